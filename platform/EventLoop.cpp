@@ -1,0 +1,139 @@
+#include "platform/EventLoop.h"
+
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace win {
+
+namespace {
+// Tokens 1 and 2 stand for the loop's own descriptors; watches start above them.
+constexpr std::uint64_t kPendingToken = 1;
+constexpr std::uint64_t kTimerToken = 2;
+
+void Fatal(const char* what) {
+    std::perror(what);
+    std::abort();
+}
+}  // namespace
+
+EventLoop& EventLoop::Instance() {
+    static EventLoop loop;
+    return loop;
+}
+
+EventLoop::EventLoop() : m_nextId(kTimerToken + 1) {
+    m_epoll = epoll_create1(EPOLL_CLOEXEC);
+    m_pendingFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    m_timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (m_epoll < 0 || m_pendingFd < 0 || m_timerFd < 0) Fatal("event loop");
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = kPendingToken;
+    epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_pendingFd, &ev);
+    ev.data.u64 = kTimerToken;
+    epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_timerFd, &ev);
+}
+
+EventLoop::~EventLoop() {
+    close(m_timerFd);
+    close(m_pendingFd);
+    close(m_epoll);
+}
+
+EventLoop::WatchId EventLoop::Watch(int fd, std::uint32_t events, ReadyHandler onReady) {
+    WatchId id = m_nextId++;
+    Entry& entry = m_entries[id];
+    entry.id = id;
+    entry.fd = fd;
+    entry.events = 0;
+    entry.onReady = std::move(onReady);
+    epoll_event ev{};
+    ev.data.u64 = id;
+    ev.events = 0;
+    // Registered with no interest first so that Modify() only ever needs EPOLL_CTL_MOD.
+    if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev) != 0) Fatal("epoll_ctl add");
+    ApplyInterest(entry, events);
+    return id;
+}
+
+void EventLoop::Modify(WatchId id, std::uint32_t events) {
+    auto it = m_entries.find(id);
+    if (it != m_entries.end()) ApplyInterest(it->second, events);
+}
+
+void EventLoop::ApplyInterest(Entry& entry, std::uint32_t events) {
+    if (entry.events == events) return;
+    // With no interest, EPOLLERR/EPOLLHUP would still be reported and, level-triggered,
+    // make the loop spin; EPOLLONESHOT with an empty mask parks the descriptor instead.
+    epoll_event ev{};
+    ev.events = events ? events : EPOLLONESHOT;
+    ev.data.u64 = entry.id;
+    if (epoll_ctl(m_epoll, EPOLL_CTL_MOD, entry.fd, &ev) != 0) Fatal("epoll_ctl mod");
+    entry.events = events;
+}
+
+void EventLoop::Unwatch(WatchId id) {
+    auto it = m_entries.find(id);
+    if (it == m_entries.end()) return;
+    epoll_ctl(m_epoll, EPOLL_CTL_DEL, it->second.fd, nullptr);
+    m_entries.erase(it);
+}
+
+void EventLoop::Wait(int timeoutMs) {
+    epoll_event events[64];
+    int n = epoll_wait(m_epoll, events, 64, timeoutMs);
+    if (n < 0) {
+        if (errno == EINTR) return;
+        Fatal("epoll_wait");
+    }
+    for (int i = 0; i < n; ++i) {
+        std::uint64_t token = events[i].data.u64;
+        if (token == kPendingToken) continue;  // cleared by the queue, not here
+        if (token == kTimerToken) {
+            std::uint64_t expirations;
+            while (read(m_timerFd, &expirations, sizeof expirations) > 0) {
+            }
+            continue;
+        }
+        // An earlier handler of this batch may have removed the entry.
+        auto it = m_entries.find(token);
+        if (it == m_entries.end() || it->second.events == 0) continue;
+        ReadyHandler handler = it->second.onReady;  // the entry may go away inside
+        handler(events[i].events);
+    }
+}
+
+void EventLoop::SetPending(bool pending) {
+    if (pending) {
+        std::uint64_t one = 1;
+        ssize_t written = write(m_pendingFd, &one, sizeof one);
+        (void)written;  // a full counter still reads as readable
+    } else {
+        std::uint64_t value;
+        ssize_t got = read(m_pendingFd, &value, sizeof value);
+        (void)got;  // nothing to read means it was clear already
+    }
+}
+
+void EventLoop::ArmTimer(long long ms) {
+    itimerspec spec{};
+    if (ms >= 0) {
+        if (ms == 0) {
+            spec.it_value.tv_nsec = 1;  // zero would disarm
+        } else {
+            spec.it_value.tv_sec = ms / 1000;
+            spec.it_value.tv_nsec = (ms % 1000) * 1000000;
+        }
+    }
+    timerfd_settime(m_timerFd, 0, &spec, nullptr);
+}
+
+}  // namespace win

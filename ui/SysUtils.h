@@ -1,0 +1,42 @@
+// The class library's base exception and the small string helpers that every layer
+// above the platform shares.
+#pragma once
+
+#include <exception>
+#include <string>
+
+// Root of every error the system raises; Message is what a user is shown.
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message) : m_message(std::move(message)) {}
+
+    const std::string& Message() const { return m_message; }
+    void SetMessage(std::string message) { m_message = std::move(message); }
+    const char* what() const noexcept override { return m_message.c_str(); }
+
+private:
+    std::string m_message;
+};
+
+class EInvalidOperation : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EListError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// printf-style formatting into a string of any length.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string IntToStr(long long value);
+// Blanks and control characters (bytes up to 32) removed from both ends.
+std::string Trim(const std::string& text);
+std::string UpperCase(const std::string& text);
+std::string LowerCase(const std::string& text);
