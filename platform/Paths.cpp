@@ -1,0 +1,95 @@
+#include "platform/Paths.h"
+
+#include <array>
+#include <cctype>
+
+namespace win {
+
+namespace {
+
+std::array<std::string, 26>& DriveRoots() {
+    static std::array<std::string, 26> roots = [] {
+        std::array<std::string, 26> r;
+        r['C' - 'A'] = "/";
+        return r;
+    }();
+    return roots;
+}
+
+int DriveIndex(char drive) {
+    int upper = std::toupper(static_cast<unsigned char>(drive));
+    return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
+}
+
+bool HasDrive(const std::string& path) {
+    return path.size() >= 2 && path[1] == ':' && DriveIndex(path[0]) >= 0;
+}
+
+std::string WithSlashes(std::string path) {
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+std::string WithoutTrailingSlash(std::string root) {
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    return root;
+}
+
+}  // namespace
+
+void SetDriveRoot(char drive, const std::string& posixRoot) {
+    int index = DriveIndex(drive);
+    if (index >= 0) DriveRoots()[static_cast<std::size_t>(index)] = WithoutTrailingSlash(posixRoot);
+}
+
+std::string DriveRoot(char drive) {
+    int index = DriveIndex(drive);
+    return index >= 0 ? DriveRoots()[static_cast<std::size_t>(index)] : std::string();
+}
+
+std::string ToPosixPath(const std::string& windowsPath) {
+    std::string path = windowsPath;
+    char drive = 'C';
+    if (HasDrive(path)) {
+        drive = path[0];
+        path = path.substr(2);
+        if (path.empty() || (path[0] != '\\' && path[0] != '/')) path = "\\" + path;
+    } else if (path.empty() || (path[0] != '\\' && path[0] != '/')) {
+        return WithSlashes(path);
+    }
+    std::string root = DriveRoot(drive);
+    if (root.empty()) return std::string();
+    path = WithSlashes(path);
+    return root == "/" ? path : root + path;
+}
+
+std::string ToWindowsPath(const std::string& posixPath) {
+    if (posixPath.empty() || posixPath[0] != '/') {
+        std::string relative = posixPath;
+        for (char& c : relative)
+            if (c == '/') c = '\\';
+        return relative;
+    }
+    int best = -1;
+    std::size_t bestLength = 0;
+    for (int i = 0; i < 26; ++i) {
+        const std::string& root = DriveRoots()[static_cast<std::size_t>(i)];
+        if (root.empty()) continue;
+        bool holds = root == "/" || posixPath == root ||
+                     (posixPath.compare(0, root.size(), root) == 0 && posixPath[root.size()] == '/');
+        if (holds && (best < 0 || root.size() > bestLength)) {
+            best = i;
+            bestLength = root.size();
+        }
+    }
+    if (best < 0) return posixPath;
+    std::string rest = DriveRoots()[static_cast<std::size_t>(best)] == "/" ? posixPath
+                                                                           : posixPath.substr(bestLength);
+    if (rest.empty()) rest = "/";
+    for (char& c : rest)
+        if (c == '/') c = '\\';
+    return std::string(1, static_cast<char>('A' + best)) + ":" + rest;
+}
+
+}  // namespace win
