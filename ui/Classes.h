@@ -3,6 +3,7 @@
 // A component owned by another is freed by it; one freed earlier leaves its owner's list.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,4 +93,18 @@ public:
 
 private:
     std::vector<std::string> m_strings;
+};
+
+// The plain event: only who fired it.
+using TNotifyEvent = std::function<void(TPersistent* Sender)>;
+
+// Errors of streams and files.
+class EStreamError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EFOpenError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
 };
