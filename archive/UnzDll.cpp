@@ -9,9 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "archive/ZipDllSupport.h"
 
@@ -57,8 +61,10 @@ private:
     // inside the base folder; empty with a message about name when it cannot be.
     std::string PrepareFolder(const std::string& relative, const std::string& name);
     bool MakeFolders(const std::string& relative);
-    // Reads the current entry to its end; with out >= 0 the bytes are written there.
+    // Reads the current entry to its end, checking what it reads; with out >= 0 the
+    // bytes are written there.
     EntryResult ReadEntry(unzFile archive, const std::string& name, const unz_file_info64& info, int out);
+    EntryResult Decode(unzFile archive, const std::string& name, const unz_file_info64& info, int out);
 
     const UnzipParams& m_params;
     Reporter& m_reporter;
@@ -140,48 +146,156 @@ std::string UnzipJob::PrepareFolder(const std::string& relative, const std::stri
     return folder;
 }
 
+// Reads count raw bytes of the current entry; false when the entry ends before.
+bool ReadRaw(unzFile archive, unsigned char* buffer, unsigned count) {
+    while (count > 0) {
+        int read = unzReadCurrentFile(archive, buffer, count);
+        if (read <= 0) return false;
+        buffer += read;
+        count -= static_cast<unsigned>(read);
+    }
+    return true;
+}
+
+// Where the bytes of an entry go: their CRC and count, and the file when there is one.
+class EntrySink {
+public:
+    explicit EntrySink(int out) : m_out(out) {}
+
+    void Take(const unsigned char* data, std::size_t count) {
+        m_crc = crc32(m_crc, data, static_cast<uInt>(count));
+        m_total += count;
+        while (m_out >= 0 && count > 0 && m_written) {
+            ssize_t written = ::write(m_out, data, count);
+            if (written <= 0) {
+                m_written = false;
+            } else {
+                data += written;
+                count -= static_cast<std::size_t>(written);
+            }
+        }
+    }
+
+    unsigned long Crc() const { return m_crc; }
+    unsigned long long Total() const { return m_total; }
+    bool Written() const { return m_written; }
+
+private:
+    int m_out;
+    unsigned long m_crc = crc32(0L, Z_NULL, 0);
+    unsigned long long m_total = 0;
+    bool m_written = true;
+};
+
+class Inflater {
+public:
+    Inflater() { m_ready = inflateInit2(&m_stream, -MAX_WBITS) == Z_OK; }
+    ~Inflater() {
+        if (m_ready) inflateEnd(&m_stream);
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    bool Ready() const { return m_ready; }
+    bool Ended() const { return m_ended; }
+
+    // Inflates count bytes into sink (count 0 drains what is pending); false on bad data.
+    bool Feed(unsigned char* data, unsigned count, EntrySink& sink) {
+        m_stream.next_in = data;
+        m_stream.avail_in = count;
+        for (;;) {
+            if (m_ended) return m_stream.avail_in == 0;
+            m_stream.next_out = m_out;
+            m_stream.avail_out = sizeof m_out;
+            int status = inflate(&m_stream, Z_NO_FLUSH);
+            std::size_t produced = sizeof m_out - m_stream.avail_out;
+            sink.Take(m_out, produced);
+            if (status == Z_STREAM_END) {
+                m_ended = true;
+            } else if (status == Z_BUF_ERROR) {
+                return true;  // wants more input
+            } else if (status != Z_OK) {
+                return false;
+            }
+            if (m_stream.avail_in == 0 && produced < sizeof m_out) return true;
+        }
+    }
+
+private:
+    z_stream m_stream{};
+    unsigned char m_out[CopyBlockSize];
+    bool m_ready = false;
+    bool m_ended = false;
+};
+
 EntryResult UnzipJob::ReadEntry(unzFile archive, const std::string& name, const unz_file_info64& info, int out) {
     const bool encrypted = (info.flag & EncryptedFlag) != 0;
     if (encrypted && m_password.empty()) {
         m_reporter.Message(ZipErrPassword, "Password required: " + name);
         return EntryResult::Skipped;
     }
-    if (unzOpenCurrentFilePassword(archive, encrypted ? m_password.c_str() : nullptr) != UNZ_OK) {
+    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED) {
+        m_reporter.Message(ZipErrBadArchive, "Unsupported compression method " +
+                                                 std::to_string(info.compression_method) + ": " + name);
+        return EntryResult::Skipped;
+    }
+    // Raw, so that the cipher and the inflater are ours and every check is made here.
+    int method = 0;
+    int level = 0;
+    if (unzOpenCurrentFile2(archive, &method, &level, 1) != UNZ_OK) {
         m_reporter.Message(ZipErrBadArchive, "Damaged entry: " + name);
         return EntryResult::Skipped;
     }
+    EntryResult result = Decode(archive, name, info, out);
+    unzCloseCurrentFile(archive);
+    return result;
+}
+
+EntryResult UnzipJob::Decode(unzFile archive, const std::string& name, const unz_file_info64& info, int out) {
+    const bool encrypted = (info.flag & EncryptedFlag) != 0;
+    std::unique_ptr<ZipCrypto> crypto;
+    if (encrypted) {
+        crypto = std::make_unique<ZipCrypto>(m_password);
+        unsigned char header[ZipCrypto::HeaderSize];
+        if (!ReadRaw(archive, header, sizeof header)) {
+            m_reporter.Message(ZipErrBadArchive, "Damaged entry: " + name);
+            return EntryResult::Skipped;
+        }
+        for (unsigned char& byte : header) byte = crypto->Decrypt(byte);
+        if (header[ZipCrypto::HeaderSize - 1] != CryptoCheckByte(info.flag, info.crc, info.dosDate)) {
+            m_reporter.Message(ZipErrPassword, "Wrong password: " + name);
+            return EntryResult::Skipped;
+        }
+    }
     m_reporter.NewFile(name, info.uncompressed_size);
-    std::vector<char> buffer(CopyBlockSize);
-    bool readOk = true;
-    bool writeOk = true;
-    while (!m_reporter.Cancelled()) {
+    const bool deflated = info.compression_method == Z_DEFLATED;
+    auto inflater = std::make_unique<Inflater>();
+    if (deflated && !inflater->Ready()) throw std::bad_alloc();
+    EntrySink sink(out);
+    std::vector<unsigned char> buffer(CopyBlockSize);
+    bool sound = true;
+    while (sound && sink.Written() && !m_reporter.Cancelled()) {
         int count = unzReadCurrentFile(archive, buffer.data(), static_cast<unsigned>(buffer.size()));
-        if (count < 0) readOk = false;
+        if (count < 0) sound = false;
         if (count <= 0) break;
-        if (out >= 0) {
-            const char* data = buffer.data();
-            std::size_t left = static_cast<std::size_t>(count);
-            while (left > 0 && writeOk) {
-                ssize_t written = ::write(out, data, left);
-                if (written <= 0) {
-                    writeOk = false;
-                } else {
-                    data += written;
-                    left -= static_cast<std::size_t>(written);
-                }
-            }
-            if (!writeOk) break;
+        if (crypto)
+            for (int i = 0; i < count; ++i) buffer[static_cast<std::size_t>(i)] = crypto->Decrypt(buffer[static_cast<std::size_t>(i)]);
+        if (deflated) {
+            sound = inflater->Feed(buffer.data(), static_cast<unsigned>(count), sink);
+        } else {
+            sink.Take(buffer.data(), static_cast<std::size_t>(count));
         }
         m_reporter.Progress();
     }
-    // The CRC is known only at the end; it is what tells a wrong password apart.
-    const int closed = unzCloseCurrentFile(archive);
     if (m_reporter.Cancelled()) return EntryResult::Stop;
-    if (!writeOk) {
+    if (!sink.Written()) {
         m_reporter.Message(ZipErrWriteFile, "Cannot write " + name);
         return EntryResult::Skipped;
     }
-    if (!readOk || closed != UNZ_OK) {
+    if (deflated && sound && !inflater->Ended()) sound = inflater->Feed(nullptr, 0, sink) && inflater->Ended();
+    // The CRC is known only at the end; it is what tells a wrong password apart when
+    // the check byte happened to match.
+    if (!sound || sink.Crc() != info.crc || sink.Total() != info.uncompressed_size) {
         if (encrypted)
             m_reporter.Message(ZipErrPassword, "Wrong password or damaged entry: " + name);
         else

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <new>
 #include <set>
 
 #include "archive/ZipDllSupport.h"
@@ -59,6 +61,59 @@ std::string RelativeName(const std::string& path) {
 bool Stat(const std::string& path, struct stat& status) {
     return ::stat(path.c_str(), &status) == 0;
 }
+
+// Writes the raw data of the entry that is open in target, enciphered when a cipher
+// is given; an enciphered entry starts with the cipher's header.
+class RawWriter {
+public:
+    RawWriter(zipFile target, ZipCrypto* crypto) : m_target(target), m_crypto(crypto) {}
+
+    bool Write(const unsigned char* data, std::size_t count) {
+        if (count == 0) return true;
+        if (!m_crypto) return zipWriteInFileInZip(m_target, data, static_cast<unsigned>(count)) == ZIP_OK;
+        m_buffer.resize(count);
+        for (std::size_t i = 0; i < count; ++i) m_buffer[i] = m_crypto->Encrypt(data[i]);
+        return zipWriteInFileInZip(m_target, m_buffer.data(), static_cast<unsigned>(count)) == ZIP_OK;
+    }
+
+private:
+    zipFile m_target;
+    ZipCrypto* m_crypto;
+    std::vector<unsigned char> m_buffer;
+};
+
+class Deflater {
+public:
+    explicit Deflater(int level) {
+        m_ready = deflateInit2(&m_stream, level, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~Deflater() {
+        if (m_ready) deflateEnd(&m_stream);
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    bool Ready() const { return m_ready; }
+
+    // Compresses count bytes into writer; finish flushes the end of the stream.
+    bool Feed(const unsigned char* data, std::size_t count, bool finish, RawWriter& writer) {
+        m_stream.next_in = const_cast<unsigned char*>(data);
+        m_stream.avail_in = static_cast<uInt>(count);
+        for (;;) {
+            m_stream.next_out = m_out;
+            m_stream.avail_out = sizeof m_out;
+            int status = deflate(&m_stream, finish ? Z_FINISH : Z_NO_FLUSH);
+            if (status == Z_STREAM_ERROR) return false;
+            if (!writer.Write(m_out, sizeof m_out - m_stream.avail_out)) return false;
+            if (finish ? status == Z_STREAM_END : m_stream.avail_out != 0) return true;
+        }
+    }
+
+private:
+    z_stream m_stream{};
+    unsigned char m_out[CopyBlockSize];
+    bool m_ready = false;
+};
 
 class ZipJob {
 public:
@@ -268,37 +323,51 @@ int ZipJob::AddOne(zipFile target, const SourceFile& source) {
     }
     info.external_fa = DosArchiveAttribute;
     const bool encrypt = m_params.Encrypt != 0;
-    unsigned long crc = 0;
+    // The cipher's header carries the CRC, so an enciphered file is read twice.
+    unsigned long headerCrc = 0;
     std::ifstream in(source.path, std::ios::binary);
-    if (!in || (encrypt && !FileCrc(source.path, crc))) {
+    if (!in || (encrypt && !FileCrc(source.path, headerCrc))) {
         m_reporter.Message(ZipErrReadFile, "Cannot read " + source.path);
         return 0;
     }
     m_reporter.NewFile(source.entryName, source.size);
     if (m_reporter.Cancelled()) return -1;
+    // Raw, with our own deflate and cipher: minizip as built here writes the encrypted
+    // flag without enciphering anything.
     const int method = m_level == 0 ? 0 : Z_DEFLATED;
     if (zipOpenNewFileInZip4_64(target, source.entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
-                                m_level, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
-                                encrypt ? m_password.c_str() : nullptr, crc, 0, 0,
-                                source.size >= Zip64Threshold ? 1 : 0) != ZIP_OK) {
+                                m_level, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
+                                encrypt ? EncryptedFlag : 0, source.size >= Zip64Threshold ? 1 : 0) != ZIP_OK) {
         m_reporter.Message(ZipErrWriteFile, "Cannot write " + m_archive);
         return -1;
     }
-    std::vector<char> buffer(CopyBlockSize);
+    std::unique_ptr<ZipCrypto> crypto;
+    if (encrypt) crypto = std::make_unique<ZipCrypto>(m_password);
+    RawWriter writer(target, crypto.get());
+    auto deflater = std::make_unique<Deflater>(m_level);
+    if (method == Z_DEFLATED && !deflater->Ready()) throw std::bad_alloc();
     bool written = true;
-    while (written && in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        std::streamsize count = in.gcount();
-        if (count > 0) {
-            written = zipWriteInFileInZip(target, buffer.data(), static_cast<unsigned>(count)) == ZIP_OK;
-            m_reporter.Progress();
-            if (m_reporter.Cancelled()) break;
-        }
+    if (crypto) {
+        std::vector<unsigned char> header = crypto->MakeHeader(static_cast<unsigned char>(headerCrc >> 24));
+        written = zipWriteInFileInZip(target, header.data(), static_cast<unsigned>(header.size())) == ZIP_OK;
     }
-    const bool closed = zipCloseFileInZip(target) == ZIP_OK;
+    unsigned long crc = crc32(0L, Z_NULL, 0);
+    unsigned long long total = 0;
+    std::vector<unsigned char> buffer(CopyBlockSize);
+    while (written && in && !m_reporter.Cancelled()) {
+        in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
+        std::size_t count = static_cast<std::size_t>(in.gcount());
+        crc = crc32(crc, buffer.data(), static_cast<uInt>(count));
+        total += count;
+        written = method == Z_DEFLATED ? deflater->Feed(buffer.data(), count, false, writer)
+                                       : writer.Write(buffer.data(), count);
+        m_reporter.Progress();
+    }
+    if (written && method == Z_DEFLATED) written = deflater->Feed(nullptr, 0, true, writer);
+    const bool closed = zipCloseFileInZipRaw64(target, total, crc) == ZIP_OK;
     if (m_reporter.Cancelled()) return -1;
-    if (in.bad()) {
-        m_reporter.Message(ZipErrReadFile, "Cannot read " + source.path);
+    if (in.bad() || (encrypt && crc != headerCrc)) {
+        m_reporter.Message(ZipErrReadFile, "Cannot read " + source.path + " (changed while being added?)");
         return -1;
     }
     if (!written || !closed) {
@@ -313,39 +382,78 @@ bool ZipJob::CopyEntry(unzFile source, zipFile target, const std::string& name, 
     std::vector<char> extra(info.size_file_extra);
     std::vector<char> comment(info.size_file_comment + 1);
     unz_file_info64 again{};
+    int method = 0;
+    int level = 0;
     if (unzGetCurrentFileInfo64(source, &again, nullptr, 0, extra.data(), static_cast<uLong>(extra.size()),
-                                comment.data(), static_cast<uLong>(comment.size())) != UNZ_OK)
+                                comment.data(), static_cast<uLong>(comment.size())) != UNZ_OK ||
+        unzOpenCurrentFile2(source, &method, &level, 1) != UNZ_OK) {
+        m_reporter.Message(ZipErrBadArchive, "Damaged entry in " + m_archive + ": " + name);
         return false;
+    }
     // minizip writes its own zip64 field where one is needed; a copied one would double it.
     int extraSize = static_cast<int>(extra.size());
     if (extraSize > 0) zipRemoveExtraInfoBlock(extra.data(), &extraSize, 0x0001);
 
-    int method = 0;
-    int level = 0;
-    if (unzOpenCurrentFile2(source, &method, &level, 1) != UNZ_OK) return false;
+    // The sizes go into the local header, so the copy needs no data descriptor, and
+    // minizip could not write one. An enciphered entry that had one was checked by the
+    // time in its header; it is enciphered anew with a header checked by the CRC,
+    // which needs its password.
+    unsigned long flag = info.flag;
+    std::unique_ptr<ZipCrypto> oldKeys;
+    std::unique_ptr<ZipCrypto> newKeys;
+    std::vector<unsigned char> header;
+    if ((flag & EncryptedFlag) && (flag & DataDescriptorFlag)) {
+        unsigned char old[ZipCrypto::HeaderSize];
+        bool read = unzReadCurrentFile(source, old, sizeof old) == static_cast<int>(sizeof old);
+        if (read && !m_password.empty()) {
+            oldKeys = std::make_unique<ZipCrypto>(m_password);
+            for (unsigned char& byte : old) byte = oldKeys->Decrypt(byte);
+        }
+        if (!oldKeys || old[ZipCrypto::HeaderSize - 1] != CryptoCheckByte(flag, info.crc, info.dosDate)) {
+            m_reporter.Message(ZipErrPassword, "Cannot keep the encrypted entry " + name + " without its password");
+            unzCloseCurrentFile(source);
+            return false;
+        }
+        newKeys = std::make_unique<ZipCrypto>(m_password);
+        header = newKeys->MakeHeader(static_cast<unsigned char>(info.crc >> 24));
+    }
+    flag &= ~static_cast<unsigned long>(DataDescriptorFlag);
+
     zip_fileinfo fileInfo{};
     fileInfo.dosDate = info.dosDate;
     fileInfo.internal_fa = info.internal_fa;
     fileInfo.external_fa = info.external_fa;
-    // The sizes go into the local header, so a data descriptor is not needed; an
-    // encrypted entry keeps the flag, which tells readers how its password is checked.
-    unsigned long flag = info.flag;
-    if (!(flag & EncryptedFlag)) flag &= ~static_cast<unsigned long>(DataDescriptorFlag);
     const bool large = info.uncompressed_size >= Zip64Threshold || info.compressed_size >= Zip64Threshold;
     bool ok = zipOpenNewFileInZip4_64(target, name.c_str(), &fileInfo, nullptr, 0, extraSize ? extra.data() : nullptr,
                                       static_cast<uInt>(extraSize), info.size_file_comment ? comment.data() : nullptr,
                                       method, level, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
                                       info.version, flag, large ? 1 : 0) == ZIP_OK;
-    std::vector<char> buffer(CopyBlockSize);
+    if (ok && !header.empty())
+        ok = zipWriteInFileInZip(target, header.data(), static_cast<unsigned>(header.size())) == ZIP_OK;
+    std::vector<unsigned char> buffer(CopyBlockSize);
+    bool readOk = true;
     while (ok) {
         int count = unzReadCurrentFile(source, buffer.data(), static_cast<unsigned>(buffer.size()));
-        if (count < 0) ok = false;
+        if (count < 0) readOk = false;
         if (count <= 0) break;
+        if (newKeys)
+            for (int i = 0; i < count; ++i) {
+                unsigned char& byte = buffer[static_cast<std::size_t>(i)];
+                byte = newKeys->Encrypt(oldKeys->Decrypt(byte));
+            }
         ok = zipWriteInFileInZip(target, buffer.data(), static_cast<unsigned>(count)) == ZIP_OK;
     }
-    const bool closedSource = unzCloseCurrentFile(source) == UNZ_OK;
-    ok = zipCloseFileInZipRaw64(target, info.uncompressed_size, info.crc) == ZIP_OK && ok;
-    return ok && closedSource;
+    unzCloseCurrentFile(source);
+    const bool closed = zipCloseFileInZipRaw64(target, info.uncompressed_size, info.crc) == ZIP_OK;
+    if (!readOk) {
+        m_reporter.Message(ZipErrBadArchive, "Damaged entry in " + m_archive + ": " + name);
+        return false;
+    }
+    if (!ok || !closed) {
+        m_reporter.Message(ZipErrWriteFile, "Cannot write " + m_archive);
+        return false;
+    }
+    return true;
 }
 
 bool ZipJob::CopyRetained(unzFile source, zipFile target) {
@@ -357,10 +465,7 @@ bool ZipJob::CopyRetained(unzFile source, zipFile target) {
             return false;
         std::string entryName = name.data();
         if (m_replacing.count(entryName)) continue;
-        if (!CopyEntry(source, target, entryName, info)) {
-            m_reporter.Message(ZipErrBadArchive, "Damaged entry in " + m_archive + ": " + entryName);
-            return false;
-        }
+        if (!CopyEntry(source, target, entryName, info)) return false;
     }
     return true;
 }

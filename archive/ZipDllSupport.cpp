@@ -11,6 +11,8 @@
 #include <cstring>
 #include <random>
 
+#include <zlib.h>
+
 namespace zipdll {
 
 bool ReadText(ZipCell address, std::size_t bufferSize, std::string& text) {
@@ -103,6 +105,54 @@ bool HasWildcards(const std::string& pattern) {
 bool MatchesSpec(const std::string& pattern, const std::string& name) {
     if (pattern == "*.*") return true;
     return fnmatch(pattern.c_str(), name.c_str(), FNM_NOESCAPE | FNM_CASEFOLD) == 0;
+}
+
+namespace {
+
+std::uint32_t CrcByte(std::uint32_t crc, unsigned char byte) {
+    static const z_crc_t* table = get_crc_table();
+    return static_cast<std::uint32_t>(table[(crc ^ byte) & 0xFF]) ^ (crc >> 8);
+}
+
+}  // namespace
+
+ZipCrypto::ZipCrypto(const std::string& password) : m_keys{0x12345678u, 0x23456789u, 0x34567890u} {
+    for (char c : password) Update(static_cast<unsigned char>(c));
+}
+
+void ZipCrypto::Update(unsigned char plain) {
+    m_keys[0] = CrcByte(m_keys[0], plain);
+    m_keys[1] = (m_keys[1] + (m_keys[0] & 0xFF)) * 134775813u + 1;
+    m_keys[2] = CrcByte(m_keys[2], static_cast<unsigned char>(m_keys[1] >> 24));
+}
+
+unsigned char ZipCrypto::KeyByte() const {
+    std::uint32_t temp = (m_keys[2] | 2) & 0xFFFF;
+    return static_cast<unsigned char>((temp * (temp ^ 1)) >> 8);
+}
+
+unsigned char ZipCrypto::Encrypt(unsigned char plain) {
+    unsigned char cipher = plain ^ KeyByte();
+    Update(plain);
+    return cipher;
+}
+
+unsigned char ZipCrypto::Decrypt(unsigned char cipher) {
+    unsigned char plain = cipher ^ KeyByte();
+    Update(plain);
+    return plain;
+}
+
+std::vector<unsigned char> ZipCrypto::MakeHeader(unsigned char check) {
+    std::random_device random;
+    std::vector<unsigned char> header(HeaderSize);
+    for (std::size_t i = 0; i + 1 < HeaderSize; ++i) header[i] = Encrypt(static_cast<unsigned char>(random()));
+    header[HeaderSize - 1] = Encrypt(check);
+    return header;
+}
+
+unsigned char CryptoCheckByte(unsigned long flag, unsigned long crc, unsigned long dosDateTime) {
+    return static_cast<unsigned char>((flag & 0x08) ? (dosDateTime >> 8) : (crc >> 24));
 }
 
 int CreateTempFile(const std::string& prefix, std::string& path) {

@@ -59,6 +59,31 @@ bool IsSafeEntryName(const std::string& name);
 bool HasWildcards(const std::string& pattern);
 bool MatchesSpec(const std::string& pattern, const std::string& name);
 
+// The traditional zip encryption (the "PKWARE" stream cipher of the zip format),
+// which is what encrypted entries of ordinary zip archives use. minizip as Debian
+// builds it has no working cipher, so both libraries bring this one.
+class ZipCrypto {
+public:
+    static constexpr std::size_t HeaderSize = 12;
+
+    explicit ZipCrypto(const std::string& password);
+    unsigned char Encrypt(unsigned char plain);
+    unsigned char Decrypt(unsigned char cipher);
+    // The 12-byte header that starts an encrypted entry, enciphered; its last byte
+    // carries check, the byte a reader compares after deciphering.
+    std::vector<unsigned char> MakeHeader(unsigned char check);
+
+private:
+    void Update(unsigned char plain);
+    unsigned char KeyByte() const;
+
+    std::uint32_t m_keys[3];
+};
+
+// The byte an encrypted entry's header ends with: the CRC's high byte, or the high byte
+// of the DOS time when the entry has a data descriptor (flag bit 3).
+unsigned char CryptoCheckByte(unsigned long flag, unsigned long crc, unsigned long dosDateTime);
+
 // Creates a new file named prefix and a random tail, with the permissions a new file
 // gets (0666 less the umask); returns its descriptor and name, or -1.
 int CreateTempFile(const std::string& prefix, std::string& path);
