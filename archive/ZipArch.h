@@ -11,7 +11,7 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>

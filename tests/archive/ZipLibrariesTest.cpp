@@ -308,6 +308,11 @@ TEST_F(ZipLibraries, AddOptionsChooseWhatGoesIn) {
 
     Zip(dir / "r.zip", {dir / "src"}, {AddRecurseDirs});  // without folder names: files only
     EXPECT_EQ(Listing(dir / "r.zip"), (std::set<std::string>{"a.txt"}));
+
+    // Upper-case names, and the archive dated like its newest entry (2019-01-01 00:00).
+    Zip(dir / "t.zip", {dir / "src/a.txt"}, {AddForceDOS, AddZipTime});
+    EXPECT_EQ(Listing(dir / "t.zip"), (std::set<std::string>{"A.TXT"}));
+    EXPECT_EQ(Shell(dir.Path(), "date -r t.zip '+%Y-%m-%d %H:%M'").output, "2019-01-01 00:00\n");
 }
 
 TEST_F(ZipLibraries, AddingToAnArchiveKeepsItsEntriesAsTheyWere) {
