@@ -3,7 +3,8 @@
 // beside its target and put in place only once its CRC is right, so a wrong password
 // or a damaged entry never replaces a good file. Nothing is ever written outside the
 // base folder the block names: hostile entry names are refused, and the folder a file
-// lands in is checked after links are resolved.
+// lands in is checked after links are resolved. No entry is written past the size its
+// header declares, and one extraction writes at most ZipMaxExtractBytes.
 #include <fcntl.h>
 #include <minizip/unzip.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <new>
 
 #include "archive/ZipDllSupport.h"
+#include "archive/ZipLimits.h"
 
 namespace {
 
@@ -75,6 +77,8 @@ private:
     std::vector<bool> m_specUsed;
     bool m_test = false;
     int m_count = 0;
+    // The declared sizes of the entries this extraction has started to write.
+    unsigned long long m_bytesAdmitted = 0;
 };
 
 bool UnzipJob::ReadBlock() {
@@ -158,11 +162,18 @@ bool ReadRaw(unzFile archive, unsigned char* buffer, unsigned count) {
 }
 
 // Where the bytes of an entry go: their CRC and count, and the file when there is one.
+// It takes at most limit bytes, the entry's declared size: a header that understates
+// the size, or a small deflated bomb, is cut there instead of filling the disk before
+// the size check at the end of the entry.
 class EntrySink {
 public:
-    explicit EntrySink(int out) : m_out(out) {}
+    EntrySink(int out, unsigned long long limit) : m_out(out), m_limit(limit) {}
 
     void Take(const unsigned char* data, std::size_t count) {
+        if (count > m_limit - m_total) {
+            count = static_cast<std::size_t>(m_limit - m_total);
+            m_overflowed = true;
+        }
         m_crc = crc32(m_crc, data, static_cast<uInt>(count));
         m_total += count;
         while (m_out >= 0 && count > 0 && m_written) {
@@ -179,12 +190,16 @@ public:
     unsigned long Crc() const { return m_crc; }
     unsigned long long Total() const { return m_total; }
     bool Written() const { return m_written; }
+    // The entry holds more than its declared size; nothing past that was taken.
+    bool Overflowed() const { return m_overflowed; }
 
 private:
     int m_out;
+    unsigned long long m_limit;
     unsigned long m_crc = crc32(0L, Z_NULL, 0);
     unsigned long long m_total = 0;
     bool m_written = true;
+    bool m_overflowed = false;
 };
 
 class Inflater {
@@ -200,6 +215,7 @@ public:
     bool Ended() const { return m_ended; }
 
     // Inflates count bytes into sink (count 0 drains what is pending); false on bad data.
+    // Stops as soon as the sink is full, so a bomb costs no more than its declared size.
     bool Feed(unsigned char* data, unsigned count, EntrySink& sink) {
         m_stream.next_in = data;
         m_stream.avail_in = count;
@@ -210,6 +226,7 @@ public:
             int status = inflate(&m_stream, Z_NO_FLUSH);
             std::size_t produced = sizeof m_out - m_stream.avail_out;
             sink.Take(m_out, produced);
+            if (sink.Overflowed()) return true;
             if (status == Z_STREAM_END) {
                 m_ended = true;
             } else if (status == Z_BUF_ERROR) {
@@ -271,10 +288,10 @@ EntryResult UnzipJob::Decode(unzFile archive, const std::string& name, const unz
     const bool deflated = info.compression_method == Z_DEFLATED;
     auto inflater = std::make_unique<Inflater>();
     if (deflated && !inflater->Ready()) throw std::bad_alloc();
-    EntrySink sink(out);
+    EntrySink sink(out, info.uncompressed_size);
     std::vector<unsigned char> buffer(CopyBlockSize);
     bool sound = true;
-    while (sound && sink.Written() && !m_reporter.Cancelled()) {
+    while (sound && sink.Written() && !sink.Overflowed() && !m_reporter.Cancelled()) {
         int count = unzReadCurrentFile(archive, buffer.data(), static_cast<unsigned>(buffer.size()));
         if (count < 0) sound = false;
         if (count <= 0) break;
@@ -287,12 +304,17 @@ EntryResult UnzipJob::Decode(unzFile archive, const std::string& name, const unz
         }
         m_reporter.Progress();
     }
+    if (deflated && sound && sink.Written() && !sink.Overflowed() && !m_reporter.Cancelled() && !inflater->Ended())
+        sound = inflater->Feed(nullptr, 0, sink) && inflater->Ended();
     if (m_reporter.Cancelled()) return EntryResult::Stop;
+    if (sink.Overflowed()) {
+        m_reporter.Message(ZipErrBadArchive, "Entry larger than its declared size: " + name);
+        return EntryResult::Skipped;
+    }
     if (!sink.Written()) {
         m_reporter.Message(ZipErrWriteFile, "Cannot write " + name);
         return EntryResult::Skipped;
     }
-    if (deflated && sound && !inflater->Ended()) sound = inflater->Feed(nullptr, 0, sink) && inflater->Ended();
     // The CRC is known only at the end; it is what tells a wrong password apart when
     // the check byte happened to match.
     if (!sound || sink.Crc() != info.crc || sink.Total() != info.uncompressed_size) {
@@ -349,6 +371,16 @@ EntryResult UnzipJob::Process(unzFile archive, const std::string& storedName, co
     } else if (m_params.Freshen) {
         return EntryResult::Skipped;
     }
+    // An entry never writes past its declared size, so admitting declared sizes up to
+    // the limit bounds what the extraction writes, whatever the data does. Entries
+    // that claim more than they hold use the allowance up sooner; a sound archive,
+    // whose sizes are true, loses nothing by it.
+    if (info.uncompressed_size > ZipMaxExtractBytes - m_bytesAdmitted) {
+        m_reporter.Message(ZipErrSkipped, "Refused, the extraction would write more than " +
+                                              std::to_string(ZipMaxExtractBytes) + " bytes: " + name);
+        return EntryResult::Skipped;
+    }
+    m_bytesAdmitted += info.uncompressed_size;
 
     std::string temp;
     int out = CreateTempFile(folder + "/.unz-", temp);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "archive/ZipDllParams.h"
+#include "archive/ZipLimits.h"
 #include "ui/Classes.h"
 
 enum AddOptsEnum {
@@ -62,8 +63,6 @@ struct ZipDirEntry {
     // At most ZipMaxEntryName bytes of the stored name; a longer one is cut there.
     std::string FileName;
 };
-
-constexpr std::size_t ZipMaxEntryName = 255;
 
 class TZipArchiver : public TComponent {
 public:

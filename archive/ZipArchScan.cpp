@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "archive/ZipArch.h"
+#include "archive/ZipLimits.h"
 #include "platform/Paths.h"
 #include "ui/Dialogs.h"
 
@@ -15,10 +16,6 @@ constexpr std::uint32_t CentralHeaderSignature = 0x02014B50;
 constexpr std::uint32_t EndOfCentralSignature = 0x06054B50;
 constexpr std::size_t LocalHeaderSize = 26;  // after the signature
 constexpr std::int64_t EndOfCentralSize = 22;
-// A self-extractor's program part is at least this long; its archive starts behind it.
-constexpr std::int64_t SelfExtractorSkip = 14000;
-// How far the scan looks for a first header before it gives up.
-constexpr long MaxSearchBytes = 60000;
 
 std::uint16_t Word(const unsigned char* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -89,7 +86,7 @@ bool SearchLocalHeader(ArchiveReader& reader, long& searched, std::int64_t& head
     std::size_t matched = 0;
     unsigned char byte = 0;
     while (matched < 4) {
-        if (!reader.ReadByte(byte) || ++searched > MaxSearchBytes) return false;
+        if (!reader.ReadByte(byte) || ++searched > ZipMaxSearchBytes) return false;
         if (byte == signature[matched]) {
             ++matched;
         } else {
@@ -126,7 +123,7 @@ void TZipArchiver::ScanEntries() {
     ArchiveReader reader(path);
     if (!reader.IsOpen()) throw EFOpenError(Format("Cannot open file %s", m_zipFilename.c_str()));
     m_firstHeaderOffset = 0;
-    reader.Seek(HasExeExtension(m_zipFilename) ? SelfExtractorSkip : 0);
+    reader.Seek(HasExeExtension(m_zipFilename) ? ZipSelfExtractorSkip : 0);
 
     long searched = 0;
     bool found = false;

@@ -4,13 +4,54 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 
+#include "archive/ZipLimits.h"
 #include "tests/archive/ArchiveTestSupport.h"
 
 namespace {
 
 using namespace archive_test;
+
+// Writes archive in folder from a Python list of (name, data, method, declared size)
+// tuples. The zip is laid out by hand so that the size in its headers can lie; a
+// declared size from 4 GiB up goes into a zip64 field, as a real one would.
+CommandResult MakeForgedZip(const std::string& folder, const std::string& archive, const std::string& entries) {
+    WriteFile(folder + "/forge.py",
+              "import struct, zlib\n"
+              "out = bytearray(); central = bytearray()\n"
+              "entries = " + entries + "\n"
+              "for name, data, method, declared in entries:\n"
+              "    n = name.encode()\n"
+              "    body = data\n"
+              "    if method == 8:\n"
+              "        c = zlib.compressobj(9, zlib.DEFLATED, -15)\n"
+              "        body = c.compress(data) + c.flush()\n"
+              "    big = declared >= 0xFFFFFFFF\n"
+              "    size32 = 0xFFFFFFFF if big else declared\n"
+              "    comp32 = 0xFFFFFFFF if big else len(body)\n"
+              "    extra = struct.pack('<HHQQ', 1, 16, declared, len(body)) if big else b''\n"
+              "    crc = zlib.crc32(data)\n"
+              "    offset = len(out)\n"
+              "    out += struct.pack('<IHHHHHIIIHH', 0x04034B50, 45, 0, method, 0, 0x21, crc, comp32, size32,\n"
+              "                       len(n), len(extra)) + n + extra + body\n"
+              "    central += struct.pack('<IHHHHHHIIIHHHHHII', 0x02014B50, 45, 45, 0, method, 0, 0x21, crc, comp32,\n"
+              "                           size32, len(n), len(extra), 0, 0, 0, 0, offset) + n + extra\n"
+              "start = len(out)\n"
+              "out += central + struct.pack('<IHHHHIIH', 0x06054B50, 0, 0, len(entries), len(entries), len(central),\n"
+              "                             start, 0)\n"
+              "open('" + archive + "', 'wb').write(out)\n");
+    return Shell(folder, "python3 forge.py");
+}
+
+// Every file below folder, hidden ones too, by path relative to it.
+std::set<std::string> FilesBelow(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names.insert(fs::relative(entry.path(), folder).string());
+    return names;
+}
 
 class ZipLibraries : public ::testing::Test {
 protected:
@@ -355,6 +396,87 @@ TEST_F(ZipLibraries, CancellingLeavesTheArchiveAsItWas) {
     EXPECT_TRUE(recorder.HasCode(ZipErrCancelled));
     EXPECT_EQ(ReadFile(dir / "c.zip"), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);  // src, c.zip
+}
+
+struct ForgedCase {
+    const char* label;
+    const char* name;
+    const char* entry;  // Python (name, data, method, declared size)
+    unsigned long long declared;
+};
+
+TEST_F(ZipLibraries, AnEntryIsNeverWrittenPastItsDeclaredSize) {
+    const ForgedCase cases[] = {
+        {"stored, size understated", "big.bin", "('big.bin', bytes(range(256)) * 800, 0, 1000)", 1000},
+        {"deflated bomb", "bomb.bin", "('bomb.bin', bytes(16 << 20), 8, 1000)", 1000},
+        {"declared empty", "empty.bin", "('empty.bin', b'x' * 5000, 0, 0)", 0},
+    };
+    // The largest file in the folder each time the library reports progress on the
+    // forged entry: what reached the disk while it was being read.
+    std::string out;
+    std::string current;
+    const char* forged = nullptr;
+    std::uintmax_t largest = 0;
+    zipper.OnProgress = [&](TObject*, ProgressType type, const std::string& name, int) {
+        if (type == NewFile) current = name;
+        if (type != ProgressUpdate || current != forged) return;
+        for (const auto& entry : fs::recursive_directory_iterator(out))
+            if (entry.is_regular_file()) largest = std::max(largest, entry.file_size());
+    };
+    int run = 0;
+    for (const ForgedCase& c : cases) {
+        const std::string archive = "forged" + std::to_string(run) + ".zip";
+        forged = c.name;
+        CommandResult made = MakeForgedZip(dir.Path(), archive, std::string("[") + c.entry + ", ('good.txt', b'good', 0, 4)]");
+        ASSERT_EQ(made.status, 0) << made.output;
+        for (bool test : {false, true}) {
+            SCOPED_TRACE(std::string(c.label) + (test ? ", testing" : ", extracting"));
+            out = dir / ("out" + std::to_string(run++));
+            fs::create_directories(out);
+            largest = 0;
+            recorder.messages.clear();
+            recorder.codes.clear();
+            ExtrOpts options{ExtrOverWrite};
+            if (test) options.insert(ExtrTest);
+            Unzip(dir / archive, out, options);
+
+            EXPECT_EQ(zipper.ResultCount(), 1) << recorder.AllMessages();
+            EXPECT_EQ(recorder.messages, (std::vector<std::string>{std::string("Entry larger than its declared size: ") + c.name}));
+            EXPECT_EQ(recorder.codes, (std::vector<int>{ZipErrBadArchive}));
+            EXPECT_LE(largest, c.declared);
+            // The cut file is gone with its temporary file; the next entry is there.
+            EXPECT_EQ(FilesBelow(out), test ? std::set<std::string>{} : std::set<std::string>{"good.txt"});
+        }
+    }
+}
+
+TEST_F(ZipLibraries, OneExtractionStaysWithinTheWriteLimit) {
+    // Entries that claim nearly 4 GiB each and hold four bytes fill the allowance
+    // without filling the disk; then one byte too many is refused and the exact rest
+    // is still written.
+    const unsigned long long claim = 0xFFFFFFFEull;
+    const unsigned long long fills = ZipMaxExtractBytes / claim;
+    const unsigned long long rest = ZipMaxExtractBytes - fills * claim;
+    ASSERT_LT(rest, 1ull << 20);
+    const std::string entries = "[('fill%d.bin' % i, b'tiny', 0, " + std::to_string(claim) + ") for i in range(" +
+                                std::to_string(fills) + ")] + [('over.bin', b'x' * " + std::to_string(rest + 1) +
+                                ", 0, " + std::to_string(rest + 1) + "), ('last.bin', b'x' * " + std::to_string(rest) +
+                                ", 0, " + std::to_string(rest) + ")]";
+    CommandResult made = MakeForgedZip(dir.Path(), "limit.zip", entries);
+    ASSERT_EQ(made.status, 0) << made.output;
+    fs::create_directories(dir / "out");
+
+    Unzip(dir / "limit.zip", dir / "out", {ExtrOverWrite});
+    EXPECT_EQ(zipper.ResultCount(), 1);
+    std::vector<std::string> expected;
+    for (unsigned long long i = 0; i < fills; ++i)
+        expected.push_back("Damaged entry (CRC error): fill" + std::to_string(i) + ".bin");
+    expected.push_back("Refused, the extraction would write more than " + std::to_string(ZipMaxExtractBytes) +
+                       " bytes: over.bin");
+    EXPECT_EQ(recorder.messages, expected);
+    EXPECT_EQ(recorder.codes.back(), ZipErrSkipped);
+    EXPECT_EQ(FilesBelow(dir / "out"), (std::set<std::string>{"last.bin"}));
+    EXPECT_EQ(ReadFile(dir / "out/last.bin"), std::string(rest, 'x'));
 }
 
 // Called by the libraries in the direct calls below.
