@@ -2,8 +2,8 @@
 // archive as an UnzipParams block asks. Every file is written into a temporary file
 // beside its target and put in place only once its CRC is right, so a wrong password
 // or a damaged entry never replaces a good file. Nothing is ever written outside the
-// base folder the block names: hostile entry names are refused, and the folder a file
-// lands in is checked after links are resolved. No entry is written past the size its
+// base folder the block names: hostile entry names are refused, and each folder on the
+// way to a file is checked, links resolved, before anything is made inside it. No entry is written past the size its
 // header declares, and one extraction writes at most ZipMaxExtractBytes.
 #include <fcntl.h>
 #include <minizip/unzip.h>
@@ -12,6 +12,7 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -59,10 +60,9 @@ private:
     bool ReadBlock();
     bool Wanted(const std::string& name);
     EntryResult Process(unzFile archive, const std::string& name, const unz_file_info64& info);
-    // The folder relative (to the base folder), created as needed and checked to be
-    // inside the base folder; empty with a message about name when it cannot be.
+    // The real path of the folder relative (to the base folder), created as needed;
+    // empty with a message about name when it cannot be made or is not inside.
     std::string PrepareFolder(const std::string& relative, const std::string& name);
-    bool MakeFolders(const std::string& relative);
     // Reads the current entry to its end, checking what it reads; with out >= 0 the
     // bytes are written there.
     EntryResult ReadEntry(unzFile archive, const std::string& name, const unz_file_info64& info, int out);
@@ -121,31 +121,36 @@ bool UnzipJob::Wanted(const std::string& name) {
     return wanted;
 }
 
-bool UnzipJob::MakeFolders(const std::string& relative) {
-    std::string path = m_baseDir;
+// One level at a time: a level is made only inside a folder already known, links
+// resolved, to be inside the base folder, and is resolved and checked in turn before
+// the next level goes into it. mkdir never follows a link in the last place, so a
+// link in the way is left alone and then refused; nothing is made outside, not even
+// an empty folder.
+std::string UnzipJob::PrepareFolder(const std::string& relative, const std::string& name) {
+    std::string folder = m_baseDir;
     std::size_t start = 0;
     while (start < relative.size()) {
         std::size_t end = relative.find('/', start);
         if (end == std::string::npos) end = relative.size();
-        if (end > start) {
-            path += "/" + relative.substr(start, end - start);
-            if (::mkdir(path.c_str(), FolderMode) != 0 && errno != EEXIST) return false;
-        }
+        const std::string level = relative.substr(start, end - start);
         start = end + 1;
-    }
-    return true;
-}
-
-std::string UnzipJob::PrepareFolder(const std::string& relative, const std::string& name) {
-    if (!MakeFolders(relative)) {
-        m_reporter.Message(ZipErrWriteFile, "Cannot create the folder of " + name);
-        return std::string();
-    }
-    // A link among the folders could still lead out of the base folder.
-    std::string folder = RealFolder(relative.empty() ? m_baseDir : m_baseDir + "/" + relative);
-    if (folder.empty() || !IsInside(folder, m_baseDir)) {
-        m_reporter.Message(ZipErrUnsafeName, "Refused, it would land outside the extraction folder: " + name);
-        return std::string();
+        if (level.empty() || level == ".") continue;
+        std::string path = folder + "/" + level;
+        if (::mkdir(path.c_str(), FolderMode) != 0 && errno != EEXIST) {
+            m_reporter.Message(ZipErrWriteFile, "Cannot create the folder of " + name);
+            return std::string();
+        }
+        path = RealFolder(path);
+        if (path.empty() || !IsInside(path, m_baseDir)) {
+            m_reporter.Message(ZipErrUnsafeName, "Refused, it would land outside the extraction folder: " + name);
+            return std::string();
+        }
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+            m_reporter.Message(ZipErrWriteFile, "Cannot create the folder of " + name);
+            return std::string();
+        }
+        folder = path;
     }
     return folder;
 }

@@ -237,6 +237,30 @@ TEST_F(ZipLibraries, ALinkInsideTheBaseFolderDoesNotLeadOut) {
     EXPECT_FALSE(fs::exists(dir / "outside/x.txt"));
 }
 
+TEST_F(ZipLibraries, NoFolderIsMadeThroughALinkThatLeadsOut) {
+    fs::create_directories(dir / "base/real");
+    fs::create_directories(dir / "outside");
+    fs::create_directory_symlink(dir / "outside", dir / "base/link");
+    fs::create_directory_symlink(dir / "outside", dir / "base/real/away");
+    fs::create_directory_symlink(dir / "base/real", dir / "base/inner");  // stays inside: allowed
+    WriteFile(dir / "make.py",
+              "import zipfile\n"
+              "z = zipfile.ZipFile('links.zip', 'w')\n"
+              "for name in ['link/deep/er/x.txt', 'link/made/', 'real/away/new/w.txt', 'inner/sub/y.txt', 'plain/z.txt']:\n"
+              "    z.writestr(name, '' if name.endswith('/') else 'payload')\n"
+              "z.close()\n");
+    ASSERT_EQ(Shell(dir.Path(), "python3 make.py").status, 0);
+
+    Unzip(dir / "links.zip", dir / "base", {ExtrDirNames, ExtrOverWrite});
+    EXPECT_EQ(zipper.ResultCount(), 2) << recorder.AllMessages();
+    EXPECT_EQ(ReadFile(dir / "base/real/sub/y.txt"), "payload");
+    EXPECT_EQ(ReadFile(dir / "base/plain/z.txt"), "payload");
+    int refused = 0;
+    for (int code : recorder.codes) refused += code == ZipErrUnsafeName;
+    EXPECT_EQ(refused, 3) << recorder.AllMessages();
+    EXPECT_EQ(FilesBelow(dir / "outside"), std::set<std::string>{});
+}
+
 TEST_F(ZipLibraries, AMissingBaseFolderIsAnErrorAndTheCurrentFolderStays) {
     WriteFile(dir / "src/a.txt", "a");
     ASSERT_EQ(Shell(dir / "src", "zip -q ../a.zip a.txt").status, 0);
