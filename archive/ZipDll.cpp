@@ -145,6 +145,9 @@ private:
     int m_level = 9;
     bool m_junkDirNames = false;
 
+    // The archive's own file as it was found before collecting; never a source of itself.
+    bool m_archiveFound = false;
+    struct stat m_archiveStatus {};
     std::vector<SourceFile> m_sources;
     std::set<std::string> m_sourceNames;
     std::map<std::string, unsigned long> m_existing;  // entry name -> DOS date and time
@@ -177,6 +180,13 @@ void ZipJob::AddSource(const std::string& path, bool directory) {
     struct stat status {};
     if (!Stat(path, status)) {
         m_reporter.Message(ZipErrReadFile, "Cannot read " + path);
+        return;
+    }
+    // Compared as a file, not as a name, so that no spelling of its path (a link, "./")
+    // slips by: the old archive inside the new one would grow it on every run, and with
+    // Move the new archive would be deleted as a moved source.
+    if (m_archiveFound && status.st_dev == m_archiveStatus.st_dev && status.st_ino == m_archiveStatus.st_ino) {
+        m_reporter.Verbose("skipping the archive itself: " + path);
         return;
     }
     if (directory && m_junkDirNames) return;  // a folder without its name is nothing
@@ -533,6 +543,9 @@ void ZipJob::SetArchiveTime() {
 
 std::int32_t ZipJob::Run() {
     if (!ReadBlock()) return 0;
+    // The temporary file of the new archive is made only after this, so it can never
+    // be collected; the archive itself is skipped by AddSource.
+    m_archiveFound = Stat(m_archive, m_archiveStatus);
     for (const std::string& spec : m_specs) Collect(spec);
     if (!ReadExisting()) return 0;
     SelectByTime();

@@ -380,6 +380,48 @@ TEST_F(ZipLibraries, AddOptionsChooseWhatGoesIn) {
     EXPECT_EQ(Shell(dir.Path(), "date -r t.zip '+%Y-%m-%d %H:%M'").output, "2019-01-01 00:00\n");
 }
 
+struct SelfCase {
+    const char* label;
+    std::vector<std::string> specs;  // below the case's folder; "@" stands for a link to it
+    AddOpts options;
+    std::set<std::string> entries;
+};
+
+TEST_F(ZipLibraries, AnArchiveNeverTakesItselfIn) {
+    const SelfCase cases[] = {
+        {"wildcard in its folder, moved", {"*.*"}, {AddMove}, {"keep.txt", "a.txt", "b.txt"}},
+        {"named itself", {"self.zip", "a.txt"}, {}, {"keep.txt", "a.txt"}},
+        {"its folder recursed, moved", {""}, {AddRecurseDirs, AddMove}, {"keep.txt", "a.txt", "b.txt"}},
+        {"through a link to its folder, moved", {"@/*"}, {AddMove}, {"keep.txt", "a.txt", "b.txt"}},
+    };
+    int run = 0;
+    for (const SelfCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string folder = dir / ("case" + std::to_string(run++));
+        WriteFile(folder + "/keep.txt", "kept");
+        ASSERT_EQ(Shell(folder, "zip -q self.zip keep.txt && rm keep.txt").status, 0);
+        WriteFile(folder + "/a.txt", "a");
+        WriteFile(folder + "/b.txt", "b");
+        fs::create_directory_symlink(folder, folder + "-link");
+        std::vector<std::string> specs;
+        for (const std::string& spec : c.specs)
+            specs.push_back(spec[0] == '@' ? folder + "-link" + spec.substr(1) : spec.empty() ? folder : folder + "/" + spec);
+
+        Zip(folder + "/self.zip", specs, c.options);
+        if (!fs::exists(folder + "/self.zip")) {
+            ADD_FAILURE() << "the archive is gone\n" << recorder.AllMessages();
+            continue;
+        }
+        EXPECT_EQ(Listing(folder + "/self.zip"), c.entries);
+        CommandResult test = Shell(folder, "unzip -t self.zip");
+        EXPECT_EQ(test.status, 0) << test.output;
+        // Moved sources are gone, the archive and nothing else stays.
+        if (c.options.count(AddMove)) {
+            EXPECT_EQ(FilesBelow(folder), std::set<std::string>{"self.zip"});
+        }
+    }
+}
+
 TEST_F(ZipLibraries, AddingToAnArchiveKeepsItsEntriesAsTheyWere) {
     WriteFile(dir / "src/plain.bin", Pattern(40000, 6));
     WriteFile(dir / "src/locked.bin", Pattern(30000, 7));
