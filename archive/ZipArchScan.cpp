@@ -99,8 +99,11 @@ bool SearchLocalHeader(ArchiveReader& reader, long& searched, std::int64_t& head
 
 }  // namespace
 
+// The offset belongs to the list: a scan that stops early (no file, no header) must
+// not leave the previous archive's offset beside an empty list.
 void TZipArchiver::ClearContents() {
     while (!m_entries.empty()) m_entries.pop_back();
+    m_firstHeaderOffset = 0;
 }
 
 void TZipArchiver::ScanArchive() {
@@ -122,7 +125,6 @@ void TZipArchiver::ScanEntries() {
 
     ArchiveReader reader(path);
     if (!reader.IsOpen()) throw EFOpenError(Format("Cannot open file %s", m_zipFilename.c_str()));
-    m_firstHeaderOffset = 0;
     reader.Seek(HasExeExtension(m_zipFilename) ? ZipSelfExtractorSkip : 0);
 
     long searched = 0;

@@ -113,6 +113,19 @@ TEST_F(ZipArchScan, AMissingArchiveEmptiesTheList) {
     EXPECT_TRUE(recorder.shown.empty());
 }
 
+TEST_F(ZipArchScan, TheFirstHeaderOffsetGoesWithTheList) {
+    WriteFile(dir / "setup.exe", std::string(15000, 'x') + plain);
+    WriteFile(dir / "noise.zip", std::string(1000, 'x'));
+    for (const char* next : {"none.zip", "noise.zip"}) {
+        SCOPED_TRACE(next);
+        zipper.SetZipFilename(dir.Windows("setup.exe"));
+        ASSERT_EQ(zipper.FirstHeaderOffset(), 15000);
+        zipper.SetZipFilename(dir.Windows(next));
+        EXPECT_EQ(zipper.Count(), 0);
+        EXPECT_EQ(zipper.FirstHeaderOffset(), 0);
+    }
+}
+
 TEST_F(ZipArchScan, LongNamesAreCutAndTheScanGoesOn) {
     const std::string longName(300, 'n');
     WriteFile(dir / "make.py",
