@@ -31,12 +31,12 @@ std::string WithSlashes(std::string path) {
     return path;
 }
 
-std::string WithoutTrailingSlash(std::string root) {
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    return root;
-}
-
 }  // namespace
+
+std::string WithoutTrailingSlash(std::string posixPath) {
+    while (posixPath.size() > 1 && posixPath.back() == '/') posixPath.pop_back();
+    return posixPath;
+}
 
 void SetDriveRoot(char drive, const std::string& posixRoot) {
     int index = DriveIndex(drive);

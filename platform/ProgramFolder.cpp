@@ -5,14 +5,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/Paths.h"
+
 namespace win {
 
 namespace {
-
-std::string WithoutTrailingSlash(std::string folder) {
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return folder;
-}
 
 // The running executable's path through /proc, which survives a moved or renamed
 // build folder; argv[0] would not.
