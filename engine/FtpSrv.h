@@ -19,7 +19,7 @@
 #include "engine/FtpSrvC.h"
 #include "engine/WSocket.h"
 
-class TSearchRec;
+struct TSearchRec;
 
 class FtpServerException : public Exception {
 public:

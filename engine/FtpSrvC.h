@@ -134,6 +134,8 @@ private:
     TWSocket* m_dataSocket = nullptr;  // owned as a component
     std::vector<char> m_rcvBuf;
     int m_rcvCnt = 0;
+    // The blocks of file transfers; apart from m_rcvBuf, which may hold half a command.
+    std::vector<char> m_transferBuf;
     // Set while the rest of an over-long line is being thrown away.
     bool m_discardingLine = false;
     bool m_busy = false;
