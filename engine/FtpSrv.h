@@ -209,6 +209,9 @@ private:
     void PrepareRetrData(TFtpCtrlSocket* Client);
     void StorSessionConnected(TObject* Sender, win::WORD Error);
     void StorDataAvailable(TObject* Sender, win::WORD Error);
+    // Opens (creates, or resumes at RestartOffset) the upload's file, unless the host
+    // supplied a stream or cleared TransferPath.
+    void OpenStorFile(TFtpCtrlSocket* Client);
     void StorSessionClosed(TObject* Sender, win::WORD Error);
     void RetrSessionConnected(TObject* Sender, win::WORD Error);
     void SendNextDataChunk(TFtpCtrlSocket* Client, TWSocket* Data);

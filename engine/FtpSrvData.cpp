@@ -250,25 +250,36 @@ void TFtpServer::StorDataAvailable(TObject* Sender, win::WORD Error) {
     if (count <= 0 || client->m_transferAborted) return;
     try {
         TriggerStorDataAvailable(client, data, buffer, count, Error);
-        if (!client->OwnsTransferStream() && !client->m_transferPath.empty() && !client->TransferStream()) {
-            std::unique_ptr<TStream> stream;
-            if (client->m_restartOffset > 0 && FileExists(client->m_transferPath)) {
-                stream = std::make_unique<TFileStream>(client->m_transferPath, fmOpenWrite | fmShareDenyNone);
-            } else {
-                stream = std::make_unique<TFileStream>(client->m_transferPath, fmCreate);
-            }
-            if (client->m_restartOffset > 0) stream->Seek(client->m_restartOffset, soBeginning);
-            client->SetOwnedTransferStream(std::move(stream));
-        }
+        OpenStorFile(client);
         if (TStream* stream = client->TransferStream()) stream->WriteBuffer(buffer, static_cast<std::size_t>(count));
     } catch (const std::exception& error) {
         AbortTransfer(client, error.what());
     }
 }
 
+void TFtpServer::OpenStorFile(TFtpCtrlSocket* Client) {
+    if (Client->OwnsTransferStream() || Client->m_transferPath.empty() || Client->TransferStream()) return;
+    std::unique_ptr<TStream> stream;
+    if (Client->m_restartOffset > 0 && FileExists(Client->m_transferPath))
+        stream = std::make_unique<TFileStream>(Client->m_transferPath, fmOpenWrite | fmShareDenyNone);
+    else
+        stream = std::make_unique<TFileStream>(Client->m_transferPath, fmCreate);
+    if (Client->m_restartOffset > 0) stream->Seek(Client->m_restartOffset, soBeginning);
+    Client->SetOwnedTransferStream(std::move(stream));
+}
+
 void TFtpServer::StorSessionClosed(TObject* Sender, win::WORD Error) {
     TFtpCtrlSocket* client = ClientOfData(Sender);
     if (!client) return;
+    // An upload of no bytes still leaves its (empty) file, as any other upload does.
+    if (!client->m_transferAborted && Error == 0 && !client->OwnsTransferStream()) {
+        try {
+            OpenStorFile(client);
+        } catch (const std::exception& error) {
+            client->m_transferAborted = true;
+            client->m_transferErrorText = error.what();
+        }
+    }
     EndDataSession(client);
     TriggerStorSessionClosed(client, client->DataSocket(), Error);
     if (client->m_transferAborted)
