@@ -21,8 +21,21 @@ def reply(ftp, command):
     return ftp.getmultiline()
 
 
+class RecordingFTP(ftplib.FTP):
+    """Keeps every reply line, also the ones ftplib only checks by code."""
+
+    def __init__(self):
+        super().__init__()
+        self.replies = []
+
+    def getmultiline(self):
+        line = super().getmultiline()
+        self.replies.append(line)
+        return line
+
+
 def login(port):
-    ftp = ftplib.FTP()
+    ftp = RecordingFTP()
     ftp.connect("127.0.0.1", port, timeout=TIMEOUT)
     ftp.login("user", "secret")
     return ftp
@@ -79,6 +92,8 @@ class CommandReplies(unittest.TestCase):
         self.ftp = login(self.host.port)
 
     def tearDown(self):
+        if self.ftp.sock is None:
+            return
         try:
             self.ftp.quit()
         except (ftplib.Error, OSError, EOFError):
@@ -187,12 +202,18 @@ class CommandReplies(unittest.TestCase):
         self.assertTrue(any(re.match(r"^-rw-rw-rw-   1 ftp      ftp            2 \w\w\w \d\d \d\d:\d\d u\.bin$", l)
                             for l in lines), lines)
         self.assertIn("t.bin", self.ftp.nlst())
+        self.assertEqual([r for r in self.ftp.replies if r[:3] in ("150", "226")], [
+            "150 Opening data connection for t.bin.", "226 File sent ok",
+            "150 Opening data connection for u.bin.", "226 File received ok",
+            "150 Opening data connection for directory list.", "226 File sent ok",
+            "150 Opening data connection for directory list.", "226 File sent ok"])
         self.assertEqual(self.ftp.nlst("nothing*"), [self.host.windows_path("nothing*") + " not found"])
         conn = self.ftp.transfercmd("RETR nothing")
         self.assertEqual(conn.recv(100), b"")
         conn.close()
         self.assertEqual(self.ftp.getmultiline(),
                          "501 Cannot RETR. Cannot open file %s" % self.host.windows_path("nothing"))
+        self.assertEqual(self.ftp.quit(), "221 Goodbye.")
 
     def test_home_folder_cannot_be_left(self):
         with open(self.host.path("inside.txt"), "wb") as f:
@@ -234,6 +255,8 @@ class TransfersAndSessions(unittest.TestCase):
         self.ftp = login(self.host.port)
 
     def tearDown(self):
+        if self.ftp.sock is None:
+            return
         try:
             self.ftp.quit()
         except (ftplib.Error, OSError, EOFError):
