@@ -62,6 +62,19 @@ BOOL FailFromErrno() {
     return FailWith(ErrorFromErrno(errno));
 }
 
+// POSIX says ENOENT whether the entry or a folder on its way is missing; Windows tells
+// the two apart, and so does this.
+BOOL FailForPath(const std::string& posixPath) {
+    int error = errno;
+    if (error == ENOENT) {
+        std::size_t cut = posixPath.find_last_of('/', posixPath.find_last_not_of('/'));
+        std::string parent = cut == std::string::npos ? "." : cut == 0 ? "/" : posixPath.substr(0, cut);
+        struct stat st;
+        if (::stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return FailWith(ERROR_PATH_NOT_FOUND);
+    }
+    return FailWith(ErrorFromErrno(error));
+}
+
 BOOL Succeed() {
     t_lastError = ERROR_SUCCESS;
     return 1;
@@ -336,7 +349,7 @@ HANDLE FindFirstFile(const std::string& pattern, WIN32_FIND_DATA* data) {
     } else {
         struct stat st;
         if (!StatEntry(search.posixFolder + namePattern, st)) {
-            FailFromErrno();
+            FailForPath(search.posixFolder + namePattern);
             return INVALID_HANDLE_VALUE;
         }
         search.names.push_back(namePattern);
@@ -377,7 +390,7 @@ DWORD GetFileAttributes(const std::string& path) {
     if (!ToFileSystemPath(path, posixPath)) return INVALID_FILE_ATTRIBUTES;
     struct stat st;
     if (!StatEntry(posixPath, st)) {
-        FailFromErrno();
+        FailForPath(posixPath);
         return INVALID_FILE_ATTRIBUTES;
     }
     Succeed();
@@ -387,14 +400,14 @@ DWORD GetFileAttributes(const std::string& path) {
 BOOL CreateDirectory(const std::string& path) {
     std::string posixPath;
     if (!ToFileSystemPath(path, posixPath)) return 0;
-    if (::mkdir(posixPath.c_str(), 0777) != 0) return FailFromErrno();
+    if (::mkdir(posixPath.c_str(), 0777) != 0) return FailForPath(posixPath);
     return Succeed();
 }
 
 BOOL RemoveDirectory(const std::string& path) {
     std::string posixPath;
     if (!ToFileSystemPath(path, posixPath)) return 0;
-    if (::rmdir(posixPath.c_str()) != 0) return errno == ENOTDIR ? FailWith(ERROR_DIRECTORY) : FailFromErrno();
+    if (::rmdir(posixPath.c_str()) != 0) return errno == ENOTDIR ? FailWith(ERROR_DIRECTORY) : FailForPath(posixPath);
     return Succeed();
 }
 
@@ -403,7 +416,7 @@ BOOL DeleteFile(const std::string& path) {
     if (!ToFileSystemPath(path, posixPath)) return 0;
     struct stat st;
     if (::lstat(posixPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
-    if (::unlink(posixPath.c_str()) != 0) return FailFromErrno();
+    if (::unlink(posixPath.c_str()) != 0) return FailForPath(posixPath);
     return Succeed();
 }
 
@@ -411,13 +424,20 @@ BOOL MoveFile(const std::string& existingName, const std::string& newName) {
     std::string from;
     std::string to;
     if (!ToFileSystemPath(existingName, from) || !ToFileSystemPath(newName, to)) return 0;
+    // ENOENT may be about either name; the missing one decides the error.
+    auto failed = [&from, &to]() {
+        if (errno != ENOENT) return FailFromErrno();
+        bool sourceMissing = ::access(from.c_str(), F_OK) != 0;
+        errno = ENOENT;
+        return FailForPath(sourceMissing ? from : to);
+    };
     // Refusing to replace is atomic where the file system supports it; elsewhere the
     // check before the rename leaves a short window in which a new file could be replaced.
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Succeed();
-    if (errno != EINVAL && errno != ENOSYS) return FailFromErrno();
+    if (errno != EINVAL && errno != ENOSYS) return failed();
     struct stat st;
     if (::lstat(to.c_str(), &st) == 0) return FailWith(ERROR_ALREADY_EXISTS);
-    if (::rename(from.c_str(), to.c_str()) != 0) return FailFromErrno();
+    if (::rename(from.c_str(), to.c_str()) != 0) return failed();
     return Succeed();
 }
 
@@ -459,7 +479,10 @@ HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD /*shareMod
     }
     int fd = ::open(posixPath.c_str(), flags, 0666);
     if (fd < 0) {
-        FailWith(errno == EEXIST && creationDisposition == CREATE_NEW ? ERROR_FILE_EXISTS : ErrorFromErrno(errno));
+        if (errno == EEXIST && creationDisposition == CREATE_NEW)
+            FailWith(ERROR_FILE_EXISTS);
+        else
+            FailForPath(posixPath);
         return INVALID_HANDLE_VALUE;
     }
     struct stat st;

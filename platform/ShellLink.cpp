@@ -1,5 +1,6 @@
 #include "platform/ShellLink.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -126,9 +127,13 @@ bool ShellLink::Load(const std::string& fileName) {
     m_path.clear();
     HANDLE file = CreateFile(fileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
     if (file == INVALID_HANDLE_VALUE) return false;
-    std::string data(kShellLinkMaxRead, '\0');
+    // A listing reads every shortcut of a folder: the buffer is as large as the file,
+    // up to the cap, rather than the cap each time.
+    std::int64_t size = 0;
+    bool ok = GetFileSizeEx(file, &size) != 0;
+    std::string data(ok ? static_cast<std::size_t>(std::min<std::int64_t>(size, kShellLinkMaxRead)) : 0, '\0');
     DWORD read = 0;
-    bool ok = ReadFile(file, data.data(), static_cast<DWORD>(data.size()), &read) != 0;
+    ok = ok && ReadFile(file, data.data(), static_cast<DWORD>(data.size()), &read) != 0;
     DWORD error = GetLastError();
     CloseHandle(file);
     if (!ok) {

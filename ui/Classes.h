@@ -101,3 +101,14 @@ public:
 private:
     std::vector<std::string> m_strings;
 };
+
+// Errors of streams and files.
+class EStreamError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EFOpenError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};

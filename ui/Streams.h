@@ -12,15 +12,8 @@
 #include "ui/Classes.h"
 #include "ui/SysUtils.h"
 
-class EStreamError : public Exception {
-public:
-    using Exception::Exception;
-};
+// EStreamError and EFOpenError come with ui/Classes.h.
 class EFCreateError : public EStreamError {
-public:
-    using EStreamError::EStreamError;
-};
-class EFOpenError : public EStreamError {
 public:
     using EStreamError::EStreamError;
 };
