@@ -22,10 +22,21 @@ bool Contains(const std::string& text, const char* part) {
     throw EMessageParserError(LoadMailString(id));
 }
 
-// The line break in front of a boundary line belongs to the boundary: an empty last
-// line before it is the encoder's separation, not data.
+// The line break in front of a boundary line belongs to the boundary: of the lines
+// before it, the last one ends without a line break, so an empty last line adds none.
 void DropDelimiterLine(std::vector<std::string>& lines) {
     if (!lines.empty() && lines.back().empty()) lines.pop_back();
+}
+
+// The bytes of a part's lines, the last one without the line break that belongs to
+// the boundary.
+std::string JoinPartLines(const std::vector<std::string>& lines) {
+    std::string data;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) data += "\r\n";
+        data += lines[i];
+    }
+    return data;
 }
 
 }  // namespace
@@ -201,11 +212,11 @@ bool TmxCustomDecoder::ReadFirstPart(bool& partIsAttachment) {
         }
         lines.push_back(line);
     }
-    DropDelimiterLine(lines);
-    if (lines.empty()) lines.push_back("");
     if (quoted) {
-        body.SetText(DecodeQuotedPrintable(lines));
+        body.SetText(DecodeQuotedPrintable(lines, false));
     } else {
+        DropDelimiterLine(lines);
+        if (lines.empty()) lines.push_back("");
         for (const std::string& l : lines) body.Add(l);
     }
     if (closing) {
@@ -259,11 +270,9 @@ void TmxCustomDecoder::ReadOtherParts(bool haveHeaders) {
                         data.WriteString(DecodeUULine(l));
                 }
             } else if (encoding == kEncodingQuotedPrintable) {
-                DropDelimiterLine(lines);
-                data.WriteString(DecodeQuotedPrintable(lines));
+                data.WriteString(DecodeQuotedPrintable(lines, false));
             } else {
-                DropDelimiterLine(lines);
-                for (const std::string& l : lines) data.WriteString(l + "\r\n");
+                data.WriteString(JoinPartLines(lines));
             }
             data.SetPosition(0);
         } catch (const EMessageParserError&) {

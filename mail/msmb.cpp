@@ -8,6 +8,12 @@ void TmxMailBase::Connect() {
 
 void TmxMailBase::Disconnect() {
     if (!Connected()) return;
-    Logout();
+    // The socket is closed even when the server answers the log-out badly.
+    try {
+        Logout();
+    } catch (...) {
+        Close();
+        throw;
+    }
     Close();
 }

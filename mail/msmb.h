@@ -14,6 +14,6 @@ public:
 
     // Opens and logs in unless connected.
     void Connect();
-    // Logs out and closes when connected.
+    // Logs out and closes when connected; closes also when logging out fails.
     void Disconnect();
 };

@@ -220,10 +220,13 @@ void TQuotedPrintable::Encode() {
         paragraph += c;
         ++i;
     }
-    if (!paragraph.empty()) EncodeParagraph(paragraph);
+    if (!paragraph.empty()) {
+        EncodeParagraph(paragraph);
+        m_lines.SetStrings(m_lines.Count() - 1, m_lines.Strings(m_lines.Count() - 1) + "=");
+    }
 }
 
-void TQuotedPrintable::Decode() {
+void TQuotedPrintable::Decode(bool lastLineBreak) {
     std::string paragraph;
     for (int i = 0; i < m_lines.Count(); ++i) {
         const std::string& line = m_lines.Strings(i);
@@ -232,7 +235,8 @@ void TQuotedPrintable::Decode() {
             continue;
         }
         paragraph += UnescapeLine(line);
-        if (paragraph.empty() || paragraph.back() != '\x1A') paragraph += "\r\n";
+        bool last = i + 1 == m_lines.Count();
+        if ((paragraph.empty() || paragraph.back() != '\x1A') && (lastLineBreak || !last)) paragraph += "\r\n";
         m_stream.WriteString(paragraph);
         paragraph.clear();
         MailProcessMessages();
@@ -251,10 +255,10 @@ std::vector<std::string> EncodeQuotedPrintable(const std::string& bytes) {
     return out;
 }
 
-std::string DecodeQuotedPrintable(const std::vector<std::string>& lines) {
+std::string DecodeQuotedPrintable(const std::vector<std::string>& lines, bool lastLineBreak) {
     TStringList list;
     for (const std::string& line : lines) list.Add(line);
     TMemoryStream stream;
-    TQuotedPrintable(stream, list).Decode();
+    TQuotedPrintable(stream, list).Decode(lastLineBreak);
     return stream.Memory();
 }

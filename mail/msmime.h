@@ -30,9 +30,13 @@ public:
     // Reads the stream from its position into lines (added to the list). Hard line
     // breaks (CR LF, LF CR, CR, LF) end paragraphs; a paragraph is cut into lines of
     // 65 characters before escapes, at a blank where one falls, with soft breaks.
+    // Data that does not end with a line break ends with a soft break, so that the
+    // reader adds none.
     void Encode();
-    // Writes the lines into the stream, each hard line break as CR LF.
-    void Decode();
+    // Writes the lines into the stream, each hard line break as CR LF; without
+    // lastLineBreak the last line gets none (the lines are a MIME part whose final line
+    // break belongs to the boundary after it).
+    void Decode(bool lastLineBreak = true);
 
 private:
     void EncodeParagraph(const std::string& paragraph);
@@ -43,5 +47,5 @@ private:
 
 // The quoted-printable form of bytes, as lines (soft breaks included).
 std::vector<std::string> EncodeQuotedPrintable(const std::string& bytes);
-// The bytes of quoted-printable lines.
-std::string DecodeQuotedPrintable(const std::vector<std::string>& lines);
+// The bytes of quoted-printable lines (see TQuotedPrintable::Decode).
+std::string DecodeQuotedPrintable(const std::vector<std::string>& lines, bool lastLineBreak = true);

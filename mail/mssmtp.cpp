@@ -27,7 +27,9 @@ void TmxSMTP::Open() {
 }
 
 void TmxSMTP::RequireReply(int expectedClass) {
-    if (ReadReply() / 100 != expectedClass) throw EServerError(LastReply());
+    if (ReadReply() / 100 == expectedClass) return;
+    // A connection closed before any reply leaves no line to show.
+    throw EServerError(LastReply().empty() ? LoadMailString(sInvalidReply) : LastReply());
 }
 
 void TmxSMTP::Login() {
@@ -51,7 +53,7 @@ void TmxSMTP::SendRecipient(const std::string& address) {
     if (ReadReply() / 100 == 2) return;
     bool proceed = false;
     if (OnAddressRejected) OnAddressRejected(this, address, LastReply(), proceed);
-    if (!proceed) throw EServerError(LastReply());
+    if (!proceed) throw EServerError(LastReply().empty() ? LoadMailString(sInvalidReply) : LastReply());
 }
 
 void TmxSMTP::SendMessage() {
