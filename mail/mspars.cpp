@@ -12,17 +12,30 @@ std::string StripQuotes(const std::string& text) {
     return result.substr(first, last - first + 1);
 }
 
+namespace {
+// The first c outside double quotes, from position from.
+std::size_t FindUnquoted(const std::string& text, char c, std::size_t from = 0) {
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '"' && (i == 0 || text[i - 1] != '\\')) quoted = !quoted;
+        else if (text[i] == c && !quoted && i >= from) return i;
+    }
+    return std::string::npos;
+}
+}  // namespace
+
 void ParseAddress(const std::string& text, TmxMailAddress& address) {
-    std::size_t open = text.find('<');
+    // Brackets inside a quoted display name are part of the name.
+    std::size_t open = FindUnquoted(text, '<');
     if (open != std::string::npos) {
-        std::size_t close = text.find('>', open);
+        std::size_t close = FindUnquoted(text, '>', open);
         if (close == std::string::npos) throw Exception("Unable to parse email address");
         address.SetAddress(StripQuotes(text.substr(open + 1, close - open - 1)));
         address.SetName(StripQuotes(text.substr(0, open) + text.substr(close + 1)));
         return;
     }
-    if (text.find('>') != std::string::npos) throw Exception("Unable to parse email address");
-    std::size_t paren = text.find('(');
+    if (FindUnquoted(text, '>') != std::string::npos) throw Exception("Unable to parse email address");
+    std::size_t paren = FindUnquoted(text, '(');
     if (paren != std::string::npos) {
         address.SetAddress(StripQuotes(text.substr(0, paren)));
         std::string name = text.substr(paren + 1);
