@@ -63,7 +63,8 @@ std::string ExtractParameter(const std::string& name, const std::string& value) 
 }
 
 std::string MediaType(const std::string& value) {
-    return Trim(value.substr(0, value.find_first_of(" ;")));
+    std::string text = Trim(value);
+    return Trim(text.substr(0, text.find_first_of(" ;")));
 }
 
 std::string ExtractFileName(const std::string& path) {
