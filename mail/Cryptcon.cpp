@@ -4,7 +4,7 @@
 #include <cstring>
 #include <random>
 
-#include "mail/Streams.h"
+#include "mail/MailStreams.h"
 
 TCrypto::TCrypto(TComponent* owner) : TComponent(owner) {}
 
@@ -130,8 +130,8 @@ void TCrypto::DecipherData() {
 }
 
 void TCrypto::CipherFile(TDirection direction) {
-    TFileStream input(m_inputFilePath, TFileMode::fmOpenRead);
-    TFileStream output(m_outputFilePath, TFileMode::fmCreate);
+    TFileStream input(m_inputFilePath, fmOpenRead);
+    TFileStream output(m_outputFilePath, fmCreate);
     std::uint8_t* savedOutput = m_output;
     m_output = nullptr;
     try {

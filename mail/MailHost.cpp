@@ -1,7 +1,5 @@
 #include "mail/MailHost.h"
 
-#include <cstdio>
-
 #include "platform/Messages.h"
 
 namespace {
@@ -28,11 +26,6 @@ std::function<void()>& WaitHook() {
     return hook;
 }
 
-std::function<void(const std::string&)>& ErrorBoxHook() {
-    static std::function<void(const std::string&)> hook;
-    return hook;
-}
-
 }  // namespace
 
 void MailProcessMessages() {
@@ -51,11 +44,3 @@ void SetMailMessagePump(std::function<void()> processMessages,
     WaitHook() = std::move(waitMessage);
 }
 
-void MailShowError(const std::string& text) {
-    if (ErrorBoxHook()) ErrorBoxHook()(text);
-    else std::fprintf(stderr, "%s\n", text.c_str());
-}
-
-void SetMailErrorBox(std::function<void(const std::string& text)> showError) {
-    ErrorBoxHook() = std::move(showError);
-}

@@ -77,10 +77,10 @@ public:
     // Sends the whole stream in chunks, reporting OnProgress after each.
     void SendStream(TStream& stream);
 
-    TmxNotifyEvent OnOpen;
-    TmxNotifyEvent OnClosing;
-    TmxNotifyEvent OnClosed;
-    TmxNotifyEvent OnCancel;
+    TNotifyEvent OnOpen;
+    TNotifyEvent OnClosing;
+    TNotifyEvent OnClosed;
+    TNotifyEvent OnCancel;
     TmxProgressEvent OnProgress;
     TmxErrorEvent OnError;
 

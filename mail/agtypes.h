@@ -31,12 +31,12 @@ public:
     using Exception::Exception;
 };
 
-// Events of the mail components; the first argument is the component that fires.
-using TmxNotifyEvent = std::function<void(TComponent* sender)>;
+// Events of the mail components besides TNotifyEvent; the first argument is the
+// component that fires.
 // May change msg, which then becomes the message of the exception raised after it.
-using TmxErrorEvent = std::function<void(TComponent* sender, std::string& msg)>;
-using TmxProgressEvent = std::function<void(TComponent* sender, int perc, int transferred)>;
+using TmxErrorEvent = std::function<void(TObject* sender, std::string& msg)>;
+using TmxProgressEvent = std::function<void(TObject* sender, int perc, int transferred)>;
 // Setting proceed goes on with the next recipient instead of failing the send.
 using TmxAddressRejectedEvent = std::function<void(
-    TComponent* sender, const std::string& theAddress, const std::string& serverReply,
+    TObject* sender, const std::string& theAddress, const std::string& serverReply,
     bool& proceed)>;

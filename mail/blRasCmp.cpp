@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "mail/MailHost.h"
+#include "ui/Dialogs.h"
 #include "mail/MailStrings.h"
 #include "platform/Messages.h"
 #include "platform/RegisteredMessages.h"
@@ -112,11 +113,11 @@ void TblRas::SetService(const std::string& service) {
     }
     const std::vector<std::string>& entries = Entries();
     if (entries.empty()) {
-        MailShowError("Unable to detect\rRAS on your system.");
+        ShowMessage("Unable to detect\rRAS on your system.");
         return;
     }
     if (std::find(entries.begin(), entries.end(), service) == entries.end()) {
-        MailShowError("Invalid service name:\rPlease check your settings on the "
+        ShowMessage("Invalid service name:\rPlease check your settings on the "
                       "\"communications-tab\" in \"File/Settings\"");
         m_service.clear();
         return;

@@ -85,7 +85,7 @@ private:
     win::DWORD m_code;
 };
 
-using TRASNotifyEvent = std::function<void(TComponent* sender, const std::string& rasStatusStr)>;
+using TRASNotifyEvent = std::function<void(TObject* sender, const std::string& rasStatusStr)>;
 
 class TblRas : public TComponent {
 public:
@@ -123,7 +123,7 @@ public:
     void Cancel();
 
     TRASNotifyEvent OnStatusChange;
-    TmxNotifyEvent OnDisconnected;
+    TNotifyEvent OnDisconnected;
 
 private:
     bool HandleMessage(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);

@@ -35,8 +35,8 @@ TmxCustomEncoder::TmxCustomEncoder(TmxCustomMessage& message) : m_message(messag
 }
 
 void TmxCustomEncoder::WriteLine(const std::string& line) {
-    m_stream->WriteString(line);
-    m_stream->WriteString("\r\n");
+    WriteString(*m_stream, line);
+    WriteString(*m_stream, "\r\n");
 }
 
 std::string TmxCustomEncoder::FormatAddress(const TmxMailAddress& address) {
@@ -162,10 +162,10 @@ void TmxCustomEncoder::WriteAttachmentData(TmxAttItem& item) {
             }
             break;
         case kEncodingQuotedPrintable:
-            for (const std::string& line : EncodeQuotedPrintable(data.Memory())) WriteLine(line);
+            for (const std::string& line : EncodeQuotedPrintable(MemoryText(data))) WriteLine(line);
             break;
         default:
-            for (const std::string& line : SplitLines(data.Memory())) WriteLine(line);
+            for (const std::string& line : SplitLines(MemoryText(data))) WriteLine(line);
             break;
     }
     data.SetPosition(0);

@@ -41,8 +41,8 @@ std::string JoinPartLines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-TmxCustomDecoder::TmxCustomDecoder(TStream& input) : m_input(input.ReadAll()) {
-    m_lines.WriteString(m_input);
+TmxCustomDecoder::TmxCustomDecoder(TStream& input) : m_input(ReadAll(input)) {
+    WriteString(m_lines, m_input);
     m_lines.Reset();
 }
 
@@ -94,7 +94,7 @@ void TmxCustomDecoder::AddErrorReport(const std::string& message) {
     item->SetFileName("original.eml");
     item->SetContentType("message/rfc822");
     item->SetEncoding(kEncoding7Bit);
-    item->Data().WriteString(m_input);
+    WriteString(item->Data(), m_input);
     item->Data().SetPosition(0);
     m_message->Attachments().Add(item.release());
 }
@@ -132,7 +132,7 @@ void TmxCustomDecoder::ReadUUAttachments(std::string beginLine) {
         while (NextLine(line) && line != kUUGraveLine && UpperCase(line) != "END") {
             if (line.empty()) continue;
             try {
-                item->Data().WriteString(DecodeUULine(line));
+                WriteString(item->Data(), DecodeUULine(line));
             } catch (const EInOutError&) {
                 ParserError(sAttachmentDecodeError);
             }
@@ -265,14 +265,14 @@ void TmxCustomDecoder::ReadOtherParts(bool haveHeaders) {
             if (encoding == kEncodingBase64) {
                 for (const std::string& l : lines) {
                     if (l.empty()) continue;
-                    if (!uuLines) data.WriteString(DecodeBase64Line(l));
+                    if (!uuLines) WriteString(data, DecodeBase64Line(l));
                     else if (!IsBeginLine(l) && l != kUUGraveLine && LowerCase(l) != "end")
-                        data.WriteString(DecodeUULine(l));
+                        WriteString(data, DecodeUULine(l));
                 }
             } else if (encoding == kEncodingQuotedPrintable) {
-                data.WriteString(DecodeQuotedPrintable(lines, false));
+                WriteString(data, DecodeQuotedPrintable(lines, false));
             } else {
-                data.WriteString(JoinPartLines(lines));
+                WriteString(data, JoinPartLines(lines));
             }
             data.SetPosition(0);
         } catch (const EMessageParserError&) {
@@ -315,14 +315,14 @@ void TmxCustomDecoder::ReadSinglePartAttachment() {
         if (encoding == kEncodingBase64) {
             for (const std::string& l : lines) {
                 if (l.empty()) continue;
-                if (!uuLines) data.WriteString(DecodeBase64Line(l));
+                if (!uuLines) WriteString(data, DecodeBase64Line(l));
                 else if (!IsBeginLine(l) && l != kUUGraveLine && LowerCase(l) != "end")
-                    data.WriteString(DecodeUULine(l));
+                    WriteString(data, DecodeUULine(l));
             }
         } else if (encoding == kEncodingQuotedPrintable) {
-            data.WriteString(DecodeQuotedPrintable(lines));
+            WriteString(data, DecodeQuotedPrintable(lines));
         } else {
-            for (const std::string& l : lines) data.WriteString(l + "\r\n");
+            for (const std::string& l : lines) WriteString(data, l + "\r\n");
         }
         data.SetPosition(0);
     } catch (const EMessageParserError&) {

@@ -237,16 +237,16 @@ void TQuotedPrintable::Decode(bool lastLineBreak) {
         paragraph += UnescapeLine(line);
         bool last = i + 1 == m_lines.Count();
         if ((paragraph.empty() || paragraph.back() != '\x1A') && (lastLineBreak || !last)) paragraph += "\r\n";
-        m_stream.WriteString(paragraph);
+        WriteString(m_stream, paragraph);
         paragraph.clear();
         MailProcessMessages();
     }
-    if (!paragraph.empty()) m_stream.WriteString(paragraph);
+    if (!paragraph.empty()) WriteString(m_stream, paragraph);
 }
 
 std::vector<std::string> EncodeQuotedPrintable(const std::string& bytes) {
     TMemoryStream stream;
-    stream.WriteString(bytes);
+    WriteString(stream, bytes);
     stream.SetPosition(0);
     TStringList lines;
     TQuotedPrintable(stream, lines).Encode();
@@ -260,5 +260,5 @@ std::string DecodeQuotedPrintable(const std::vector<std::string>& lines, bool la
     for (const std::string& line : lines) list.Add(line);
     TMemoryStream stream;
     TQuotedPrintable(stream, list).Decode(lastLineBreak);
-    return stream.Memory();
+    return MemoryText(stream);
 }

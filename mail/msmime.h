@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "mail/Streams.h"
+#include "mail/MailStreams.h"
 #include "ui/Classes.h"
 
 // Decodes one line of base64 (surrounding blanks ignored); a character outside the

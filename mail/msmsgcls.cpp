@@ -51,7 +51,7 @@ void TmxAttItem::Assign(const TPersistent* source) {
     if (const auto* other = dynamic_cast<const TmxAttItem*>(source)) {
         if (other == this) return;
         m_data.Clear();
-        m_data.WriteString(other->m_data.Memory());
+        WriteString(m_data, MemoryText(other->m_data));
         m_data.SetPosition(0);
         m_contentType = other->m_contentType;
         m_encoding = other->m_encoding;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "mail/Streams.h"
+#include "mail/MailStreams.h"
 #include "ui/Classes.h"
 
 class TmxMailAddress : public TPersistent {

@@ -1,6 +1,6 @@
 #include "mail/mspars.h"
 
-#include "mail/Streams.h"
+#include "mail/MailStreams.h"
 #include "mail/msmsgcls.h"
 #include "platform/MimeTable.h"
 
@@ -80,6 +80,6 @@ std::string ContentTypeOfFile(const std::string& fileName) {
 }
 
 void SaveLinesToFile(const TStringList& list, const std::string& fileName) {
-    TFileStream file(fileName, TFileMode::fmCreate);
-    file.WriteString(list.Text());
+    TFileStream file(fileName, fmCreate);
+    WriteString(file, list.Text());
 }

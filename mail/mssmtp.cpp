@@ -115,7 +115,7 @@ void DotStuff(TStream& source, TStream& destination) {
             out += c;
             lineStart = c == '\n';
         }
-        destination.WriteString(out);
+        WriteString(destination, out);
     }
     destination.SetPosition(0);
 }

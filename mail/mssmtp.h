@@ -26,9 +26,9 @@ public:
     // when sending fails, and then the sending error is the one raised.
     void Send();
 
-    TmxNotifyEvent OnPrepare;
-    TmxNotifyEvent OnSending;
-    TmxNotifyEvent OnMailSent;
+    TNotifyEvent OnPrepare;
+    TNotifyEvent OnSending;
+    TNotifyEvent OnMailSent;
     TmxAddressRejectedEvent OnAddressRejected;
 
 protected:

@@ -1,6 +1,7 @@
 #include "mail/msutils.h"
 
 #include "platform/Messages.h"
+#include "platform/FileSystem.h"
 #include "platform/TempFiles.h"
 
 namespace {
@@ -31,11 +32,12 @@ void TTimeCounter::Tick() {
     if (--m_remaining <= 0) m_expired = true;
 }
 
-TTempFileStream::TTempFileStream() : TFileStream(NewTempFileName(), TFileMode::fmCreate) {}
+TTempFileStream::TTempFileStream() : TFileStream(NewTempFileName(), fmCreate) {}
 
 TTempFileStream::~TTempFileStream() {
-    CloseFile();
-    win::DeleteFile(FileName());  // a file that cannot be deleted is left behind
+    // The file goes while still open (the system frees it once closed); a file that
+    // cannot be deleted is left behind.
+    win::DeleteFile(FileName());
 }
 
 std::string TTempFileStream::NewTempFileName() {
@@ -83,7 +85,7 @@ void TLineStream::NextLine(std::string& line) {
 // Reads the next block into the line list; false when nothing was left to read.
 bool TLineStream::ReadBlock() {
     std::int64_t start = Position();
-    const std::string& all = Memory();
+    const std::string all = MemoryText(*this);
     std::size_t from = static_cast<std::size_t>(start);
     if (from >= all.size()) {
         m_lastBlock = true;

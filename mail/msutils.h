@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "mail/MailWindow.h"
-#include "mail/Streams.h"
+#include "mail/MailStreams.h"
 
 // A countdown in whole seconds, ticked by a timer of the message queue: it runs only
 // while the queue is pumped, which every wait of the library does.

@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "mail/MailHost.h"
-#include "mail/Streams.h"
+#include "mail/MailStreams.h"
 
 const char* const kUUGraveLine = "`";
 

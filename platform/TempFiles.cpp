@@ -51,8 +51,4 @@ UINT GetTempFileName(const std::string& folder, const std::string& prefix, UINT 
     return 0;
 }
 
-bool DeleteFile(const std::string& fileName) {
-    return ::unlink(fileName.c_str()) == 0;
-}
-
 }  // namespace win

@@ -1,5 +1,5 @@
-// Temporary files in the manner of GetTempPath/GetTempFileName, and file deletion.
-// Names are POSIX paths.
+// Temporary files in the manner of GetTempPath/GetTempFileName (deletion is
+// FileSystem.h's DeleteFile). Names are POSIX paths.
 #pragma once
 
 #include <string>
@@ -16,7 +16,5 @@ std::string GetTempPath();
 // name with that number and creates nothing. Returns 0 on failure (the name is then "").
 UINT GetTempFileName(const std::string& folder, const std::string& prefix, UINT unique,
                      std::string& fileName);
-
-bool DeleteFile(const std::string& fileName);
 
 }  // namespace win

@@ -478,6 +478,12 @@ int bind(SOCKET s, const sockaddr* address, int length) {
     if (!e) return SOCKET_ERROR;
     posix::SockAddrIn in;
     if (!ToPosixAddress(address, length, in)) return SetError(WSAEFAULT);
+    if (e->type == SOCK_STREAM) {
+        // The windowing sockets let a listener take a port whose old connections still
+        // linger in TIME_WAIT; here that takes the option. A live listener still refuses.
+        int on = 1;
+        ::setsockopt(e->fd, posix::kSolSocket, posix::kSoReuseAddr, &on, sizeof on);
+    }
     if (::bind(e->fd, reinterpret_cast<posix::SockAddr*>(&in), sizeof in) != 0) return FailFromErrno();
     return 0;
 }

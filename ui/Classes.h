@@ -3,14 +3,22 @@
 // A component owned by another is freed by it; one freed earlier leaves its owner's list.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "ui/SysUtils.h"
 
-class TPersistent {
+// The root of the class library's objects: what an event's Sender points at.
+class TObject {
 public:
-    virtual ~TPersistent() = default;
+    virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+class TPersistent : public TObject {
+public:
     // Copies source into this object; raises EConvertError when neither side knows how.
     virtual void Assign(const TPersistent* source);
 
@@ -92,4 +100,15 @@ public:
 
 private:
     std::vector<std::string> m_strings;
+};
+
+// Errors of streams and files.
+class EStreamError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EFOpenError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
 };

@@ -56,20 +56,20 @@ TEST_F(PythonFixtures, QuotedPrintableDecodesToTheData) {
 TEST_F(PythonFixtures, PlainMailWithUUBlockGivesTextAndOneAttachment) {
     TmxMessage message(nullptr);
     TMemoryStream input;
-    input.WriteString(Fixture("uu.eml"));
+    WriteString(input, Fixture("uu.eml"));
     message.LoadFromStream(input);
     EXPECT_EQ(message.Encoding(), TMsgEncoding::meUU);
     ASSERT_GE(message.Body().Count(), 1);
     EXPECT_EQ(message.Body().Strings(0), "Text before the file.");
     ASSERT_EQ(message.Attachments().Count(), 1);
     EXPECT_EQ(message.Attachments().Items(0)->FileName(), "data.bin");
-    EXPECT_EQ(message.Attachments().Items(0)->Data().Memory(), Fixture("data.bin"));
+    EXPECT_EQ(MemoryText(message.Attachments().Items(0)->Data()), Fixture("data.bin"));
 }
 
 TEST_F(PythonFixtures, MimeMailGivesHeadersBodyAndEveryAttachment) {
     TmxMessage message(nullptr);
     TMemoryStream input;
-    input.WriteString(Fixture("mime.eml"));
+    WriteString(input, Fixture("mime.eml"));
     message.LoadFromStream(input);
     EXPECT_EQ(message.Sender().Name(), "Sender Name");
     EXPECT_EQ(message.Sender().Address(), "sender@example.com");
@@ -81,9 +81,9 @@ TEST_F(PythonFixtures, MimeMailGivesHeadersBodyAndEveryAttachment) {
     EXPECT_EQ(message.Body().Strings(1), "Second line.");
     ASSERT_EQ(message.Attachments().Count(), 2);
     EXPECT_EQ(message.Attachments().Items(0)->FileName(), "data.bin");
-    EXPECT_EQ(message.Attachments().Items(0)->Data().Memory(), Fixture("data.bin"));
+    EXPECT_EQ(MemoryText(message.Attachments().Items(0)->Data()), Fixture("data.bin"));
     EXPECT_EQ(message.Attachments().Items(1)->FileName(), "notes.txt");
-    EXPECT_EQ(message.Attachments().Items(1)->Data().Memory(), Fixture("notes.txt"));
+    EXPECT_EQ(MemoryText(message.Attachments().Items(1)->Data()), Fixture("notes.txt"));
 }
 
 TEST(Base64, EncodesAndDecodesEveryPadding) {
@@ -170,14 +170,14 @@ struct RoundTrip : ::testing::Test {
     TmxAttItem* Attach(const std::string& name, const std::string& data) {
         auto* item = new TmxAttItem;
         item->SetFileName(name);
-        item->Data().WriteString(data);
+        WriteString(item->Data(), data);
         out.Attachments().Add(item);
         return item;
     }
     void Run() {
         TMemoryStream stream;
         out.SaveToStream(stream);
-        text = stream.Memory();
+        text = MemoryText(stream);
         stream.SetPosition(0);
         in.LoadFromStream(stream);
     }
@@ -198,9 +198,9 @@ TEST_F(RoundTrip, MixedMessageKeepsBodyAndAttachments) {
     EXPECT_EQ(in.Body().Strings(0), "Body line");
     EXPECT_EQ(in.Body().Strings(1), ".");
     ASSERT_EQ(in.Attachments().Count(), 2);
-    EXPECT_EQ(in.Attachments().Items(0)->Data().Memory(), binary);
+    EXPECT_EQ(MemoryText(in.Attachments().Items(0)->Data()), binary);
     EXPECT_EQ(in.Attachments().Items(1)->FileName(), "notes.txt");
-    EXPECT_EQ(in.Attachments().Items(1)->Data().Memory(), "one\r\ntwo = 2\r\n");
+    EXPECT_EQ(MemoryText(in.Attachments().Items(1)->Data()), "one\r\ntwo = 2\r\n");
 }
 
 TEST_F(RoundTrip, FiftySevenByteAttachmentIsOneFullBase64Line) {
@@ -211,7 +211,7 @@ TEST_F(RoundTrip, FiftySevenByteAttachmentIsOneFullBase64Line) {
     std::string line = EncodeBase64Line(std::string(57, 'x'));
     EXPECT_EQ(line.size(), 76u);
     EXPECT_NE(text.find("\r\n" + line + "\r\n\r\n"), std::string::npos);
-    EXPECT_EQ(in.Attachments().Items(0)->Data().Memory(), std::string(57, 'x'));
+    EXPECT_EQ(MemoryText(in.Attachments().Items(0)->Data()), std::string(57, 'x'));
 }
 
 TEST_F(RoundTrip, NestedAlternativeHasItsOwnBoundaryAndClosesBeforeTheNext) {
@@ -229,7 +229,7 @@ TEST_F(RoundTrip, NestedAlternativeHasItsOwnBoundaryAndClosesBeforeTheNext) {
     ASSERT_EQ(in.Attachments().Count(), 2);
     EXPECT_EQ(in.Body().Strings(0), "plain text");
     EXPECT_EQ(in.Attachments().Items(1)->FileName(), "report.bin");
-    EXPECT_EQ(in.Attachments().Items(1)->Data().Memory(), "data");
+    EXPECT_EQ(MemoryText(in.Attachments().Items(1)->Data()), "data");
 }
 
 TEST_F(RoundTrip, LongBodyLineGoesAsQuotedPrintable) {
@@ -249,7 +249,7 @@ TEST_F(RoundTrip, UUMessageKeepsItsAttachment) {
     EXPECT_EQ(text.find("Mime-Version"), std::string::npos);
     EXPECT_EQ(in.Encoding(), TMsgEncoding::meUU);
     ASSERT_EQ(in.Attachments().Count(), 1);
-    EXPECT_EQ(in.Attachments().Items(0)->Data().Memory(), std::string(90, '\x01') + "end");
+    EXPECT_EQ(MemoryText(in.Attachments().Items(0)->Data()), std::string(90, '\x01') + "end");
 }
 
 TEST_F(RoundTrip, BccIsNeverWrittenAndNamesWithSpecialsAreQuoted) {
@@ -279,20 +279,20 @@ TEST(Decoder, BrokenMultipartBecomesErrorReport) {
     for (const Case& c : cases) {
         TmxMessage message(nullptr);
         TMemoryStream input;
-        input.WriteString(c.text);
+        WriteString(input, c.text);
         message.LoadFromStream(input);
         const TmxAttList& attachments = message.Attachments();
         if (c.report) {
             ASSERT_EQ(attachments.Count(), 1) << c.name;
             EXPECT_EQ(attachments.Items(0)->FileName(), "original.eml") << c.name;
             EXPECT_EQ(attachments.Items(0)->ContentType(), "message/rfc822") << c.name;
-            EXPECT_EQ(attachments.Items(0)->Data().Memory(), c.text) << c.name;
+            EXPECT_EQ(MemoryText(attachments.Items(0)->Data()), c.text) << c.name;
             EXPECT_NE(message.Body().IndexOf("The following error has been occured while processing the message:"), -1)
                 << c.name;
         } else {
             ASSERT_EQ(attachments.Count(), 1) << c.name;
             EXPECT_EQ(attachments.Items(0)->FileName(), "x.bin") << c.name;
-            EXPECT_EQ(attachments.Items(0)->Data().Memory(), std::string("\x00\x01\x02", 3)) << c.name;
+            EXPECT_EQ(MemoryText(attachments.Items(0)->Data()), std::string("\x00\x01\x02", 3)) << c.name;
         }
     }
 }

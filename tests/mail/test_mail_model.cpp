@@ -202,13 +202,13 @@ TEST_F(MessageFixture, AssignCopiesEverything) {
     message.CC().AddAddress("c@example.com", "C");
     message.SetPriority(TPriority::ptHigh);
     message.Body().Add("x");
-    Attach("a.png")->Data().WriteString("png");
+    WriteString(Attach("a.png")->Data(), "png");
     TmxMessage copy(nullptr);
     copy.Assign(&message);
     EXPECT_EQ(copy.Sender().Address(), "me@example.com");
     EXPECT_EQ(copy.CC().Items(0)->Name(), "C");
     EXPECT_EQ(copy.Priority(), TPriority::ptHigh);
-    EXPECT_EQ(copy.Attachments().Items(0)->Data().Memory(), "png");
+    EXPECT_EQ(MemoryText(copy.Attachments().Items(0)->Data()), "png");
     copy.Clear();
     EXPECT_EQ(copy.CC().Count(), 0);
     EXPECT_EQ(copy.Attachments().Count(), 0);
@@ -247,7 +247,7 @@ TEST(TLineStream, LinesAcrossBlocks) {
     };
     for (const Case& c : cases) {
         TLineStream stream;
-        stream.WriteString(c.text);
+        WriteString(stream, c.text);
         EXPECT_EQ(AllLines(stream), c.lines) << c.what;
     }
 }
@@ -258,7 +258,7 @@ TEST(TTempFileStream, MakesAFileAndDeletesIt) {
         TTempFileStream stream;
         name = stream.FileName();
         EXPECT_EQ(std::filesystem::path(name).filename().string().rfind("ms", 0), 0u);
-        stream.WriteString("some text");
+        WriteString(stream, "some text");
         EXPECT_EQ(stream.Size(), 9);
         EXPECT_TRUE(std::filesystem::exists(name));
     }

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "mail/MailHost.h"
+#include "ui/Dialogs.h"
 #include "mail/agsocket.h"
 #include "mail/blRasCmp.h"
 #include "platform/Messages.h"
@@ -73,14 +73,15 @@ public:
 struct RasFixture : ::testing::Test {
     std::shared_ptr<ScriptedRas> service = std::make_shared<ScriptedRas>();
     std::vector<std::string> boxes;
+    TShowMessageHandler m_previous;
 
     RasFixture() {
-        SetMailErrorBox([this](const std::string& text) { boxes.push_back(text); });
+        m_previous = SetShowMessageHandler([this](const std::string& text) { boxes.push_back(text); });
         SetRasProvider(service);
     }
     ~RasFixture() override {
         SetRasProvider(nullptr);
-        SetMailErrorBox(nullptr);
+        SetShowMessageHandler(m_previous);
     }
 };
 
@@ -110,8 +111,8 @@ TEST_F(RasFixture, DialsReportsProgressAndHangsUpWhatItDialled) {
     ras.SetPassword("secret");
     std::vector<std::string> statuses;
     int disconnected = 0;
-    ras.OnStatusChange = [&](TComponent*, const std::string& text) { statuses.push_back(text); };
-    ras.OnDisconnected = [&](TComponent*) { ++disconnected; };
+    ras.OnStatusChange = [&](TObject*, const std::string& text) { statuses.push_back(text); };
+    ras.OnDisconnected = [&](TObject*) { ++disconnected; };
     ras.Dial();
     EXPECT_EQ(statuses, (std::vector<std::string>{"status 120", "status 129"}));
     EXPECT_TRUE(ras.DialConnected());

@@ -6,7 +6,7 @@
 
 #include "MailTestSupport.h"
 #include "mail/Rc5unit.h"
-#include "mail/Streams.h"
+#include "mail/MailStreams.h"
 
 namespace {
 

@@ -100,7 +100,7 @@ TEST_F(SmtpFixture, RefusedRecipientWithProceedStillDeliversToTheOthers) {
     message->CC().AddAddress("refused@example.net", "");
     message->BCC().AddAddress("later@example.com", "");
     std::vector<std::string> rejected;
-    smtp->OnAddressRejected = [&](TComponent*, const std::string& address, const std::string& reply, bool& proceed) {
+    smtp->OnAddressRejected = [&](TObject*, const std::string& address, const std::string& reply, bool& proceed) {
         rejected.push_back(address + " / " + reply);
         proceed = true;
     };
@@ -157,7 +157,7 @@ TEST_F(SmtpFixture, BodyLinesThatBeginWithADotAreStuffedOnTheWire) {
 TEST_F(SmtpFixture, SilentServerTimesOutAfterOnErrorAndClosesTheSocket) {
     smtp->SetTimeOut(1);
     std::vector<std::string> errors;
-    smtp->OnError = [&](TComponent*, std::string& msg) { errors.push_back(msg); };
+    smtp->OnError = [&](TObject*, std::string& msg) { errors.push_back(msg); };
     PythonHelper server("smtp_script.py", "silent");
     UseServer(server.Port());
     try {
@@ -214,10 +214,10 @@ TEST_F(SmtpFixture, EmptySenderFailsValidationAndNoMailIsStarted) {
 TEST_F(SmtpFixture, CancelFromProgressEndsTheSendAfterTheChunk) {
     auto item = std::make_unique<TmxAttItem>();
     item->SetFileName("big.bin");
-    item->Data().WriteString(Bytes(100000, 3));
+    WriteString(item->Data(), Bytes(100000, 3));
     message->Attachments().Add(item.release());
     int reports = 0;
-    smtp->OnProgress = [&](TComponent*, int, int) {
+    smtp->OnProgress = [&](TObject*, int, int) {
         if (++reports == 1) smtp->Cancel();
     };
     PythonHelper server("smtp_script.py", "normal");
@@ -235,7 +235,7 @@ TEST_F(SmtpFixture, CancelFromProgressEndsTheSendAfterTheChunk) {
 
 TEST_F(SmtpFixture, OnErrorMayRewriteTheMessageOfTheSocketError) {
     smtp->SetServer("");
-    smtp->OnError = [](TComponent*, std::string& msg) { msg = "No server: " + msg; };
+    smtp->OnError = [](TObject*, std::string& msg) { msg = "No server: " + msg; };
     try {
         smtp->Send();
         FAIL();

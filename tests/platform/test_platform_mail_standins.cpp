@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/FileSystem.h"
 #include "platform/Library.h"
 #include "platform/Messages.h"
 #include "platform/MimeTable.h"

@@ -1,0 +1,39 @@
+#include "platform/Paths.h"
+
+#include <gtest/gtest.h>
+
+using namespace win;
+
+namespace {
+
+struct PathCase {
+    const char* windows;
+    const char* posix;
+};
+
+TEST(PathsTest, DriveCIsTheRoot) {
+    const PathCase cases[] = {
+        {"C:\\srv\\ftp\\", "/srv/ftp/"},
+        {"c:\\srv\\ftp", "/srv/ftp"},
+        {"C:\\", "/"},
+        {"C:", "/"},
+        {"\\tmp\\x", "/tmp/x"},
+        {"C:/mixed\\Case", "/mixed/Case"},
+        {"relative\\dir", "relative/dir"},
+        {"Q:\\nowhere", ""},
+    };
+    for (const PathCase& c : cases) EXPECT_EQ(ToPosixPath(c.windows), c.posix) << c.windows;
+}
+
+TEST(PathsTest, OtherDrivesMapToTheirRootsBothWays) {
+    SetDriveRoot('D', "/mnt/data/");
+    EXPECT_EQ(ToPosixPath("D:\\pub\\a.txt"), "/mnt/data/pub/a.txt");
+    EXPECT_EQ(ToWindowsPath("/mnt/data/pub/a.txt"), "D:\\pub\\a.txt");
+    EXPECT_EQ(ToWindowsPath("/mnt/data"), "D:\\");
+    EXPECT_EQ(ToWindowsPath("/mnt/database"), "C:\\mnt\\database");
+    EXPECT_EQ(ToWindowsPath("/srv/ftp"), "C:\\srv\\ftp");
+    SetDriveRoot('D', "");
+    EXPECT_EQ(ToPosixPath("D:\\pub"), "");
+}
+
+}  // namespace
