@@ -12,6 +12,3 @@ constexpr int kHostEntryBuffer = 8192;
 constexpr int kServiceEntryBuffer = 1024;
 // Bytes sent per chunk of a message body (one progress report each).
 constexpr std::size_t kSendChunk = 2047;
-// A quoted-printable paragraph (text between two hard line breaks) may hold this many
-// bytes; a longer one is refused with "Paragraph is too large".
-constexpr std::size_t kMaxParagraph = 0x6000;

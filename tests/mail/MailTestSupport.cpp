@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 PythonHelper::PythonHelper(const std::string& script, const std::string& arguments) {
-    std::string command = "python3 " + std::string(MAIL_TEST_DIR) + "/" + script + " " + arguments;
+    std::string command = "python3 -W ignore::DeprecationWarning " + std::string(MAIL_TEST_DIR) + "/" + script + " " + arguments;
     m_pipe = popen(command.c_str(), "r");
     if (!m_pipe) throw std::runtime_error("cannot run " + command);
     char line[64] = {};

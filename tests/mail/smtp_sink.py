@@ -18,9 +18,6 @@ import os
 import smtpd
 import sys
 import time
-import warnings
-
-warnings.simplefilter("ignore", DeprecationWarning)
 
 TIME_LIMIT = 30
 expected = {os.path.basename(p): open(p, "rb").read() for p in sys.argv[1:]}
