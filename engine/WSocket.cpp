@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "engine/FtpLimits.h"
 #include "platform/Messages.h"
 
 namespace {
@@ -14,7 +15,6 @@ int g_socketCount = 0;
 
 const char* const kSocketWindowClass = "XSocketWindowClass";
 const char* const kSocketLibraryName = "wsock32.dll";
-constexpr int kDnsBufferSize = 4096;  // a host entry with dozens of addresses fits
 
 constexpr long kConnectEvents = win::FD_READ | win::FD_WRITE | win::FD_ACCEPT |
                                 win::FD_CONNECT | win::FD_CLOSE;                       // 0x3B
@@ -131,7 +131,10 @@ TCustomWSocket::TCustomWSocket(TComponent* owner) : TComponent(owner) {
 
 TCustomWSocket::~TCustomWSocket() {
     Destroying();
-    AbortDnsLookup();
+    // Quietly: a look-up that finished meanwhile cannot be cancelled, and a destructor
+    // must not raise.
+    if (m_dnsLookupHandle) win::WSACancelAsyncRequest(m_dnsLookupHandle);
+    m_dnsLookupHandle = 0;
     if (m_state != wsClosed) Close();
     --g_socketCount;
     if (!IsDesigning() && g_winSockStarted && g_socketCount <= 0) {
@@ -193,9 +196,10 @@ void TCustomWSocket::ReportSocketError(const std::string& functionName) {
     std::string text = "Error " + std::to_string(error) + " in function " + functionName +
                        "\r\n" + SocketErrorText(error);
     if (error == win::WSAECONNRESET || error == win::WSAENOTCONN) {
-        win::closesocket(m_hSocket);
+        if (m_hSocket != win::INVALID_SOCKET) win::closesocket(m_hSocket);
         m_hSocket = win::INVALID_SOCKET;
         ChangeState(wsClosed);
+        ResetDefaults();
     }
     RaiseError(text);
 }
@@ -259,7 +263,8 @@ void TCustomWSocket::ChangeState(TSocketState newState) {
 // --- Notifications ----------------------------------------------------------------------
 
 void TCustomWSocket::ProcessAsyncEvent(win::WPARAM wParam, win::LPARAM lParam) {
-    if (static_cast<win::SOCKET>(wParam) != m_hSocket || m_paused) return;
+    if (m_hSocket == win::INVALID_SOCKET || static_cast<win::SOCKET>(wParam) != m_hSocket || m_paused)
+        return;
     win::WORD event = win::WSAGETSELECTEVENT(lParam);
     win::WORD error = win::WSAGETSELECTERROR(lParam);
 
@@ -461,9 +466,18 @@ void TCustomWSocket::AttachHandle(win::SOCKET handle) {
         }
         ChangeState(wsClosed);
     }
+    // Nothing of the previous connection may reach this one.
+    DeleteBufferedData();
+    m_allSent = true;
+    m_closeInvoked = false;
     m_hSocket = handle;
     SetLingerOption();
     if (win::WSAAsyncSelect(m_hSocket, m_window, WM_ASYNCSELECT, kAttachEvents) == win::SOCKET_ERROR) {
+        // The state is still closed, so no close would ever release the handle.
+        int error = win::WSAGetLastError();
+        win::closesocket(m_hSocket);
+        m_hSocket = win::INVALID_SOCKET;
+        win::WSASetLastError(error);
         ReportSocketError("WSAAsyncSelect");
         return;
     }
@@ -567,8 +581,9 @@ int TCustomWSocket::Send(const char* data, int length) {
     if (length <= 0) length = 0;
     PutDataInSendBuffer(data, length);
     TryToSend();
-    // Tell the host from the loop, never from inside Send, that the data went out.
-    if (m_allSent)
+    // Tell the host from the loop, never from inside Send, that the data went out; a
+    // socket that the send closed says nothing more.
+    if (m_allSent && m_state == wsConnected)
         win::PostMessage(m_window, WM_ASYNCSELECT, static_cast<win::WPARAM>(m_hSocket),
                          win::WSAMAKESELECTREPLY(win::FD_WRITE, 0));
     return length;
@@ -593,7 +608,11 @@ void TCustomWSocket::DeleteBufferedData() {
 }
 
 void TCustomWSocket::TryToSend() {
-    if (m_hSocket == win::INVALID_SOCKET || m_bufList.empty()) return;
+    if (m_hSocket == win::INVALID_SOCKET) return;
+    if (m_bufList.empty()) {
+        m_allSent = true;  // nothing was ever queued (an empty Send)
+        return;
+    }
     for (;;) {
         TBuffer& chunk = *m_bufList.front();
         int unsent = 0;
@@ -690,7 +709,9 @@ int TCustomWSocket::LocalAddress(win::sockaddr* address, int* length) {
 bool TCustomWSocket::ResolveProto(const std::string& text) {
     std::string trimmed = Trim(text);
     if (StartsWithDigit(trimmed)) {
-        m_proto = static_cast<int>(LeadingNumber(trimmed));
+        long long number = LeadingNumber(trimmed);
+        if (number > 255) return false;  // protocol numbers are one byte
+        m_proto = static_cast<int>(number);
     } else {
         StartWinSock();
         win::protoent* entry = win::getprotobyname(trimmed.c_str());

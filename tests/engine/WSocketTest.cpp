@@ -262,14 +262,61 @@ TEST(WSocketTest, DnsLookupOfDottedEmptyAndNamedHosts) {
     EXPECT_GE(socket.DnsResultList().Count(), 1);
 }
 
-TEST(WSocketTest, AbortedLookupReportsInterruptedAndNeverCompletes) {
+// An abort either cancels the look-up (10004) or comes too late and is reported; either
+// way no result arrives afterwards.
+TEST(WSocketTest, AbortedLookupNeverCompletesAfterwards) {
     TWSocket socket(nullptr);
     std::vector<int> done;
+    int reported = 0;
     socket.OnDnsLookupDone = [&](TObject*, win::WORD error) { done.push_back(error); };
+    socket.OnError = [&](TObject*) { ++reported; };
     socket.StartDnsLookup("localhost");
     socket.AbortDnsLookup();
-    ASSERT_EQ(done.size(), 1u);
-    EXPECT_EQ(done[0], win::WSAEINTR);
+    if (reported == 0) {
+        ASSERT_EQ(done.size(), 1u);
+        EXPECT_EQ(done[0], win::WSAEINTR);
+    }
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(done.size(), reported == 0 ? 1u : 0u);
+}
+
+// A socket freed after its look-up finished but before the reply was served.
+TEST(WSocketTest, FreedWithAFinishedLookupPendingIsQuiet) {
+    auto socket = std::make_unique<TWSocket>(nullptr);
+    socket->StartDnsLookup("localhost");
+    win::MSG msg;
+    win::HWND window = socket->WindowHandle();
+    ASSERT_TRUE(PumpUntil([&] {
+        return win::PeekMessage(&msg, window, WM_ASYNCGETHOSTBYNAME, WM_ASYNCGETHOSTBYNAME, win::PM_NOREMOVE);
+    }));
+    socket.reset();  // must not raise
+    PumpPending();
+}
+
+TEST(WSocketTest, AnEmptySendStillEndsInDataSent) {
+    LoopbackPair pair;
+    ASSERT_TRUE(pair.Connect());
+    PumpPending();
+    int sentEvents = 0;
+    pair.client.OnDataSent = [&](TObject*, win::WORD) { ++sentEvents; };
+    EXPECT_EQ(pair.client.SendText(""), 0);
+    EXPECT_TRUE(pair.client.AllSent());
+    ASSERT_TRUE(PumpUntil([&] { return sentEvents == 1; }));
+}
+
+// After a send meets a reset and closes the socket, the close is the last word.
+TEST(WSocketTest, NoDataSentAfterTheResetClose) {
+    LoopbackPair pair;
+    ASSERT_TRUE(pair.Connect());
+    PumpPending();
+    std::vector<std::string> events;
+    pair.client.OnDataSent = [&](TObject*, win::WORD) { events.push_back("sent"); };
+    pair.client.OnSessionClosed = [&](TObject*, win::WORD) { events.push_back("closed"); };
+    pair.server->CloseNoShutdown();  // default linger: a reset
+    pair.client.SendText("into a reset connection");
+    PumpUntil([] { return false; }, 200);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "closed");
 }
 
 TEST(WSocketTest, ErrorTextsCoverTheTableAndUnknownCodes) {

@@ -193,6 +193,26 @@ TEST_F(MessagesTest, BeepsAreCountedAndObserved) {
     EXPECT_EQ(observed, 0u);
 }
 
+// An outer loop that only watches the loop's descriptor and pumps until the queue is
+// dry must still see every timer.
+TEST_F(MessagesTest, TimersWakeAnOuterLoopWatchingTheDescriptor) {
+    HWND w = MakeWindow();
+    SetTimer(w, 3, 20, nullptr);
+    int ticks = 0;
+    for (int round = 0; round < 50 && ticks < 3; ++round) {
+        pollfd p{MessageLoopFd(), POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 1000), 1) << "the descriptor never woke";
+        MSG msg;
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_TIMER) ++ticks;
+            DispatchMessage(&msg);
+        }
+    }
+    EXPECT_GE(ticks, 3);
+    KillTimer(w, 3);
+    DestroyWindow(w);
+}
+
 double CpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -212,6 +232,23 @@ TEST_F(MessagesTest, IdleLoopTakesNoCpu) {
     EXPECT_LT(used, 0.05);
     KillTimer(w, 1);
     DestroyWindow(w);
+}
+
+// A filtered wait sleeps while a message for another window stays queued.
+TEST_F(MessagesTest, FilteredGetMessageBlocksWithOtherMessagesQueued) {
+    HWND waiting = MakeWindow();
+    HWND other = MakeWindow();
+    PostMessage(other, WM_USER, 1, 0);
+    SetTimer(waiting, 1, 300, nullptr);
+    double before = CpuSeconds();
+    MSG msg;
+    ASSERT_TRUE(GetMessage(&msg, waiting, 0, 0));
+    EXPECT_EQ(msg.message, WM_TIMER);
+    EXPECT_LT(CpuSeconds() - before, 0.05);
+    ASSERT_TRUE(PeekMessage(&msg, other, 0, 0, PM_REMOVE)) << "the other message is still there";
+    KillTimer(waiting, 1);
+    DestroyWindow(waiting);
+    DestroyWindow(other);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/WinSock.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <cstring>
 #include <string>
@@ -195,6 +196,36 @@ TEST_F(WinSockTest, BindToATakenPortFailsWith10048) {
     sockaddr_in a = Loopback(port);
     EXPECT_EQ(bind(second, reinterpret_cast<sockaddr*>(&a), sizeof a), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAEADDRINUSE);
+}
+
+// A listener shut down reports a hang-up that no accept clears; it must not keep the
+// loop busy.
+TEST_F(WinSockTest, ShutDownListenerLeavesTheLoopIdle) {
+    SOCKET listener = Open();
+    Listen(listener);
+    ASSERT_EQ(WSAAsyncSelect(listener, m_window, kSocketMessage, FD_ACCEPT), 0);
+    shutdown(listener, SD_BOTH);
+    PumpPending();
+    PumpPending();
+    pollfd p{MessageLoopFd(), POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0);
+    EXPECT_EQ(shutdown(listener, 7), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+}
+
+TEST_F(WinSockTest, AnEmptyDatagramIsDataNotAClose) {
+    SOCKET receiver = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    SOCKET sender = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    m_open.push_back(receiver);
+    m_open.push_back(sender);
+    sockaddr_in a = Loopback(0);
+    ASSERT_EQ(bind(receiver, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    int length = sizeof a;
+    getsockname(receiver, reinterpret_cast<sockaddr*>(&a), &length);
+    ASSERT_EQ(WSAAsyncSelect(receiver, m_window, kSocketMessage, FD_READ | FD_CLOSE), 0);
+    ASSERT_EQ(sendto(sender, "", 0, 0, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_TRUE(PumpUntil([&] { return Find(receiver, FD_READ) != nullptr; }));
+    EXPECT_EQ(Find(receiver, FD_CLOSE), nullptr);
 }
 
 TEST_F(WinSockTest, OptionsTakeTheirWindowsValues) {

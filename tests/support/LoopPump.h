@@ -10,15 +10,11 @@ namespace testing_support {
 
 // Dispatches messages until done() is true; false when timeoutMs passed first.
 inline bool PumpUntil(const std::function<bool()>& done, unsigned timeoutMs = 10000) {
-    bool expired = false;
-    static bool* s_expired = nullptr;
-    bool* previous = s_expired;
-    s_expired = &expired;
-    win::UINT_PTR watchdog = win::SetTimer(0, 0, timeoutMs, [](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
-        if (s_expired) *s_expired = true;
-    });
+    const win::DWORD deadline = win::GetTickCount() + timeoutMs;
+    // The timer only wakes the wait; the deadline decides.
+    win::UINT_PTR wake = win::SetTimer(0, 0, 50, [](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {});
     win::MSG msg;
-    while (!done() && !expired) {
+    while (!done() && static_cast<int>(deadline - win::GetTickCount()) > 0) {
         if (win::PeekMessage(&msg, 0, 0, 0, win::PM_REMOVE)) {
             if (msg.message == win::WM_QUIT) break;
             win::DispatchMessage(&msg);
@@ -26,8 +22,7 @@ inline bool PumpUntil(const std::function<bool()>& done, unsigned timeoutMs = 10
             win::WaitMessage();
         }
     }
-    win::KillTimer(0, watchdog);
-    s_expired = previous;
+    win::KillTimer(0, wake);
     return done();
 }
 
