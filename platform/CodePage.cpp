@@ -114,7 +114,10 @@ std::string AnsiFromUtf8(const std::string& text) {
             if ((next & 0xC0) != 0x80) complete = false;
             cp = (cp << 6) | (next & 0x3F);
         }
-        if (!complete) {
+        // Overlong forms ("C0 AF" for '/'), surrogates and values past the last code point
+        // are not characters: they must not decode to one.
+        static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (!complete || cp < kLeast[length] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
             out += '?';
             ++i;
             continue;

@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -55,13 +56,32 @@ std::vector<IniLine> ReadLines(const std::string& fileName) {
     return lines;
 }
 
+// Written to a new file that then takes the old one's place, so a failure half-way
+// never leaves a settings file cut short.
 bool WriteLines(const std::vector<IniLine>& lines, const std::string& fileName) {
     std::ostringstream out;
     for (const IniLine& line : lines) out << line.text << "\r\n";
-    std::ofstream file(ToPosixPath(fileName), std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    file << out.str();
-    return static_cast<bool>(file.flush());
+    const std::string path = ToPosixPath(fileName);
+    const std::string temporary = path + ".new";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        if (!file) return false;
+        file << out.str();
+        if (!file.flush()) {
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+// A line break inside a name or value would write lines of its own into the file.
+bool FitsOnOneLine(const std::string& text) {
+    return text.find_first_of("\r\n") == std::string::npos;
 }
 
 // The index of section's header line, or -1.
@@ -106,6 +126,7 @@ int GetPrivateProfileInt(const std::string& section, const std::string& key, int
 
 bool WritePrivateProfileString(const std::string& section, const std::string& key,
                                const std::string& value, const std::string& fileName) {
+    if (!FitsOnOneLine(section) || !FitsOnOneLine(key) || !FitsOnOneLine(value)) return false;
     std::vector<IniLine> lines = ReadLines(fileName);
     IniLine entry;
     entry.text = key + "=" + value;

@@ -13,7 +13,8 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
 // A value that does not start with a decimal number gives 0, as the windowing API does.
 int GetPrivateProfileInt(const std::string& section, const std::string& key, int defaultValue,
                          const std::string& fileName);
-// Creates the file and the section when needed. False when the file cannot be written.
+// Creates the file and the section when needed. False when the file cannot be written
+// or a name or the value holds a line break.
 bool WritePrivateProfileString(const std::string& section, const std::string& key,
                                const std::string& value, const std::string& fileName);
 bool DeletePrivateProfileKey(const std::string& section, const std::string& key,

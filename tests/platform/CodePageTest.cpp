@@ -18,6 +18,9 @@ TEST(CodePageTest, Utf8RoundTripAndUnmappableCharacters) {
     EXPECT_EQ(AnsiFromUtf8(utf8), ansi);
     EXPECT_EQ(AnsiFromUtf8("\xE4\xB8\xAD"), "?");      // a character the code page lacks
     EXPECT_EQ(AnsiFromUtf8("a\xC3"), "a?");            // cut short
+    EXPECT_EQ(AnsiFromUtf8("\xC0\xAF").find('/'), std::string::npos);  // overlong '/'
+    EXPECT_EQ(AnsiFromUtf8("\xC0\x80").find('\0'), std::string::npos);  // overlong NUL
+    EXPECT_EQ(AnsiFromUtf8("\xED\xA0\x80").substr(0, 1), "?");         // a surrogate
 }
 
 }  // namespace

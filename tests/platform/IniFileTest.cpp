@@ -66,6 +66,14 @@ TEST_F(IniFileTest, AnyNonZeroNumberIsTrueAndTextIsTheDefault) {
     EXPECT_EQ(ini.ReadString("Logs", "Spaced", ""), "x");
 }
 
+TEST_F(IniFileTest, ValuesCannotWriteLinesOfTheirOwn) {
+    TIniFile ini(m_file);
+    ini.WriteString("Setup", "Top Level", "C:\\FTProot");
+    EXPECT_THROW(ini.WriteString("Setup", "Top Level", "x\r\n[Evil]\r\nInstalled=1"), EIniFileException);
+    EXPECT_FALSE(ini.SectionExists("Evil"));
+    EXPECT_EQ(ini.ReadString("Setup", "Top Level", ""), "C:\\FTProot");
+}
+
 TEST_F(IniFileTest, UnwritableFileRaises) {
     TIniFile ini(win::ToWindowsPath(m_folder + "/missing/folder/x.ini"));
     EXPECT_THROW(ini.WriteString("a", "b", "c"), EIniFileException);

@@ -32,6 +32,10 @@ TEST(PathsTest, OtherDrivesMapToTheirRootsBothWays) {
     EXPECT_EQ(ToWindowsPath("/mnt/data"), "D:\\");
     EXPECT_EQ(ToWindowsPath("/mnt/database"), "C:\\mnt\\database");
     EXPECT_EQ(ToWindowsPath("/srv/ftp"), "C:\\srv\\ftp");
+    // ".." stops at the drive's root, as it does on the drive itself.
+    EXPECT_EQ(ToPosixPath("D:\\..\\..\\etc\\passwd"), "/mnt/data/etc/passwd");
+    EXPECT_EQ(ToPosixPath("D:\\pub\\.\\in\\..\\x\\"), "/mnt/data/pub/x/");
+    EXPECT_EQ(ToPosixPath("C:\\a\\..\\.."), "/");
     SetDriveRoot('D', "");
     EXPECT_EQ(ToPosixPath("D:\\pub"), "");
 }
