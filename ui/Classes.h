@@ -74,6 +74,7 @@ protected:
     void Destroying();
 
 private:
+    friend class TReader;  // stored forms set the loading state and call Loaded
     TComponent* m_owner = nullptr;
     std::string m_name;
     std::vector<TComponent*> m_components;
