@@ -1,16 +1,39 @@
-// The class library's simple message box, without a toolkit. ShowMessage hands the
-// text to the installed handler: the GUI installs one that shows a box, tests install
-// one that records the texts, and with none installed the text goes to standard error,
-// so a headless server never blocks on a box that nobody can close.
+// Message boxes, input queries and folder browsing behind one replaceable service, so
+// that tests can answer them and a run without a display never waits on one. The
+// default service shows Qt dialogs on a display and, headless, answers with the
+// default button at once (and writes the text to standard error).
 #pragma once
 
-#include <functional>
+#include <memory>
 #include <string>
 
-using TShowMessageHandler = std::function<void(const std::string& message)>;
+constexpr unsigned MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3,
+                   MB_YESNO = 0x4, MB_RETRYCANCEL = 0x5, MB_ICONSTOP = 0x10, MB_ICONERROR = 0x10,
+                   MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30, MB_ICONINFORMATION = 0x40,
+                   MB_DEFBUTTON2 = 0x100, MB_DEFBUTTON3 = 0x200;
+constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;
 
-void ShowMessage(const std::string& message);
+class TDialogService {
+public:
+    virtual ~TDialogService() = default;
+    // Returns the button chosen (IDOK, IDYES, ...).
+    virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
+    // Returns false when cancelled; value holds the start text and the answer.
+    virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
+    // Returns false when cancelled; folder holds the start folder and the choice.
+    virtual bool BrowseFolder(const std::string& title, std::string& folder);
+};
 
-// Installs the handler that ShowMessage uses from now on (an empty one restores the
-// standard-error default) and returns the one it replaces, so a caller can put it back.
-TShowMessageHandler SetShowMessageHandler(TShowMessageHandler handler);
+TDialogService& DialogService();
+// Installs another service and returns the one it replaces.
+std::unique_ptr<TDialogService> SetDialogService(std::unique_ptr<TDialogService> service);
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll };
+using TMsgDlgButtons = unsigned;  // bits 1 << TMsgDlgBtn
+
+void ShowMessage(const std::string& text);
+// Returns the modal result of the button chosen (mrYes, mrOk, ...).
+int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
+bool SelectDirectory(const std::string& title, std::string& folder);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive/ZipArch.h"
+#include "tests/support/DialogRecorder.h"
 #include "platform/Paths.h"
 #include "ui/Dialogs.h"
 
@@ -99,10 +100,7 @@ inline CommandResult Shell(const std::string& folder, const std::string& command
 // Records ShowMessage texts and the component's messages while it lives.
 class Recorder {
 public:
-    Recorder() {
-        m_previous = SetShowMessageHandler([this](const std::string& text) { shown.push_back(text); });
-    }
-    ~Recorder() { SetShowMessageHandler(m_previous); }
+    Recorder() = default;
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
@@ -113,7 +111,7 @@ public:
         };
     }
     bool Shown(const std::string& text) const {
-        for (const std::string& s : shown)
+        for (const std::string& s : m_boxes.shown)
             if (s == text) return true;
         return false;
     }
@@ -128,12 +126,12 @@ public:
         return all;
     }
 
-    std::vector<std::string> shown;
+    std::vector<std::string>& shown = m_boxes.shown;
     std::vector<std::string> messages;
     std::vector<int> codes;
 
 private:
-    TShowMessageHandler m_previous;
+    testing_support::DialogRecorder m_boxes;
 };
 
 }  // namespace archive_test

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "tests/support/DialogRecorder.h"
 #include "ui/Dialogs.h"
 #include "mail/agsocket.h"
 #include "mail/blRasCmp.h"
@@ -72,17 +73,11 @@ public:
 
 struct RasFixture : ::testing::Test {
     std::shared_ptr<ScriptedRas> service = std::make_shared<ScriptedRas>();
-    std::vector<std::string> boxes;
-    TShowMessageHandler m_previous;
+    testing_support::DialogRecorder recorder;
+    std::vector<std::string>& boxes = recorder.shown;
 
-    RasFixture() {
-        m_previous = SetShowMessageHandler([this](const std::string& text) { boxes.push_back(text); });
-        SetRasProvider(service);
-    }
-    ~RasFixture() override {
-        SetRasProvider(nullptr);
-        SetShowMessageHandler(m_previous);
-    }
+    RasFixture() { SetRasProvider(service); }
+    ~RasFixture() override { SetRasProvider(nullptr); }
 };
 
 TEST_F(RasFixture, MachineWithoutDialUpHasNoEntriesAndDialsNothing) {

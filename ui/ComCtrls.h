@@ -1,0 +1,248 @@
+// The common controls: the list view (report style with columns, items with sub-items,
+// grid lines, row select), the rich edit (lines, coloured selections, scrolling and the
+// line messages) and the status bar (panels, or one simple text).
+#pragma once
+
+#include <memory>
+
+#include "ui/ImgList.h"
+#include "ui/StdCtrls.h"
+
+class QTreeWidget;
+class QTreeWidgetItem;
+class QTextEdit;
+class TListView;
+class TItemStrings;
+
+enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
+
+class TListColumn : public TCollectionItem {
+public:
+    explicit TListColumn(TCollection* collection) : TCollectionItem(collection) {}
+    const std::string& Caption() const { return m_caption; }
+    void SetCaption(const std::string& caption);
+    int Width() const;
+    void SetWidth(int width);
+    TAlignment Alignment() const { return m_alignment; }
+    void SetAlignment(TAlignment value);
+    void Assign(const TPersistent* source) override;
+
+private:
+    std::string m_caption;
+    int m_width = 50;
+    TAlignment m_alignment = taLeftJustify;
+};
+
+class TListColumns : public TCollection {
+public:
+    explicit TListColumns(TListView* owner);
+    TListColumn* Add() { return static_cast<TListColumn*>(TCollection::Add()); }
+    TListColumn* Items(int index) const { return static_cast<TListColumn*>(TCollection::Items(index)); }
+    TListView* Owner() const { return m_view; }
+
+private:
+    TListView* m_view;
+};
+
+class TListItems;
+
+// One row of the list; the list owns it. SubItems are the texts of the columns after
+// the first.
+class TListItem : public TPersistent {
+public:
+    explicit TListItem(TListItems* owner);
+    ~TListItem() override;
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+    TStrings* SubItems() const;
+    int ImageIndex() const { return m_imageIndex; }
+    void SetImageIndex(int index);
+    void* Data() const { return m_data; }
+    void SetData(void* data) { m_data = data; }
+    bool Selected() const;
+    void SetSelected(bool value);
+    int Index() const;
+    TListView* ListView() const;
+    void Delete();
+
+private:
+    friend class TListItems;
+    friend class TListView;
+    TListItems* m_owner;
+    QTreeWidgetItem* m_item;
+    std::unique_ptr<TItemStrings> m_subItems;
+    int m_subCount = 0;
+    int m_imageIndex = -1;
+    void* m_data = nullptr;
+};
+
+class TListItems : public TPersistent {
+public:
+    explicit TListItems(TListView* owner) : m_view(owner) {}
+    ~TListItems() override;
+    int Count() const { return static_cast<int>(m_items.size()); }
+    TListItem* Item(int index) const;
+    TListItem* Add();
+    TListItem* Insert(int index);
+    void Delete(int index);
+    void Clear();
+    void BeginUpdate();
+    void EndUpdate();
+    int IndexOf(const TListItem* item) const;
+    TListView* Owner() const { return m_view; }
+
+private:
+    friend class TListItem;
+    friend class TListView;
+    TListView* m_view;
+    std::vector<TListItem*> m_items;  // owned
+};
+
+using TLVSelectItemEvent = std::function<void(TObject* Sender, TListItem* Item, bool Selected)>;
+using TLVColumnClickEvent = std::function<void(TObject* Sender, TListColumn* Column)>;
+
+class TListView : public TWidgetControl {
+public:
+    explicit TListView(TComponent* owner);
+    ~TListView() override;
+    TListColumns* Columns() const { return m_columns.get(); }
+    TListItems* Items() const { return m_items.get(); }
+    TViewStyle ViewStyle() const { return m_viewStyle; }
+    void SetViewStyle(TViewStyle style);
+    bool GridLines() const { return m_gridLines; }
+    void SetGridLines(bool value);
+    bool RowSelect() const { return m_rowSelect; }
+    void SetRowSelect(bool value);
+    bool MultiSelect() const { return m_multiSelect; }
+    void SetMultiSelect(bool value);
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool value) { m_readOnly = value; }
+    bool HideSelection() const { return m_hideSelection; }
+    void SetHideSelection(bool value) { m_hideSelection = value; }
+    bool ShowColumnHeaders() const { return m_showColumnHeaders; }
+    void SetShowColumnHeaders(bool value);
+    TCustomImageList* SmallImages() const { return m_smallImages; }
+    void SetSmallImages(TCustomImageList* images);
+    TListItem* Selected() const;
+    void SetSelected(TListItem* item);
+    TListItem* ItemFocused() const;
+    int SelCount() const;
+
+    TLVSelectItemEvent OnSelectItem;
+    TLVColumnClickEvent OnColumnClick;
+    TNotifyEvent OnChange;
+
+protected:
+    QWidget* CreateWidget(const TCreateParams& params) override;
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    friend class TListItem;
+    friend class TListItems;
+    friend class TListColumn;
+    friend class TListColumns;
+    QTreeWidget* Tree() const;
+    void UpdateColumns();
+    void UpdateImage(TListItem* item);
+    TListItem* FromTreeItem(QTreeWidgetItem* item) const;
+    std::unique_ptr<TListColumns> m_columns;
+    std::unique_ptr<TListItems> m_items;
+    TViewStyle m_viewStyle = vsIcon;
+    bool m_gridLines = false, m_rowSelect = false, m_multiSelect = false, m_readOnly = false;
+    bool m_hideSelection = true, m_showColumnHeaders = true;
+    TCustomImageList* m_smallImages = nullptr;
+    std::unique_ptr<TChangeLink> m_imageLink;
+};
+
+// The text attributes of a rich edit's selection (what new text typed there gets).
+class TTextAttributes : public TPersistent {
+public:
+    explicit TTextAttributes(class TCustomRichEdit* edit) : m_edit(edit) {}
+    TColor Color() const;
+    void SetColor(TColor color);
+    TFontStyles Style() const;
+    void SetStyle(TFontStyles style);
+    std::string Name() const;
+    void SetName(const std::string& name);
+    int Size() const;
+    void SetSize(int size);
+    void Assign(const TPersistent* source) override;
+
+private:
+    TCustomRichEdit* m_edit;
+};
+
+class TCustomRichEdit : public TCustomMemo {
+public:
+    explicit TCustomRichEdit(TComponent* owner);
+    ~TCustomRichEdit() override;
+    TTextAttributes* SelAttributes() const { return m_selAttributes.get(); }
+    bool PlainText() const { return m_plainText; }
+    void SetPlainText(bool value) { m_plainText = value; }
+    // The first line shown at the top (EM_GETFIRSTVISIBLELINE).
+    int FirstVisibleLine();
+
+protected:
+    QWidget* CreateWidget(const TCreateParams& params) override;
+    void Dispatch(TMessage& message) override;
+    void SyncWidget() override;
+
+private:
+    friend class TTextAttributes;
+    QTextEdit* Edit();
+    void ScrollLines(int lines);
+    std::unique_ptr<TTextAttributes> m_selAttributes;
+    bool m_plainText = false;
+    int m_lastVScroll = 0, m_lastHScroll = 0;
+};
+
+class TRichEdit : public TCustomRichEdit {
+public:
+    using TCustomRichEdit::TCustomRichEdit;
+};
+
+enum TStatusPanelBevel { pbNone, pbLowered, pbRaised };
+
+class TStatusPanel : public TCollectionItem {
+public:
+    explicit TStatusPanel(TCollection* collection) : TCollectionItem(collection) {}
+    const std::string& Text() const { return m_text; }
+    void SetText(const std::string& text);
+    int Width() const { return m_width; }
+    void SetWidth(int width);
+    TAlignment Alignment() const { return m_alignment; }
+    void SetAlignment(TAlignment value);
+    TStatusPanelBevel Bevel() const { return m_bevel; }
+    void SetBevel(TStatusPanelBevel value);
+    void Assign(const TPersistent* source) override;
+
+private:
+    std::string m_text;
+    int m_width = 50;
+    TAlignment m_alignment = taLeftJustify;
+    TStatusPanelBevel m_bevel = pbLowered;
+};
+
+class TStatusBar : public TCustomControl {
+public:
+    explicit TStatusBar(TComponent* owner);
+    ~TStatusBar() override;
+    TCollection* Panels() const { return m_panels.get(); }
+    TStatusPanel* Panel(int index) const { return static_cast<TStatusPanel*>(m_panels->Items(index)); }
+    bool SimplePanel() const { return m_simplePanel; }
+    void SetSimplePanel(bool value);
+    const std::string& SimpleText() const { return m_simpleText; }
+    void SetSimpleText(const std::string& text);
+    bool SizeGrip() const { return m_sizeGrip; }
+    void SetSizeGrip(bool value);
+
+protected:
+    void Paint() override;
+
+private:
+    std::unique_ptr<TCollection> m_panels;
+    bool m_simplePanel = false, m_sizeGrip = true;
+    std::string m_simpleText;
+};
+
+void RegisterComCtrlsClasses();

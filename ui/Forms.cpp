@@ -1,0 +1,624 @@
+#include "ui/Forms.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QStyleFactory>
+#include <QWidget>
+#include <algorithm>
+#include <cstdlib>
+
+#include "ui/Dialogs.h"
+#include "ui/Menus.h"
+#include "ui/QtText.h"
+#include "ui/StoredForms.h"
+#include "ui/TypInfo.h"
+
+TApplication* Application = nullptr;
+TScreen* Screen = nullptr;
+
+namespace {
+
+// The toolkit wants argc/argv that outlive it.
+int g_argc = 1;
+char g_programName[] = "vantor";
+char* g_argv[] = {g_programName, nullptr};
+
+QPalette SystemPalette() {
+    QPalette palette;
+    palette.setColor(QPalette::Window, ToQColor(clBtnFace));
+    palette.setColor(QPalette::WindowText, ToQColor(clWindowText));
+    palette.setColor(QPalette::Base, ToQColor(clWindow));
+    palette.setColor(QPalette::AlternateBase, ToQColor(clBtnFace));
+    palette.setColor(QPalette::Text, ToQColor(clWindowText));
+    palette.setColor(QPalette::Button, ToQColor(clBtnFace));
+    palette.setColor(QPalette::ButtonText, ToQColor(clBtnText));
+    palette.setColor(QPalette::Highlight, ToQColor(clHighlight));
+    palette.setColor(QPalette::HighlightedText, ToQColor(clHighlightText));
+    palette.setColor(QPalette::Light, ToQColor(clBtnHighlight));
+    palette.setColor(QPalette::Midlight, ToQColor(cl3DLight));
+    palette.setColor(QPalette::Mid, ToQColor(clBtnShadow));
+    palette.setColor(QPalette::Dark, ToQColor(clBtnShadow));
+    palette.setColor(QPalette::Shadow, ToQColor(cl3DDkShadow));
+    palette.setColor(QPalette::ToolTipBase, ToQColor(clInfoBk));
+    palette.setColor(QPalette::ToolTipText, ToQColor(clInfoText));
+    palette.setColor(QPalette::Disabled, QPalette::Text, ToQColor(clGrayText));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, ToQColor(clGrayText));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, ToQColor(clGrayText));
+    return palette;
+}
+
+}  // namespace
+
+bool IsHeadless() {
+    QString platform = QGuiApplication::platformName();
+    return platform == "offscreen" || platform == "minimal";
+}
+
+void EnsureApplication() {
+    if (Application) return;
+    if (!QApplication::instance()) {
+        const char* display = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if (!std::getenv("QT_QPA_PLATFORM") && (!display || !*display) && (!wayland || !*wayland))
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        new QApplication(g_argc, g_argv);  // lives as long as the process
+        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        QApplication::setPalette(SystemPalette());
+        TFont font;
+        QApplication::setFont(font.ToQFont());
+    }
+    Application = new TApplication();
+    Screen = new TScreen();
+    RegisterStandardClasses();
+}
+
+// --- TCustomForm ------------------------------------------------------------------
+
+TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner), m_icon(std::make_unique<TIcon>()) {
+    EnsureApplication();
+    m_controlStyle |= csAcceptsControls;
+    TControl::SetVisible(false);
+    SetColor(clBtnFace);
+    SetBounds(0, 0, 320, 240);
+    Screen->m_forms.push_back(this);
+}
+
+TCustomForm::~TCustomForm() {
+    if (m_created) DoDestroy();
+    if (Screen) {
+        auto& forms = Screen->m_forms;
+        forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+        if (Screen->m_activeForm == this) Screen->m_activeForm = nullptr;
+    }
+    if (Application && Application->MainForm() == this) Application->SetMainForm(nullptr);
+}
+
+void TCustomForm::CreateParams(TCreateParams& params) {
+    TWinControl::CreateParams(params);
+    params.Style &= ~(WS_CHILD | WS_VISIBLE);
+    params.Style |= win::WS_POPUP | WS_CLIPCHILDREN;
+    params.WndParent = nullptr;
+    switch (m_borderStyle) {
+    case bsNone: break;
+    case bsSingle: case bsToolWindow: params.Style |= WS_CAPTION | WS_BORDER; break;
+    case bsDialog: params.Style |= WS_CAPTION | WS_DLGFRAME; break;
+    case bsSizeable: case bsSizeToolWin: params.Style |= WS_CAPTION | WS_THICKFRAME; break;
+    }
+    if (m_borderStyle == bsToolWindow || m_borderStyle == bsSizeToolWin) params.ExStyle |= win::WS_EX_TOOLWINDOW;
+    if (m_formStyle == fsStayOnTop) params.ExStyle |= WS_EX_TOPMOST;
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle style) {
+    if (style == m_borderStyle) return;
+    m_borderStyle = style;
+    if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons icons) {
+    m_borderIcons = icons;
+}
+
+void TCustomForm::SetWindowState(TWindowState state) {
+    if (state == m_windowState) return;
+    m_windowState = state;
+    if (!HandleAllocated() || !Showing()) return;
+    switch (state) {
+    case wsNormal: Widget()->showNormal(); break;
+    case wsMinimized: Widget()->showMinimized(); break;
+    case wsMaximized: Widget()->showMaximized(); break;
+    }
+}
+
+void TCustomForm::SetFormStyle(TFormStyle style) {
+    if (style == m_formStyle) return;
+    m_formStyle = style;
+    if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomForm::RealSetText(const std::string& text) {
+    TWinControl::RealSetText(text);
+    if (HandleAllocated()) {
+        win::SetWindowText(Handle(), text);
+        Widget()->setWindowTitle(ToQString(text));
+    }
+}
+
+void TCustomForm::SetClientSize(int width, int height) {
+    Widget();  // the menu bar's inset is known once the window exists
+    TWinControl::SetClientSize(width, height);
+}
+
+void TCustomForm::BoundsChanged(const TRect& old) {
+    TWinControl::BoundsChanged(old);
+    if (m_menuBar) m_menuBar->setGeometry(0, 0, Width(), m_menuBar->sizeHint().height());
+}
+
+TCanvas* TCustomForm::Canvas() {
+    if (!m_canvas) m_canvas = std::make_unique<TControlCanvas>(this);
+    if (!(m_controlState & csCustomPaint)) m_canvas->Bind();
+    return m_canvas.get();
+}
+
+void TCustomForm::PaintWindow(TCanvas* canvas) {
+    if (!OnPaint) return;
+    if (!m_canvas) m_canvas = std::make_unique<TControlCanvas>(this);
+    m_canvas->Attach(canvas->Image(), canvas->ViewportOrg(), QRegion());
+    m_canvas->IntersectClipRect(canvas->ClipRect());
+    m_controlState |= csCustomPaint;
+    try {
+        Paint();
+    } catch (...) {
+        m_controlState &= ~csCustomPaint;
+        throw;
+    }
+    m_controlState &= ~csCustomPaint;
+    m_canvas->Attach(nullptr);
+}
+
+void TCustomForm::Paint() {
+    if (OnPaint) OnPaint(this);
+}
+
+void TCustomForm::SetMenu(TMainMenu* menu) {
+    if (menu == m_menu) return;
+    if (m_menu) {
+        RemoveFreeNotification(m_menu);
+        m_menu->OnChange = nullptr;
+    }
+    m_menu = menu;
+    if (menu) {
+        FreeNotification(menu);
+        menu->OnChange = [this](TObject*) { RebuildMenuBar(); };
+    }
+    RebuildMenuBar();
+}
+
+void TCustomForm::RebuildMenuBar() {
+    QWidget* widget = Widget();
+    if (!m_menu) {
+        delete m_menuBar;
+        m_menuBar = nullptr;
+    } else {
+        if (!m_menuBar) m_menuBar = new QMenuBar(widget);
+        m_menu->FillMenuBar(m_menuBar);
+        m_menuBar->setGeometry(0, 0, Width(), m_menuBar->sizeHint().height());
+        m_menuBar->show();
+    }
+    int clientHeight = ClientHeight();
+    UpdateNonClient();
+    // The menu takes its room from the window, not from the client area.
+    if (ClientHeight() != clientHeight) TWinControl::SetClientSize(ClientWidth(), clientHeight);
+}
+
+void TCustomForm::WMNCCalcSize(TMessage& message) {
+    auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(message.LParam);
+    if (m_menuBar && params) params->rgrc[0].Top += m_menuBar->sizeHint().height();
+}
+
+void TCustomForm::Notification(TComponent* component, TOperation operation) {
+    TWinControl::Notification(component, operation);
+    if (operation != TOperation::opRemove) return;
+    if (component == m_menu) {
+        m_menu = nullptr;
+        if (!IsDestroying()) RebuildMenuBar();
+    }
+    if (component == m_activeControl) m_activeControl = nullptr;
+    if (component == m_focusedControl) m_focusedControl = nullptr;
+}
+
+void TCustomForm::SetActiveControl(TWinControl* control) {
+    if (control == m_activeControl) return;
+    if (control && (!ContainsControl(control) || control == this))
+        throw EInvalidOperation("Invalid active control");
+    m_activeControl = control;
+    if (control) FreeNotification(control);
+    if (control && Showing()) control->Widget()->setFocus(Qt::OtherFocusReason);
+}
+
+void TCustomForm::FocusControl(TWinControl* control) {
+    if (!control->CanFocus()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
+    SetActiveControl(control);
+    control->Widget()->setFocus(Qt::OtherFocusReason);
+    if (!Showing() || !Widget()->isActiveWindow()) SetFocusedControl(control);
+}
+
+void TCustomForm::SetFocusedControl(TWinControl* control) {
+    if (control == m_focusedControl) return;
+    if (control != this) {
+        m_activeControl = control;
+        FreeNotification(control);
+    }
+    TWinControl* old = m_focusedControl;
+    m_focusedControl = control;
+    if (control) FreeNotification(control);
+    // CM_EXIT up from the old control to the common parent, CM_ENTER down to the new one.
+    std::vector<TWinControl*> newChain;
+    for (TControl* c = control; c; c = c->Parent()) newChain.push_back(static_cast<TWinControl*>(c));
+    for (TWinControl* c = old; c; c = c->Parent()) {
+        if (std::find(newChain.begin(), newChain.end(), c) != newChain.end()) break;
+        c->Perform(CM_EXIT);
+    }
+    std::vector<TWinControl*> oldChain;
+    for (TControl* c = old; c; c = c->Parent()) oldChain.push_back(static_cast<TWinControl*>(c));
+    for (auto it = newChain.rbegin(); it != newChain.rend(); ++it)
+        if (std::find(oldChain.begin(), oldChain.end(), *it) == oldChain.end()) (*it)->Perform(CM_ENTER);
+    TMessage changed{CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control), 0};
+    Broadcast(changed);
+}
+
+void TCustomForm::SetVisible(bool visible) {
+    bool was = Visible();
+    TWinControl::SetVisible(visible);
+    QWidget* widget = Widget();
+    if (visible) {
+        if (m_position == poScreenCenter || m_position == poDesktopCenter)
+            TControl::SetBounds((Screen->Width() - Width()) / 2, (Screen->Height() - Height()) / 2, Width(), Height());
+        PlaceWidget();
+        switch (m_windowState) {
+        case wsMinimized: widget->showMinimized(); break;
+        case wsMaximized: widget->showMaximized(); break;
+        default: widget->show(); break;
+        }
+        if (!was) DoShow();
+        if (m_activeControl && m_activeControl->CanFocus()) m_activeControl->Widget()->setFocus(Qt::OtherFocusReason);
+    } else {
+        widget->hide();
+        if (was) DoHide();
+    }
+}
+
+bool TCustomForm::Showing() const {
+    return Visible();
+}
+
+void TCustomForm::Show() {
+    SetVisible(true);
+    BringToFront();
+}
+
+void TCustomForm::BringToFront() {
+    if (!HandleAllocated()) return;
+    Widget()->raise();
+    Widget()->activateWindow();
+}
+
+bool TCustomForm::CloseQuery() {
+    bool canClose = true;
+    if (OnCloseQuery) OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+void TCustomForm::Close() {
+    if (m_modal) {
+        m_modalResult = mrCancel;
+        return;
+    }
+    if (!CloseQuery()) return;
+    TCloseAction action = m_formStyle == fsMDIChild ? caMinimize : caHide;
+    DoClose(action);
+    if (action == caNone) return;
+    if (Application->MainForm() == this) {
+        Application->Terminate();
+        Hide();
+        return;
+    }
+    if (action == caHide) Hide();
+    else if (action == caMinimize) SetWindowState(wsMinimized);
+    else Release();
+}
+
+void TCustomForm::DoClose(TCloseAction& action) {
+    if (OnClose) OnClose(this, action);
+}
+
+TModalResult TCustomForm::ShowModal() {
+    if (Visible() || !Enabled() || m_modal)
+        throw EInvalidOperation("Cannot make a visible window modal");
+    SetCaptureControl(nullptr);
+    m_modal = true;
+    m_modalResult = mrNone;
+    Widget()->setWindowModality(Qt::ApplicationModal);
+    Show();
+    try {
+        while (true) {
+            Application->HandleMessage();
+            if (Application->Terminated()) m_modalResult = mrCancel;
+            if (m_modalResult == mrNone) continue;
+            // The close protocol may keep the form open.
+            if (!CloseQuery()) {
+                m_modalResult = mrNone;
+                continue;
+            }
+            TCloseAction action = caHide;
+            DoClose(action);
+            if (action == caNone) {
+                m_modalResult = mrNone;
+                continue;
+            }
+            break;
+        }
+    } catch (...) {
+        m_modal = false;
+        Widget()->setWindowModality(Qt::NonModal);
+        Hide();
+        throw;
+    }
+    m_modal = false;
+    Hide();
+    Widget()->setWindowModality(Qt::NonModal);
+    return m_modalResult;
+}
+
+void TCustomForm::Release() {
+    win::PostMessage(Handle(), CM_RELEASE, 0, 0);
+}
+
+void TCustomForm::Dispatch(TMessage& message) {
+    switch (message.Msg) {
+    case CM_RELEASE: delete this; return;
+    case win::WM_CLOSE: Close(); return;
+    case win::WM_ACTIVATE:
+        m_active = win::LOWORD(message.WParam) != WA_INACTIVE;
+        if (m_active) {
+            Screen->m_activeForm = this;
+            if (OnActivate) OnActivate(this);
+        } else if (OnDeactivate) {
+            OnDeactivate(this);
+        }
+        TWinControl::Dispatch(message);
+        return;
+    default: TWinControl::Dispatch(message); return;
+    }
+}
+
+void TCustomForm::CMDialogKey(TMessage& message) {
+    if (message.WParam == static_cast<WPARAM>(VK_TAB)) {
+        bool backward = KeyboardStateToShiftState() & ssShift;
+        SelectNext(m_activeControl, !backward, true);
+        message.Result = 1;
+        return;
+    }
+    TWinControl::CMDialogKey(message);
+}
+
+void TCustomForm::DoCreate() {
+    m_created = true;
+    if (OnCreate) OnCreate(this);
+}
+
+void TCustomForm::DoDestroy() {
+    if (OnDestroy) OnDestroy(this);
+}
+
+void TCustomForm::DoShow() {
+    if (OnShow) OnShow(this);
+}
+
+void TCustomForm::DoHide() {
+    if (OnHide) OnHide(this);
+}
+
+const std::any* TCustomForm::FindHandler(const std::string& name) const {
+    auto it = m_handlers.find(UpperCase(name));
+    return it == m_handlers.end() ? nullptr : &it->second;
+}
+
+void TCustomForm::SetField(const std::string& name, TComponent* component) {
+    auto it = m_fields.find(UpperCase(name));
+    if (it != m_fields.end()) it->second(component);
+}
+
+void TCustomForm::ReadStoredForm(const std::string& text) {
+    ReadComponentText(this, text);
+    DoCreate();
+}
+
+// --- TApplication -----------------------------------------------------------------
+
+TApplication::TApplication() : TComponent(nullptr) {
+    win::WNDCLASS windowClass;
+    windowClass.lpfnWndProc = &TApplication::AppWndProc;
+    windowClass.lpszClassName = "TApplication";
+    win::RegisterClass(windowClass);
+    m_handle = win::CreateWindowEx(0, "TApplication", "", win::WS_POPUP, 0, 0, 0, 0, 0, win::GetModuleInstance());
+    win::SetWindowLongPtr(m_handle, win::GWLP_USERDATA, reinterpret_cast<win::LONG_PTR>(this));
+    // The platform queue's descriptor is readable exactly while it has work.
+    m_notifier = std::make_unique<QSocketNotifier>(win::MessageLoopFd(), QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { PumpPlatformQueue(); });
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged,
+                     [this](Qt::ApplicationState state) { SetActive(state == Qt::ApplicationActive); });
+    win::SetMessageBeepObserver([](win::UINT) { QApplication::beep(); });
+}
+
+TApplication::~TApplication() {
+    m_notifier.reset();
+    if (m_handle) win::DestroyWindow(m_handle);
+}
+
+win::LRESULT TApplication::AppWndProc(win::HWND window, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
+    auto* app = reinterpret_cast<TApplication*>(win::GetWindowLongPtr(window, win::GWLP_USERDATA));
+    if (!app) return 0;
+    TMessage message{msg, wParam, lParam, 0};
+    for (auto it = app->m_hooks.rbegin(); it != app->m_hooks.rend(); ++it)
+        if ((*it)(message)) return message.Result;
+    if (msg == CM_ACTIVATE && app->OnActivate) app->OnActivate(app);
+    if (msg == CM_DEACTIVATE && app->OnDeactivate) app->OnDeactivate(app);
+    return message.Result;
+}
+
+void TApplication::SetActive(bool active) {
+    if (active == m_active) return;
+    m_active = active;
+    win::SendMessage(m_handle, active ? CM_ACTIVATE : CM_DEACTIVATE, 0, 0);
+}
+
+void TApplication::HookMainWindow(TWindowHook hook) {
+    m_hooks.push_back(std::move(hook));
+}
+
+void TApplication::UnhookMainWindow() {
+    if (!m_hooks.empty()) m_hooks.pop_back();
+}
+
+bool TApplication::FilterMessage(win::MSG& msg) {
+    bool handled = false;
+    if (OnMessage) OnMessage(msg, handled);
+    return handled;
+}
+
+bool TApplication::PumpPlatformQueue() {
+    bool any = false;
+    win::MSG msg;
+    while (win::PeekMessage(&msg, 0, 0, 0, win::PM_REMOVE)) {
+        any = true;
+        if (msg.message == win::WM_QUIT) {
+            m_terminated = true;
+            return any;
+        }
+        if (FilterMessage(msg)) continue;
+        try {
+            win::DispatchMessage(&msg);
+        } catch (...) {
+            HandleException(this);
+        }
+    }
+    return any;
+}
+
+void TApplication::ProcessMessages() {
+    QApplication::sendPostedEvents();
+    QApplication::processEvents(QEventLoop::AllEvents);
+    PumpPlatformQueue();
+}
+
+void TApplication::HandleMessage() {
+    if (PumpPlatformQueue()) return;
+    Idle();
+    if (m_terminated) return;
+    // Blocks until Qt has an event; the platform queue's descriptor is one of its sources.
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+}
+
+void TApplication::Idle() {
+    bool done = true;
+    if (OnIdle) OnIdle(this, done);
+}
+
+void TApplication::Run() {
+    if (m_mainForm && !m_mainForm->Visible()) m_mainForm->Show();
+    while (!m_terminated) HandleMessage();
+}
+
+void TApplication::Terminate() {
+    m_terminated = true;
+    win::PostQuitMessage(0);
+}
+
+void TApplication::HandleException(TObject* sender) {
+    try {
+        throw;
+    } catch (const Exception& e) {
+        if (OnException) OnException(sender, e);
+        else ShowException(e);
+    } catch (const std::exception& e) {
+        Exception wrapped(e.what());
+        if (OnException) OnException(sender, wrapped);
+        else ShowException(wrapped);
+    }
+}
+
+void TApplication::ShowException(const Exception& e) {
+    std::string text = e.Message();
+    if (!text.empty() && text.back() != '.') text += '.';
+    MessageBox(text, m_title, MB_OK | MB_ICONSTOP);
+}
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+    return DialogService().MessageBox(text, caption.empty() ? m_title : caption, flags);
+}
+
+// --- TScreen ----------------------------------------------------------------------
+
+TScreen::TScreen() : TComponent(nullptr) {}
+
+TWinControl* TScreen::ActiveControl() const {
+    return m_activeForm ? m_activeForm->ActiveControl() : nullptr;
+}
+
+void TScreen::SetCursor(TCursor cursor) {
+    if (cursor == m_cursor) return;
+    m_cursor = cursor;
+    if (cursor == crDefault) QApplication::restoreOverrideCursor();
+    else if (cursor == crHourGlass) QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+int TScreen::Width() const {
+    return GetSystemMetrics(SM_CXSCREEN);
+}
+
+int TScreen::Height() const {
+    return GetSystemMetrics(SM_CYSCREEN);
+}
+
+TRect TScreen::WorkAreaRect() const {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return Rect(0, 0, Width(), Height());
+    QRect r = screen->availableGeometry();
+    return Bounds(r.x(), r.y(), r.width(), r.height());
+}
+
+void RegisterFormsClasses() {
+    TClassRegistrar<TCustomForm>("TCustomForm", "TWinControl")
+        .Component<TWinControl>("ActiveControl", "TWinControl", &TCustomForm::ActiveControl,
+                                &TCustomForm::SetActiveControl)
+        .Set("BorderIcons", "TBorderIcons", {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"},
+             &TCustomForm::BorderIcons, &TCustomForm::SetBorderIcons)
+        .Enum("BorderStyle", "TFormBorderStyle",
+              {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"},
+              &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle)
+        .Integer("ClientHeight", &TControl::ClientHeight, &TControl::SetClientHeight)
+        .Integer("ClientWidth", &TControl::ClientWidth, &TControl::SetClientWidth)
+        .Enum("FormStyle", "TFormStyle", {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"},
+              &TCustomForm::FormStyle, &TCustomForm::SetFormStyle)
+        .Object("Icon", "TIcon", &TCustomForm::Icon)
+        .Bool("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview)
+        .Component<TMainMenu>("Menu", "TMainMenu", &TCustomForm::Menu, &TCustomForm::SetMenu)
+        .Enum("Position", "TPosition",
+              {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
+               "poDesktopCenter"},
+              &TCustomForm::Position, &TCustomForm::SetPosition)
+        .Enum("WindowState", "TWindowState", {"wsNormal", "wsMinimized", "wsMaximized"}, &TCustomForm::WindowState,
+              &TCustomForm::SetWindowState)
+        .Event("OnActivate", &TCustomForm::OnActivate)
+        .Event("OnClose", &TCustomForm::OnClose)
+        .Event("OnCloseQuery", &TCustomForm::OnCloseQuery)
+        .Event("OnCreate", &TCustomForm::OnCreate)
+        .Event("OnDeactivate", &TCustomForm::OnDeactivate)
+        .Event("OnDestroy", &TCustomForm::OnDestroy)
+        .Event("OnHide", &TCustomForm::OnHide)
+        .Event("OnPaint", &TCustomForm::OnPaint)
+        .Event("OnShow", &TCustomForm::OnShow);
+    TClassRegistrar<TForm>("TForm", "TCustomForm").Creatable();
+}

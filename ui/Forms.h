@@ -1,0 +1,254 @@
+// Forms, the application and the screen. A form is a top-level window with a caption,
+// an active control, a modal loop and the close protocol (CloseQuery, OnClose,
+// ModalResult); its components come from a stored form read when it is created.
+// TApplication runs the one loop: Qt's event loop outside, the platform queue inside it
+// (watched through its descriptor and pumped until empty), so socket events, posted
+// messages and timers keep flowing in every modal loop too.
+//
+// Application and Screen exist from the first control (or EnsureApplication) to the
+// end of the program; the application owns the forms created through CreateForm.
+#pragma once
+
+#include <any>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/Controls.h"
+
+class QSocketNotifier;
+class QMenuBar;
+class TMainMenu;
+
+using TModalResult = int;
+constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
+                       mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10;
+
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
+using TBorderIcons = unsigned;
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter };
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+
+using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
+
+class TCustomForm : public TWinControl {
+public:
+    explicit TCustomForm(TComponent* owner);
+    ~TCustomForm() override;
+
+    TFormBorderStyle BorderStyle() const { return m_borderStyle; }
+    void SetBorderStyle(TFormBorderStyle style);
+    TBorderIcons BorderIcons() const { return m_borderIcons; }
+    void SetBorderIcons(TBorderIcons icons);
+    TWindowState WindowState() const { return m_windowState; }
+    void SetWindowState(TWindowState state);
+    TFormStyle FormStyle() const { return m_formStyle; }
+    void SetFormStyle(TFormStyle style);
+    TPosition Position() const { return m_position; }
+    void SetPosition(TPosition position) { m_position = position; }
+    bool KeyPreview() const { return m_keyPreview; }
+    void SetKeyPreview(bool value) { m_keyPreview = value; }
+    TIcon* Icon() const { return m_icon.get(); }
+    TMainMenu* Menu() const { return m_menu; }
+    void SetMenu(TMainMenu* menu);
+    TWinControl* ActiveControl() const { return m_activeControl; }
+    void SetActiveControl(TWinControl* control);
+    TModalResult ModalResult() const { return m_modalResult; }
+    void SetModalResult(TModalResult result) { m_modalResult = result; }
+    bool Active() const { return m_active; }
+    bool Modal() const { return m_modal; }
+    TCanvas* Canvas();
+
+    void Show();
+    void Hide() { SetVisible(false); }
+    void Close();
+    virtual bool CloseQuery();
+    TModalResult ShowModal();
+    // Frees the form once the message being handled has returned.
+    void Release();
+    void BringToFront();
+    void FocusControl(TWinControl* control);
+    // Moves the focus bookkeeping to control: CM_EXIT up the old chain, CM_ENTER down the new.
+    void SetFocusedControl(TWinControl* control);
+
+    void SetClientSize(int width, int height) override;
+    void SetVisible(bool visible) override;
+    bool Showing() const override;
+
+    // Handlers that stored forms bind by name, and the fields they fill.
+    template <class Form, class... Args>
+    void RegisterHandler(const std::string& name, void (Form::*method)(Args...)) {
+        Form* self = static_cast<Form*>(this);
+        m_handlers[UpperCase(name)] =
+            std::function<void(Args...)>([self, method](Args... args) { (self->*method)(args...); });
+    }
+    template <class T>
+    void BindField(const std::string& name, T*& field) {
+        m_fields[UpperCase(name)] = [&field, name](TComponent* c) {
+            field = dynamic_cast<T*>(c);
+            if (c && !field) throw EInvalidOperation("Stored component " + name + " has the wrong class");
+        };
+    }
+    const std::any* FindHandler(const std::string& name) const;
+    void SetField(const std::string& name, TComponent* component);
+    // Reads the stored form (components, properties, bindings), then OnCreate.
+    void ReadStoredForm(const std::string& text);
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnDestroy;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+    TNotifyEvent OnPaint;
+    TCloseEvent OnClose;
+    TCloseQueryEvent OnCloseQuery;
+
+    friend class TWinControl;
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void PaintWindow(TCanvas* canvas) override;
+    virtual void DoCreate();
+    virtual void DoDestroy();
+    virtual void DoShow();
+    virtual void DoHide();
+    virtual void DoClose(TCloseAction& action);
+    virtual void Paint();
+    void Dispatch(TMessage& message) override;
+    void Notification(TComponent* component, TOperation operation) override;
+    void WMNCCalcSize(TMessage& message) override;
+    void CMDialogKey(TMessage& message) override;
+    void RealSetText(const std::string& text) override;
+    void BoundsChanged(const TRect& old) override;
+
+private:
+    void RebuildMenuBar();
+    TFormBorderStyle m_borderStyle = bsSizeable;
+    TBorderIcons m_borderIcons = (1u << biSystemMenu) | (1u << biMinimize) | (1u << biMaximize);
+    TWindowState m_windowState = wsNormal;
+    TFormStyle m_formStyle = fsNormal;
+    TPosition m_position = poDesigned;
+    bool m_keyPreview = false;
+    std::unique_ptr<TIcon> m_icon;
+    TMainMenu* m_menu = nullptr;
+    QMenuBar* m_menuBar = nullptr;  // owned by the widget
+    TWinControl* m_activeControl = nullptr;
+    TWinControl* m_focusedControl = nullptr;
+    TModalResult m_modalResult = mrNone;
+    bool m_modal = false;
+    bool m_active = false;
+    bool m_created = false;
+    std::unique_ptr<TControlCanvas> m_canvas;
+    std::map<std::string, std::any> m_handlers;
+    std::map<std::string, std::function<void(TComponent*)>> m_fields;
+};
+
+class TForm : public TCustomForm {
+public:
+    using TCustomForm::TCustomForm;
+};
+
+using TMessageEvent = std::function<void(win::MSG& Msg, bool& Handled)>;
+using TExceptionEvent = std::function<void(TObject* Sender, const Exception& E)>;
+using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
+// A hook on the application window's messages: true when it handled the message.
+using TWindowHook = std::function<bool(TMessage& Message)>;
+
+class TApplication : public TComponent {
+public:
+    TApplication();
+    ~TApplication() override;
+
+    const std::string& Title() const { return m_title; }
+    void SetTitle(const std::string& title) { m_title = title; }
+    TCustomForm* MainForm() const { return m_mainForm; }
+    // The application window: a message window for the application's own notices.
+    win::HWND Handle() const { return m_handle; }
+    bool Active() const { return m_active; }
+    bool Terminated() const { return m_terminated; }
+    bool ShowHint() const { return m_showHint; }
+    void SetShowHint(bool value) { m_showHint = value; }
+
+    // Creates a form owned by the application; the first becomes the main form.
+    template <class Form>
+    Form* CreateForm() {
+        auto* form = new Form(this);
+        if (!m_mainForm) m_mainForm = form;
+        return form;
+    }
+    void SetMainForm(TCustomForm* form) { m_mainForm = form; }
+    // Shows the main form and runs the loop until Terminate or the main form closes.
+    void Run();
+    // Handles every pending Qt event and platform message, without waiting.
+    void ProcessMessages();
+    // Handles one platform message, or waits for and handles what comes next.
+    void HandleMessage();
+    void Terminate();
+    // Dispatches every pending platform message; returns whether any was dispatched.
+    bool PumpPlatformQueue();
+    // Runs OnMessage over a message (from the queue or made from input); true = swallowed.
+    bool FilterMessage(win::MSG& msg);
+    // Shows the exception being handled through OnException or a message box.
+    void HandleException(TObject* sender);
+    void ShowException(const Exception& e);
+    void HookMainWindow(TWindowHook hook);
+    void UnhookMainWindow();
+    int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
+
+    TMessageEvent OnMessage;
+    TExceptionEvent OnException;
+    TIdleEvent OnIdle;
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+
+private:
+    static win::LRESULT AppWndProc(win::HWND window, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam);
+    void SetActive(bool active);
+    void Idle();
+    std::string m_title;
+    TCustomForm* m_mainForm = nullptr;
+    win::HWND m_handle = 0;
+    bool m_active = false;
+    bool m_terminated = false;
+    bool m_showHint = true;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::vector<TWindowHook> m_hooks;
+};
+
+class TScreen : public TComponent {
+public:
+    TScreen();
+    int FormCount() const { return static_cast<int>(m_forms.size()); }
+    TCustomForm* Forms(int index) const { return m_forms.at(static_cast<std::size_t>(index)); }
+    TCustomForm* ActiveForm() const { return m_activeForm; }
+    TWinControl* ActiveControl() const;
+    TCursor Cursor() const { return m_cursor; }
+    void SetCursor(TCursor cursor);
+    int Width() const;
+    int Height() const;
+    TRect WorkAreaRect() const;
+    int PixelsPerInch() const { return 96; }
+
+private:
+    friend class TCustomForm;
+    std::vector<TCustomForm*> m_forms;
+    TCustomForm* m_activeForm = nullptr;
+    TCursor m_cursor = crDefault;
+};
+
+extern TApplication* Application;
+extern TScreen* Screen;
+
+// Creates the toolkit's application (on the offscreen platform when there is no
+// display), Application and Screen, once. Every control's constructor calls it.
+void EnsureApplication();
+// Whether windows are only painted into memory (no display).
+bool IsHeadless();
+
+void RegisterFormsClasses();

@@ -1,0 +1,705 @@
+#include "ui/StdCtrls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include "ui/Forms.h"
+#include "ui/Menus.h"
+#include "ui/QtText.h"
+#include "ui/StdCtrlsStrings.h"
+#include "ui/TypInfo.h"
+
+// --- TLabel -----------------------------------------------------------------------
+
+TLabel::TLabel(TComponent* owner) : TGraphicControl(owner) {
+    m_controlStyle |= csOpaque | csReplicatable;
+    SetBounds(0, 0, 65, 17);
+    SetColor(clBtnFace);
+    SetParentColor(true);
+}
+
+unsigned TLabel::TextFormat() const {
+    static const unsigned kAlign[] = {DT_LEFT, DT_RIGHT, DT_CENTER};
+    unsigned format = DT_EXPANDTABS | kAlign[m_alignment];
+    if (m_wordWrap) format |= DT_WORDBREAK;
+    if (!m_showAccelChar) format |= DT_NOPREFIX;
+    return format;
+}
+
+void TLabel::AdjustBounds() {
+    if (!m_autoSize || IsLoading()) return;
+    TCanvas canvas;
+    canvas.Font()->Assign(Font());
+    TRect r = Rect(0, 0, m_wordWrap ? Width() : 0, 0);
+    std::string text = Caption();
+    if (text.empty() || (m_showAccelChar && text == "&")) text += ' ';
+    canvas.DrawText(text, r, TextFormat() | DT_CALCRECT);
+    int left = Left();
+    if (m_alignment == taRightJustify) left += Width() - r.Right;
+    SetBounds(left, Top(), r.Right, r.Bottom);
+}
+
+void TLabel::Paint() {
+    TCanvas* canvas = Canvas();
+    TRect r = ClientRect();
+    if (!Transparent()) {
+        canvas->Brush()->SetColor(Color());
+        canvas->FillRect(r);
+    }
+    canvas->Brush()->SetStyle(bsClear);
+    canvas->Font()->Assign(Font());
+    unsigned format = TextFormat();
+    if (m_layout != tlTop) {
+        TRect measure = r;
+        canvas->DrawText(Caption(), measure, format | DT_CALCRECT);
+        int offset = m_layout == tlCenter ? (r.Height() - measure.Height()) / 2 : r.Height() - measure.Height();
+        OffsetRect(r, 0, offset);
+    }
+    if (!Enabled()) {
+        // Disabled text: a highlight shadow one pixel down-right, then grey.
+        TRect shadow = r;
+        OffsetRect(shadow, 1, 1);
+        canvas->Font()->SetColor(clBtnHighlight);
+        canvas->DrawText(Caption(), shadow, format);
+        canvas->Font()->SetColor(clBtnShadow);
+    }
+    canvas->DrawText(Caption(), r, format);
+}
+
+void TLabel::Dispatch(TMessage& message) {
+    switch (message.Msg) {
+    case CM_TEXTCHANGED:
+    case CM_FONTCHANGED:
+        AdjustBounds();
+        Invalidate();
+        return;
+    case CM_DIALOGCHAR:
+        if (m_focusControl && Enabled() && m_showAccelChar && IsAccel(static_cast<char>(message.WParam), Caption()) &&
+            m_focusControl->CanFocus()) {
+            m_focusControl->SetFocus();
+            message.Result = 1;
+        }
+        return;
+    default: TGraphicControl::Dispatch(message); return;
+    }
+}
+
+void TLabel::Loaded() {
+    TGraphicControl::Loaded();
+    AdjustBounds();
+}
+
+void TLabel::Notification(TComponent* component, TOperation operation) {
+    TGraphicControl::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == m_focusControl) m_focusControl = nullptr;
+}
+
+void TLabel::SetAlignment(TAlignment value) {
+    if (value == m_alignment) return;
+    m_alignment = value;
+    Invalidate();
+}
+
+void TLabel::SetAutoSize(bool value) {
+    if (value == m_autoSize) return;
+    m_autoSize = value;
+    AdjustBounds();
+}
+
+void TLabel::SetWordWrap(bool value) {
+    if (value == m_wordWrap) return;
+    m_wordWrap = value;
+    AdjustBounds();
+    Invalidate();
+}
+
+void TLabel::SetTransparent(bool value) {
+    if (value) m_controlStyle &= ~csOpaque;
+    else m_controlStyle |= csOpaque;
+    Invalidate();
+}
+
+void TLabel::SetLayout(TTextLayout value) {
+    if (value == m_layout) return;
+    m_layout = value;
+    Invalidate();
+}
+
+void TLabel::SetShowAccelChar(bool value) {
+    if (value == m_showAccelChar) return;
+    m_showAccelChar = value;
+    AdjustBounds();
+    Invalidate();
+}
+
+void TLabel::SetFocusControl(TWinControl* control) {
+    if (control == m_focusControl) return;
+    if (m_focusControl) RemoveFreeNotification(m_focusControl);
+    m_focusControl = control;
+    if (control) FreeNotification(control);
+}
+
+// --- TCustomEdit ------------------------------------------------------------------
+
+TCustomEdit::TCustomEdit(TComponent* owner) : TWidgetControl(owner) {
+    SetBounds(0, 0, 121, 21);
+    SetTabStop(true);
+    m_controlStyle = csClickEvents | csSetCaption | csDoubleClicks;
+}
+
+QWidget* TCustomEdit::CreateWidget(const TCreateParams&) {
+    auto* edit = new QLineEdit();
+    QObject::connect(edit, &QLineEdit::textChanged, [this] {
+        m_modified = true;
+        Change();
+    });
+    return edit;
+}
+
+QLineEdit* TCustomEdit::LineEdit() {
+    return static_cast<QLineEdit*>(Widget());
+}
+
+void TCustomEdit::Change() {
+    Perform(CM_TEXTCHANGED);
+    if (OnChange) OnChange(this);
+}
+
+std::string TCustomEdit::GetText() const {
+    return FromQString(const_cast<TCustomEdit*>(this)->LineEdit()->text());
+}
+
+void TCustomEdit::RealSetText(const std::string& text) {
+    LineEdit()->setText(ToQString(text));
+}
+
+void TCustomEdit::SetReadOnly(bool value) {
+    m_readOnly = value;
+    ApplyReadOnly();
+}
+
+void TCustomEdit::ApplyReadOnly() {
+    LineEdit()->setReadOnly(m_readOnly);
+}
+
+void TCustomEdit::SetMaxLength(int value) {
+    m_maxLength = value;
+    LineEdit()->setMaxLength(value > 0 ? value : 32767);
+}
+
+void TCustomEdit::SetPasswordChar(char value) {
+    m_passwordChar = value;
+    LineEdit()->setEchoMode(value ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+int TCustomEdit::SelStart() {
+    QLineEdit* edit = LineEdit();
+    return edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+}
+
+void TCustomEdit::SetSelStart(int value) {
+    LineEdit()->setCursorPosition(value);
+}
+
+int TCustomEdit::SelLength() {
+    return static_cast<int>(LineEdit()->selectedText().size());
+}
+
+void TCustomEdit::SetSelLength(int value) {
+    QLineEdit* edit = LineEdit();
+    edit->setSelection(SelStart(), value);
+}
+
+std::string TCustomEdit::SelText() {
+    return FromQString(LineEdit()->selectedText());
+}
+
+void TCustomEdit::SetSelText(const std::string& text) {
+    LineEdit()->insert(ToQString(text));
+}
+
+void TCustomEdit::SelectAll() {
+    LineEdit()->selectAll();
+}
+
+// --- TCustomMemo ------------------------------------------------------------------
+
+TCustomMemo::TCustomMemo(TComponent* owner) : TCustomEdit(owner) {
+    SetBounds(0, 0, 185, 89);
+    m_lines = std::make_unique<TEditorStrings>([this] { return Document(); });
+}
+
+TCustomMemo::~TCustomMemo() = default;
+
+QWidget* TCustomMemo::CreateWidget(const TCreateParams&) {
+    auto* edit = new QPlainTextEdit();
+    QObject::connect(edit, &QPlainTextEdit::textChanged, [this] {
+        m_modified = true;
+        Change();
+    });
+    ApplyScrollBarsTo(edit, m_scrollBars, m_wordWrap);
+    return edit;
+}
+
+QAbstractScrollArea* TCustomMemo::Editor() {
+    return static_cast<QAbstractScrollArea*>(Widget());
+}
+
+QTextDocument* TCustomMemo::Document() {
+    QWidget* w = Widget();
+    if (auto* plain = dynamic_cast<QPlainTextEdit*>(w)) return plain->document();
+    return static_cast<QTextEdit*>(w)->document();
+}
+
+QTextCursor TCustomMemo::TextCursor() {
+    QWidget* w = Widget();
+    if (auto* plain = dynamic_cast<QPlainTextEdit*>(w)) return plain->textCursor();
+    return static_cast<QTextEdit*>(w)->textCursor();
+}
+
+void TCustomMemo::SetTextCursor(const QTextCursor& cursor) {
+    QWidget* w = Widget();
+    if (auto* plain = dynamic_cast<QPlainTextEdit*>(w)) plain->setTextCursor(cursor);
+    else static_cast<QTextEdit*>(w)->setTextCursor(cursor);
+}
+
+TStrings* TCustomMemo::Lines() const {
+    return m_lines.get();
+}
+
+std::string TCustomMemo::GetText() const {
+    std::string text = FromQString(const_cast<TCustomMemo*>(this)->Document()->toPlainText());
+    std::string crlf;
+    for (char c : text) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    return crlf;
+}
+
+void TCustomMemo::RealSetText(const std::string& text) {
+    std::string lf;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            lf += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            lf += text[i];
+        }
+    }
+    Document()->setPlainText(ToQString(lf));
+}
+
+void TCustomMemo::ApplyReadOnly() {
+    QWidget* w = Widget();
+    if (auto* plain = dynamic_cast<QPlainTextEdit*>(w)) plain->setReadOnly(m_readOnly);
+    else static_cast<QTextEdit*>(w)->setReadOnly(m_readOnly);
+}
+
+void TCustomMemo::SetScrollBars(TScrollStyle value) {
+    m_scrollBars = value;
+    ApplyScrollBars();
+}
+
+void TCustomMemo::SetWordWrap(bool value) {
+    m_wordWrap = value;
+    ApplyScrollBars();
+}
+
+void TCustomMemo::ApplyScrollBars() {
+    ApplyScrollBarsTo(Editor(), m_scrollBars, m_wordWrap);
+}
+
+int TCustomMemo::SelStart() {
+    return TextCursor().selectionStart();
+}
+
+void TCustomMemo::SetSelStart(int value) {
+    QTextCursor cursor = TextCursor();
+    cursor.setPosition(std::clamp(value, 0, Document()->characterCount() - 1));
+    SetTextCursor(cursor);
+}
+
+int TCustomMemo::SelLength() {
+    QTextCursor cursor = TextCursor();
+    return cursor.selectionEnd() - cursor.selectionStart();
+}
+
+void TCustomMemo::SetSelLength(int value) {
+    QTextCursor cursor = TextCursor();
+    int start = cursor.selectionStart();
+    cursor.setPosition(start);
+    cursor.setPosition(std::clamp(start + value, 0, Document()->characterCount() - 1), QTextCursor::KeepAnchor);
+    SetTextCursor(cursor);
+}
+
+std::string TCustomMemo::SelText() {
+    return FromQString(TextCursor().selectedText().replace(QChar::ParagraphSeparator, '\n'));
+}
+
+void TCustomMemo::SetSelText(const std::string& text) {
+    QTextCursor cursor = TextCursor();
+    cursor.insertText(ToQString(text));
+    SetTextCursor(cursor);
+}
+
+void TCustomMemo::SelectAll() {
+    QTextCursor cursor = TextCursor();
+    cursor.select(QTextCursor::Document);
+    SetTextCursor(cursor);
+}
+
+void TCustomMemo::Dispatch(TMessage& message) {
+    switch (message.Msg) {
+    case CM_WANTSPECIALKEY:
+        message.Result = message.WParam == static_cast<WPARAM>(VK_RETURN) && !m_readOnly;
+        return;
+    case EM_GETLINECOUNT: message.Result = Document()->blockCount(); return;
+    case EM_LINEINDEX: {
+        int line = static_cast<int>(static_cast<LPARAM>(message.WParam));
+        if (line < 0) line = TextCursor().blockNumber();
+        QTextBlock block = Document()->findBlockByNumber(line);
+        message.Result = block.isValid() ? block.position() : -1;
+        return;
+    }
+    case EM_LINEFROMCHAR: {
+        int pos = static_cast<int>(static_cast<LPARAM>(message.WParam));
+        if (pos < 0) pos = TextCursor().position();
+        message.Result = Document()->findBlock(pos).blockNumber();
+        return;
+    }
+    case EM_SETSEL: {
+        QTextCursor cursor = TextCursor();
+        int last = Document()->characterCount() - 1;
+        int from = static_cast<int>(static_cast<LPARAM>(message.WParam));
+        int to = static_cast<int>(message.LParam);
+        if (from < 0) {
+            cursor.clearSelection();
+        } else {
+            if (to < 0 || to > last) to = last;
+            cursor.setPosition(std::min(from, last));
+            cursor.setPosition(to, QTextCursor::KeepAnchor);
+        }
+        SetTextCursor(cursor);
+        return;
+    }
+    case EM_GETSEL: {
+        QTextCursor cursor = TextCursor();
+        message.Result = win::MAKELONG(static_cast<win::WORD>(cursor.selectionStart()),
+                                       static_cast<win::WORD>(cursor.selectionEnd()));
+        return;
+    }
+    default: TCustomEdit::Dispatch(message); return;
+    }
+}
+
+// --- Buttons ----------------------------------------------------------------------
+
+TButtonControl::TButtonControl(TComponent* owner) : TWidgetControl(owner) {
+    SetTabStop(true);
+    // The widget decides what a click is (mouse or keyboard) and reports it.
+    m_controlStyle = csSetCaption | csDoubleClicks;
+}
+
+QAbstractButton* TButtonControl::Button() {
+    return static_cast<QAbstractButton*>(Widget());
+}
+
+std::string TButtonControl::GetText() const {
+    return FromQString(const_cast<TButtonControl*>(this)->Button()->text());
+}
+
+void TButtonControl::RealSetText(const std::string& text) {
+    Button()->setText(ToQString(text));  // '&' marks the accelerator in Qt as here
+}
+
+TButton::TButton(TComponent* owner) : TButtonControl(owner) {
+    SetBounds(0, 0, 75, 25);
+}
+
+QWidget* TButton::CreateWidget(const TCreateParams&) {
+    auto* button = new QPushButton();
+    button->setAutoDefault(false);
+    QObject::connect(button, &QPushButton::clicked, [this] { Click(); });
+    return button;
+}
+
+void TButton::SetDefault(bool value) {
+    m_default = value;
+    static_cast<QPushButton*>(Widget())->setDefault(value);
+}
+
+void TButton::Click() {
+    if (TCustomForm* form = ParentForm()) form->SetModalResult(m_modalResult);
+    TButtonControl::Click();
+}
+
+void TButton::Dispatch(TMessage& message) {
+    if (message.Msg == CM_DIALOGKEY) {
+        bool enter = message.WParam == static_cast<WPARAM>(VK_RETURN) && m_default;
+        bool escape = message.WParam == static_cast<WPARAM>(VK_ESCAPE) && m_cancel;
+        if ((enter || escape) && Enabled() && Showing()) {
+            Click();
+            message.Result = 1;
+        }
+        return;
+    }
+    if (message.Msg == CM_DIALOGCHAR) {
+        if (Enabled() && Showing() && IsAccel(static_cast<char>(message.WParam), Caption())) {
+            Click();
+            message.Result = 1;
+        }
+        return;
+    }
+    TButtonControl::Dispatch(message);
+}
+
+TCheckBox::TCheckBox(TComponent* owner) : TButtonControl(owner) {
+    SetBounds(0, 0, 97, 17);
+}
+
+QWidget* TCheckBox::CreateWidget(const TCreateParams&) {
+    auto* box = new QCheckBox();
+    QObject::connect(box, &QCheckBox::stateChanged, [this] { Click(); });
+    return box;
+}
+
+TCheckBoxState TCheckBox::State() {
+    switch (static_cast<QCheckBox*>(Widget())->checkState()) {
+    case Qt::Checked: return cbChecked;
+    case Qt::PartiallyChecked: return cbGrayed;
+    default: return cbUnchecked;
+    }
+}
+
+void TCheckBox::SetState(TCheckBoxState state) {
+    static const Qt::CheckState kStates[] = {Qt::Unchecked, Qt::Checked, Qt::PartiallyChecked};
+    static_cast<QCheckBox*>(Widget())->setCheckState(kStates[state]);
+}
+
+void TCheckBox::SetAllowGrayed(bool value) {
+    m_allowGrayed = value;
+    static_cast<QCheckBox*>(Widget())->setTristate(value);
+}
+
+TRadioButton::TRadioButton(TComponent* owner) : TButtonControl(owner) {
+    SetBounds(0, 0, 113, 17);
+}
+
+QWidget* TRadioButton::CreateWidget(const TCreateParams&) {
+    auto* button = new QRadioButton();
+    QObject::connect(button, &QRadioButton::toggled, [this](bool on) {
+        if (on) Click();
+    });
+    return button;
+}
+
+bool TRadioButton::Checked() {
+    return Button()->isChecked();
+}
+
+void TRadioButton::SetChecked(bool value) {
+    Button()->setChecked(value);
+}
+
+// --- TCustomGroupBox --------------------------------------------------------------
+
+TCustomGroupBox::TCustomGroupBox(TComponent* owner) : TCustomControl(owner) {
+    m_controlStyle = csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
+    SetBounds(0, 0, 185, 105);
+    SetColor(clBtnFace);
+    SetParentColor(true);
+}
+
+void TCustomGroupBox::AlignControls(TControl* control, TRect& rect) {
+    TCanvas canvas;
+    canvas.Font()->Assign(Font());
+    rect.Top += canvas.TextHeight("0");
+    InflateRect(rect, -2, -2);
+    TCustomControl::AlignControls(control, rect);
+}
+
+void TCustomGroupBox::Paint() {
+    TCanvas* canvas = Canvas();
+    canvas->Font()->Assign(Font());
+    int h = canvas->TextHeight("0");
+    TRect frame = Rect(0, h / 2, Width(), Height());
+    canvas->DrawEdge(frame, EDGE_ETCHED, BF_RECT);
+    if (Caption().empty()) return;
+    TRect text = Rect(8, 0, 0, h);
+    canvas->DrawText(Caption(), text, DT_SINGLELINE | DT_CALCRECT);
+    InflateRect(text, 2, 0);
+    canvas->Brush()->SetColor(Color());
+    canvas->FillRect(text);
+    InflateRect(text, -2, 0);
+    canvas->Brush()->SetStyle(bsClear);
+    canvas->DrawText(Caption(), text, DT_SINGLELINE);
+}
+
+// --- TCustomComboBox --------------------------------------------------------------
+
+TCustomComboBox::TCustomComboBox(TComponent* owner) : TWidgetControl(owner) {
+    SetBounds(0, 0, 145, 21);
+    SetTabStop(true);
+    m_controlStyle = csSetCaption | csDoubleClicks;
+    m_items = MakeComboStrings([this] { return Combo(); });
+}
+
+TCustomComboBox::~TCustomComboBox() = default;
+
+QWidget* TCustomComboBox::CreateWidget(const TCreateParams&) {
+    auto* combo = new QComboBox();
+    combo->setEditable(m_style != csDropDownList);
+    QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), [this] {
+        if (OnChange) OnChange(this);
+    });
+    QObject::connect(combo, &QComboBox::editTextChanged, [this, combo] {
+        if (combo->hasFocus() && OnChange) OnChange(this);
+    });
+    return combo;
+}
+
+QComboBox* TCustomComboBox::Combo() {
+    return static_cast<QComboBox*>(Widget());
+}
+
+TStrings* TCustomComboBox::Items() const {
+    return m_items.get();
+}
+
+int TCustomComboBox::ItemIndex() {
+    return Combo()->currentIndex();
+}
+
+void TCustomComboBox::SetItemIndex(int index) {
+    Combo()->setCurrentIndex(index);
+}
+
+void TCustomComboBox::SetStyle(TComboBoxStyle style) {
+    m_style = style;
+    Combo()->setEditable(style != csDropDownList);
+}
+
+std::string TCustomComboBox::GetText() const {
+    return FromQString(const_cast<TCustomComboBox*>(this)->Combo()->currentText());
+}
+
+void TCustomComboBox::RealSetText(const std::string& text) {
+    QComboBox* combo = Combo();
+    if (combo->isEditable()) combo->setEditText(ToQString(text));
+    else combo->setCurrentIndex(combo->findText(ToQString(text)));
+}
+
+// --- TCustomListBox ---------------------------------------------------------------
+
+TCustomListBox::TCustomListBox(TComponent* owner) : TWidgetControl(owner) {
+    SetBounds(0, 0, 121, 97);
+    SetTabStop(true);
+    m_items = MakeListWidgetStrings([this] { return List(); });
+}
+
+TCustomListBox::~TCustomListBox() = default;
+
+QWidget* TCustomListBox::CreateWidget(const TCreateParams&) {
+    return new QListWidget();
+}
+
+QListWidget* TCustomListBox::List() {
+    return static_cast<QListWidget*>(Widget());
+}
+
+TStrings* TCustomListBox::Items() const {
+    return m_items.get();
+}
+
+int TCustomListBox::ItemIndex() {
+    return List()->currentRow();
+}
+
+void TCustomListBox::SetItemIndex(int index) {
+    List()->setCurrentRow(index);
+}
+
+void TCustomListBox::SetMultiSelect(bool value) {
+    m_multiSelect = value;
+    List()->setSelectionMode(value ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+bool TCustomListBox::Selected(int index) {
+    QListWidgetItem* item = List()->item(index);
+    if (!item) throw EListError(Format("List index out of bounds (%d)", index));
+    return item->isSelected();
+}
+
+void TCustomListBox::SetSelected(int index, bool value) {
+    QListWidgetItem* item = List()->item(index);
+    if (!item) throw EListError(Format("List index out of bounds (%d)", index));
+    item->setSelected(value);
+}
+
+int TCustomListBox::SelCount() {
+    return m_multiSelect ? static_cast<int>(List()->selectedItems().size()) : -1;
+}
+
+// --- Registration -----------------------------------------------------------------
+
+void RegisterStdCtrlsClasses() {
+    std::vector<std::string> alignments{"taLeftJustify", "taRightJustify", "taCenter"};
+    TClassRegistrar<TLabel>("TLabel", "TGraphicControl").Creatable()
+        .Enum("Alignment", "TAlignment", alignments, &TLabel::Alignment, &TLabel::SetAlignment)
+        .Bool("AutoSize", &TLabel::AutoSize, &TLabel::SetAutoSize)
+        .Component<TWinControl>("FocusControl", "TWinControl", &TLabel::FocusControl, &TLabel::SetFocusControl)
+        .Enum("Layout", "TTextLayout", {"tlTop", "tlCenter", "tlBottom"}, &TLabel::Layout, &TLabel::SetLayout)
+        .Bool("ShowAccelChar", &TLabel::ShowAccelChar, &TLabel::SetShowAccelChar)
+        .Bool("Transparent", &TLabel::Transparent, &TLabel::SetTransparent)
+        .Bool("WordWrap", &TLabel::WordWrap, &TLabel::SetWordWrap);
+    TClassRegistrar<TWidgetControl>("TWidgetControl", "TWinControl");
+    TClassRegistrar<TCustomEdit>("TCustomEdit", "TWidgetControl")
+        .Integer("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength)
+        .Char("PasswordChar", &TCustomEdit::PasswordChar, &TCustomEdit::SetPasswordChar)
+        .Bool("ReadOnly", &TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly)
+        .Event("OnChange", &TCustomEdit::OnChange);
+    TClassRegistrar<TEdit>("TEdit", "TCustomEdit").Creatable();
+    std::vector<std::string> scrolls{"ssNone", "ssHorizontal", "ssVertical", "ssBoth"};
+    TClassRegistrar<TCustomMemo>("TCustomMemo", "TCustomEdit")
+        .Object("Lines", "TStrings", &TCustomMemo::Lines)
+        .Enum("ScrollBars", "TScrollStyle", scrolls, &TCustomMemo::ScrollBars, &TCustomMemo::SetScrollBars)
+        .Bool("WordWrap", &TCustomMemo::WordWrap, &TCustomMemo::SetWordWrap);
+    TClassRegistrar<TMemo>("TMemo", "TCustomMemo").Creatable();
+    TClassRegistrar<TButtonControl>("TButtonControl", "TWidgetControl");
+    TClassRegistrar<TButton>("TButton", "TButtonControl").Creatable()
+        .Bool("Cancel", &TButton::Cancel, &TButton::SetCancel)
+        .Bool("Default", &TButton::Default, &TButton::SetDefault)
+        .Integer("ModalResult", &TButton::ModalResult, &TButton::SetModalResult, "TModalResult");
+    TClassRegistrar<TCheckBox>("TCheckBox", "TButtonControl").Creatable()
+        .Bool("AllowGrayed", &TCheckBox::AllowGrayed, &TCheckBox::SetAllowGrayed)
+        .Bool("Checked", &TCheckBox::Checked, &TCheckBox::SetChecked)
+        .Enum("State", "TCheckBoxState", {"cbUnchecked", "cbChecked", "cbGrayed"}, &TCheckBox::State,
+              &TCheckBox::SetState);
+    TClassRegistrar<TRadioButton>("TRadioButton", "TButtonControl").Creatable()
+        .Bool("Checked", &TRadioButton::Checked, &TRadioButton::SetChecked);
+    TClassRegistrar<TCustomGroupBox>("TCustomGroupBox", "TCustomControl");
+    TClassRegistrar<TGroupBox>("TGroupBox", "TCustomGroupBox").Creatable();
+    TClassRegistrar<TCustomComboBox>("TCustomComboBox", "TWidgetControl")
+        .Object("Items", "TStrings", &TCustomComboBox::Items)
+        .Integer("ItemIndex", &TCustomComboBox::ItemIndex, &TCustomComboBox::SetItemIndex)
+        .Enum("Style", "TComboBoxStyle", {"csDropDown", "csSimple", "csDropDownList"}, &TCustomComboBox::Style,
+              &TCustomComboBox::SetStyle)
+        .Event("OnChange", &TCustomComboBox::OnChange);
+    TClassRegistrar<TComboBox>("TComboBox", "TCustomComboBox").Creatable();
+    TClassRegistrar<TCustomListBox>("TCustomListBox", "TWidgetControl")
+        .Object("Items", "TStrings", &TCustomListBox::Items)
+        .Integer("ItemIndex", &TCustomListBox::ItemIndex, &TCustomListBox::SetItemIndex)
+        .Bool("MultiSelect", &TCustomListBox::MultiSelect, &TCustomListBox::SetMultiSelect);
+    TClassRegistrar<TListBox>("TListBox", "TCustomListBox").Creatable();
+}

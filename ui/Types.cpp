@@ -1,0 +1,20 @@
+#include "ui/Types.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+int MulDiv(int number, int numerator, int denominator) {
+    if (denominator == 0) return -1;
+    std::int64_t product = static_cast<std::int64_t>(number) * numerator;
+    std::int64_t magnitude = (std::llabs(product) + std::llabs(static_cast<std::int64_t>(denominator)) / 2) /
+                             std::llabs(static_cast<std::int64_t>(denominator));
+    bool negative = (product < 0) != (denominator < 0);
+    std::int64_t result = negative ? -magnitude : magnitude;
+    if (result > std::numeric_limits<int>::max() || result < std::numeric_limits<int>::min()) return -1;
+    return static_cast<int>(result);
+}
+
+long long Round(long double value) {
+    return static_cast<long long>(std::nearbyintl(value));  // default mode: ties to even
+}

@@ -1,0 +1,950 @@
+// TWinControl: the window in the platform table, its QWidget, and the bridge that turns
+// the widget's Qt events into window messages. A message made from a Qt event enters
+// through the platform window procedure (so subclassing and hooks see it); when it
+// reaches DefaultHandler the Qt event goes on to the widget, otherwise it is swallowed.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidget>
+#include <algorithm>
+#include <unordered_map>
+
+#include "ui/Controls.h"
+#include "ui/Forms.h"
+#include "ui/QtText.h"
+#include "ui/TypInfo.h"
+
+// --- The bridge -------------------------------------------------------------------
+
+class TWidgetBridge : public QObject {
+public:
+    explicit TWidgetBridge(TWinControl* control) : m_control(control) {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool Mouse(QMouseEvent* event);
+    bool Key(QKeyEvent* event);
+    TWinControl* m_control;
+};
+
+namespace {
+
+WPARAM MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+    WPARAM keys = 0;
+    if (buttons & Qt::LeftButton) keys |= MK_LBUTTON;
+    if (buttons & Qt::RightButton) keys |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton) keys |= MK_MBUTTON;
+    if (modifiers & Qt::ShiftModifier) keys |= MK_SHIFT;
+    if (modifiers & Qt::ControlModifier) keys |= MK_CONTROL;
+    return keys;
+}
+
+int VirtualKey(int key) {
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VK_F1 + (key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    default: return key & 0xFF;
+    }
+}
+
+// The windows that belong to controls, so that a handle can be taken back to its control
+// (other windows of the table carry other things in their user data).
+std::unordered_map<win::HWND, TWinControl*>& LiveControls() {
+    static std::unordered_map<win::HWND, TWinControl*> live;
+    return live;
+}
+
+void RegisterWindowClass(const std::string& name, win::WNDPROC procedure) {
+    if (win::GetClassInfo(win::GetModuleInstance(), name, nullptr)) return;
+    win::WNDCLASS windowClass;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = win::GetModuleInstance();
+    windowClass.lpszClassName = name;
+    win::RegisterClass(windowClass);
+}
+
+}  // namespace
+
+bool TWidgetBridge::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_control->m_widget) return false;
+    try {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove: return Mouse(static_cast<QMouseEvent*>(event));
+        case QEvent::Wheel: {
+            auto* wheel = static_cast<QWheelEvent*>(event);
+            QPoint global = wheel->globalPosition().toPoint();
+            WPARAM w = MouseKeys(wheel->buttons(), wheel->modifiers()) |
+                       (static_cast<WPARAM>(static_cast<win::WORD>(wheel->angleDelta().y())) << 16);
+            return !m_control->SendFromQt(event, win::WM_MOUSEWHEEL, w, PointToLParam(TPoint{global.x(), global.y()}));
+        }
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: return Key(static_cast<QKeyEvent*>(event));
+        case QEvent::Paint:
+            if (!m_control->CustomPainted()) return !m_control->SendFromQt(event, win::WM_PAINT, 0, 0);
+            m_control->PaintWindowNow();
+            {
+                QPainter painter(m_control->m_widget);
+                if (m_control->m_backing) painter.drawImage(0, 0, *m_control->m_backing);
+            }
+            return true;
+        case QEvent::Enter: m_control->Perform(CM_MOUSEENTER); return false;
+        case QEvent::Leave:
+            if (m_control->m_mouseControl) {
+                m_control->m_mouseControl->Perform(CM_MOUSELEAVE);
+                m_control->m_mouseControl = nullptr;
+            }
+            m_control->Perform(CM_MOUSELEAVE);
+            return false;
+        case QEvent::FocusIn: return !m_control->SendFromQt(event, win::WM_SETFOCUS, 0, 0);
+        case QEvent::FocusOut: return !m_control->SendFromQt(event, win::WM_KILLFOCUS, 0, 0);
+        case QEvent::Resize:
+        case QEvent::Move:
+            // A window moved or sized by the user (or the window system) takes the new bounds.
+            if (m_control->m_widget->isWindow()) {
+                QRect frame = m_control->m_widget->geometry();
+                if (frame.x() != m_control->Left() || frame.y() != m_control->Top() ||
+                    frame.width() != m_control->Width() || frame.height() != m_control->Height())
+                    m_control->TControl::SetBounds(frame.x(), frame.y(), frame.width(), frame.height());
+            }
+            return false;
+        case QEvent::Close: {
+            m_control->SendFromQt(event, win::WM_CLOSE, 0, 0);
+            event->ignore();
+            return true;  // closing is the form's business, not the toolkit's
+        }
+        case QEvent::WindowActivate: m_control->SendFromQt(event, win::WM_ACTIVATE, WA_ACTIVE, 0); return false;
+        case QEvent::WindowDeactivate: m_control->SendFromQt(event, win::WM_ACTIVATE, WA_INACTIVE, 0); return false;
+        default: return false;
+        }
+    } catch (...) {
+        Application->HandleException(m_control);
+        return true;
+    }
+}
+
+bool TWidgetBridge::Mouse(QMouseEvent* event) {
+    QPoint local = event->position().toPoint();
+    QPoint global = event->globalPosition().toPoint();
+    UINT base = 0;
+    switch (event->button()) {
+    case Qt::RightButton: base = win::WM_RBUTTONDOWN; break;
+    case Qt::MiddleButton: base = win::WM_MBUTTONDOWN; break;
+    default: base = win::WM_LBUTTONDOWN; break;
+    }
+    UINT msg = win::WM_MOUSEMOVE;
+    if (event->type() == QEvent::MouseButtonPress) msg = base;
+    else if (event->type() == QEvent::MouseButtonRelease) msg = base + 1;
+    else if (event->type() == QEvent::MouseButtonDblClick) msg = base + 2;
+    WPARAM keys = MouseKeys(event->buttons(), event->modifiers());
+    // The non-client part answers its own messages (frames, captions, sizing borders).
+    LRESULT hit = HTCLIENT;
+    if (!m_control->m_inset.isNull())
+        hit = m_control->Perform(win::WM_NCHITTEST, 0, PointToLParam(TPoint{global.x(), global.y()}));
+    win::MSG probe{m_control->m_handle, msg, keys, 0, win::GetTickCount()};
+    if (hit != HTCLIENT && !GetCaptureControl()) {
+        UINT ncMsg = msg == win::WM_MOUSEMOVE ? WM_NCMOUSEMOVE : msg - win::WM_LBUTTONDOWN + win::WM_NCLBUTTONDOWN;
+        probe.message = ncMsg;
+        if (Application->FilterMessage(probe)) return true;
+        m_control->SendFromQt(event, ncMsg, static_cast<WPARAM>(hit), PointToLParam(TPoint{global.x(), global.y()}));
+        return true;
+    }
+    TPoint client{local.x() - m_control->m_inset.left(), local.y() - m_control->m_inset.top()};
+    probe.lParam = PointToLParam(client);
+    if (Application->FilterMessage(probe)) return true;
+    return !m_control->SendFromQt(event, msg, keys, PointToLParam(client));
+}
+
+bool TWidgetBridge::Key(QKeyEvent* event) {
+    bool alt = event->modifiers() & Qt::AltModifier;
+    bool down = event->type() == QEvent::KeyPress;
+    UINT msg = down ? (alt ? win::WM_SYSKEYDOWN : win::WM_KEYDOWN) : (alt ? win::WM_SYSKEYUP : win::WM_KEYUP);
+    WPARAM key = static_cast<WPARAM>(VirtualKey(event->key()));
+    win::MSG probe{m_control->m_handle, msg, key, 0, win::GetTickCount()};
+    if (Application->FilterMessage(probe)) return true;
+    if (!m_control->SendFromQt(event, msg, key, 0)) return true;
+    if (!down || event->text().isEmpty()) return false;
+    std::string chars = FromQString(event->text());
+    UINT charMsg = alt ? win::WM_SYSCHAR : win::WM_CHAR;
+    probe.message = charMsg;
+    probe.wParam = static_cast<unsigned char>(chars[0]);
+    if (Application->FilterMessage(probe)) return true;
+    return !m_control->SendFromQt(event, charMsg, static_cast<unsigned char>(chars[0]), 0);
+}
+
+// --- TWinControl ------------------------------------------------------------------
+
+TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
+
+TWinControl::~TWinControl() {
+    Destroying();
+    // Children go first: their widgets live inside this one.
+    while (!m_controls.empty()) {
+        TControl* child = m_controls.back();
+        RemoveControl(child);
+        delete child;
+    }
+    if (GetCaptureControl() == this) SetCaptureControl(nullptr);
+    if (m_handle) {
+        win::HWND handle = m_handle;
+        m_handle = 0;
+        LiveControls().erase(handle);
+        win::SetWindowLongPtr(handle, win::GWLP_USERDATA, 0);
+        win::DestroyWindow(handle);
+    }
+    if (m_widget) {
+        m_widget->removeEventFilter(m_bridge.get());
+        delete m_widget;
+    }
+}
+
+win::LRESULT TWinControl::StdWndProc(win::HWND window, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
+    auto* control = reinterpret_cast<TWinControl*>(win::GetWindowLongPtr(window, win::GWLP_USERDATA));
+    if (!control) return win::DefWindowProc(window, msg, wParam, lParam);
+    TMessage message{msg, wParam, lParam, 0};
+    try {
+        control->MainWndProc(message);
+    } catch (...) {
+        Application->HandleException(control);
+    }
+    return message.Result;
+}
+
+void TWinControl::CreateParams(TCreateParams& params) {
+    params.Caption = Text();
+    params.Style = WS_CHILD | WS_CLIPSIBLINGS;
+    if (m_visible) params.Style |= WS_VISIBLE;
+    if (!m_enabled) params.Style |= WS_DISABLED;
+    params.ClassStyle = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+    params.X = m_left;
+    params.Y = m_top;
+    params.Width = m_width;
+    params.Height = m_height;
+    params.WndParent = m_parent;
+    params.WinClassName = ClassNameOf(this);
+}
+
+QWidget* TWinControl::CreateWidget(const TCreateParams&) {
+    auto* widget = new QWidget();
+    widget->setAttribute(Qt::WA_OpaquePaintEvent);
+    widget->setAttribute(Qt::WA_NoSystemBackground);
+    widget->setMouseTracking(true);
+    return widget;
+}
+
+QWidget* TWinControl::Widget() {
+    if (!m_handle) CreateWnd();
+    return m_widget;
+}
+
+win::HWND TWinControl::Handle() {
+    if (!m_handle) CreateWnd();
+    return m_handle;
+}
+
+void TWinControl::CreateWnd() {
+    TCreateParams params;
+    CreateParams(params);
+    std::string className = params.WinClassName.empty() ? "TWinControl" : params.WinClassName;
+    RegisterWindowClass(className, &TWinControl::StdWndProc);
+    win::HWND parentHandle = params.WndParent ? params.WndParent->Handle() : 0;
+    m_handle = win::CreateWindowEx(params.ExStyle, className, params.Caption, params.Style, params.X, params.Y,
+                                   params.Width, params.Height, parentHandle, win::GetModuleInstance());
+    win::SetWindowLongPtr(m_handle, win::GWLP_USERDATA, reinterpret_cast<win::LONG_PTR>(this));
+    bool fresh = m_widget == nullptr;
+    if (fresh) {
+        m_widget = CreateWidget(params);
+        m_bridge = std::make_unique<TWidgetBridge>(this);
+        m_widget->installEventFilter(m_bridge.get());
+    }
+    // Where the window lives: inside its parent's widget, or as a window of its own
+    // (top level, or a pop-up above its owner window).
+    Qt::WindowFlags flags;
+    bool popup = (params.Style & win::WS_POPUP) || !m_parent;
+    if (popup) {
+        flags = Qt::Window;
+        if (params.ExStyle & win::WS_EX_TOOLWINDOW) flags = Qt::Tool;
+        if (!(params.Style & WS_CAPTION)) flags |= Qt::FramelessWindowHint;
+        if (params.ExStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+        QWidget* owner = params.WndParent ? params.WndParent->Widget() : nullptr;
+        m_widget->setParent(owner, flags);
+    } else {
+        m_widget->setParent(m_parent->Widget());
+    }
+    m_widget->setWindowTitle(ToQString(params.Caption));
+    LiveControls()[m_handle] = this;
+    win::SendMessage(m_handle, win::WM_CREATE, 0, 0);
+    UpdateNonClient();
+    PlaceWidget();
+    SyncWidget();
+    // A child follows its own Visible (Qt hides it with its parent); a window of its
+    // own shows only with a showing parent, or when a form shows itself.
+    if (!popup) m_widget->setVisible(m_visible);
+    else if (m_visible && m_parent && m_parent->Showing()) m_widget->show();
+    for (TControl* child : m_controls)
+        if (auto* win = dynamic_cast<TWinControl*>(child); win && win->m_widget) win->m_widget->setParent(m_widget);
+    if (fresh) Realign();
+}
+
+void TWinControl::DestroyWnd() {
+    if (!m_handle) return;
+    win::HWND handle = m_handle;
+    m_controlState |= csDestroyingHandle;
+    win::DestroyWindow(handle);  // WM_DESTROY and WM_NCDESTROY reach the procedure chain
+    LiveControls().erase(handle);
+    win::SetWindowLongPtr(handle, win::GWLP_USERDATA, 0);
+    m_handle = 0;
+    m_controlState &= ~csDestroyingHandle;
+}
+
+void TWinControl::RecreateWnd() {
+    if (!m_handle) return;
+    DestroyWnd();
+    CreateWnd();
+    for (TControl* child : m_controls)
+        if (auto* win = dynamic_cast<TWinControl*>(child); win && win->m_handle) {
+            // The children's windows keep their own handles; only the parent link moved.
+            win->m_widget->setParent(m_widget);
+            win->PlaceWidget();
+            win->m_widget->setVisible(win->Visible());
+        }
+    Invalidate();
+}
+
+void TWinControl::SyncWidget() {
+    if (!m_widget) return;
+    m_widget->setEnabled(Enabled());
+    if (!CustomPainted()) {
+        m_widget->setFont(Font()->ToQFont());
+        QPalette palette = m_widget->palette();
+        palette.setColor(QPalette::Base, ToQColor(Color()));
+        palette.setColor(QPalette::Text, ToQColor(Font()->Color()));
+        palette.setColor(QPalette::WindowText, ToQColor(Font()->Color()));
+        palette.setColor(QPalette::ButtonText, ToQColor(Font()->Color()));
+        m_widget->setPalette(palette);
+    }
+}
+
+void TWinControl::PlaceWidget() {
+    if (!m_widget) return;
+    if (m_widget->isWindow()) {
+        m_widget->setGeometry(m_left, m_top, std::max(1, m_width), std::max(1, m_height));
+        return;
+    }
+    QPoint offset(0, 0);
+    if (m_parent) offset = QPoint(m_parent->m_inset.left(), m_parent->m_inset.top());
+    m_widget->setGeometry(m_left + offset.x(), m_top + offset.y(), m_width, m_height);
+}
+
+void TWinControl::UpdateNonClient() {
+    if (!m_handle) return;
+    NCCALCSIZE_PARAMS params;
+    params.rgrc[0] = BoundsRect();
+    win::SendMessage(m_handle, win::WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&params));
+    TRect client = params.rgrc[0];
+    QMargins inset(std::max(0, client.Left - m_left), std::max(0, client.Top - m_top),
+                   std::max(0, m_left + m_width - client.Right), std::max(0, m_top + m_height - client.Bottom));
+    if (inset == m_inset) return;
+    m_inset = inset;
+    for (TControl* child : m_controls)
+        if (auto* win = dynamic_cast<TWinControl*>(child)) win->PlaceWidget();
+    Invalidate();
+}
+
+TRect TWinControl::ClientRect() const {
+    return Rect(0, 0, std::max(0, Width() - m_inset.left() - m_inset.right()),
+                std::max(0, Height() - m_inset.top() - m_inset.bottom()));
+}
+
+TPoint TWinControl::ClientOrigin() const {
+    return TPoint{m_inset.left(), m_inset.top()};
+}
+
+void TWinControl::SetBounds(int left, int top, int width, int height) {
+    int oldWidth = Width(), oldHeight = Height();
+    TControl::SetBounds(left, top, width, height);
+    if (!m_handle) {
+        if (oldWidth != Width() || oldHeight != Height()) Realign();
+        return;
+    }
+    UpdateNonClient();
+    PlaceWidget();
+    if (oldWidth != Width() || oldHeight != Height()) {
+        win::SendMessage(m_handle, win::WM_SIZE, SIZE_RESTORED,
+                         win::MAKELONG(static_cast<win::WORD>(ClientWidth()), static_cast<win::WORD>(ClientHeight())));
+        Invalidate();
+    }
+}
+
+void TWinControl::SetParent(TWinControl* parent) {
+    TControl::SetParent(parent);
+    if (!m_handle) return;
+    if (parent) {
+        // A new parent is a new window for the class library: the window is made again.
+        RecreateWnd();
+    } else if (!m_widget->isWindow()) {
+        m_widget->hide();
+        m_widget->setParent(nullptr);
+    }
+}
+
+void TWinControl::SetVisible(bool visible) {
+    TControl::SetVisible(visible);
+    if (m_widget && !m_widget->isWindow()) m_widget->setVisible(visible);
+}
+
+bool TWinControl::Showing() const {
+    if (!Visible()) return false;
+    if (!m_parent) return m_widget && m_widget->isVisible();
+    return m_parent->Showing();
+}
+
+void TWinControl::SetEnabled(bool enabled) {
+    TControl::SetEnabled(enabled);
+    if (m_widget) m_widget->setEnabled(enabled);
+}
+
+void TWinControl::FontChanged() {
+    SyncWidget();
+    for (TControl* child : m_controls) child->Perform(CM_PARENTFONTCHANGED);
+}
+
+void TWinControl::Invalidate() {
+    if (!m_widget) return;
+    m_invalid = QRegion(0, 0, m_widget->width(), m_widget->height());
+    m_widget->update();
+}
+
+void TWinControl::InvalidateRect(const TRect& r) {
+    if (!m_widget) return;
+    QRect area(r.Left + m_inset.left(), r.Top + m_inset.top(), r.Width(), r.Height());
+    m_invalid += area;
+    m_widget->update(area);
+}
+
+void TWinControl::Update() {
+    if (m_widget && m_widget->isVisible()) m_widget->repaint();
+}
+
+void TWinControl::InsertControl(TControl* control) {
+    control->m_parent = this;
+    m_controls.push_back(control);
+    if (auto* win = dynamic_cast<TWinControl*>(control); win && win->m_widget && m_widget) {
+        win->m_widget->setParent(m_widget);
+        win->PlaceWidget();
+        win->m_widget->setVisible(win->Visible());
+    }
+    control->ApplyParentFont();
+    control->ApplyParentColor();
+    Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(control), 1);
+    if (control->Align() != alNone) Realign();
+    control->Invalidate();
+}
+
+void TWinControl::RemoveControl(TControl* control) {
+    auto it = std::find(m_controls.begin(), m_controls.end(), control);
+    if (it == m_controls.end()) return;
+    control->Invalidate();
+    Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(control), 0);
+    m_controls.erase(std::find(m_controls.begin(), m_controls.end(), control));
+    control->m_parent = nullptr;
+    if (m_mouseControl == control) m_mouseControl = nullptr;
+    if (control->Align() != alNone && !IsDestroying()) Realign();
+}
+
+bool TWinControl::ContainsControl(const TControl* control) const {
+    for (const TControl* c = control; c; c = c->Parent())
+        if (c == this) return true;
+    return false;
+}
+
+TControl* TWinControl::ControlAtPos(const TPoint& p, bool allowDisabled, bool allowWinControls) const {
+    for (auto it = m_controls.rbegin(); it != m_controls.rend(); ++it) {
+        TControl* c = *it;
+        if (!allowWinControls && c->IsWindowed()) continue;
+        if (!c->Visible() || (!allowDisabled && !c->Enabled())) continue;
+        if (!PtInRect(c->BoundsRect(), p)) continue;
+        TPoint local{p.X - c->Left(), p.Y - c->Top()};
+        if (c->Perform(CM_HITTEST, 0, PointToLParam(local)) == 0) continue;
+        return c;
+    }
+    return nullptr;
+}
+
+void TWinControl::Broadcast(TMessage& message) {
+    for (TControl* c : std::vector<TControl*>(m_controls)) {
+        c->WindowProc(message);
+        if (message.Result) return;
+    }
+}
+
+void TWinControl::EnableAlign() {
+    if (m_alignLevel > 0 && --m_alignLevel == 0) Realign();
+}
+
+void TWinControl::Realign() {
+    if (m_alignLevel > 0 || m_aligning || IsLoading() || IsDestroying()) return;
+    AlignChildren();
+}
+
+void TWinControl::AlignChildren() {
+    m_aligning = true;
+    TRect rect = ClientRect();
+    try {
+        AlignControls(nullptr, rect);
+    } catch (...) {
+        m_aligning = false;
+        throw;
+    }
+    m_aligning = false;
+}
+
+void TWinControl::AlignControls(TControl*, TRect& rect) {
+    for (TAlign align : {alTop, alBottom, alLeft, alRight, alClient}) {
+        std::vector<TControl*> list;
+        for (TControl* c : m_controls)
+            if (c->Align() == align && c->Visible()) list.push_back(c);
+        std::stable_sort(list.begin(), list.end(), [align](TControl* a, TControl* b) {
+            switch (align) {
+            case alTop: return a->Top() < b->Top();
+            case alBottom: return a->Top() + a->Height() > b->Top() + b->Height();
+            case alLeft: return a->Left() < b->Left();
+            case alRight: return a->Left() + a->Width() > b->Left() + b->Width();
+            default: return false;
+            }
+        });
+        for (TControl* c : list) {
+            int w = c->Width(), h = c->Height();
+            switch (align) {
+            case alTop: c->SetBounds(rect.Left, rect.Top, rect.Width(), h); rect.Top += h; break;
+            case alBottom: c->SetBounds(rect.Left, rect.Bottom - h, rect.Width(), h); rect.Bottom -= h; break;
+            case alLeft: c->SetBounds(rect.Left, rect.Top, w, rect.Height()); rect.Left += w; break;
+            case alRight: c->SetBounds(rect.Right - w, rect.Top, w, rect.Height()); rect.Right -= w; break;
+            default: c->SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height()); break;
+            }
+        }
+    }
+}
+
+void TWinControl::Loaded() {
+    TControl::Loaded();
+    Realign();
+}
+
+void TWinControl::Notification(TComponent* component, TOperation operation) {
+    TControl::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == m_mouseControl) m_mouseControl = nullptr;
+}
+
+// --- Focus ------------------------------------------------------------------------
+
+bool TWinControl::CanFocus() const {
+    for (const TControl* c = this; c; c = c->Parent())
+        if (!c->Visible() || !c->Enabled()) return false;
+    return ParentForm() != nullptr;
+}
+
+bool TWinControl::Focused() const {
+    return m_widget && m_widget->hasFocus();
+}
+
+void TWinControl::SetFocus() {
+    if (TCustomForm* form = ParentForm()) form->FocusControl(this);
+    else if (m_widget) m_widget->setFocus(Qt::OtherFocusReason);
+}
+
+int TWinControl::TabOrder() const {
+    if (!m_parent) return -1;
+    std::vector<TWinControl*> order;
+    for (TControl* c : m_parent->m_controls)
+        if (auto* w = dynamic_cast<TWinControl*>(c)) order.push_back(w);
+    auto it = std::find(order.begin(), order.end(), this);
+    return static_cast<int>(it - order.begin());
+}
+
+void TWinControl::SetTabOrder(int order) {
+    // Tab order follows the order of the windowed children in the parent's list.
+    if (!m_parent || order < 0) return;
+    auto& list = m_parent->m_controls;
+    list.erase(std::find(list.begin(), list.end(), this));
+    int seen = 0;
+    auto at = list.begin();
+    for (; at != list.end(); ++at)
+        if ((*at)->IsWindowed() && seen++ == order) break;
+    list.insert(at, this);
+}
+
+void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) {
+    for (TControl* c : m_controls)
+        if (auto* w = dynamic_cast<TWinControl*>(c)) {
+            list.push_back(w);
+            w->GetTabOrderList(list);
+        }
+}
+
+TWinControl* TWinControl::FindNextControl(TWinControl* current, bool goForward, bool checkTabStop, bool checkParent) {
+    std::vector<TWinControl*> list;
+    GetTabOrderList(list);
+    if (list.empty()) return nullptr;
+    auto it = std::find(list.begin(), list.end(), current);
+    int start = it == list.end() ? (goForward ? -1 : 0) : static_cast<int>(it - list.begin());
+    int n = static_cast<int>(list.size());
+    for (int step = 1; step <= n; ++step) {
+        int i = ((start + (goForward ? step : -step)) % n + n) % n;
+        TWinControl* c = list[static_cast<std::size_t>(i)];
+        if (c == current) break;
+        if ((!checkTabStop || c->TabStop()) && (!checkParent || c->Parent() == this) && c->CanFocus()) return c;
+    }
+    return nullptr;
+}
+
+void TWinControl::SelectNext(TWinControl* current, bool goForward, bool checkTabStop) {
+    if (TWinControl* next = FindNextControl(current, goForward, checkTabStop, false)) next->SetFocus();
+}
+
+// --- Messages ---------------------------------------------------------------------
+
+bool TWinControl::SendFromQt(QEvent* event, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    QEvent* outerEvent = m_qtEvent;
+    bool outerPass = m_passToQt;
+    m_qtEvent = event;
+    m_passToQt = false;
+    LRESULT r = win::SendMessage(Handle(), msg, wParam, lParam);
+    bool pass = m_passToQt;
+    m_qtEvent = outerEvent;
+    m_passToQt = outerPass;
+    if (result) *result = r;
+    return pass;
+}
+
+void TWinControl::WndProc(TMessage& message) {
+    // Mouse messages over a windowless child (or for the one holding the capture) are
+    // the child's, in its own coordinates.
+    if (message.Msg >= win::WM_MOUSEFIRST && message.Msg <= win::WM_MOUSELAST && message.Msg != win::WM_MOUSEWHEEL) {
+        TControl* capture = GetCaptureControl();
+        TPoint p = PointFromLParam(message.LParam);
+        TControl* target = nullptr;
+        if (capture && capture->Parent() == this && !capture->IsWindowed()) target = capture;
+        else if (!capture || capture == this) target = ControlAtPos(p, false);
+        if (message.Msg == win::WM_MOUSEMOVE && target != m_mouseControl) {
+            if (m_mouseControl) m_mouseControl->Perform(CM_MOUSELEAVE);
+            m_mouseControl = target;
+            if (target) target->Perform(CM_MOUSEENTER);
+        }
+        if (target) {
+            message.Result = target->Perform(message.Msg, message.WParam,
+                                             PointToLParam(TPoint{p.X - target->Left(), p.Y - target->Top()}));
+            return;
+        }
+    }
+    TControl::WndProc(message);
+}
+
+void TWinControl::Dispatch(TMessage& message) {
+    switch (message.Msg) {
+    case win::WM_PAINT: WMPaint(message); break;
+    case win::WM_ERASEBKGND: WMEraseBkgnd(message); break;
+    case win::WM_NCCALCSIZE: WMNCCalcSize(message); break;
+    case win::WM_NCHITTEST: WMNCHitTest(message); break;
+    case win::WM_NCPAINT: WMNCPaint(message); break;
+    case win::WM_SIZE: WMSize(message); break;
+    case win::WM_SETFOCUS: WMSetFocus(message); break;
+    case win::WM_KILLFOCUS: WMKillFocus(message); break;
+    case win::WM_KEYDOWN:
+    case win::WM_SYSKEYDOWN:
+    case win::WM_KEYUP:
+    case win::WM_SYSKEYUP:
+    case win::WM_CHAR:
+    case win::WM_SYSCHAR: WMKey(message); break;
+    case CM_ENTER: CMEnter(message); break;
+    case CM_EXIT: CMExit(message); break;
+    case CM_DIALOGKEY: CMDialogKey(message); break;
+    case CM_DIALOGCHAR: CMDialogChar(message); break;
+    case CM_VISIBLECHANGED:
+    case CM_ENABLEDCHANGED:
+        TControl::Dispatch(message);
+        SyncWidget();
+        break;
+    case CM_COLORCHANGED:
+        TControl::Dispatch(message);
+        SyncWidget();
+        for (TControl* child : m_controls) child->Perform(CM_PARENTCOLORCHANGED);
+        break;
+    default: TControl::Dispatch(message); break;
+    }
+}
+
+void TWinControl::DefaultHandler(TMessage& message) {
+    // A message made from a Qt event ends here: the widget gets the event after all.
+    if (m_qtEvent) m_passToQt = true;
+    if (message.Msg == win::WM_NCHITTEST) message.Result = HTCLIENT;
+}
+
+void TWinControl::WMNCCalcSize(TMessage& message) {
+    DefaultHandler(message);  // no frame of our own: the client is the whole window
+}
+
+void TWinControl::WMNCHitTest(TMessage& message) {
+    TPoint p = ScreenToClient(PointFromLParam(message.LParam));
+    message.Result = PtInRect(ClientRect(), p) ? HTCLIENT : HTBORDER;
+}
+
+void TWinControl::WMNCPaint(TMessage& message) {
+    DefaultHandler(message);
+}
+
+void TWinControl::WMSize(TMessage& message) {
+    Realign();
+    DefaultHandler(message);
+}
+
+void TWinControl::PaintWindowNow() {
+    QSize size = m_widget->size();
+    if (!m_backing || m_backing->size() != size) {
+        m_backing = std::make_unique<QImage>(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+        m_backing->fill(ToQColor(Color()));
+        m_invalid = QRegion(0, 0, size.width(), size.height());
+    }
+    if (m_invalid.isEmpty() || m_painting) return;
+    m_painting = true;
+    QRegion invalid = m_invalid;
+    m_invalid = QRegion();
+    try {
+        if (!m_inset.isNull()) win::SendMessage(m_handle, win::WM_NCPAINT, 1, 0);
+        win::SendMessage(m_handle, win::WM_ERASEBKGND, 0, 0);
+        win::SendMessage(m_handle, win::WM_PAINT, 0, 0);
+    } catch (...) {
+        m_painting = false;
+        throw;
+    }
+    (void)invalid;
+    m_painting = false;
+}
+
+void TWinControl::WMEraseBkgnd(TMessage& message) {
+    if (!CustomPainted()) {
+        DefaultHandler(message);
+        return;
+    }
+    if (!(m_controlStyle & csOpaque) && m_backing) {
+        TCanvas canvas;
+        TRect client = ClientRect();
+        canvas.Attach(m_backing.get(), ClientOrigin(), QRegion(m_inset.left(), m_inset.top(), client.Width(), client.Height()));
+        canvas.Brush()->SetColor(Color());
+        canvas.FillRect(client);
+    }
+    message.Result = 1;
+}
+
+void TWinControl::WMPaint(TMessage& message) {
+    if (!CustomPainted() || !m_backing) {
+        DefaultHandler(message);
+        return;
+    }
+    TCanvas canvas;
+    TRect client = ClientRect();
+    QRegion area(m_inset.left(), m_inset.top(), client.Width(), client.Height());
+    canvas.Attach(m_backing.get(), ClientOrigin(), area);
+    canvas.Font()->Assign(Font());
+    canvas.Brush()->SetColor(Color());
+    PaintWindow(&canvas);
+    PaintControls(area);
+}
+
+void TWinControl::PaintWindow(TCanvas*) {}
+
+void TWinControl::PaintControls(const QRegion& area, TControl* first) {
+    auto it = m_controls.begin();
+    if (first) it = std::find(m_controls.begin(), m_controls.end(), first);
+    for (; it != m_controls.end(); ++it) {
+        auto* graphic = dynamic_cast<TGraphicControl*>(*it);
+        if (!graphic || !graphic->Visible()) continue;
+        TPoint origin = graphic->ClientOrigin();
+        QRegion clip = area.intersected(QRect(origin.X, origin.Y, graphic->Width(), graphic->Height()));
+        if (clip.isEmpty()) continue;
+        if (!graphic->m_canvas) graphic->m_canvas = std::make_unique<TControlCanvas>(graphic);
+        TControlCanvas* canvas = graphic->m_canvas.get();
+        canvas->Attach(m_backing.get(), origin, clip);
+        canvas->Font()->Assign(graphic->Font());
+        canvas->Brush()->SetColor(graphic->Color());
+        graphic->m_controlState |= csCustomPaint;
+        try {
+            graphic->Perform(win::WM_PAINT);
+        } catch (...) {
+            graphic->m_controlState &= ~csCustomPaint;
+            canvas->Attach(nullptr);
+            throw;
+        }
+        graphic->m_controlState &= ~csCustomPaint;
+        canvas->Attach(nullptr);
+    }
+}
+
+void TWinControl::WMSetFocus(TMessage& message) {
+    if (TCustomForm* form = ParentForm()) form->SetFocusedControl(this);
+    DefaultHandler(message);
+}
+
+void TWinControl::WMKillFocus(TMessage& message) {
+    DefaultHandler(message);
+}
+
+void TWinControl::WMKey(TMessage& message) {
+    switch (message.Msg) {
+    case win::WM_KEYDOWN:
+    case win::WM_SYSKEYDOWN: {
+        win::WORD key = static_cast<win::WORD>(message.WParam);
+        if (DoKeyDown(key, KeyboardStateToShiftState())) {
+            message.Result = 1;
+            return;
+        }
+        // Tab, Enter and Escape are the dialog's keys unless the control wants them.
+        if (key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE) {
+            if (!Perform(CM_WANTSPECIALKEY, key) && ParentForm() &&
+                ParentForm()->Perform(CM_DIALOGKEY, key, 0)) {
+                message.Result = 1;
+                return;
+            }
+        }
+        break;
+    }
+    case win::WM_KEYUP:
+    case win::WM_SYSKEYUP: {
+        win::WORD key = static_cast<win::WORD>(message.WParam);
+        KeyUp(key, KeyboardStateToShiftState());
+        if (key == 0) {
+            message.Result = 1;
+            return;
+        }
+        break;
+    }
+    case win::WM_SYSCHAR:
+        if (ParentForm() && ParentForm()->Perform(CM_DIALOGCHAR, message.WParam, 0)) {
+            message.Result = 1;
+            return;
+        }
+        break;
+    case win::WM_CHAR: {
+        char key = static_cast<char>(message.WParam);
+        if (DoKeyPress(key)) {
+            message.Result = 1;
+            return;
+        }
+        message.WParam = static_cast<unsigned char>(key);
+        break;
+    }
+    default: break;
+    }
+    DefaultHandler(message);
+}
+
+bool TWinControl::DoKeyDown(win::WORD& key, TShiftState shift) {
+    TCustomForm* form = ParentForm();
+    if (form && form != this && form->KeyPreview()) {
+        form->KeyDown(key, shift);
+        if (key == 0) return true;
+    }
+    KeyDown(key, shift);
+    return key == 0;
+}
+
+bool TWinControl::DoKeyPress(char& key) {
+    TCustomForm* form = ParentForm();
+    if (form && form != this && form->KeyPreview()) {
+        form->KeyPress(key);
+        if (key == 0) return true;
+    }
+    KeyPress(key);
+    return key == 0;
+}
+
+void TWinControl::KeyDown(win::WORD& key, TShiftState shift) {
+    if (OnKeyDown) OnKeyDown(this, key, shift);
+}
+
+void TWinControl::KeyUp(win::WORD& key, TShiftState shift) {
+    if (OnKeyUp) OnKeyUp(this, key, shift);
+}
+
+void TWinControl::KeyPress(char& key) {
+    if (OnKeyPress) OnKeyPress(this, key);
+}
+
+void TWinControl::DoEnter() {
+    if (OnEnter) OnEnter(this);
+}
+
+void TWinControl::DoExit() {
+    if (OnExit) OnExit(this);
+}
+
+void TWinControl::CMEnter(TMessage& message) {
+    DoEnter();
+    DefaultHandler(message);
+}
+
+void TWinControl::CMExit(TMessage& message) {
+    DoExit();
+    DefaultHandler(message);
+}
+
+void TWinControl::CMDialogKey(TMessage& message) {
+    Broadcast(message);
+    if (!message.Result) DefaultHandler(message);
+}
+
+void TWinControl::CMDialogChar(TMessage& message) {
+    Broadcast(message);
+    if (!message.Result) DefaultHandler(message);
+}
+
+// --- Looking at it ----------------------------------------------------------------
+
+QImage RenderControl(TControl* control) {
+    TWinControl* window = control->IsWindowed() ? static_cast<TWinControl*>(control) : control->Parent();
+    if (!window) return QImage();
+    QWidget* widget = window->Widget();
+    if (widget->isWindow() && !widget->isVisible()) {
+        if (auto* form = dynamic_cast<TCustomForm*>(window)) form->Show();
+        else widget->show();
+    }
+    window->Invalidate();
+    QImage image = widget->grab().toImage();
+    if (control->IsWindowed()) return image;
+    TPoint origin = control->ClientOrigin();
+    return image.copy(origin.X, origin.Y, control->Width(), control->Height());
+}
+
+void SaveControlToPng(TControl* control, const std::string& path) {
+    QImage image = RenderControl(control);
+    if (image.isNull() || !image.save(QString::fromStdString(path), "PNG"))
+        throw EInvalidGraphic("Cannot write \"" + path + "\"");
+}
+
+TWinControl* FindControl(win::HWND handle) {
+    auto& live = LiveControls();
+    auto it = live.find(handle);
+    return it == live.end() ? nullptr : it->second;
+}
