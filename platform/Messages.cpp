@@ -96,7 +96,9 @@ void RearmTimerFd() {
         EventLoop::Instance().ArmTimer(-1);
         return;
     }
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
+    // Rounded up: a descriptor that fired before the timer was due would be drained
+    // without the timer being taken, and nothing would arm it again.
+    auto ms = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
     EventLoop::Instance().ArmTimer(std::max<long long>(0, ms));
 }
 
