@@ -190,7 +190,9 @@ void TCustomForm::SetMenu(TMainMenu* menu) {
     m_menu = menu;
     if (menu) {
         FreeNotification(menu);
-        menu->OnChange = [this](TObject*) { RebuildMenuBar(); };
+        menu->OnChange = [this](TObject*) {
+            if (!IsDestroying()) RebuildMenuBar();
+        };
     }
     RebuildMenuBar();
 }

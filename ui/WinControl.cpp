@@ -255,7 +255,8 @@ QWidget* TWinControl::CreateWidget(const TCreateParams&) {
 }
 
 QWidget* TWinControl::Widget() {
-    if (!m_handle) CreateWnd();
+    // The widget outlives a recreated window: only the first call makes one.
+    if (!m_widget) CreateWnd();
     return m_widget;
 }
 
@@ -303,8 +304,12 @@ void TWinControl::CreateWnd() {
     // own shows only with a showing parent, or when a form shows itself.
     if (!popup) m_widget->setVisible(m_visible);
     else if (m_visible && m_parent && m_parent->Showing()) m_widget->show();
+    // The children's windows come with their parent's, as the class library makes them.
     for (TControl* child : m_controls)
-        if (auto* win = dynamic_cast<TWinControl*>(child); win && win->m_widget) win->m_widget->setParent(m_widget);
+        if (auto* win = dynamic_cast<TWinControl*>(child)) {
+            if (win->m_widget) win->m_widget->setParent(m_widget);
+            win->Widget();
+        }
     if (fresh) Realign();
 }
 
@@ -451,10 +456,14 @@ void TWinControl::Update() {
 void TWinControl::InsertControl(TControl* control) {
     control->m_parent = this;
     m_controls.push_back(control);
-    if (auto* win = dynamic_cast<TWinControl*>(control); win && win->m_widget && m_widget) {
-        win->m_widget->setParent(m_widget);
-        win->PlaceWidget();
-        win->m_widget->setVisible(win->Visible());
+    if (auto* win = dynamic_cast<TWinControl*>(control); win && m_widget) {
+        if (!win->m_widget) {
+            win->Widget();
+        } else {
+            win->m_widget->setParent(m_widget);
+            win->PlaceWidget();
+            win->m_widget->setVisible(win->Visible());
+        }
     }
     control->ApplyParentFont();
     control->ApplyParentColor();
