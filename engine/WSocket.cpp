@@ -112,17 +112,7 @@ std::string SocketErrorText(int error) {
 // --- Life -----------------------------------------------------------------------------
 
 TCustomWSocket::TCustomWSocket(TComponent* owner) : TComponent(owner) {
-    if (!win::GetClassInfo(win::GetModuleInstance(), kSocketWindowClass, nullptr)) {
-        win::WNDCLASS windowClass;
-        windowClass.lpfnWndProc = &TCustomWSocket::WindowProc;
-        windowClass.cbWndExtra = sizeof(TCustomWSocket*);
-        windowClass.hInstance = win::GetModuleInstance();
-        windowClass.lpszClassName = kSocketWindowClass;
-        win::RegisterClass(windowClass);
-    }
-    m_window = win::CreateWindowEx(win::WS_EX_TOOLWINDOW, kSocketWindowClass, "", win::WS_POPUP,
-                                   0, 0, 0, 0, 0, win::GetModuleInstance());
-    win::SetWindowLongPtr(m_window, 0, reinterpret_cast<win::LONG_PTR>(this));
+    m_window = win::CreateObjectWindow(kSocketWindowClass, &TCustomWSocket::WindowProc, this);
     m_dnsLookupBuffer.reset(new char[kDnsBufferSize]);
     ResetDefaults();
     ++g_socketCount;
@@ -148,7 +138,7 @@ TCustomWSocket::~TCustomWSocket() {
 
 win::LRESULT TCustomWSocket::WindowProc(win::HWND window, win::UINT message, win::WPARAM wParam,
                                         win::LPARAM lParam) {
-    auto* socket = reinterpret_cast<TCustomWSocket*>(win::GetWindowLongPtr(window, 0));
+    auto* socket = static_cast<TCustomWSocket*>(win::WindowObject(window));
     if (!socket) return win::DefWindowProc(window, message, wParam, lParam);
     switch (message) {
         case WM_ASYNCSELECT:
