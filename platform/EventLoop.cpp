@@ -25,7 +25,8 @@ void Fatal(const char* what) {
 }  // namespace
 
 EventLoop& EventLoop::Instance() {
-    static EventLoop loop;
+    // Never destroyed: worker threads may still signal it while the process exits.
+    static EventLoop& loop = *new EventLoop;
     return loop;
 }
 
@@ -40,12 +41,6 @@ EventLoop::EventLoop() : m_nextId(kTimerToken + 1) {
     epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_pendingFd, &ev);
     ev.data.u64 = kTimerToken;
     epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_timerFd, &ev);
-}
-
-EventLoop::~EventLoop() {
-    close(m_timerFd);
-    close(m_pendingFd);
-    close(m_epoll);
 }
 
 EventLoop::WatchId EventLoop::Watch(int fd, std::uint32_t events, ReadyHandler onReady) {

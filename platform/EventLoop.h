@@ -43,7 +43,6 @@ public:
 
 private:
     EventLoop();
-    ~EventLoop();
 
     struct Entry {
         WatchId id;

@@ -32,7 +32,7 @@ struct LibraryTable {
     std::string lastError;
 
     static LibraryTable& Instance() {
-        static LibraryTable table;
+        static LibraryTable& table = *new LibraryTable;  // outlives the workers at exit
         return table;
     }
 

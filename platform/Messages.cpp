@@ -52,13 +52,21 @@ struct WindowSystem {
     std::deque<MSG> queue;
     bool quitPosted = false;
     int quitCode = 0;
+    // What WaitMessage counts as new: posts since the last look that found nothing, and
+    // timers that fell due after it. While it sleeps with messages queued that the caller
+    // did not want, the pending signal is cleared and a post sets it again.
+    std::uint64_t generation = 0;
+    std::uint64_t lastLookGeneration = 0;
+    Clock::time_point lastLookTime{};
+    bool waitingForNew = false;
     unsigned takenSincePoll = 0;
 
     std::atomic<unsigned> beeps{0};
     std::function<void(UINT)> beepObserver;
 
+    // Never destroyed: a look-up worker may still post while the process exits.
     static WindowSystem& Instance() {
-        static WindowSystem system;
+        static WindowSystem& system = *new WindowSystem;
         return system;
     }
 };
@@ -82,10 +90,19 @@ Window* FindWindow(HWND handle) {
     return it == windows.end() ? nullptr : &it->second;
 }
 
-Clock::time_point EarliestDue() {
+// The earliest due time among the timers that fall due after `after`.
+Clock::time_point EarliestDue(Clock::time_point after = Clock::time_point::min()) {
     Clock::time_point earliest = Clock::time_point::max();
-    for (const Timer& t : WindowSystem::Instance().timers) earliest = std::min(earliest, t.due);
+    for (const Timer& t : WindowSystem::Instance().timers)
+        if (t.due > after) earliest = std::min(earliest, t.due);
     return earliest;
+}
+
+// Milliseconds from now until due, rounded up so that a wake-up is never early.
+long long MillisecondsUntil(Clock::time_point due) {
+    auto left = due - Clock::now();
+    if (left <= Clock::duration::zero()) return 0;
+    return std::chrono::ceil<std::chrono::milliseconds>(left).count();
 }
 
 // Keeps the loop's timer descriptor armed for the earliest timer, so that an outer
@@ -96,10 +113,7 @@ void RearmTimerFd() {
         EventLoop::Instance().ArmTimer(-1);
         return;
     }
-    // Rounded up: a descriptor that fired before the timer was due would be drained
-    // without the timer being taken, and nothing would arm it again.
-    auto ms = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
-    EventLoop::Instance().ArmTimer(std::max<long long>(0, ms));
+    EventLoop::Instance().ArmTimer(MillisecondsUntil(due));
 }
 
 bool TakePosted(MSG* msg, HWND window, UINT first, UINT last, bool remove) {
@@ -162,9 +176,24 @@ bool Take(MSG* msg, HWND window, UINT first, UINT last, bool remove) {
            TakeTimer(msg, window, first, last, remove) || TakeQuit(msg, remove);
 }
 
-bool AnythingReady() {
-    MSG probe;
-    return Take(&probe, 0, 0, 0, false);
+// Something arrived since the last look that found nothing.
+bool NewInputArrived() {
+    WindowSystem& system = WindowSystem::Instance();
+    {
+        std::lock_guard<std::mutex> lock(system.queueMutex);
+        if (system.quitPosted || system.generation != system.lastLookGeneration) return true;
+    }
+    return EarliestDue(system.lastLookTime) <= Clock::now();
+}
+
+void RememberLook() {
+    WindowSystem& system = WindowSystem::Instance();
+    {
+        std::lock_guard<std::mutex> lock(system.queueMutex);
+        system.lastLookGeneration = system.generation;
+    }
+    system.lastLookTime = Clock::now();
+    RearmTimerFd();
 }
 
 }  // namespace
@@ -275,6 +304,25 @@ LONG_PTR SetWindowLongPtr(HWND handle, int index, LONG_PTR value) {
     return previous;
 }
 
+HWND CreateObjectWindow(const std::string& className, WNDPROC procedure, void* object) {
+    if (!GetClassInfo(GetModuleInstance(), className, nullptr)) {
+        WNDCLASS windowClass;
+        windowClass.lpfnWndProc = procedure;
+        windowClass.cbWndExtra = sizeof(void*);
+        windowClass.hInstance = GetModuleInstance();
+        windowClass.lpszClassName = className;
+        RegisterClass(windowClass);
+    }
+    HWND window = CreateWindowEx(WS_EX_TOOLWINDOW, className, "", WS_POPUP, 0, 0, 0, 0, 0,
+                                 GetModuleInstance());
+    SetWindowLongPtr(window, 0, reinterpret_cast<LONG_PTR>(object));
+    return window;
+}
+
+void* WindowObject(HWND window) {
+    return reinterpret_cast<void*>(GetWindowLongPtr(window, 0));
+}
+
 LRESULT DefWindowProc(HWND, UINT, WPARAM, LPARAM) {
     return 0;
 }
@@ -287,8 +335,9 @@ LRESULT CallWindowProc(WNDPROC procedure, HWND window, UINT message, WPARAM wPar
 bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     WindowSystem& system = WindowSystem::Instance();
     std::lock_guard<std::mutex> lock(system.queueMutex);
-    if (system.queue.empty()) EventLoop::Instance().SetPending(true);
+    if (system.queue.empty() || system.waitingForNew) EventLoop::Instance().SetPending(true);
     system.queue.push_back(MSG{window, message, wParam, lParam, GetTickCount()});
+    ++system.generation;
     return true;
 }
 
@@ -314,20 +363,31 @@ bool PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT removeFlags)
         return true;
     system.takenSincePoll = 0;
     EventLoop::Instance().Wait(0);
-    return Take(msg, window, first, last, remove);
+    if (Take(msg, window, first, last, remove)) return true;
+    RememberLook();
+    return false;
 }
 
 void WaitMessage() {
     EventLoop& loop = EventLoop::Instance();
-    loop.Wait(0);
-    while (!AnythingReady()) {
-        Clock::time_point due = EarliestDue();
-        int timeoutMs = -1;
-        if (due != Clock::time_point::max()) {
-            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
-            timeoutMs = static_cast<int>(std::clamp<long long>(ms.count() + 1, 0, 1 << 30));
+    WindowSystem& system = WindowSystem::Instance();
+    for (;;) {
+        loop.Wait(0);  // socket readiness becomes messages
+        if (NewInputArrived()) return;
+        {
+            // Messages still queued were seen already: sleep until a new one comes.
+            std::lock_guard<std::mutex> lock(system.queueMutex);
+            system.waitingForNew = true;
+            if (!system.queue.empty()) loop.SetPending(false);
         }
+        Clock::time_point due = EarliestDue(system.lastLookTime);
+        int timeoutMs = due == Clock::time_point::max()
+                            ? -1
+                            : static_cast<int>(std::min<long long>(MillisecondsUntil(due), 1 << 30));
         loop.Wait(timeoutMs);
+        std::lock_guard<std::mutex> lock(system.queueMutex);
+        system.waitingForNew = false;
+        if (!system.queue.empty() || system.quitPosted) loop.SetPending(true);
     }
 }
 
@@ -350,8 +410,9 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapseMs, TIMERPROC procedure) 
     WindowSystem& system = WindowSystem::Instance();
     if (window != 0 && !FindWindow(window)) return 0;
     auto elapse = std::chrono::milliseconds(std::max<UINT>(elapseMs, 1));
-    if (window == 0) {
-        // A timer without a window gets an id of its own, unique among such timers.
+    auto isWindowless = [&](const Timer& t) { return t.window == 0 && t.id == id; };
+    if (window == 0 && (id == 0 || std::none_of(system.timers.begin(), system.timers.end(), isWindowless))) {
+        // A new timer without a window gets an id of its own, unique among such timers.
         UINT_PTR highest = 0;
         for (const Timer& t : system.timers)
             if (t.window == 0) highest = std::max(highest, t.id);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <vector>
 
 namespace win {
 
@@ -31,12 +32,37 @@ std::string WithSlashes(std::string path) {
     return path;
 }
 
-std::string WithoutTrailingSlash(std::string root) {
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    return root;
+// Resolves "." and ".." in an absolute path as the drive sees them: ".." stops at the
+// drive's root, so no path on a drive leads outside the folder the drive stands for.
+std::string WithinDrive(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t start = 1;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (part != "." && !part.empty()) {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string result;
+    for (const std::string& part : parts) result += "/" + part;
+    std::size_t lastSlash = path.rfind('/');
+    std::string lastPart = path.substr(lastSlash + 1);
+    bool folder = lastPart.empty() || lastPart == "." || lastPart == "..";
+    if (result.empty() || folder) result += "/";
+    return result;
 }
 
 }  // namespace
+
+std::string WithoutTrailingSlash(std::string posixPath) {
+    while (posixPath.size() > 1 && posixPath.back() == '/') posixPath.pop_back();
+    return posixPath;
+}
 
 void SetDriveRoot(char drive, const std::string& posixRoot) {
     int index = DriveIndex(drive);
@@ -60,7 +86,7 @@ std::string ToPosixPath(const std::string& windowsPath) {
     }
     std::string root = DriveRoot(drive);
     if (root.empty()) return std::string();
-    path = WithSlashes(path);
+    path = WithinDrive(WithSlashes(path));
     return root == "/" ? path : root + path;
 }
 

@@ -17,4 +17,7 @@ std::string ToPosixPath(const std::string& windowsPath);
 // "/a/b" -> "C:\a\b", through the drive whose root holds the path most closely.
 std::string ToWindowsPath(const std::string& posixPath);
 
+// A POSIX path without its trailing '/'s: "/a/b//" -> "/a/b"; "/" stays "/".
+std::string WithoutTrailingSlash(std::string posixPath);
+
 }  // namespace win

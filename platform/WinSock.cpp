@@ -175,7 +175,7 @@ struct SocketTable {
     int startups = 0;
 
     static SocketTable& Instance() {
-        static SocketTable table;
+        static SocketTable& table = *new SocketTable;  // outlives the workers at exit
         return table;
     }
 };
@@ -252,10 +252,9 @@ void OnReady(SOCKET s, std::uint32_t ready) {
         case Phase::Created:
             break;
         case Phase::Listening:
-            if (ready & EPOLLIN) {
-                Notify(*e, s, FD_ACCEPT, 0);
-                e->acceptArmed = false;
-            }
+            if (ready & EPOLLIN) Notify(*e, s, FD_ACCEPT, 0);
+            // A listener shut down reports a hang-up that no accept clears: park it too.
+            e->acceptArmed = false;
             break;
         case Phase::Connecting: {
             int error = PendingError(e->fd);
@@ -269,7 +268,13 @@ void OnReady(SOCKET s, std::uint32_t ready) {
             break;
         }
         case Phase::Connected:
-            if ((ready & (EPOLLIN | EPOLLERR | EPOLLHUP)) && e->readArmed) {
+            if (e->type == SOCK_DGRAM) {
+                // Datagrams have no close: an empty datagram or an error is still data.
+                if ((ready & (EPOLLIN | EPOLLERR)) && e->readArmed) {
+                    if (e->events & FD_READ) Notify(*e, s, FD_READ, 0);
+                    e->readArmed = false;
+                }
+            } else if ((ready & (EPOLLIN | EPOLLERR | EPOLLHUP)) && e->readArmed) {
                 int waiting = 0;
                 ioctl(e->fd, posix::kFionRead, &waiting);
                 if (waiting > 0) {
@@ -322,6 +327,19 @@ int FromPosixAddress(const posix::SockAddrIn& in, sockaddr* address, int* length
     std::memcpy(address, &out, sizeof out);
     *length = sizeof out;
     return 0;
+}
+
+// A send that could not take everything re-enables FD_WRITE for when room appears; a
+// send that failed for any other reason does not, or a broken connection would be
+// announced as writable for ever.
+int FinishSend(SOCKET s, SocketEntry& e, ssize_t sent, int length, int error) {
+    bool wouldBlock = sent < 0 && (error == EAGAIN || error == EWOULDBLOCK);
+    if (wouldBlock || (sent >= 0 && sent < length)) {
+        e.writeArmed = true;
+        UpdateInterest(s, e);
+    }
+    if (sent < 0) return SetError(WsaFromErrno(error));
+    return static_cast<int>(sent);
 }
 
 SOCKET Register(int fd, int type, Phase phase) {
@@ -420,7 +438,7 @@ struct LookupTable {
     HANDLE nextTask = 1;
 
     static LookupTable& Instance() {
-        static LookupTable table;
+        static LookupTable& table = *new LookupTable;  // outlives the workers at exit
         return table;
     }
 };
@@ -478,6 +496,12 @@ int bind(SOCKET s, const sockaddr* address, int length) {
     if (!e) return SOCKET_ERROR;
     posix::SockAddrIn in;
     if (!ToPosixAddress(address, length, in)) return SetError(WSAEFAULT);
+    if (e->type == SOCK_STREAM) {
+        // The windowing sockets let a listener take a port whose old connections still
+        // linger in TIME_WAIT; here that takes the option. A live listener still refuses.
+        int on = 1;
+        ::setsockopt(e->fd, posix::kSolSocket, posix::kSoReuseAddr, &on, sizeof on);
+    }
     if (::bind(e->fd, reinterpret_cast<posix::SockAddr*>(&in), sizeof in) != 0) return FailFromErrno();
     return 0;
 }
@@ -507,7 +531,8 @@ SOCKET accept(SOCKET s, sockaddr* address, int* length) {
     UpdateInterest(s, *e);
     if (fd < 0) return SetError(WsaFromErrno(acceptError));
     SOCKET handle = Register(fd, SOCK_STREAM, Phase::Connected);
-    if (address && length) FromPosixAddress(in, address, length);
+    if (address && length && *length >= static_cast<int>(sizeof(sockaddr_in)))
+        FromPosixAddress(in, address, length);
     return handle;
 }
 
@@ -538,14 +563,7 @@ int send(SOCKET s, const char* buffer, int length, int flags) {
     if (length < 0) return SetError(WSAEINVAL);
     int posixFlags = MSG_NOSIGNAL | ((flags & MSG_OOB) ? posix::kMsgOob : 0);
     ssize_t sent = ::send(e->fd, buffer, static_cast<std::size_t>(length), posixFlags);
-    int error = errno;
-    // A send that could not take everything re-enables FD_WRITE for when room appears.
-    if (sent < length) {
-        e->writeArmed = true;
-        UpdateInterest(s, *e);
-    }
-    if (sent < 0) return SetError(WsaFromErrno(error));
-    return static_cast<int>(sent);
+    return FinishSend(s, *e, sent, length, errno);
 }
 
 int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* to, int toLength) {
@@ -557,13 +575,7 @@ int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* 
     int posixFlags = MSG_NOSIGNAL | ((flags & MSG_OOB) ? posix::kMsgOob : 0);
     ssize_t sent = ::sendto(e->fd, buffer, static_cast<std::size_t>(length), posixFlags,
                             reinterpret_cast<posix::SockAddr*>(&in), sizeof in);
-    int error = errno;
-    if (sent < length) {
-        e->writeArmed = true;
-        UpdateInterest(s, *e);
-    }
-    if (sent < 0) return SetError(WsaFromErrno(error));
-    return static_cast<int>(sent);
+    return FinishSend(s, *e, sent, length, errno);
 }
 
 namespace {
@@ -608,6 +620,7 @@ int closesocket(SOCKET s) {
 int shutdown(SOCKET s, int how) {
     SocketEntry* e = Lookup(s);
     if (!e) return SOCKET_ERROR;
+    if (how != SD_RECEIVE && how != SD_SEND && how != SD_BOTH) return SetError(WSAEINVAL);
     int posixHow = how == SD_RECEIVE ? SHUT_RD : how == SD_SEND ? SHUT_WR : SHUT_RDWR;
     if (::shutdown(e->fd, posixHow) != 0) return FailFromErrno();
     return 0;

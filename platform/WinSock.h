@@ -8,8 +8,8 @@
 // not take everything; FD_ACCEPT again after each accept while connections wait;
 // FD_CONNECT once per connect; FD_CLOSE once, after the data before it has been read.
 //
-// Handles are small positive integers that are never reused within a process, so a
-// notification that outlives its socket cannot be taken for another socket's.
+// Handles are positive integers handed out in turn (a handle comes back only after 2^31
+// others), so a notification that outlives its socket cannot be taken for another's.
 // Loop thread only, except WSAAsyncGetHostByName's worker, which is internal.
 #pragma once
 

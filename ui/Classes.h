@@ -228,3 +228,14 @@ private:
     std::vector<TCollectionItem*> m_items;
     int m_updateCount = 0;
 };
+
+// Errors of streams and files.
+class EStreamError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EFOpenError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};

@@ -72,6 +72,10 @@ void EnsureApplication() {
     Application = new TApplication();
     Screen = new TScreen();
     RegisterStandardClasses();
+    // From now on ShowMessage shows a box (or answers by itself headless).
+    SetShowMessageHandler([](const std::string& text) {
+        DialogService().MessageBox(text, Application->Title(), MB_OK);
+    });
 }
 
 // --- TCustomForm ------------------------------------------------------------------

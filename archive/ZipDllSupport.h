@@ -1,0 +1,115 @@
+// What the zip and unzip libraries share: reading a parameter block without trusting
+// it, talking to the front-end's callback, the rule for entry names that are safe to
+// extract, wildcard matching, DOS times, and the guard that keeps every exception
+// inside the library. Linked into both libraries, visible outside neither.
+#pragma once
+
+#include <ctime>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "archive/ZipDllParams.h"
+
+namespace zipdll {
+
+// Sizes of the blocks read from and written to files and archives.
+constexpr std::size_t CopyBlockSize = 64 * 1024;
+
+// The text at a block's address, which must end within its buffer of bufferSize bytes.
+// False for a null address or a text without its terminator.
+bool ReadText(ZipCell address, std::size_t bufferSize, std::string& text);
+
+// The front-end's callback, with what the library has to tell it. Once the callback
+// has asked to stop, Cancelled() stays true and the library winds down.
+class Reporter {
+public:
+    Reporter(ZipCell callback, ZipCell handle, ZipCell caller);
+
+    void NewFile(const std::string& name, unsigned long long size);
+    void Progress();
+    void EndOfBatch();
+    void Message(ZipError code, const std::string& text);
+    // A message only with verbose set; information, not an error.
+    void Verbose(const std::string& text);
+
+    void SetVerbose(bool verbose) { m_verbose = verbose; }
+    bool Cancelled() const { return m_cancelled; }
+
+private:
+    void Send(ZipAction action, ZipError code, unsigned long long size, const std::string& text);
+
+    ZipCallbackProc m_callback;
+    ZipCell m_handle;
+    ZipCell m_caller;
+    bool m_verbose = false;
+    bool m_cancelled = false;
+};
+
+// Checks what both blocks have in common; false with a message to the reporter.
+bool CheckBlock(ZipCell version, ZipCell seal, ZipCell specCount, Reporter& reporter);
+// The specification texts of a block; false with a message when one is unreadable.
+bool ReadSpecs(const ZipCell* cells, ZipCell count, std::vector<std::string>& specs, Reporter& reporter);
+
+// An entry name that stays inside the base folder wherever it is extracted: not empty,
+// not absolute, no drive, no ".." among its parts ('/' and '\' both separate parts).
+bool IsSafeEntryName(const std::string& name);
+
+// Wildcards '*', '?' and '[...]', letters in either case; "*.*" matches every name.
+bool HasWildcards(const std::string& pattern);
+bool MatchesSpec(const std::string& pattern, const std::string& name);
+
+// The traditional zip encryption (the "PKWARE" stream cipher of the zip format),
+// which is what encrypted entries of ordinary zip archives use. minizip as Debian
+// builds it has no working cipher, so both libraries bring this one.
+class ZipCrypto {
+public:
+    static constexpr std::size_t HeaderSize = 12;
+
+    explicit ZipCrypto(const std::string& password);
+    unsigned char Encrypt(unsigned char plain);
+    unsigned char Decrypt(unsigned char cipher);
+    // The 12-byte header that starts an encrypted entry, enciphered; its last byte
+    // carries check, the byte a reader compares after deciphering.
+    std::vector<unsigned char> MakeHeader(unsigned char check);
+
+private:
+    void Update(unsigned char plain);
+    unsigned char KeyByte() const;
+
+    std::uint32_t m_keys[3];
+};
+
+// The byte an encrypted entry's header ends with: the CRC's high byte, or the high byte
+// of the DOS time when the entry has a data descriptor (flag bit 3).
+unsigned char CryptoCheckByte(unsigned long flag, unsigned long crc, unsigned long dosDateTime);
+
+// Creates a new file named prefix and a random tail, with the permissions a new file
+// gets (0666 less the umask); returns its descriptor and name, or -1.
+int CreateTempFile(const std::string& prefix, std::string& path);
+
+// DOS date and time (date in the high 16 bits) in local time, and back.
+unsigned long ToDosDateTime(std::time_t time);
+std::time_t FromDosDateTime(unsigned long dosDateTime);
+
+// Runs body and returns its count; whatever it throws becomes a message and 0, so no
+// exception ever unwinds into the caller of the library.
+template <typename Body>
+std::int32_t Guarded(Reporter& reporter, Body body) noexcept {
+    try {
+        return body();
+    } catch (const std::exception& error) {
+        try {
+            reporter.Message(ZipErrInternal, std::string("Internal error: ") + error.what());
+        } catch (...) {
+        }
+    } catch (...) {
+        try {
+            reporter.Message(ZipErrInternal, "Internal error");
+        } catch (...) {
+        }
+    }
+    return 0;
+}
+
+}  // namespace zipdll

@@ -1,0 +1,429 @@
+// The server component: listening, accepting, the command table and its dispatcher,
+// the login dialogue, replies, events and the server's own messages.
+#include "engine/FtpSrv.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "platform/Messages.h"
+
+namespace {
+
+const char* const kServerWindowClass = "FtpServerWindowClass";
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool IsKeywordChar(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The command line with the Telnet sequences taken out: IAC IAC is a data byte 255,
+// IAC and any other byte (an interrupt or a sync in front of ABOR) are dropped.
+std::string WithoutTelnetCommands(const char* buffer, int length) {
+    std::string line;
+    line.reserve(static_cast<std::size_t>(length));
+    for (int i = 0; i < length; ++i) {
+        unsigned char c = static_cast<unsigned char>(buffer[i]);
+        if (c != 255) {
+            line += static_cast<char>(c);
+        } else if (i + 1 < length) {
+            if (static_cast<unsigned char>(buffer[i + 1]) == 255) line += static_cast<char>(255);
+            ++i;
+        }
+    }
+    return line;
+}
+
+}  // namespace
+
+// --- Life -------------------------------------------------------------------------------
+
+TFtpServer::TFtpServer(TComponent* owner) : TComponent(owner) {
+    m_window = win::CreateObjectWindow(kServerWindowClass, &TFtpServer::WindowProc, this);
+
+    m_servSocket = new TWSocket(this);
+    m_servSocket->SetName("ServerWSocket");
+
+    AddCommand("PORT", &TFtpServer::CmdPORT);
+    AddCommand("STOR", &TFtpServer::CmdSTOR);
+    AddCommand("RETR", &TFtpServer::CmdRETR);
+    AddCommand("CWD", &TFtpServer::CmdCWD);
+    AddCommand("XPWD", &TFtpServer::CmdXPWD);
+    AddCommand("PWD", &TFtpServer::CmdPWD);
+    AddCommand("USER", &TFtpServer::CmdUSER);
+    AddCommand("PASS", &TFtpServer::CmdPASS);
+    AddCommand("LIST", &TFtpServer::CmdLIST);
+    AddCommand("NLST", &TFtpServer::CmdNLST);
+    AddCommand("TYPE", &TFtpServer::CmdTYPE);
+    AddCommand("SYST", &TFtpServer::CmdSYST);
+    AddCommand("QUIT", &TFtpServer::CmdQUIT);
+    AddCommand("DELE", &TFtpServer::CmdDELE);
+    AddCommand("SIZE", &TFtpServer::CmdSIZE);
+    AddCommand("REST", &TFtpServer::CmdREST);
+    AddCommand("RNFR", &TFtpServer::CmdRNFR);
+    AddCommand("RNTO", &TFtpServer::CmdRNTO);
+    AddCommand("MKD", &TFtpServer::CmdMKD);
+    AddCommand("RMD", &TFtpServer::CmdRMD);
+    AddCommand("ABOR", &TFtpServer::CmdABOR);
+    AddCommand("PASV", &TFtpServer::CmdPASV);
+    AddCommand("NOOP", &TFtpServer::CmdNOOP);
+    AddCommand("CDUP", &TFtpServer::CmdCDUP);
+}
+
+TFtpServer::~TFtpServer() {
+    // No event of a client or of the listening socket reaches a half-destroyed server.
+    Destroying();
+    delete m_servSocket;
+    m_servSocket = nullptr;
+    // The clients are components: they go with the server, without events.
+    m_clients.clear();
+    win::SetWindowLongPtr(m_window, 0, 0);
+    win::DestroyWindow(m_window);
+}
+
+void TFtpServer::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == m_servSocket) m_servSocket = nullptr;
+}
+
+void TFtpServer::AddCommand(const std::string& Keyword, TFtpSrvCommandProc Proc) {
+    if (static_cast<int>(m_cmdTable.size()) >= MaxCommands) throw FtpServerException("Too many command");
+    m_cmdTable.push_back({Keyword, Proc});
+}
+
+// --- Listening --------------------------------------------------------------------------
+
+void TFtpServer::StartListening() {
+    if (m_servSocket->State() == wsListening) return;
+    m_servSocket->SetPort(m_port);
+    m_servSocket->SetProto("tcp");
+    m_servSocket->SetAddr("0.0.0.0");
+    m_servSocket->OnSessionAvailable = [this](TObject* sender, win::WORD error) {
+        ServSocketSessionAvailable(sender, error);
+    };
+    m_servSocket->OnChangeState = [this](TObject* sender, TSocketState oldState, TSocketState newState) {
+        ServSocketStateChange(sender, oldState, newState);
+    };
+    m_servSocket->Listen();
+}
+
+void TFtpServer::StopListening() {
+    m_servSocket->Close();
+}
+
+bool TFtpServer::IsListening() const {
+    return m_servSocket && m_servSocket->State() == wsListening;
+}
+
+int TFtpServer::ClientCount() const {
+    return static_cast<int>(m_clients.size());
+}
+
+void TFtpServer::DisconnectAllClients() {
+    while (!m_clients.empty()) {
+        TFtpCtrlSocket* client = m_clients.front();
+        m_clients.erase(m_clients.begin());
+        client->Close();
+    }
+}
+
+void TFtpServer::ServSocketStateChange(TObject*, TSocketState, TSocketState NewState) {
+    if (IsDestroying()) return;
+    if (NewState == wsListening)
+        TriggerServerStart();
+    else if (NewState == wsClosed)
+        TriggerServerStop();
+}
+
+void TFtpServer::ServSocketSessionAvailable(TObject*, win::WORD Error) {
+    if (Error != 0) throw FtpServerException("Session available error #" + std::to_string(Error));
+    ++m_clientCounter;
+    auto* client = new TFtpCtrlSocket(this);
+    m_clients.push_back(client);
+    client->m_serial = m_clientCounter;
+    client->SetName("ClientWSocket" + std::to_string(m_clientCounter));
+    client->DataSocket()->SetName("DataWSocket" + std::to_string(m_clientCounter));
+    client->SetBanner(m_banner);
+    try {
+        client->SetHSocket(m_servSocket->Accept());
+    } catch (...) {
+        // A connection that went before it could be taken leaves no client behind.
+        m_clients.pop_back();
+        delete client;
+        throw;
+    }
+    client->OnCommand = [this](TObject* sender, const char* buffer, int length) {
+        ClientCommand(sender, buffer, length);
+    };
+    client->OnSessionClosed = [this](TObject* sender, win::WORD error) { ClientSessionClosed(sender, error); };
+    client->OnDataSent = [this](TObject* sender, win::WORD error) { ClientDataSent(sender, error); };
+    client->OnLineTooLong = [this](TObject* sender) { ClientLineTooLong(sender); };
+    TriggerClientConnect(client, Error);
+    if (m_maxClients > 0 && m_maxClients < ClientCount()) {
+        client->SetBanner("421 Too many users connected.");
+        client->StartSession();
+        client->Close();
+        return;
+    }
+    client->StartSession();
+}
+
+// --- Clients ----------------------------------------------------------------------------
+
+TFtpCtrlSocket* TFtpServer::LiveClient(win::LPARAM serial) const {
+    // Every client the server has not freed yet is one of its components, also those
+    // that DisconnectAllClients already took off the list.
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* client = dynamic_cast<TFtpCtrlSocket*>(Components(i));
+        if (client && static_cast<win::LPARAM>(client->m_serial) == serial) return client;
+    }
+    return nullptr;
+}
+
+TFtpCtrlSocket* TFtpServer::ClientOfData(TObject* Sender) const {
+    auto* socket = dynamic_cast<TComponent*>(Sender);
+    return socket ? dynamic_cast<TFtpCtrlSocket*>(socket->Owner()) : nullptr;
+}
+
+void TFtpServer::PostClientMessage(win::UINT message, TFtpCtrlSocket* Client, win::WPARAM wParam) {
+    win::PostMessage(m_window, message, wParam, static_cast<win::LPARAM>(Client->m_serial));
+}
+
+void TFtpServer::ClientSessionClosed(TObject* Sender, win::WORD) {
+    // Never freed inside its own event: the loop frees it.
+    if (auto* client = dynamic_cast<TFtpCtrlSocket*>(Sender)) PostClientMessage(WM_FTPSRV_CLIENT_CLOSED, client);
+}
+
+void TFtpServer::ClientDataSent(TObject* Sender, win::WORD) {
+    auto* client = dynamic_cast<TFtpCtrlSocket*>(Sender);
+    if (!client || !client->CloseRequested()) return;
+    client->SetCloseRequested(false);
+    PostClientMessage(WM_FTPSRV_CLOSE_REQUEST, client);
+}
+
+void TFtpServer::ClientLineTooLong(TObject* Sender) {
+    if (auto* client = dynamic_cast<TFtpCtrlSocket*>(Sender)) SendAnswer(client, "500 Command line too long.");
+}
+
+void TFtpServer::SendAnswer(TFtpCtrlSocket* Client, std::string Answer) {
+    try {
+        TriggerAnswerToClient(Client, Answer);
+        Client->SendReply(Answer);
+    } catch (...) {
+        // A reply that cannot go out is lost with its connection; the server goes on.
+    }
+}
+
+// --- Messages ---------------------------------------------------------------------------
+
+win::LRESULT TFtpServer::WindowProc(win::HWND window, win::UINT message, win::WPARAM wParam,
+                                    win::LPARAM lParam) {
+    auto* server = static_cast<TFtpServer*>(win::WindowObject(window));
+    if (!server || message < WM_FTPSRV_CLOSE_REQUEST || message > WM_FTPSRV_CLOSE_DATA)
+        return win::DefWindowProc(window, message, wParam, lParam);
+    server->HandleMessage(message, wParam, lParam);
+    return 0;
+}
+
+void TFtpServer::HandleMessage(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    // A message may outlive its client (the peer closed meanwhile): then it is dropped.
+    TFtpCtrlSocket* client = LiveClient(lParam);
+    if (!client) return;
+    switch (message) {
+        case WM_FTPSRV_CLOSE_REQUEST:
+            if (client->AllSent())
+                client->Close();
+            else
+                client->SetCloseRequested(true);
+            break;
+        case WM_FTPSRV_CLIENT_CLOSED: {
+            m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), client), m_clients.end());
+            std::exception_ptr failure;
+            try {
+                TriggerClientDisconnect(client, 0);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            delete client;
+            if (failure) std::rethrow_exception(failure);
+            break;
+        }
+        case WM_FTPSRV_ABORT_TRANSFER:
+            client->DataSocket()->Shutdown(win::SD_BOTH);
+            client->DataSocket()->Close();
+            break;
+        case WM_FTPSRV_CLOSE_DATA:
+            if (static_cast<long>(wParam) <= 0) {
+                client->DataSocket()->Close();
+            } else {
+                win::Sleep(0);
+                PostClientMessage(WM_FTPSRV_CLOSE_DATA, client, wParam - 1);
+            }
+            break;
+    }
+}
+
+// --- Dispatcher -------------------------------------------------------------------------
+
+void TFtpServer::ClientCommand(TObject* Sender, const char* CmdBuf, int CmdLen) {
+    auto* client = dynamic_cast<TFtpCtrlSocket*>(Sender);
+    if (!client) return;
+    std::string answer;
+    try {
+        const std::string line = WithoutTelnetCommands(CmdBuf, CmdLen);
+        std::size_t i = 0;
+        while (i < line.size() && IsBlank(line[i])) ++i;
+        std::size_t start = i;
+        while (i < line.size() && IsKeywordChar(line[i])) ++i;
+        std::string keyword = UpperCase(line.substr(start, i - start));
+        while (i < line.size() && IsBlank(line[i])) ++i;
+        std::string params = line.substr(i);
+
+        TriggerClientCommand(client, keyword, params, answer);
+        if (answer.empty()) {
+            if (keyword.empty()) {
+                answer = Format("500 '%s': command not understood.", params.c_str());
+            } else {
+                auto item = std::find_if(m_cmdTable.begin(), m_cmdTable.end(),
+                                         [&](const TFtpSrvCommandTableItem& entry) { return entry.KeyWord == keyword; });
+                if (item != m_cmdTable.end())
+                    (this->*(item->Proc))(client, keyword, params, answer);
+                else
+                    answer = Format("500 '%s': command not understood.", keyword.c_str());
+            }
+        }
+    } catch (const std::exception& error) {
+        answer = std::string("501 ") + error.what();
+    }
+    // A handler that replied by itself (a host's added command) leaves nothing to send.
+    if (!answer.empty()) SendAnswer(client, answer);
+}
+
+bool TFtpServer::CheckLoggedIn(TFtpCtrlSocket* Client, std::string& Answer) {
+    if (Client->FtpState() == ftpcReady) return true;
+    Answer = "530 Please login with USER and PASS.";
+    return false;
+}
+
+// --- Login dialogue ---------------------------------------------------------------------
+
+void TFtpServer::CmdUSER(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
+    Client->m_lastCommandCode = 6;
+    Client->SetUserName(Trim(Params));
+    Client->SetFtpState(ftpcWaitingPassword);
+    Answer = Format("331 Password required for %s.", Client->UserName().c_str());
+}
+
+void TFtpServer::CmdPASS(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
+    if (Client->FtpState() != ftpcWaitingPassword) {
+        Answer = "503 Login with USER first.";
+        return;
+    }
+    Client->m_lastCommandCode = 7;
+    Client->SetPassWord(Trim(Params));
+    bool authenticated = true;
+    TriggerAuthenticate(Client, Client->UserName(), Client->PassWord(), authenticated);
+    if (authenticated) {
+        Client->SetFtpState(ftpcReady);
+        Client->ChangeDir(Client->HomeFolder());
+        Answer = Format("230 User %s logged in.", Client->UserName().c_str());
+    } else {
+        Client->SetFtpState(ftpcWaitingUserCode);
+        Answer = "530 Login incorrect.";
+    }
+}
+
+void TFtpServer::CmdQUIT(TFtpCtrlSocket* Client, std::string&, std::string&, std::string& Answer) {
+    Client->m_lastCommandCode = 12;
+    Answer = "221 Goodbye.";
+    // The reply is queued right after this handler; the close waits for it in the loop.
+    PostClientMessage(WM_FTPSRV_CLOSE_REQUEST, Client);
+}
+
+void TFtpServer::CmdNOOP(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
+    Client->m_lastCommandCode = 17;
+    Answer = Format("200 Ok. Parameter was '%s'.", Params.c_str());
+}
+
+// --- Events -----------------------------------------------------------------------------
+
+void TFtpServer::TriggerServerStart() {
+    if (OnStart) OnStart(this);
+}
+
+void TFtpServer::TriggerServerStop() {
+    if (OnStop) OnStop(this);
+}
+
+void TFtpServer::TriggerAuthenticate(TFtpCtrlSocket* Client, const std::string& UserName,
+                                     const std::string& Password, bool& Authenticated) {
+    if (OnAuthenticate) OnAuthenticate(this, Client, UserName, Password, Authenticated);
+}
+
+void TFtpServer::TriggerChangeDirectory(TFtpCtrlSocket* Client, const std::string& Directory, bool& Allowed) {
+    if (OnChangeDirectory) OnChangeDirectory(this, Client, Directory, Allowed);
+}
+
+void TFtpServer::TriggerMakeDirectory(TFtpCtrlSocket* Client, const std::string& Directory, bool& Allowed) {
+    if (OnMakeDirectory) OnMakeDirectory(this, Client, Directory, Allowed);
+}
+
+void TFtpServer::TriggerAnswerToClient(TFtpCtrlSocket* Client, std::string& Answer) {
+    if (OnAnswerToClient) OnAnswerToClient(this, Client, Answer);
+}
+
+void TFtpServer::TriggerClientConnect(TFtpCtrlSocket* Client, win::WORD Error) {
+    if (OnClientConnect) OnClientConnect(this, Client, Error);
+}
+
+void TFtpServer::TriggerClientDisconnect(TFtpCtrlSocket* Client, win::WORD Error) {
+    if (OnClientDisconnect) OnClientDisconnect(this, Client, Error);
+}
+
+void TFtpServer::TriggerClientCommand(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params,
+                                      std::string& Answer) {
+    if (OnClientCommand) OnClientCommand(this, Client, Keyword, Params, Answer);
+}
+
+void TFtpServer::TriggerStorSessionConnected(TFtpCtrlSocket* Client, TWSocket* Data, win::WORD Error) {
+    if (OnStorSessionConnected) OnStorSessionConnected(this, Client, Data, Error);
+}
+
+void TFtpServer::TriggerStorSessionClosed(TFtpCtrlSocket* Client, TWSocket* Data, win::WORD Error) {
+    if (OnStorSessionClosed) OnStorSessionClosed(this, Client, Data, Error);
+}
+
+void TFtpServer::TriggerValidatePut(TFtpCtrlSocket* Client, std::string& FilePath, bool& Allowed) {
+    if (OnValidatePut) OnValidatePut(this, Client, FilePath, Allowed);
+}
+
+void TFtpServer::TriggerRetrSessionConnected(TFtpCtrlSocket* Client, TWSocket* Data, win::WORD Error) {
+    if (OnRetrSessionConnected) OnRetrSessionConnected(this, Client, Data, Error);
+}
+
+void TFtpServer::TriggerRetrSessionClosed(TFtpCtrlSocket* Client, TWSocket* Data, win::WORD Error) {
+    if (OnRetrSessionClosed) OnRetrSessionClosed(this, Client, Data, Error);
+}
+
+void TFtpServer::TriggerValidateGet(TFtpCtrlSocket* Client, std::string& FilePath, bool& Allowed) {
+    if (OnValidateGet) OnValidateGet(this, Client, FilePath, Allowed);
+}
+
+void TFtpServer::TriggerStorDataAvailable(TFtpCtrlSocket* Client, TWSocket* Data, const char* Buf, int Len,
+                                          win::WORD Error) {
+    if (OnStorDataAvailable) OnStorDataAvailable(this, Client, Data, Buf, Len, Error);
+}
+
+void TFtpServer::TriggerRetrDataSent(TFtpCtrlSocket* Client, TWSocket* Data, win::WORD Error) {
+    if (OnRetrDataSent) OnRetrDataSent(this, Client, Data, Error);
+}
+
+void TFtpServer::TriggerBuildDirectory(TFtpCtrlSocket* Client, std::string& Directory, bool Detailed) {
+    if (OnBuildDirectory) OnBuildDirectory(this, Client, Directory, Detailed);
+}
+
+void TFtpServer::TriggerAlterDirectory(TFtpCtrlSocket* Client, std::string& Directory, bool Detailed) {
+    if (OnAlterDirectory) OnAlterDirectory(this, Client, Directory, Detailed);
+}

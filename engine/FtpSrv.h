@@ -1,0 +1,245 @@
+// The FTP server component: listens for control connections, creates one
+// TFtpCtrlSocket per client, splits each command line into keyword and parameters,
+// dispatches it through a table of command handlers and sends the replies. It decides
+// nothing about users: logins, rights and listings are the host's, through 19 events.
+//
+// The server owns its listening socket, its clients (as components) and a hidden
+// message window on which clients are closed and freed, and data connections aborted
+// or closed, from the loop, never from inside one of the object's own events.
+// Sources by concern: FtpSrv.cpp (listening, dispatch, login, messages),
+// FtpSrvData.cpp (data connections and transfers), FtpSrvFiles.cpp (file and folder
+// commands).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/FtpSrvC.h"
+#include "engine/WSocket.h"
+
+struct TSearchRec;
+
+class FtpServerException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class TFtpServer;
+
+using TFtpSrvAuthenticateEvent =
+    std::function<void(TObject* Sender, TFtpCtrlSocket* Client, const std::string& UserName,
+                       const std::string& Password, bool& Authenticated)>;
+using TFtpSrvClientConnectEvent =
+    std::function<void(TObject* Sender, TFtpCtrlSocket* Client, win::WORD Error)>;
+using TFtpSrvClientCommandEvent =
+    std::function<void(TObject* Sender, TFtpCtrlSocket* Client, std::string& Keyword,
+                       std::string& Params, std::string& Answer)>;
+using TFtpSrvAnswerToClientEvent =
+    std::function<void(TObject* Sender, TFtpCtrlSocket* Client, std::string& Answer)>;
+using TFtpSrvChangeDirectoryEvent =
+    std::function<void(TObject* Sender, TFtpCtrlSocket* Client, const std::string& Directory,
+                       bool& Allowed)>;
+using TFtpSrvBuildDirectoryEvent =
+    std::function<void(TObject* Sender, TFtpCtrlSocket* Client, std::string& Directory,
+                       bool Detailed)>;
+using TFtpSrvValidateXferEvent =
+    std::function<void(TObject* Sender, TFtpCtrlSocket* Client, std::string& FilePath,
+                       bool& Allowed)>;
+using TFtpSrvDataSessionConnectedEvent =
+    std::function<void(TObject* Sender, TFtpCtrlSocket* Client, TWSocket* Data, win::WORD Error)>;
+using TFtpSrvRetrDataSentEvent = TFtpSrvDataSessionConnectedEvent;
+using TFtpSrvDataAvailableEvent =
+    std::function<void(TObject* Sender, TFtpCtrlSocket* Client, TWSocket* Data, const char* Buf,
+                       int Len, win::WORD Error)>;
+
+// A command handler: (Client, var Keyword, var Params, var Answer); the reply line,
+// without its line end, goes into Answer.
+using TFtpSrvCommandProc = void (TFtpServer::*)(TFtpCtrlSocket* Client, std::string& Keyword,
+                                               std::string& Params, std::string& Answer);
+
+// The server's own messages, posted to its hidden window with the client's serial
+// number in lParam.
+constexpr win::UINT WM_FTPSRV_CLOSE_REQUEST = win::WM_USER + 1;
+constexpr win::UINT WM_FTPSRV_CLIENT_CLOSED = win::WM_USER + 2;
+constexpr win::UINT WM_FTPSRV_ABORT_TRANSFER = win::WM_USER + 3;
+constexpr win::UINT WM_FTPSRV_CLOSE_DATA = win::WM_USER + 4;
+
+class TFtpServer : public TComponent {
+public:
+    static constexpr int MaxCommands = 32;
+
+    explicit TFtpServer(TComponent* owner);
+    ~TFtpServer() override;
+
+    // Raises ESocketException when the port cannot be listened on.
+    void StartListening();
+    // Stops accepting; connected clients stay.
+    void StopListening();
+    // Closes every client; each is freed from the loop after OnClientDisconnect.
+    void DisconnectAllClients();
+    bool IsListening() const;
+    virtual int ClientCount() const;
+    // Adds a command to the table; raises FtpServerException when the table is full.
+    virtual void AddCommand(const std::string& Keyword, TFtpSrvCommandProc Proc);
+    // Sends a reply through OnAnswerToClient; failures are swallowed.
+    void SendAnswer(TFtpCtrlSocket* Client, std::string Answer);
+
+    TWSocket* ServSocket() const { return m_servSocket; }
+    const std::string& Port() const { return m_port; }
+    void SetPort(const std::string& port) { m_port = port; }
+    const std::string& Banner() const { return m_banner; }
+    void SetBanner(const std::string& banner) { m_banner = banner; }
+    int MaxClients() const { return m_maxClients; }
+    void SetMaxClients(int value) { m_maxClients = value; }
+    int UserData() const { return m_userData; }
+    void SetUserData(int value) { m_userData = value; }
+    TFtpCtrlSocket* Client(int index) const { return m_clients.at(static_cast<std::size_t>(index)); }
+    // The hidden window that receives the server's own messages.
+    win::HWND WindowHandle() const { return m_window; }
+
+    // --- Events ---------------------------------------------------------------------
+    TNotifyEvent OnStart;
+    TNotifyEvent OnStop;
+    TFtpSrvAuthenticateEvent OnAuthenticate;
+    TFtpSrvClientConnectEvent OnClientConnect;
+    TFtpSrvClientConnectEvent OnClientDisconnect;
+    TFtpSrvClientCommandEvent OnClientCommand;
+    TFtpSrvAnswerToClientEvent OnAnswerToClient;
+    TFtpSrvChangeDirectoryEvent OnChangeDirectory;
+    TFtpSrvChangeDirectoryEvent OnMakeDirectory;
+    TFtpSrvBuildDirectoryEvent OnBuildDirectory;
+    TFtpSrvBuildDirectoryEvent OnAlterDirectory;
+    TFtpSrvValidateXferEvent OnValidatePut;
+    TFtpSrvValidateXferEvent OnValidateGet;
+    TFtpSrvDataSessionConnectedEvent OnStorSessionConnected;
+    TFtpSrvDataSessionConnectedEvent OnStorSessionClosed;
+    TFtpSrvDataAvailableEvent OnStorDataAvailable;
+    TFtpSrvDataSessionConnectedEvent OnRetrSessionConnected;
+    TFtpSrvDataSessionConnectedEvent OnRetrSessionClosed;
+    TFtpSrvRetrDataSentEvent OnRetrDataSent;
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+    virtual void TriggerServerStart();
+    virtual void TriggerServerStop();
+    virtual void TriggerAuthenticate(TFtpCtrlSocket* Client, const std::string& UserName,
+                                     const std::string& Password, bool& Authenticated);
+    virtual void TriggerChangeDirectory(TFtpCtrlSocket* Client, const std::string& Directory,
+                                        bool& Allowed);
+    virtual void TriggerMakeDirectory(TFtpCtrlSocket* Client, const std::string& Directory,
+                                      bool& Allowed);
+    virtual void TriggerAnswerToClient(TFtpCtrlSocket* Client, std::string& Answer);
+    virtual void TriggerClientConnect(TFtpCtrlSocket* Client, win::WORD Error);
+    virtual void TriggerClientDisconnect(TFtpCtrlSocket* Client, win::WORD Error);
+    virtual void TriggerClientCommand(TFtpCtrlSocket* Client, std::string& Keyword,
+                                      std::string& Params, std::string& Answer);
+    virtual void TriggerStorSessionConnected(TFtpCtrlSocket* Client, TWSocket* Data, win::WORD Error);
+    virtual void TriggerStorSessionClosed(TFtpCtrlSocket* Client, TWSocket* Data, win::WORD Error);
+    virtual void TriggerValidatePut(TFtpCtrlSocket* Client, std::string& FilePath, bool& Allowed);
+    virtual void TriggerRetrSessionConnected(TFtpCtrlSocket* Client, TWSocket* Data, win::WORD Error);
+    virtual void TriggerRetrSessionClosed(TFtpCtrlSocket* Client, TWSocket* Data, win::WORD Error);
+    virtual void TriggerValidateGet(TFtpCtrlSocket* Client, std::string& FilePath, bool& Allowed);
+    virtual void TriggerStorDataAvailable(TFtpCtrlSocket* Client, TWSocket* Data, const char* Buf,
+                                          int Len, win::WORD Error);
+    virtual void TriggerRetrDataSent(TFtpCtrlSocket* Client, TWSocket* Data, win::WORD Error);
+    void TriggerBuildDirectory(TFtpCtrlSocket* Client, std::string& Directory, bool Detailed);
+    void TriggerAlterDirectory(TFtpCtrlSocket* Client, std::string& Directory, bool Detailed);
+
+    // --- Command handlers -------------------------------------------------------------
+    virtual void CmdUSER(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    virtual void CmdPASS(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    virtual void CmdQUIT(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    virtual void CmdNOOP(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    virtual void CmdLIST(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    virtual void CmdNLST(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    virtual void CmdDELE(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    virtual void CmdSIZE(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    virtual void CmdREST(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    virtual void CmdRNFR(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    virtual void CmdRNTO(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    virtual void CmdPORT(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    virtual void CmdSTOR(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    virtual void CmdRETR(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    virtual void CmdTYPE(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    virtual void CmdCWD(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    virtual void ChangeDirectoryCommon(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params,
+                                       std::string& Answer);
+    virtual void CmdMKD(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    virtual void CmdRMD(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    virtual void CmdCDUP(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    virtual void CmdXPWD(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    virtual void CmdPWD(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    virtual void CmdSYST(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    virtual void CmdABOR(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    virtual void CmdPASV(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer);
+
+private:
+    struct TFtpSrvCommandTableItem {
+        std::string KeyWord;
+        TFtpSrvCommandProc Proc = nullptr;
+    };
+
+    static win::LRESULT WindowProc(win::HWND window, win::UINT message, win::WPARAM wParam,
+                                   win::LPARAM lParam);
+    void HandleMessage(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+    void PostClientMessage(win::UINT message, TFtpCtrlSocket* Client, win::WPARAM wParam = 0);
+    // The client with this serial number, or null when it has been freed meanwhile.
+    TFtpCtrlSocket* LiveClient(win::LPARAM serial) const;
+    // The client whose data socket (or control socket) is Sender.
+    TFtpCtrlSocket* ClientOfData(TObject* Sender) const;
+
+    // Listening socket and control connections.
+    void ServSocketStateChange(TObject* Sender, TSocketState OldState, TSocketState NewState);
+    void ServSocketSessionAvailable(TObject* Sender, win::WORD Error);
+    void ClientCommand(TObject* Sender, const char* CmdBuf, int CmdLen);
+    void ClientSessionClosed(TObject* Sender, win::WORD Error);
+    void ClientDataSent(TObject* Sender, win::WORD Error);
+    void ClientLineTooLong(TObject* Sender);
+    // False (after answering 530) when the client has not logged in.
+    bool CheckLoggedIn(TFtpCtrlSocket* Client, std::string& Answer);
+
+    // Data connections (FtpSrvData.cpp).
+    void DataSessionAvailable(TObject* Sender, win::WORD Error);
+    void SetStorHandlers(TWSocket* Data);
+    void SetRetrHandlers(TWSocket* Data);
+    void StartDataSession(TFtpCtrlSocket* Client, bool forStor);
+    void PrepareRetrData(TFtpCtrlSocket* Client);
+    void StorSessionConnected(TObject* Sender, win::WORD Error);
+    void StorDataAvailable(TObject* Sender, win::WORD Error);
+    // Opens (creates, or resumes at RestartOffset) the upload's file, unless the host
+    // supplied a stream or cleared TransferPath.
+    void OpenStorFile(TFtpCtrlSocket* Client);
+    void StorSessionClosed(TObject* Sender, win::WORD Error);
+    void RetrSessionConnected(TObject* Sender, win::WORD Error);
+    void SendNextDataChunk(TFtpCtrlSocket* Client, TWSocket* Data);
+    void RetrDataSent(TObject* Sender, win::WORD Error);
+    void RetrSessionClosed(TObject* Sender, win::WORD Error);
+    // Marks the transfer failed and has its data connection aborted from the loop.
+    void AbortTransfer(TFtpCtrlSocket* Client, const std::string& ErrorText);
+    void EndDataSession(TFtpCtrlSocket* Client);
+
+    // Listings (FtpSrvData.cpp).
+    void DirectoryCommand(TFtpCtrlSocket* Client, std::string& Params, std::string& Answer, bool Detailed);
+    void BuildDirList(TFtpCtrlSocket* Client, const std::string& Directory, bool Detailed, TStream& Stream);
+
+    win::HWND m_window = 0;
+    TWSocket* m_servSocket = nullptr;  // owned as a component
+    std::string m_port = "ftp";
+    std::string m_banner = "220 Orvane FTP Server ready.";
+    std::vector<TFtpCtrlSocket*> m_clients;  // owned as components
+    unsigned m_clientCounter = 0;
+    int m_maxClients = 0;
+    std::vector<TFtpSrvCommandTableItem> m_cmdTable;
+    int m_userData = 0;
+};
+
+// --- Listing helpers ------------------------------------------------------------------
+
+// One UNIX-style listing line for a directory entry, with its CRLF; empty for hidden
+// entries and volume labels. CurrentYear decides between time and year.
+std::string FormatDirEntry(const TSearchRec& Entry, const std::string& Directory, int CurrentYear);
+// True for a drive root ("C:\"), "\" and a path the file system finds as a directory.
+bool IsDirectoryPath(const std::string& Path);

@@ -1,0 +1,354 @@
+#include "engine/FtpSrvC.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ui/Streams.h"
+
+namespace {
+
+bool HasDriveLetter(const std::string& path) {
+    return path.size() >= 2 && path[1] == ':';
+}
+
+bool IsUncPath(const std::string& path) {
+    return path.size() >= 2 && path[0] == '\\' && path[1] == '\\';
+}
+
+std::string BackSlashes(std::string text) {
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// "X:" for a drive-letter path, "\\server\share" for a UNC path, else "".
+std::string ExtractFileDrive(const std::string& path) {
+    if (HasDriveLetter(path)) return path.substr(0, 2);
+    if (!IsUncPath(path)) return std::string();
+    std::size_t server = path.find('\\', 2);
+    if (server == std::string::npos) return path;
+    std::size_t share = path.find('\\', server + 1);
+    return share == std::string::npos ? path : path.substr(0, share);
+}
+
+std::string WithTrailingBackslash(const std::string& path) {
+    return !path.empty() && path.back() == '\\' ? path : path + "\\";
+}
+
+// The home folder without its closing backslashes: the prefix that the client's root
+// stands for.
+std::string HomeRoot(const TFtpCtrlSocket* client) {
+    std::string home = BackSlashes(client->HomeFolder());
+    while (!home.empty() && home.back() == '\\') home.pop_back();
+    return home;
+}
+
+// True when path is root itself or lies below it (case-sensitive: names on these disks
+// are, so "C:\Ftp" must not pass for "C:\FTP").
+bool IsWithin(const std::string& path, const std::string& root) {
+    return StartsWith(path, root) && (path.size() == root.size() || path[root.size()] == '\\');
+}
+
+}  // namespace
+
+// --- Life -------------------------------------------------------------------------------
+
+TFtpCtrlSocket::TFtpCtrlSocket(TComponent* owner) : TCustomWSocket(owner) {
+    m_dataSocket = new TWSocket(this);
+    m_dataSocket->SetName("DataWSocket");
+    SetRcvSize(2048);
+    // A close after QUIT or a refused login must not throw away the reply the kernel
+    // still holds (a reset would), so the control connection closes gracefully.
+    SetLingerOnOff(wsLingerOff);
+}
+
+TFtpCtrlSocket::~TFtpCtrlSocket() {
+    FreeTransferStream();
+    SetRcvSize(0);
+    delete m_dataSocket;
+    m_dataSocket = nullptr;
+}
+
+void TFtpCtrlSocket::SetRcvSize(int size) {
+    if (size < 0) size = 0;
+    if (size == RcvSize()) return;
+    m_rcvBuf.assign(static_cast<std::size_t>(size), '\0');
+    m_rcvBuf.shrink_to_fit();
+    m_rcvCnt = 0;
+    m_discardingLine = false;
+}
+
+void TFtpCtrlSocket::SetTransferStream(TStream* stream) {
+    if (stream == m_transferStream) return;
+    // A stream the engine opened goes when the host puts another in its place.
+    if (m_ownedStream && m_ownedStream.get() != stream) m_ownedStream.reset();
+    m_transferStream = stream;
+}
+
+void TFtpCtrlSocket::SetOwnedTransferStream(std::unique_ptr<TStream> stream) {
+    m_ownedStream = std::move(stream);
+    m_transferStream = m_ownedStream.get();
+}
+
+void TFtpCtrlSocket::FreeTransferStream() {
+    m_ownedStream.reset();
+    m_transferStream = nullptr;
+}
+
+// --- Connection -------------------------------------------------------------------------
+
+void TFtpCtrlSocket::StartSession() {
+    m_sessionStart = std::chrono::system_clock::now();
+    m_lastCommandAt = TimeStamp{};
+    m_commandsReceived = 0;
+    m_ftpState = ftpcWaitingUserCode;
+    SendText(m_banner + "\r\n");
+}
+
+void TFtpCtrlSocket::SendReply(const std::string& Msg) {
+    SendText(Msg + "\r\n");
+}
+
+void TFtpCtrlSocket::AttachHandle(win::SOCKET handle) {
+    TCustomWSocket::AttachHandle(handle);
+    m_peerAddrText = TCustomWSocket::PeerAddressText();
+}
+
+void TFtpCtrlSocket::TriggerSessionConnected(win::WORD error) {
+    m_peerAddrText = TCustomWSocket::PeerAddressText();
+    TCustomWSocket::TriggerSessionConnected(error);
+}
+
+std::string TFtpCtrlSocket::PeerAddressText() {
+    // Cached, so that the address stays readable after the connection has closed.
+    return m_peerAddrText;
+}
+
+void TFtpCtrlSocket::FireCommand(const char* CmdBuf, int CmdLen) {
+    if (OnCommand) OnCommand(this, CmdBuf, CmdLen);
+}
+
+bool TFtpCtrlSocket::TriggerDataAvailable(win::WORD) {
+    SplitCommandLines();
+    return true;
+}
+
+void TFtpCtrlSocket::SplitCommandLines() {
+    int space = RcvSize() - m_rcvCnt - 1;  // one byte stays for the terminating zero
+    if (space <= 0) {
+        // Only a receive size below 2 gets here: no line fits, so what comes is dropped
+        // rather than left waiting, which would keep the read loop turning.
+        char scratch[512];
+        Receive(scratch, sizeof scratch);
+        return;
+    }
+    int count = Receive(m_rcvBuf.data() + m_rcvCnt, space);
+    if (count <= 0) return;
+    m_rcvCnt += count;
+    m_rcvBuf[static_cast<std::size_t>(m_rcvCnt)] = '\0';
+
+    for (;;) {
+        char* buffer = m_rcvBuf.data();
+        char* lf = static_cast<char*>(std::memchr(buffer, '\n', static_cast<std::size_t>(m_rcvCnt)));
+        if (!lf) {
+            if (m_rcvCnt >= RcvSize() - 1) {
+                // A line that fills the buffer can never be completed: it is thrown away
+                // up to its line end, and the client is told once.
+                m_rcvCnt = 0;
+                m_rcvBuf[0] = '\0';
+                if (!m_discardingLine) {
+                    m_discardingLine = true;
+                    if (OnLineTooLong)
+                        OnLineTooLong(this);
+                    else
+                        SendReply("500 Command line too long.");
+                }
+            }
+            return;
+        }
+        int index = static_cast<int>(lf - buffer);
+        if (m_discardingLine) {
+            m_discardingLine = false;
+        } else {
+            *lf = '\0';
+            m_lastCommandAt = std::chrono::system_clock::now();
+            ++m_commandsReceived;
+            const std::size_t sizeBefore = m_rcvBuf.size();
+            if (index >= 2 && buffer[index - 1] == '\r') {
+                buffer[index - 1] = '\0';
+                FireCommand(buffer, index - 1);
+                if (m_rcvBuf.size() != sizeBefore || m_rcvCnt == 0) return;
+                buffer[index - 1] = '\r';
+            } else {
+                FireCommand(buffer, index);
+            }
+            // The host may have changed RcvSize inside the command: the bytes went with
+            // the old buffer.
+            if (m_rcvBuf.size() != sizeBefore || m_rcvCnt == 0) return;
+            *lf = '\n';
+        }
+        if (index + 1 >= m_rcvCnt) {
+            m_rcvCnt = 0;
+            buffer[0] = '\0';
+            return;
+        }
+        std::memmove(buffer, buffer + index + 1, static_cast<std::size_t>(m_rcvCnt - index));
+        m_rcvCnt -= index + 1;
+    }
+}
+
+// --- Directory change -------------------------------------------------------------------
+
+void TFtpCtrlSocket::ChangeDir(const std::string& DirArg) {
+    if (DirArg == m_currentFolder) return;
+    std::string dir = Trim(DirArg);
+    std::size_t arrow = dir.find("->");
+    if (arrow != std::string::npos) dir = Trim(dir.substr(arrow + 2));
+
+    std::string drive = ExtractFileDrive(dir);
+    if (IsUncPath(drive)) {
+        if (!(m_pathOptions & 1)) throw Exception("Cannot accept UNC path");
+        m_currentFolder = WithTrailingBackslash(dir);
+        return;
+    }
+    std::string path;
+    if (!drive.empty()) {
+        path = dir.substr(2);
+    } else {
+        drive = ExtractFileDrive(m_currentFolder);
+        path = dir;
+    }
+    if (path.find(':') != std::string::npos) throw Exception("Invalid directory name syntax");
+
+    const std::string currentPath = HasDriveLetter(m_currentFolder) ? m_currentFolder.substr(2)
+                                                                    : m_currentFolder;
+    if (path == "..") {
+        // The client's root is its home folder: there, ".." stays where it is, as it
+        // does at a drive's root.
+        if (m_homeAsRoot && BackSlashes(m_currentFolder) == HomeRoot(this) + "\\") return;
+        if (IsUncPath(m_currentFolder)) {
+            std::string uncDrive = ExtractFileDrive(m_currentFolder);
+            std::size_t cut = m_currentFolder.size() >= 2
+                                  ? m_currentFolder.rfind('\\', m_currentFolder.size() - 2)
+                                  : std::string::npos;
+            m_currentFolder = cut == std::string::npos || cut + 1 < uncDrive.size()
+                                  ? WithTrailingBackslash(uncDrive)
+                                  : m_currentFolder.substr(0, cut + 1);
+            return;
+        }
+        path = currentPath;
+        std::size_t cut = path.size() >= 2 ? path.rfind('\\', path.size() - 2) : std::string::npos;
+        path = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+    }
+
+    bool absolute = path.empty() || path[0] == '\\';
+    if (absolute) {
+        if (path.find(".\\") != std::string::npos)
+            throw Exception("Cannot accept relative path using dot notation");
+    } else {
+        if (IsUncPath(m_currentFolder)) {
+            std::string folder = WithTrailingBackslash(m_currentFolder + path);
+            m_currentFolder = ConfineToHome(this, folder);
+            return;
+        }
+        if (std::toupper(static_cast<unsigned char>(drive.empty() ? 0 : drive[0])) !=
+            std::toupper(static_cast<unsigned char>(m_currentFolder.empty() ? 0 : m_currentFolder[0])))
+            throw Exception("Cannot accept path not relative to current directory");
+        if (path.find(".\\") != std::string::npos)
+            throw Exception("Cannot accept relative path using dot notation");
+        path = path == "." ? currentPath : currentPath + path;
+    }
+    if (path.empty()) {
+        bool sameDrive = !drive.empty() && !m_currentFolder.empty() &&
+                         std::toupper(static_cast<unsigned char>(drive[0])) ==
+                             std::toupper(static_cast<unsigned char>(m_currentFolder[0]));
+        path = sameDrive ? currentPath : "\\";
+    }
+    if (!path.empty() && path.back() != '\\') path += '\\';
+    m_currentFolder = ConfineToHome(this, drive + path);
+}
+
+// --- Path rules -------------------------------------------------------------------------
+
+std::string BuildFilePath(TFtpCtrlSocket* Client, const std::string& Path) {
+    if (Path.empty()) return Path;
+    std::string path = BackSlashes(Path);
+    // Only a path from the client's root is moved under the home folder; a relative
+    // one stays relative to the current folder, which already lies there.
+    if (!HasDriveLetter(path) && Client && Client->HomeAsRoot() && path[0] == '\\' &&
+        !StartsWith(UpperCase(path), UpperCase(BackSlashes(Client->HomeFolder()))))
+        path = HomeRoot(Client) + path;
+    return path;
+}
+
+std::string BuildFullPath(const std::string& CurrentFolder, const std::string& Path) {
+    std::string path = BackSlashes(Path);
+    if (path.empty()) return CurrentFolder;
+    if (IsUncPath(path)) return path;
+    if (IsUncPath(CurrentFolder)) {
+        if (path[0] == '\\') return ExtractFileDrive(CurrentFolder) + path;
+        return CurrentFolder + path;
+    }
+    std::string drive, rest;
+    if (HasDriveLetter(path)) {
+        drive = UpperCase(path.substr(0, 2));
+        rest = path.substr(2);
+    } else {
+        drive = CurrentFolder.substr(0, 2);
+        rest = path;
+    }
+    if (!rest.empty() && rest[0] == '\\') return drive + rest;
+    if (drive != CurrentFolder.substr(0, 2)) throw Exception("No current dir for '" + drive + "'");
+    return CurrentFolder + rest;
+}
+
+std::string ConfineToHome(TFtpCtrlSocket* Client, const std::string& Path) {
+    if (!Client || !Client->HomeAsRoot()) return Path;
+    // Protects the disks outside a HomeAsRoot client's home folder: every path the
+    // client names is resolved here, before any file call, and refused when it leads out.
+    const std::string root = HomeRoot(Client);
+    const std::string path = BackSlashes(Path);
+    if (root.empty() || !IsWithin(path, root)) throw Exception("Cannot accept path outside home folder");
+    std::vector<std::string> parts;
+    std::size_t start = root.size();
+    while (start < path.size()) {
+        std::size_t end = path.find('\\', start);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string result = root;
+    for (const std::string& part : parts) result += "\\" + part;
+    if (path.back() == '\\' || (parts.empty() && path.size() > root.size())) result += "\\";
+    return result;
+}
+
+std::string ClientFullPath(TFtpCtrlSocket* Client, const std::string& Path) {
+    return ConfineToHome(Client, BuildFullPath(Client->CurrentFolder(), BuildFilePath(Client, Path)));
+}
+
+std::string ShownDirectory(TFtpCtrlSocket* Client, const std::string& Directory) {
+    std::string directory = BackSlashes(Directory);
+    if (Client && Client->HomeAsRoot()) {
+        const std::string root = HomeRoot(Client);
+        if (!root.empty() && StartsWith(UpperCase(directory), UpperCase(root)) &&
+            (directory.size() == root.size() || directory[root.size()] == '\\'))
+            directory = directory.substr(root.size());
+        if (directory.empty()) directory = "\\";
+    }
+    return ForwardSlashes(directory);
+}
+
+std::string ForwardSlashes(const std::string& Text) {
+    std::string text = Text;
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}

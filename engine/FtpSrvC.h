@@ -1,0 +1,195 @@
+// One FTP client's control connection, as the server component sees it: the socket
+// that cuts the incoming bytes into command lines, sends the replies, and carries the
+// client's login state, home and current folders, pending transfer and data socket.
+// Also the path rules that turn a client's path argument into a path on the disks.
+//
+// The server component (TFtpServer) creates one per accepted connection, owns it and
+// frees it from its own message loop once the connection has closed. The client owns
+// its data socket and, when OwnsTransferStream, the stream of the current transfer.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/WSocket.h"
+
+class TStream;
+class TFtpServer;
+
+enum TFtpCtrlState {
+    ftpcInvalid,
+    ftpcWaitingUserCode,
+    ftpcWaitingPassword,
+    ftpcReady,
+    ftpcWaitingAnswer
+};
+
+using TDisplayEvent = std::function<void(TObject* Sender, const std::string& Msg)>;
+// A command line without its line end; CmdBuf is not terminated.
+using TCommandEvent = std::function<void(TObject* Sender, const char* CmdBuf, int CmdLen)>;
+
+class TFtpCtrlSocket : public TCustomWSocket {
+public:
+    using TimeStamp = std::chrono::system_clock::time_point;
+
+    explicit TFtpCtrlSocket(TComponent* owner);
+    ~TFtpCtrlSocket() override;
+
+    // Sends the banner and waits for USER.
+    virtual void StartSession();
+    // Sends one reply line; the line end is added here.
+    void SendReply(const std::string& Msg);
+    // Changes CurrentFolder by the path rules; a refused path raises Exception and
+    // leaves the folder as it was.
+    void ChangeDir(const std::string& Dir);
+
+    std::string PeerAddressText() override;
+    void AttachHandle(win::SOCKET handle) override;
+
+    // --- Published properties ---------------------------------------------------------
+    TWSocket* DataSocket() const { return m_dataSocket; }
+    int RcvSize() const { return static_cast<int>(m_rcvBuf.size()); }
+    // Also the block size of file transfers. Buffered bytes are discarded.
+    void SetRcvSize(int size);
+    bool Busy() const { return m_busy; }
+    void SetBusy(bool value) { m_busy = value; }
+    const std::string& Banner() const { return m_banner; }
+    void SetBanner(const std::string& banner) { m_banner = banner; }
+    const std::string& UserName() const { return m_userName; }
+    void SetUserName(const std::string& name) { m_userName = name; }
+    const std::string& PassWord() const { return m_passWord; }
+    void SetPassWord(const std::string& password) { m_passWord = password; }
+    TFtpCtrlState FtpState() const { return m_ftpState; }
+    void SetFtpState(TFtpCtrlState state) { m_ftpState = state; }
+    int UserData() const { return m_userData; }
+    void SetUserData(int value) { m_userData = value; }
+
+    // --- Folders --------------------------------------------------------------------
+    const std::string& HomeFolder() const { return m_homeFolder; }
+    void SetHomeFolder(const std::string& folder) { m_homeFolder = folder; }
+    const std::string& CurrentFolder() const { return m_currentFolder; }
+    void SetCurrentFolder(const std::string& folder) { m_currentFolder = folder; }
+    bool HomeAsRoot() const { return m_homeAsRoot; }
+    void SetHomeAsRoot(bool value) { m_homeAsRoot = value; }
+    // Bit 0: accept UNC paths.
+    unsigned PathOptions() const { return m_pathOptions; }
+    void SetPathOptions(unsigned options) { m_pathOptions = options; }
+
+    // --- Session --------------------------------------------------------------------
+    TimeStamp SessionStart() const { return m_sessionStart; }
+    TimeStamp LastCommandAt() const { return m_lastCommandAt; }
+    int CommandsReceived() const { return m_commandsReceived; }
+    bool CloseRequested() const { return m_closeRequested; }
+    void SetCloseRequested(bool value) { m_closeRequested = value; }
+    int LastCommandCode() const { return m_lastCommandCode; }
+    bool BinaryType() const { return m_binaryType; }
+    const std::string& PeerAddrText() const { return m_peerAddrText; }
+
+    // --- Transfer -------------------------------------------------------------------
+    const std::string& DataAddrText() const { return m_dataAddrText; }
+    const std::string& DataPortText() const { return m_dataPortText; }
+    const std::string& TransferFileName() const { return m_transferFileName; }
+    const std::string& TransferPath() const { return m_transferPath; }
+    void SetTransferPath(const std::string& path) { m_transferPath = path; }
+    // The stream of the current transfer; a host may supply its own (which it keeps
+    // owning) in OnValidateGet, OnBuildDirectory or the session-connected events.
+    TStream* TransferStream() const { return m_transferStream; }
+    void SetTransferStream(TStream* stream);
+    bool OwnsTransferStream() const { return m_ownedStream != nullptr; }
+    bool TransferAborted() const { return m_transferAborted; }
+    void SetTransferAborted(bool value) { m_transferAborted = value; }
+    const std::string& TransferErrorText() const { return m_transferErrorText; }
+    bool DataSessionActive() const { return m_dataSessionActive; }
+    // Bytes of downloads handed to the data socket over the life of the connection.
+    std::int64_t BytesSent() const { return m_bytesSent; }
+    std::int64_t RestartOffset() const { return m_restartOffset; }
+    const std::string& RenameFromPath() const { return m_renameFromPath; }
+    const std::string& RenameToPath() const { return m_renameToPath; }
+    bool PassiveModeOn() const { return m_passiveModeOn; }
+    bool PassiveStartPending() const { return m_passiveStartPending; }
+    bool PassiveAccepted() const { return m_passiveAccepted; }
+
+    // --- Events ---------------------------------------------------------------------
+    TDisplayEvent OnDisplay;
+    TCommandEvent OnCommand;
+
+protected:
+    bool TriggerDataAvailable(win::WORD error) override;
+    void TriggerSessionConnected(win::WORD error) override;
+    virtual void FireCommand(const char* CmdBuf, int CmdLen);
+
+private:
+    friend class TFtpServer;
+
+    // Cuts what has arrived into lines and fires OnCommand for each complete one.
+    void SplitCommandLines();
+    // Takes ownership of a stream the engine opened for the current transfer.
+    void SetOwnedTransferStream(std::unique_ptr<TStream> stream);
+    void FreeTransferStream();
+
+    TWSocket* m_dataSocket = nullptr;  // owned as a component
+    std::vector<char> m_rcvBuf;
+    int m_rcvCnt = 0;
+    // The blocks of file transfers; apart from m_rcvBuf, which may hold half a command.
+    std::vector<char> m_transferBuf;
+    // Set while the rest of an over-long line is being thrown away.
+    bool m_discardingLine = false;
+    bool m_busy = false;
+    TimeStamp m_sessionStart{};
+    TimeStamp m_lastCommandAt{};
+    int m_commandsReceived = 0;
+    std::string m_banner = "220 Orvane FTP Server ready";
+    std::string m_userName;
+    std::string m_passWord;
+    bool m_closeRequested = false;
+    std::string m_homeFolder = "C:\\TEMP\\";
+    std::string m_currentFolder = m_homeFolder;
+    bool m_homeAsRoot = false;
+    TFtpCtrlState m_ftpState = ftpcInvalid;
+    bool m_transferAborted = false;
+    int m_userData = 0;
+    std::string m_peerAddrText;
+    bool m_binaryType = false;
+    std::string m_dataAddrText;
+    std::string m_dataPortText = "ftp-data";
+    std::string m_transferFileName;
+    std::string m_transferPath;
+    bool m_dataSessionActive = false;
+    TStream* m_transferStream = nullptr;
+    std::unique_ptr<TStream> m_ownedStream;
+    std::string m_transferErrorText;
+    std::int64_t m_bytesSent = 0;
+    bool m_endOfDataPosted = false;
+    int m_lastCommandCode = 0;
+    std::int64_t m_restartOffset = 0;
+    std::string m_renameFromPath;
+    std::string m_renameToPath;
+    bool m_passiveModeOn = false;
+    bool m_passiveStartPending = false;
+    bool m_passiveAccepted = false;
+    unsigned m_pathOptions = 0;
+    // Identifies the client in the server's posted messages; 0 until the server names it.
+    unsigned m_serial = 0;
+};
+
+// --- Path rules ---------------------------------------------------------------------------
+
+// A client's path with '/' made '\'; for a HomeAsRoot client, a path that does not
+// name a drive is put under its home folder ("/pub" -> HomeFolder\pub).
+std::string BuildFilePath(TFtpCtrlSocket* Client, const std::string& Path);
+// The full path of Path seen from CurrentFolder; raises "No current dir for '...'" for a
+// path on another drive that is not absolute.
+std::string BuildFullPath(const std::string& CurrentFolder, const std::string& Path);
+// For a HomeAsRoot client: Path with its "." and ".." steps resolved, never above the
+// home folder; raises when Path lies outside the home folder. Other clients: Path.
+std::string ConfineToHome(TFtpCtrlSocket* Client, const std::string& Path);
+// What a command's path argument names on the disks: the three rules above in turn.
+std::string ClientFullPath(TFtpCtrlSocket* Client, const std::string& Path);
+// A folder as the client sees it: relative to the home folder for a HomeAsRoot client,
+// with forward slashes.
+std::string ShownDirectory(TFtpCtrlSocket* Client, const std::string& Directory);
+std::string ForwardSlashes(const std::string& Text);

@@ -1,0 +1,492 @@
+// The server's data connections: PORT and PASV, the STOR, RETR, LIST and NLST
+// commands, the data-socket routines that move the bytes, and the listing lines.
+#include <memory>
+
+#include "engine/FtpSrv.h"
+#include "engine/SolveLNK.h"
+#include "platform/Messages.h"
+#include "ui/FileUtils.h"
+#include "ui/Streams.h"
+
+namespace {
+
+const char* const kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The next comma-separated number of a PORT argument; an empty field reads as 0.
+int ReadPortField(const std::string& text, std::size_t& pos) {
+    while (pos < text.size() && IsBlank(text[pos])) ++pos;
+    long value = 0;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+        value = value * 10 + (text[pos] - '0');
+        if (value > 255) throw Exception("number out of range");
+        ++pos;
+    }
+    while (pos < text.size() && IsBlank(text[pos])) ++pos;
+    if (pos < text.size()) {
+        if (text[pos] != ',') throw Exception("unexpected char");
+        ++pos;
+    }
+    return static_cast<int>(value);
+}
+
+// The client's own receive buffer holds its half-read command lines, so transfers use
+// a buffer of their own, of the same size.
+char* TransferBuffer(std::vector<char>& buffer, int size) {
+    if (buffer.size() != static_cast<std::size_t>(size)) buffer.assign(static_cast<std::size_t>(size), '\0');
+    return buffer.data();
+}
+
+}  // namespace
+
+// --- PORT and PASV ----------------------------------------------------------------------
+
+void TFtpServer::CmdPORT(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
+    if (!CheckLoggedIn(Client, Answer)) return;
+    Client->m_lastCommandCode = 0;
+    try {
+        std::size_t pos = 0;
+        int fields[6];
+        for (int& field : fields) field = ReadPortField(Params, pos);
+        const std::string address =
+            Format("%d.%d.%d.%d", fields[0], fields[1], fields[2], fields[3]);
+        const int port = fields[4] * 256 + fields[5];
+        // Keeps the server from being used to connect anywhere else than back to the
+        // client itself, and never to a privileged port.
+        if (port < 1024 || address != Client->PeerAddrText()) throw Exception("refused target");
+        Client->m_dataAddrText = address;
+        Client->m_dataPortText = std::to_string(port);
+        Answer = "200 Port command successful.";
+    } catch (const std::exception&) {
+        Answer = "501 Invalid PORT command.";
+    }
+}
+
+void TFtpServer::CmdPASV(TFtpCtrlSocket* Client, std::string&, std::string&, std::string& Answer) {
+    if (!CheckLoggedIn(Client, Answer)) return;
+    TWSocket* data = Client->DataSocket();
+    try {
+        win::sockaddr_in local{};
+        int length = sizeof local;
+        if (Client->LocalAddress(reinterpret_cast<win::sockaddr*>(&local), &length) != 0)
+            throw Exception("Cannot read the local address");
+        data->Close();
+        data->SetAddr("0.0.0.0");
+        data->SetPort("0");
+        data->SetProto("tcp");
+        data->OnSessionAvailable = [this](TObject* sender, win::WORD error) { DataSessionAvailable(sender, error); };
+        data->OnSessionConnected = nullptr;
+        data->OnSessionClosed = nullptr;
+        data->OnDataAvailable = nullptr;
+        if (data->Listen() != 0) throw Exception("Listen failed");
+        const int port = std::stoi(data->LocalPortText());
+        const win::u_long address = win::ntohl(local.sin_addr.s_addr);
+        Answer = Format("227 Entering Passive Mode (%d,%d,%d,%d,%d,%d).", (address >> 24) & 255,
+                        (address >> 16) & 255, (address >> 8) & 255, address & 255, (port >> 8) & 255,
+                        port & 255);
+        Client->m_passiveModeOn = true;
+        Client->m_passiveStartPending = false;
+        Client->m_passiveAccepted = false;
+    } catch (const std::exception& error) {
+        Answer = Format("500 PASV exception: '%s'.", error.what());
+        try {
+            data->Close();
+        } catch (...) {
+        }
+    }
+}
+
+void TFtpServer::DataSessionAvailable(TObject* Sender, win::WORD) {
+    TFtpCtrlSocket* client = ClientOfData(Sender);
+    if (!client) return;
+    TWSocket* data = client->DataSocket();
+    win::SOCKET handle = data->Accept();
+    if (handle == win::INVALID_SOCKET) return;
+    // Only the client itself may take its passive connection: anyone else who finds
+    // the port is turned away, and the listener goes on waiting.
+    win::sockaddr_in peer{};
+    int length = sizeof peer;
+    if (win::getpeername(handle, reinterpret_cast<win::sockaddr*>(&peer), &length) != 0 ||
+        win::inet_ntoa(peer.sin_addr) != client->PeerAddrText()) {
+        win::closesocket(handle);
+        return;
+    }
+    data->OnSessionClosed = nullptr;
+    data->Close();
+    // Until a transfer command is waiting for it the connection gets no handlers: the
+    // command puts its own, and nothing fires for a session not yet started.
+    const int code = client->m_passiveStartPending ? client->m_lastCommandCode : -1;
+    if (code == 1) {
+        SetStorHandlers(data);
+    } else if (code == 2 || code == 8 || code == 18) {
+        SetRetrHandlers(data);
+    } else {
+        data->OnSessionConnected = nullptr;
+        data->OnSessionClosed = nullptr;
+        data->OnDataAvailable = nullptr;
+        data->OnDataSent = nullptr;
+    }
+    data->SetLingerOnOff(wsLingerOff);
+    data->SetLingerTimeout(0);
+    data->SetHSocket(handle);
+    client->m_passiveAccepted = true;
+    if (client->m_passiveStartPending && data->OnSessionConnected) data->OnSessionConnected(data, 0);
+}
+
+// --- Starting a data session ------------------------------------------------------------
+
+void TFtpServer::SetStorHandlers(TWSocket* Data) {
+    Data->OnSessionConnected = [this](TObject* sender, win::WORD error) { StorSessionConnected(sender, error); };
+    Data->OnSessionClosed = [this](TObject* sender, win::WORD error) { StorSessionClosed(sender, error); };
+    Data->OnDataAvailable = [this](TObject* sender, win::WORD error) { StorDataAvailable(sender, error); };
+    Data->OnDataSent = nullptr;
+}
+
+void TFtpServer::SetRetrHandlers(TWSocket* Data) {
+    Data->OnSessionConnected = [this](TObject* sender, win::WORD error) { RetrSessionConnected(sender, error); };
+    Data->OnSessionClosed = [this](TObject* sender, win::WORD error) { RetrSessionClosed(sender, error); };
+    Data->OnDataAvailable = nullptr;
+    Data->OnDataSent = [this](TObject* sender, win::WORD error) { RetrDataSent(sender, error); };
+}
+
+void TFtpServer::StartDataSession(TFtpCtrlSocket* Client, bool forStor) {
+    TWSocket* data = Client->DataSocket();
+    if (Client->m_passiveModeOn) {
+        if (forStor)
+            SetStorHandlers(data);
+        else
+            SetRetrHandlers(data);
+        if (Client->m_passiveAccepted)
+            data->OnSessionConnected(data, 0);
+        else
+            Client->m_passiveStartPending = true;
+        return;
+    }
+    if (!forStor) data->Close();
+    data->SetProto("tcp");
+    data->SetAddr(Client->m_dataAddrText);
+    data->SetPort(Client->m_dataPortText);
+    if (forStor)
+        SetStorHandlers(data);
+    else
+        SetRetrHandlers(data);
+    data->SetLingerOnOff(wsLingerOff);
+    data->SetLingerTimeout(0);
+    data->Connect();
+}
+
+void TFtpServer::PrepareRetrData(TFtpCtrlSocket* Client) {
+    Client->m_transferAborted = false;
+    Client->m_endOfDataPosted = false;
+    Client->m_transferErrorText = "Transfer Ok";
+    StartDataSession(Client, false);
+}
+
+void TFtpServer::AbortTransfer(TFtpCtrlSocket* Client, const std::string& ErrorText) {
+    Client->m_transferErrorText = ErrorText;
+    Client->m_transferAborted = true;
+    PostClientMessage(WM_FTPSRV_ABORT_TRANSFER, Client);
+}
+
+void TFtpServer::EndDataSession(TFtpCtrlSocket* Client) {
+    Client->m_dataSessionActive = false;
+    Client->m_passiveStartPending = false;
+    Client->m_passiveAccepted = false;
+    Client->m_restartOffset = 0;
+    Client->m_dataPortText = "ftp-data";
+    Client->FreeTransferStream();
+}
+
+// --- STOR -------------------------------------------------------------------------------
+
+void TFtpServer::CmdSTOR(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
+    if (!CheckLoggedIn(Client, Answer)) return;
+    Client->m_lastCommandCode = 1;
+    try {
+        Client->m_transferFileName = BuildFilePath(Client, Params);
+        Client->FreeTransferStream();
+        Client->m_transferAborted = false;
+        Client->m_transferErrorText = "Transfer Ok";
+        std::string filePath = ConfineToHome(Client, BuildFullPath(Client->CurrentFolder(), Client->m_transferFileName));
+        bool allowed = true;
+        TriggerValidatePut(Client, filePath, allowed);
+        if (!allowed) {
+            Answer = "500 Cannot STOR.";
+            return;
+        }
+        Client->m_transferPath = filePath;
+        StartDataSession(Client, true);
+        Answer = Format("150 Opening data connection for %s.", Params.c_str());
+    } catch (const std::exception& error) {
+        Answer = Format("501 Cannot STOR. %s", error.what());
+    }
+}
+
+void TFtpServer::StorSessionConnected(TObject* Sender, win::WORD Error) {
+    TFtpCtrlSocket* client = ClientOfData(Sender);
+    if (!client) return;
+    client->m_dataSessionActive = true;
+    client->m_passiveModeOn = false;
+    // A data connection that could not be made is a failed upload, not an empty one.
+    if (Error != 0) {
+        client->m_transferAborted = true;
+        client->m_transferErrorText = Format("transfer aborted. Error #%d", Error);
+    }
+    TriggerStorSessionConnected(client, client->DataSocket(), Error);
+}
+
+void TFtpServer::StorDataAvailable(TObject* Sender, win::WORD Error) {
+    TFtpCtrlSocket* client = ClientOfData(Sender);
+    if (!client) return;
+    TWSocket* data = client->DataSocket();
+    char* buffer = TransferBuffer(client->m_transferBuf, client->RcvSize());
+    int count = data->Receive(buffer, client->RcvSize());
+    // What comes after an abort is read and dropped until the connection closes, so
+    // the read loop neither spins on it nor stalls.
+    if (count <= 0 || client->m_transferAborted) return;
+    try {
+        TriggerStorDataAvailable(client, data, buffer, count, Error);
+        OpenStorFile(client);
+        if (TStream* stream = client->TransferStream()) stream->WriteBuffer(buffer, static_cast<std::size_t>(count));
+    } catch (const std::exception& error) {
+        AbortTransfer(client, error.what());
+    }
+}
+
+void TFtpServer::OpenStorFile(TFtpCtrlSocket* Client) {
+    if (Client->OwnsTransferStream() || Client->m_transferPath.empty() || Client->TransferStream()) return;
+    std::unique_ptr<TStream> stream;
+    if (Client->m_restartOffset > 0 && FileExists(Client->m_transferPath))
+        stream = std::make_unique<TFileStream>(Client->m_transferPath, fmOpenWrite | fmShareDenyNone);
+    else
+        stream = std::make_unique<TFileStream>(Client->m_transferPath, fmCreate);
+    if (Client->m_restartOffset > 0) stream->Seek(Client->m_restartOffset, soBeginning);
+    Client->SetOwnedTransferStream(std::move(stream));
+}
+
+void TFtpServer::StorSessionClosed(TObject* Sender, win::WORD Error) {
+    TFtpCtrlSocket* client = ClientOfData(Sender);
+    if (!client) return;
+    // An upload of no bytes still leaves its (empty) file, as any other upload does.
+    if (!client->m_transferAborted && Error == 0 && !client->OwnsTransferStream()) {
+        try {
+            OpenStorFile(client);
+        } catch (const std::exception& error) {
+            client->m_transferAborted = true;
+            client->m_transferErrorText = error.what();
+        }
+    }
+    EndDataSession(client);
+    TriggerStorSessionClosed(client, client->DataSocket(), Error);
+    if (client->m_transferAborted)
+        SendAnswer(client, Format("426 Connection closed; %s.", client->m_transferErrorText.c_str()));
+    else if (Error != 0)
+        SendAnswer(client, Format("426 Connection closed; transfer aborted. Error #%d", Error));
+    else
+        SendAnswer(client, "226 File received ok");
+}
+
+// --- RETR -------------------------------------------------------------------------------
+
+void TFtpServer::CmdRETR(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
+    if (!CheckLoggedIn(Client, Answer)) return;
+    Client->m_lastCommandCode = 2;
+    try {
+        Client->FreeTransferStream();
+        Client->m_transferFileName = BuildFilePath(Client, Params);
+        std::string filePath = ConfineToHome(Client, BuildFullPath(Client->CurrentFolder(), Client->m_transferFileName));
+        bool allowed = true;
+        TriggerValidateGet(Client, filePath, allowed);
+        if (!allowed) {
+            Answer = "500 RETR: Permission denied.";
+            return;
+        }
+        if (UpperCase(ExtractFileExt(filePath)) == ".LNK") filePath = ResolveShortcutChain(filePath);
+        Client->m_transferPath = filePath;
+        Answer = Format("150 Opening data connection for %s.", Params.c_str());
+        PrepareRetrData(Client);
+    } catch (const std::exception& error) {
+        Answer = Format("501 Cannot RETR. %s", error.what());
+    }
+}
+
+void TFtpServer::RetrSessionConnected(TObject* Sender, win::WORD Error) {
+    TFtpCtrlSocket* client = ClientOfData(Sender);
+    if (!client) return;
+    TWSocket* data = client->DataSocket();
+    client->m_dataSessionActive = true;
+    client->m_passiveModeOn = false;
+    TriggerRetrSessionConnected(client, data, Error);
+    // A connection that could not be made closes at once; its close tells the failure.
+    if (Error != 0) {
+        client->m_transferAborted = true;
+        client->m_transferErrorText = Format("Error #%d", Error);
+        return;
+    }
+    try {
+        if (!client->OwnsTransferStream() && !client->m_transferPath.empty() && !client->TransferStream()) {
+            auto stream = std::make_unique<TFileStream>(client->m_transferPath, fmOpenRead | fmShareDenyNone);
+            stream->Seek(client->m_restartOffset, soBeginning);
+            client->SetOwnedTransferStream(std::move(stream));
+        }
+    } catch (const std::exception& error) {
+        AbortTransfer(client, error.what());
+        return;
+    }
+    SendNextDataChunk(client, data);
+}
+
+void TFtpServer::SendNextDataChunk(TFtpCtrlSocket* Client, TWSocket* Data) {
+    try {
+        char* buffer = TransferBuffer(Client->m_transferBuf, Client->RcvSize());
+        std::size_t count = 0;
+        if (TStream* stream = Client->TransferStream())
+            count = stream->Read(buffer, static_cast<std::size_t>(Client->RcvSize()));
+        if (count > 0) {
+            Client->m_bytesSent += static_cast<std::int64_t>(count);
+            Data->Send(buffer, static_cast<int>(count));
+        } else if (!Client->m_endOfDataPosted) {
+            // Closed from the loop, once what is queued has gone to the network.
+            Client->m_endOfDataPosted = true;
+            PostClientMessage(WM_FTPSRV_CLOSE_DATA, Client, 0);
+        }
+    } catch (const std::exception& error) {
+        AbortTransfer(Client, error.what());
+    }
+}
+
+void TFtpServer::RetrDataSent(TObject* Sender, win::WORD Error) {
+    TFtpCtrlSocket* client = ClientOfData(Sender);
+    if (!client || client->m_transferAborted) return;
+    TWSocket* data = client->DataSocket();
+    try {
+        TriggerRetrDataSent(client, data, Error);
+        if (Error != 0) throw Exception("Send: error #" + std::to_string(Error));
+        SendNextDataChunk(client, data);
+    } catch (const std::exception& error) {
+        client->m_transferErrorText = error.what();
+        client->m_transferAborted = true;
+        SendAnswer(client, Format("426 Connection closed; %s.", client->m_transferErrorText.c_str()));
+        PostClientMessage(WM_FTPSRV_ABORT_TRANSFER, client);
+    }
+}
+
+void TFtpServer::RetrSessionClosed(TObject* Sender, win::WORD Error) {
+    TFtpCtrlSocket* client = ClientOfData(Sender);
+    if (!client) return;
+    // The client hung up before everything was sent: that download failed.
+    if (!client->m_transferAborted && !client->m_endOfDataPosted && Error == 0) {
+        client->m_transferAborted = true;
+        client->m_transferErrorText = "Data connection closed by client";
+    }
+    EndDataSession(client);
+    if (client->m_transferAborted)
+        SendAnswer(client, Format("501 Cannot RETR. %s", client->m_transferErrorText.c_str()));
+    else if (Error != 0)
+        SendAnswer(client, Format("501 Cannot RETR. Error #%d", Error));
+    else
+        SendAnswer(client, "226 File sent ok");
+    TriggerRetrSessionClosed(client, client->DataSocket(), Error);
+}
+
+// --- LIST and NLST ----------------------------------------------------------------------
+
+void TFtpServer::CmdLIST(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
+    if (!CheckLoggedIn(Client, Answer)) return;
+    Client->m_lastCommandCode = 8;
+    DirectoryCommand(Client, Params, Answer, true);
+}
+
+void TFtpServer::CmdNLST(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
+    if (!CheckLoggedIn(Client, Answer)) return;
+    Client->m_lastCommandCode = 18;
+    DirectoryCommand(Client, Params, Answer, false);
+}
+
+void TFtpServer::DirectoryCommand(TFtpCtrlSocket* Client, std::string& Params, std::string& Answer, bool Detailed) {
+    Client->FreeTransferStream();
+    try {
+        Params = BuildFilePath(Client, Params);
+        std::string directory = Params;
+        TriggerBuildDirectory(Client, directory, Detailed);
+        if (!Client->TransferStream()) {
+            Client->SetOwnedTransferStream(std::make_unique<TMemoryStream>());
+            BuildDirList(Client, directory, Detailed, *Client->TransferStream());
+            TriggerAlterDirectory(Client, directory, Detailed);
+            Client->TransferStream()->Seek(0, soBeginning);
+        }
+        Client->m_transferPath.clear();
+        Answer = "150 Opening data connection for directory list.";
+        PrepareRetrData(Client);
+    } catch (const std::exception& error) {
+        Answer = Format("451 Failed: %s.", error.what());
+    }
+}
+
+void TFtpServer::BuildDirList(TFtpCtrlSocket* Client, const std::string& Directory, bool Detailed, TStream& Stream) {
+    std::uint16_t year, month, day;
+    DecodeDate(Now(), year, month, day);
+    std::string pattern = Directory.empty()
+                              ? Client->CurrentFolder() + "*.*"
+                              : ConfineToHome(Client, BuildFullPath(Client->CurrentFolder(), Directory));
+    if (!pattern.empty() && pattern.back() == '\\') pattern += "*.*";
+    const std::string folder = ExtractFilePath(pattern);
+
+    TSearchRec entry;
+    if (FindFirst(pattern, faAnyFile, entry) == 0) {
+        do {
+            std::string line = Detailed ? FormatDirEntry(entry, folder, year) : entry.Name + "\r\n";
+            if (!line.empty()) Stream.WriteBuffer(line.data(), line.size());
+        } while (FindNext(entry) == 0);
+        FindClose(entry);
+    }
+    if (Stream.Size() == 0) {
+        const std::string line = pattern + " not found\r\n";
+        Stream.WriteBuffer(line.data(), line.size());
+    }
+}
+
+std::string FormatDirEntry(const TSearchRec& Entry, const std::string& Directory, int CurrentYear) {
+    if (Entry.Attr & (faHidden | faVolumeID)) return std::string();
+    std::string permissions = "-rw-rw-rw-";
+    std::string name = Entry.Name;
+    const std::string extension = UpperCase(ExtractFileExt(Entry.Name));
+    if (extension == ".LNK") {
+        const std::string target = ResolveShortcutChain(Directory + Entry.Name);
+        name += "->" + target;
+        if (IsDirectoryPath(target)) permissions[0] = 'd';
+    } else if (Entry.Attr & faDirectory) {
+        permissions[0] = 'd';
+    }
+    if (Entry.Attr & faReadOnly) permissions[2] = permissions[5] = permissions[8] = '-';
+    if (extension == ".EXE" || extension == ".COM" || extension == ".BAT")
+        permissions[3] = permissions[6] = permissions[9] = 'x';
+
+    const unsigned date = (Entry.Time >> 16) & 0xFFFF;
+    const unsigned time = Entry.Time & 0xFFFF;
+    const unsigned entryDay = date & 31;
+    const unsigned entryMonth = (date >> 5) & 15;
+    const int entryYear = 1980 + static_cast<int>((date >> 9) & 127);
+    // A month field out of 1-12 has no name: it is shown as such, never looked up.
+    const char* monthName = entryMonth >= 1 && entryMonth <= 12 ? kMonthNames[entryMonth - 1] : "???";
+
+    std::string line = permissions + "   1 ftp      ftp  " +
+                       Format("%11lld ", static_cast<long long>(Entry.Size)) +
+                       Format("%s %2.2u ", monthName, entryDay);
+    if (entryYear == CurrentYear)
+        line += Format("%2.2u:%2.2u ", (time >> 11) & 31, (time >> 5) & 63);
+    else
+        line += Format("%5d ", entryYear);
+    return line + name + "\r\n";
+}
+
+bool IsDirectoryPath(const std::string& Path) {
+    if (Path.size() == 3 && Path[1] == ':') return true;
+    if (Path == "\\") return true;
+    const int attributes = FileGetAttr(Path);
+    return attributes != -1 && (attributes & faDirectory) != 0;
+}

@@ -1,0 +1,233 @@
+// The server's commands on folders and files that need no data connection: CWD, CDUP,
+// PWD, XPWD, MKD, RMD, DELE, SIZE, REST, RNFR, RNTO, TYPE, SYST and ABOR.
+#include <cerrno>
+#include <cstdlib>
+
+#include "engine/FtpSrv.h"
+#include "ui/FileUtils.h"
+#include "ui/Streams.h"
+
+namespace {
+
+// True when a search for Path with folders included finds any entry (a file too).
+bool DirectoryExistsTest(const std::string& Path) {
+    TSearchRec entry;
+    const bool found = FindFirst(Path, faDirectory, entry) == 0;
+    if (found) FindClose(entry);
+    return found;
+}
+
+// The whole text as a 64-bit decimal number (an optional sign, blanks around it);
+// raises EConvertError otherwise.
+std::int64_t StrToInt64(const std::string& text) {
+    const std::string trimmed = Trim(text);
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(trimmed.c_str(), &end, 10);
+    if (trimmed.empty() || *end != '\0' || errno == ERANGE || (trimmed[0] != '-' && trimmed[0] != '+' &&
+                                                                 (trimmed[0] < '0' || trimmed[0] > '9')))
+        throw EConvertError(Format("'%s' is not a valid integer value", text.c_str()));
+    return value;
+}
+
+}  // namespace
+
+// --- Folders ----------------------------------------------------------------------------
+
+void TFtpServer::CmdCWD(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer) {
+    if (!CheckLoggedIn(Client, Answer)) return;
+    Client->m_lastCommandCode = 3;
+    ChangeDirectoryCommon(Client, Keyword, Params, Answer);
+}
+
+void TFtpServer::CmdCDUP(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer) {
+    if (!CheckLoggedIn(Client, Answer)) return;
+    Client->m_lastCommandCode = 20;
+    Params = "..";
+    ChangeDirectoryCommon(Client, Keyword, Params, Answer);
+}
+
+void TFtpServer::ChangeDirectoryCommon(TFtpCtrlSocket* Client, std::string&, std::string& Params,
+                                       std::string& Answer) {
+    const std::string saved = Client->CurrentFolder();
+    try {
+        Params = BuildFilePath(Client, Params);
+        Client->ChangeDir(Trim(Params));
+        bool allowed = true;
+        TriggerChangeDirectory(Client, Client->CurrentFolder(), allowed);
+        if (allowed) {
+            Answer = Format("250 CWD command successful. \"%s\" is current directory.",
+                            ShownDirectory(Client, Client->CurrentFolder()).c_str());
+        } else {
+            Client->SetCurrentFolder(saved);
+            Answer = "501 CWD failed. No permission";
+        }
+    } catch (const std::exception& error) {
+        Client->SetCurrentFolder(saved);
+        Answer = Format("501 CWD failed. %s", error.what());
+    }
+}
+
+void TFtpServer::CmdPWD(TFtpCtrlSocket* Client, std::string&, std::string&, std::string& Answer) {
+    if (!CheckLoggedIn(Client, Answer)) return;
+    Client->m_lastCommandCode = 5;
+    Answer = Format("257 \"%s\" is current directory.", ShownDirectory(Client, Client->CurrentFolder()).c_str());
+}
+
+void TFtpServer::CmdXPWD(TFtpCtrlSocket* Client, std::string&, std::string&, std::string& Answer) {
+    if (!CheckLoggedIn(Client, Answer)) return;
+    Client->m_lastCommandCode = 4;
+    Answer = Format("257 \"%s\" is current directory.", ShownDirectory(Client, Client->CurrentFolder()).c_str());
+}
+
+void TFtpServer::CmdMKD(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
+    if (!CheckLoggedIn(Client, Answer)) return;
+    Client->m_lastCommandCode = 15;
+    try {
+        const std::string path = ClientFullPath(Client, Params);
+        bool allowed = true;
+        TriggerMakeDirectory(Client, path, allowed);
+        if (!allowed)
+            Answer = Format("550 '%s': can't create directory.", path.c_str());
+        else if (Params.empty())
+            Answer = "501 Syntax error in parameter.";
+        else if (FileGetAttr(path) != -1)
+            Answer = Format("550 '%s': file or directory already exists.", path.c_str());
+        else if (!CreateDir(path))
+            Answer = Format("550 '%s': can't create directory.", path.c_str());
+        else
+            Answer = Format("257 '%s': directory created.", path.c_str());
+    } catch (const std::exception& error) {
+        Answer = Format("550 '%s': can't create directory.", error.what());
+    }
+}
+
+void TFtpServer::CmdRMD(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
+    if (!CheckLoggedIn(Client, Answer)) return;
+    Client->m_lastCommandCode = 9;
+    const std::string path = ClientFullPath(Client, Params);
+    if (Params.empty())
+        Answer = "501 Syntax error in parameter.";
+    else if (!DirectoryExistsTest(path))
+        Answer = Format("550 '%s': no such directory.", path.c_str());
+    else if (!RemoveDir(path))
+        Answer = Format("550 '%s': can't remove directory.", path.c_str());
+    else
+        Answer = Format("250 '%s': directory removed.", path.c_str());
+}
+
+// --- Files ------------------------------------------------------------------------------
+
+void TFtpServer::CmdDELE(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
+    if (!CheckLoggedIn(Client, Answer)) return;
+    Client->m_lastCommandCode = 13;
+    const std::string path = ClientFullPath(Client, Params);
+    if (Params.empty())
+        Answer = "501 Syntax error in parameter.";
+    else if (!FileExists(path))
+        Answer = Format("550 '%s': no such file or directory.", path.c_str());
+    else if (DeleteFile(path))
+        Answer = Format("250 File '%s' deleted.", path.c_str());
+    else
+        Answer = Format("450 File '%s' can't be deleted.", path.c_str());
+}
+
+void TFtpServer::CmdSIZE(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
+    if (!CheckLoggedIn(Client, Answer)) return;
+    Client->m_lastCommandCode = 21;
+    const std::string path = ClientFullPath(Client, Params);
+    if (Params.empty()) {
+        Answer = "501 Syntax error in parameter.";
+        return;
+    }
+    try {
+        TFileStream file(path, fmOpenRead | fmShareDenyNone);
+        Answer = Format("213 %lld", static_cast<long long>(file.Size()));
+    } catch (const std::exception& error) {
+        Answer = Format("550 Command failed: %s.", error.what());
+    }
+}
+
+void TFtpServer::CmdREST(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
+    if (!CheckLoggedIn(Client, Answer)) return;
+    Client->m_lastCommandCode = 22;
+    try {
+        Client->m_restartOffset = StrToInt64(Params);
+        if (Client->m_restartOffset > 0) {
+            Answer = Format("350 REST supported. Ready to resume at byte offset %lld.",
+                            static_cast<long long>(Client->m_restartOffset));
+        } else {
+            Client->m_restartOffset = 0;
+            Answer = "501 Required byte offset parameter bad or missing.";
+        }
+    } catch (const std::exception& error) {
+        Client->m_restartOffset = 0;
+        Answer = Format("501 Syntax error in parameter: %s.", error.what());
+    }
+}
+
+void TFtpServer::CmdRNFR(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
+    if (!CheckLoggedIn(Client, Answer)) return;
+    Client->m_lastCommandCode = 14;
+    const std::string path = ClientFullPath(Client, Params);
+    if (Params.empty()) {
+        Answer = "501 Syntax error is parameter.";
+    } else if (FileExists(path)) {
+        Client->m_renameFromPath = path;
+        Answer = "350 File exists, ready for destination name.";
+    } else {
+        Answer = Format("550 '%s': no such file or directory.", path.c_str());
+    }
+}
+
+void TFtpServer::CmdRNTO(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
+    if (!CheckLoggedIn(Client, Answer)) return;
+    Client->m_lastCommandCode = 16;
+    const std::string path = ClientFullPath(Client, Params);
+    const std::string& from = Client->m_renameFromPath;
+    if (Params.empty()) {
+        Answer = "501 Syntax error in parameter.";
+    } else if (FileExists(path)) {
+        Answer = Format("553 '%s': file already exists.", path.c_str());
+    } else if (!FileExists(from)) {
+        Answer = Format("550 '%s': no such file or directory.", from.c_str());
+    } else {
+        Client->m_renameToPath = path;
+        if (RenameFile(from, path))
+            Answer = Format("250 File '%s' renamed to '%s'.", from.c_str(), path.c_str());
+        else
+            Answer = Format("450 File '%s' can't be renamed.", from.c_str());
+    }
+}
+
+// --- Session settings -------------------------------------------------------------------
+
+void TFtpServer::CmdTYPE(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
+    if (!CheckLoggedIn(Client, Answer)) return;
+    Client->m_lastCommandCode = 10;
+    const std::string type = UpperCase(Trim(Params));
+    if (type == "A" || type == "I") {
+        Client->m_binaryType = type == "I";
+        Answer = Format("200 Type set to %s.", Params.c_str());
+    } else {
+        Answer = Format("500 'TYPE %s': command not understood.", Params.c_str());
+    }
+}
+
+void TFtpServer::CmdSYST(TFtpCtrlSocket* Client, std::string&, std::string&, std::string& Answer) {
+    if (!CheckLoggedIn(Client, Answer)) return;
+    Client->m_lastCommandCode = 11;
+    Answer = "215 UNIX Type: L8 Pellmoor";
+}
+
+void TFtpServer::CmdABOR(TFtpCtrlSocket* Client, std::string&, std::string&, std::string& Answer) {
+    TWSocket* data = Client->DataSocket();
+    if (data->State() == wsConnected) {
+        Client->m_transferErrorText = "ABORT requested by client";
+        Client->m_transferAborted = true;
+        // The close runs the session's close routine, which sends the transfer's final
+        // reply before this one.
+        data->Close();
+    }
+    Answer = "225 ABOR command successful.";
+}

@@ -1,0 +1,65 @@
+// The sockets library bound at run time: one process-wide TblWinsock loads
+// "wsock32.dll" and looks each function up by name on every call, so a program that
+// never sets WinsockLoaded never touches the sockets. Failures to load or bind raise
+// EWinsockDLLError directly (no OnError).
+#pragma once
+
+#include <string>
+
+#include "platform/Library.h"
+#include "platform/WinSock.h"
+#include "ui/SysUtils.h"
+
+class EWinsockDLLError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class TblWinsock {
+public:
+    static TblWinsock& Instance();
+
+    // Loads the library (57012 "Winsock not found" when it cannot be loaded).
+    void Load();
+    void Unload();
+    bool Loaded() const { return m_module != 0; }
+
+    int closesocket(win::SOCKET s);
+    int connect(win::SOCKET s, const win::sockaddr* address, int length);
+    win::u_short htons(win::u_short value);
+    win::u_long inet_addr(const char* text);
+    int recv(win::SOCKET s, char* buffer, int length, int flags);
+    int send(win::SOCKET s, const char* buffer, int length, int flags);
+    win::SOCKET socket(int family, int type, int protocol);
+    win::hostent* gethostbyname(const char* name);
+    int gethostname(char* name, int length);
+    win::servent* getservbyname(const char* name, const char* protocol);
+    int WSAStartup(win::WORD version, win::WSADATA* data);
+    int WSACleanup();
+    int WSAGetLastError();
+    win::BOOL WSAIsBlocking();
+    int WSACancelBlockingCall();
+    win::HANDLE WSAAsyncGetServByName(win::HWND window, win::UINT message, const char* name,
+                                      const char* protocol, char* buffer, int length);
+    win::HANDLE WSAAsyncGetHostByName(win::HWND window, win::UINT message, const char* name,
+                                      char* buffer, int length);
+    int WSACancelAsyncRequest(win::HANDLE task);
+    int WSAAsyncSelect(win::SOCKET s, win::HWND window, win::UINT message, long events);
+
+    // The error and the event of an asynchronous reply.
+    static win::WORD AsyncError(win::LPARAM lParam) { return win::HIWORD(static_cast<std::uintptr_t>(lParam)); }
+    static win::WORD AsyncEvent(win::LPARAM lParam) { return win::LOWORD(static_cast<std::uintptr_t>(lParam)); }
+
+    ~TblWinsock();
+
+private:
+    TblWinsock() = default;
+    // The entry point name, or EWinsockDLLError 57011 / 57010.
+    win::FARPROC Bind(const char* name);
+    template <typename F>
+    F* BindAs(const char* name) {
+        return reinterpret_cast<F*>(Bind(name));
+    }
+
+    win::HMODULE m_module = 0;
+};

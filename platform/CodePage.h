@@ -1,0 +1,19 @@
+// Code page 1252, the byte encoding of every string the system keeps (account files,
+// replies, logs). Text changes encoding only where it meets the toolkit (UTF-8).
+#pragma once
+
+#include <string>
+
+namespace win {
+
+// The Windows locale's upper and lower case of one code page 1252 byte.
+char CharUpper1252(char c);
+char CharLower1252(char c);
+std::string AnsiUpperCase(const std::string& text);
+std::string AnsiLowerCase(const std::string& text);
+
+std::string Utf8FromAnsi(const std::string& text);
+// Characters that code page 1252 cannot hold become '?'.
+std::string AnsiFromUtf8(const std::string& text);
+
+}  // namespace win

@@ -1,0 +1,698 @@
+#include "platform/FileSystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/Paths.h"
+
+static_assert(sizeof(off_t) == 8, "64-bit file offsets are needed for files over 4 GiB");
+
+namespace win {
+
+namespace {
+
+thread_local DWORD t_lastError = ERROR_SUCCESS;
+
+DWORD ErrorFromErrno(int error) {
+    switch (error) {
+    case 0: return ERROR_SUCCESS;
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+    case ELOOP: return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ENXIO:
+    case ETXTBSY: return ERROR_ACCESS_DENIED;
+    case EROFS: return ERROR_WRITE_PROTECT;
+    case EEXIST: return ERROR_ALREADY_EXISTS;
+    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+    case ENOSPC:
+    case EDQUOT: return ERROR_DISK_FULL;
+    case EFBIG: return ERROR_FILE_TOO_LARGE;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    case EMFILE:
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case EXDEV: return ERROR_NOT_SAME_DEVICE;
+    case EBADF: return ERROR_INVALID_HANDLE;
+    case EINVAL: return ERROR_INVALID_PARAMETER;
+    default: return ERROR_GEN_FAILURE;
+    }
+}
+
+BOOL FailWith(DWORD error) {
+    t_lastError = error;
+    return 0;
+}
+
+BOOL FailFromErrno() {
+    return FailWith(ErrorFromErrno(errno));
+}
+
+// POSIX says ENOENT whether the entry or a folder on its way is missing; Windows tells
+// the two apart, and so does this.
+BOOL FailForPath(const std::string& posixPath) {
+    int error = errno;
+    if (error == ENOENT) {
+        std::size_t cut = posixPath.find_last_of('/', posixPath.find_last_not_of('/'));
+        std::string parent = cut == std::string::npos ? "." : cut == 0 ? "/" : posixPath.substr(0, cut);
+        struct stat st;
+        if (::stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return FailWith(ERROR_PATH_NOT_FOUND);
+    }
+    return FailWith(ErrorFromErrno(error));
+}
+
+BOOL Succeed() {
+    t_lastError = ERROR_SUCCESS;
+    return 1;
+}
+
+// The one gate from a Windows path to the file system. A NUL inside the text would end
+// the POSIX name early and reach another file ("a.txt\0.lnk"), so it is refused here.
+bool ToFileSystemPath(const std::string& windowsPath, std::string& posixPath) {
+    if (windowsPath.find('\0') != std::string::npos) return FailWith(ERROR_INVALID_NAME);
+    posixPath = windowsPath.empty() ? std::string() : ToPosixPath(windowsPath);
+    if (posixPath.empty()) return FailWith(ERROR_PATH_NOT_FOUND);
+    return true;
+}
+
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// The part after the last separator (or drive colon).
+std::string LastComponent(const std::string& windowsPath) {
+    std::size_t end = windowsPath.size();
+    while (end > 0 && IsSeparator(windowsPath[end - 1])) --end;
+    std::size_t start = end;
+    while (start > 0 && !IsSeparator(windowsPath[start - 1]) && windowsPath[start - 1] != ':') --start;
+    return windowsPath.substr(start, end - start);
+}
+
+bool InProcessGroups(gid_t group) {
+    if (group == getegid()) return true;
+    int count = getgroups(0, nullptr);
+    if (count <= 0) return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    count = getgroups(count, groups.data());
+    return count > 0 && std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
+}
+
+// The read-only attribute from the permission bits, as the kernel would judge a write
+// by this process. access(W_OK) is not used: for the superuser it calls everything
+// writable, and a file that its owner marked read-only would never show as such.
+bool IsReadOnly(const struct stat& st) {
+    uid_t user = geteuid();
+    if (user == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    if (st.st_uid == user) return (st.st_mode & S_IWUSR) == 0;
+    if (InProcessGroups(st.st_gid)) return (st.st_mode & S_IWGRP) == 0;
+    return (st.st_mode & S_IWOTH) == 0;
+}
+
+bool IsDotOrDotDot(const std::string& name) {
+    return name == "." || name == "..";
+}
+
+DWORD AttributesOf(const std::string& name, const struct stat& st) {
+    DWORD attributes = 0;
+    if (S_ISDIR(st.st_mode))
+        attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    else if (S_ISREG(st.st_mode))
+        attributes |= FILE_ATTRIBUTE_ARCHIVE;
+    else
+        attributes |= FILE_ATTRIBUTE_SYSTEM;
+    if (IsReadOnly(st)) attributes |= FILE_ATTRIBUTE_READONLY;
+    if (!name.empty() && name[0] == '.' && !IsDotOrDotDot(name)) attributes |= FILE_ATTRIBUTE_HIDDEN;
+    return attributes;
+}
+
+constexpr std::uint64_t kIntervalsPerSecond = 10000000;
+constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600LL;
+
+FILETIME MakeFileTime(std::uint64_t value) {
+    FILETIME time;
+    time.dwLowDateTime = static_cast<DWORD>(value & 0xFFFFFFFFu);
+    time.dwHighDateTime = static_cast<DWORD>(value >> 32);
+    return time;
+}
+
+std::uint64_t FileTimeValue(const FILETIME& time) {
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// Times before 1601 (none that a file system gives) are taken as 1601.
+FILETIME FileTimeFromTimespec(const struct timespec& ts) {
+    std::int64_t seconds = static_cast<std::int64_t>(ts.tv_sec) + kSecondsFrom1601To1970;
+    if (seconds < 0) return MakeFileTime(0);
+    return MakeFileTime(static_cast<std::uint64_t>(seconds) * kIntervalsPerSecond +
+                        static_cast<std::uint64_t>(ts.tv_nsec) / 100);
+}
+
+void FillFindData(const std::string& name, const struct stat& st, WIN32_FIND_DATA* data) {
+    data->dwFileAttributes = AttributesOf(name, st);
+    data->ftCreationTime = FileTimeFromTimespec(st.st_ctim);
+    data->ftLastAccessTime = FileTimeFromTimespec(st.st_atim);
+    data->ftLastWriteTime = FileTimeFromTimespec(st.st_mtim);
+    std::uint64_t size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    data->nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);
+    data->cFileName = name;
+}
+
+// stat, or lstat for a link whose target is gone (listed as the link itself).
+bool StatEntry(const std::string& posixPath, struct stat& st) {
+    return ::stat(posixPath.c_str(), &st) == 0 || ::lstat(posixPath.c_str(), &st) == 0;
+}
+
+// ---- Wildcards -------------------------------------------------------------------
+
+// '*' any run, '?' one character; no case folding. Backtracks only to the last '*',
+// so the cost is at most the product of the two lengths.
+bool MatchWildcard(const std::string& pattern, const std::string& name) {
+    std::size_t p = 0;
+    std::size_t n = 0;
+    std::size_t starPattern = std::string::npos;
+    std::size_t starName = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starPattern = p++;
+            starName = n;
+        } else if (starPattern != std::string::npos) {
+            p = starPattern + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+// As the Windows search matches: a final ".*" may also match nothing, so "*.*" finds
+// every name and "name.*" finds "name".
+bool MatchesSearchPattern(const std::string& pattern, const std::string& name) {
+    if (MatchWildcard(pattern, name)) return true;
+    std::size_t length = pattern.size();
+    return length >= 2 && pattern.compare(length - 2, 2, ".*") == 0 &&
+           MatchWildcard(pattern.substr(0, length - 2), name);
+}
+
+bool HasWildcards(const std::string& text) {
+    return text.find_first_of("*?") != std::string::npos;
+}
+
+// ---- Search table ----------------------------------------------------------------
+
+struct Search {
+    std::string posixFolder;  // with a trailing '/', or "" for the current folder
+    std::vector<std::string> names;
+    std::size_t next = 0;
+};
+
+// Search handles start above every descriptor number, so a search handle given to
+// ReadFile or CloseHandle fails as an invalid handle instead of reaching a file.
+constexpr HANDLE kFirstSearchHandle = static_cast<HANDLE>(INT_MAX) + 1;
+
+struct SearchTable {
+    std::mutex mutex;
+    std::map<HANDLE, Search> searches;
+    HANDLE nextHandle = kFirstSearchHandle;
+};
+
+SearchTable& Searches() {
+    static SearchTable table;
+    return table;
+}
+
+// Fills data with the next entry that still exists; false at the end.
+bool NextEntry(Search& search, WIN32_FIND_DATA* data) {
+    while (search.next < search.names.size()) {
+        const std::string& name = search.names[search.next++];
+        struct stat st;
+        if (StatEntry(search.posixFolder + name, st)) {
+            FillFindData(name, st, data);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsDriveRoot(const std::string& windowsFolder) {
+    std::string rest = windowsFolder.size() >= 2 && windowsFolder[1] == ':' ? windowsFolder.substr(2) : windowsFolder;
+    return rest.size() == 1 && IsSeparator(rest[0]);
+}
+
+// "." and ".." first, then the names in byte order.
+bool ListedBefore(const std::string& a, const std::string& b) {
+    int rankA = a == "." ? 0 : a == ".." ? 1 : 2;
+    int rankB = b == "." ? 0 : b == ".." ? 1 : 2;
+    return rankA != rankB ? rankA < rankB : a < b;
+}
+
+bool ReadFolder(const std::string& posixFolder, const std::string& pattern, bool driveRoot,
+                std::vector<std::string>& names) {
+    DIR* folder = ::opendir(posixFolder.empty() ? "." : posixFolder.c_str());
+    if (!folder) {
+        DWORD error = ErrorFromErrno(errno);
+        return FailWith(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error);
+    }
+    while (const dirent* entry = ::readdir(folder)) {
+        std::string name = entry->d_name;
+        if (driveRoot && IsDotOrDotDot(name)) continue;
+        if (MatchesSearchPattern(pattern, name)) names.push_back(std::move(name));
+    }
+    ::closedir(folder);
+    std::sort(names.begin(), names.end(), ListedBefore);
+    return true;
+}
+
+}  // namespace
+
+DWORD GetLastError() {
+    return t_lastError;
+}
+
+void SetLastError(DWORD error) {
+    t_lastError = error;
+}
+
+std::string ErrorText(DWORD error) {
+    switch (error) {
+    case ERROR_SUCCESS: return "The operation completed successfully";
+    case ERROR_FILE_NOT_FOUND: return "The system cannot find the file specified";
+    case ERROR_PATH_NOT_FOUND: return "The system cannot find the path specified";
+    case ERROR_TOO_MANY_OPEN_FILES: return "The system cannot open the file";
+    case ERROR_ACCESS_DENIED: return "Access is denied";
+    case ERROR_INVALID_HANDLE: return "The handle is invalid";
+    case ERROR_NOT_ENOUGH_MEMORY: return "Not enough storage is available to process this command";
+    case ERROR_BAD_FORMAT: return "The file is damaged or not of the expected format";
+    case ERROR_NOT_SAME_DEVICE: return "The system cannot move the file to a different disk drive";
+    case ERROR_NO_MORE_FILES: return "There are no more files";
+    case ERROR_WRITE_PROTECT: return "The media is write protected";
+    case ERROR_GEN_FAILURE: return "A device attached to the system is not functioning";
+    case ERROR_FILE_EXISTS: return "The file exists";
+    case ERROR_INVALID_PARAMETER: return "The parameter is incorrect";
+    case ERROR_DISK_FULL: return "There is not enough space on the disk";
+    case ERROR_INVALID_NAME: return "The filename, directory name, or volume label syntax is incorrect";
+    case ERROR_NEGATIVE_SEEK:
+        return "An attempt was made to move the file pointer before the beginning of the file";
+    case ERROR_DIR_NOT_EMPTY: return "The directory is not empty";
+    case ERROR_ALREADY_EXISTS: return "Cannot create a file when that file already exists";
+    case ERROR_FILENAME_EXCED_RANGE: return "The filename or extension is too long";
+    case ERROR_FILE_TOO_LARGE: return "The file size exceeds the limit allowed and cannot be saved";
+    case ERROR_DIRECTORY: return "The directory name is invalid";
+    default: return "System error " + std::to_string(error);
+    }
+}
+
+// ---- Searches --------------------------------------------------------------------
+
+HANDLE FindFirstFile(const std::string& pattern, WIN32_FIND_DATA* data) {
+    if (pattern.find('\0') != std::string::npos) {
+        FailWith(ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::size_t cut = pattern.find_last_of("\\/");
+    if (cut == std::string::npos && pattern.size() >= 2 && pattern[1] == ':') cut = 1;
+    std::string windowsFolder = cut == std::string::npos ? std::string() : pattern.substr(0, cut + 1);
+    std::string namePattern = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
+    if (namePattern.empty()) {
+        FailWith(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+
+    Search search;
+    if (!windowsFolder.empty()) {
+        if (!ToFileSystemPath(windowsFolder, search.posixFolder)) return INVALID_HANDLE_VALUE;
+        if (search.posixFolder.back() != '/') search.posixFolder += '/';
+    }
+
+    if (HasWildcards(namePattern)) {
+        if (!ReadFolder(search.posixFolder, namePattern, IsDriveRoot(windowsFolder), search.names))
+            return INVALID_HANDLE_VALUE;
+    } else {
+        struct stat st;
+        if (!StatEntry(search.posixFolder + namePattern, st)) {
+            FailForPath(search.posixFolder + namePattern);
+            return INVALID_HANDLE_VALUE;
+        }
+        search.names.push_back(namePattern);
+    }
+
+    if (!NextEntry(search, data)) {
+        FailWith(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    SearchTable& table = Searches();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    HANDLE handle = table.nextHandle++;
+    table.searches.emplace(handle, std::move(search));
+    Succeed();
+    return handle;
+}
+
+BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data) {
+    SearchTable& table = Searches();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    auto found = table.searches.find(find);
+    if (found == table.searches.end()) return FailWith(ERROR_INVALID_HANDLE);
+    if (!NextEntry(found->second, data)) return FailWith(ERROR_NO_MORE_FILES);
+    return Succeed();
+}
+
+BOOL FindClose(HANDLE find) {
+    SearchTable& table = Searches();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    if (table.searches.erase(find) == 0) return FailWith(ERROR_INVALID_HANDLE);
+    return Succeed();
+}
+
+// ---- Entries ---------------------------------------------------------------------
+
+DWORD GetFileAttributes(const std::string& path) {
+    std::string posixPath;
+    if (!ToFileSystemPath(path, posixPath)) return INVALID_FILE_ATTRIBUTES;
+    struct stat st;
+    if (!StatEntry(posixPath, st)) {
+        FailForPath(posixPath);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    Succeed();
+    return AttributesOf(LastComponent(path), st);
+}
+
+BOOL CreateDirectory(const std::string& path) {
+    std::string posixPath;
+    if (!ToFileSystemPath(path, posixPath)) return 0;
+    if (::mkdir(posixPath.c_str(), 0777) != 0) return FailForPath(posixPath);
+    return Succeed();
+}
+
+BOOL RemoveDirectory(const std::string& path) {
+    std::string posixPath;
+    if (!ToFileSystemPath(path, posixPath)) return 0;
+    if (::rmdir(posixPath.c_str()) != 0) return errno == ENOTDIR ? FailWith(ERROR_DIRECTORY) : FailForPath(posixPath);
+    return Succeed();
+}
+
+BOOL DeleteFile(const std::string& path) {
+    std::string posixPath;
+    if (!ToFileSystemPath(path, posixPath)) return 0;
+    struct stat st;
+    if (::lstat(posixPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
+    if (::unlink(posixPath.c_str()) != 0) return FailForPath(posixPath);
+    return Succeed();
+}
+
+BOOL MoveFile(const std::string& existingName, const std::string& newName) {
+    std::string from;
+    std::string to;
+    if (!ToFileSystemPath(existingName, from) || !ToFileSystemPath(newName, to)) return 0;
+    // ENOENT may be about either name; the missing one decides the error.
+    auto failed = [&from, &to]() {
+        if (errno != ENOENT) return FailFromErrno();
+        bool sourceMissing = ::access(from.c_str(), F_OK) != 0;
+        errno = ENOENT;
+        return FailForPath(sourceMissing ? from : to);
+    };
+    // Refusing to replace is atomic where the file system supports it; elsewhere the
+    // check before the rename leaves a short window in which a new file could be replaced.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Succeed();
+    if (errno != EINVAL && errno != ENOSYS) return failed();
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0) return FailWith(ERROR_ALREADY_EXISTS);
+    if (::rename(from.c_str(), to.c_str()) != 0) return failed();
+    return Succeed();
+}
+
+// ---- File handles ----------------------------------------------------------------
+
+namespace {
+
+bool IsFileHandle(HANDLE handle) {
+    return handle <= static_cast<HANDLE>(INT_MAX);
+}
+
+int Descriptor(HANDLE handle) {
+    return static_cast<int>(handle);
+}
+
+}  // namespace
+
+HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD /*shareMode*/,
+                  DWORD creationDisposition) {
+    std::string posixPath;
+    if (!ToFileSystemPath(path, posixPath)) return INVALID_HANDLE_VALUE;
+    bool reading = (desiredAccess & GENERIC_READ) != 0;
+    bool writing = (desiredAccess & GENERIC_WRITE) != 0;
+    // Non-blocking only while opening: a pipe opened for reading would otherwise wait
+    // for a writer. The descriptor is made blocking again once it is known to be a file.
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (writing ? (reading ? O_RDWR : O_WRONLY) : O_RDONLY);
+    bool truncate = false;
+    switch (creationDisposition) {
+    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS: flags |= O_CREAT; truncate = true; break;
+    case OPEN_EXISTING: break;
+    case OPEN_ALWAYS: flags |= O_CREAT; break;
+    case TRUNCATE_EXISTING: truncate = true; break;
+    default: FailWith(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
+    }
+    if (truncate && !writing) {
+        FailWith(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    int fd = ::open(posixPath.c_str(), flags, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST && creationDisposition == CREATE_NEW)
+            FailWith(ERROR_FILE_EXISTS);
+        else
+            FailForPath(posixPath);
+        return INVALID_HANDLE_VALUE;
+    }
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        FailWith(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    ok = ok && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+    ok = ok && (!truncate || ::ftruncate(fd, 0) == 0);
+    if (!ok) {
+        DWORD error = ErrorFromErrno(errno);
+        ::close(fd);
+        FailWith(error);
+        return INVALID_HANDLE_VALUE;
+    }
+    Succeed();
+    return static_cast<HANDLE>(fd);
+}
+
+BOOL ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read) {
+    if (read) *read = 0;
+    if (!IsFileHandle(file)) return FailWith(ERROR_INVALID_HANDLE);
+    DWORD done = 0;
+    while (done < count) {
+        ssize_t got = ::read(Descriptor(file), static_cast<char*>(buffer) + done, count - done);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            if (read) *read = done;
+            return FailFromErrno();
+        }
+        if (got == 0) break;
+        done += static_cast<DWORD>(got);
+    }
+    if (read) *read = done;
+    return Succeed();
+}
+
+BOOL WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written) {
+    if (written) *written = 0;
+    if (!IsFileHandle(file)) return FailWith(ERROR_INVALID_HANDLE);
+    DWORD done = 0;
+    while (done < count) {
+        ssize_t put = ::write(Descriptor(file), static_cast<const char*>(buffer) + done, count - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            if (written) *written = done;
+            // A write that takes nothing without an error only happens on a full medium.
+            return put == 0 ? FailWith(ERROR_DISK_FULL) : FailFromErrno();
+        }
+        done += static_cast<DWORD>(put);
+    }
+    if (written) *written = done;
+    return Succeed();
+}
+
+BOOL SetFilePointerEx(HANDLE file, std::int64_t distance, std::int64_t* newPosition, DWORD moveMethod) {
+    if (!IsFileHandle(file)) return FailWith(ERROR_INVALID_HANDLE);
+    int whence = moveMethod == FILE_BEGIN ? SEEK_SET : moveMethod == FILE_CURRENT ? SEEK_CUR
+                 : moveMethod == FILE_END ? SEEK_END : -1;
+    if (whence < 0) return FailWith(ERROR_INVALID_PARAMETER);
+    off_t position = ::lseek(Descriptor(file), static_cast<off_t>(distance), whence);
+    if (position < 0) return errno == EINVAL ? FailWith(ERROR_NEGATIVE_SEEK) : FailFromErrno();
+    if (newPosition) *newPosition = position;
+    return Succeed();
+}
+
+BOOL GetFileSizeEx(HANDLE file, std::int64_t* size) {
+    if (!IsFileHandle(file)) return FailWith(ERROR_INVALID_HANDLE);
+    struct stat st;
+    if (::fstat(Descriptor(file), &st) != 0) return FailFromErrno();
+    if (size) *size = st.st_size;
+    return Succeed();
+}
+
+BOOL SetEndOfFile(HANDLE file) {
+    if (!IsFileHandle(file)) return FailWith(ERROR_INVALID_HANDLE);
+    off_t position = ::lseek(Descriptor(file), 0, SEEK_CUR);
+    if (position < 0 || ::ftruncate(Descriptor(file), position) != 0) return FailFromErrno();
+    return Succeed();
+}
+
+BOOL CloseHandle(HANDLE handle) {
+    if (!IsFileHandle(handle)) return FailWith(ERROR_INVALID_HANDLE);
+    // The descriptor is released even when close reports an error; retrying could close
+    // a descriptor that another open has taken meanwhile.
+    if (::close(Descriptor(handle)) != 0 && errno != EINTR) return FailFromErrno();
+    return Succeed();
+}
+
+// ---- Times -----------------------------------------------------------------------
+
+namespace {
+
+// Days since 1 January 1970 of a proleptic Gregorian date, and back.
+std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
+    year -= month <= 2;
+    std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    unsigned yearOfEra = static_cast<unsigned>(year - era * 400);
+    unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
+}
+
+void CivilFromDays(std::int64_t days, std::int64_t& year, unsigned& month, unsigned& day) {
+    days += 719468;
+    std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    unsigned dayOfEra = static_cast<unsigned>(days - era * 146097);
+    unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    unsigned monthIndex = (5 * dayOfYear + 2) / 153;
+    day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+    month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+    year = static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2);
+}
+
+unsigned DaysInMonth(std::int64_t year, unsigned month) {
+    static const unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+
+FILETIME FileTimeFromSeconds(std::int64_t secondsSince1970) {
+    std::int64_t seconds = secondsSince1970 + kSecondsFrom1601To1970;
+    return MakeFileTime(seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds) * kIntervalsPerSecond);
+}
+
+FILETIME CurrentFileTime() {
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return FileTimeFromTimespec(now);
+}
+
+}  // namespace
+
+void GetSystemTimeAsFileTime(FILETIME* fileTime) {
+    *fileTime = CurrentFileTime();
+}
+
+void GetLocalTime(SYSTEMTIME* time) {
+    FILETIME utc = CurrentFileTime();
+    FILETIME local;
+    FileTimeToLocalFileTime(&utc, &local);
+    FileTimeToSystemTime(&local, time);
+}
+
+BOOL FileTimeToLocalFileTime(const FILETIME* fileTime, FILETIME* localFileTime) {
+    std::uint64_t value = FileTimeValue(*fileTime);
+    std::int64_t seconds = static_cast<std::int64_t>(value / kIntervalsPerSecond) - kSecondsFrom1601To1970;
+    time_t when = static_cast<time_t>(seconds);
+    struct tm local;
+    if (!::localtime_r(&when, &local)) return FailWith(ERROR_INVALID_PARAMETER);
+    std::int64_t shifted = static_cast<std::int64_t>(value) +
+                           static_cast<std::int64_t>(local.tm_gmtoff) * static_cast<std::int64_t>(kIntervalsPerSecond);
+    *localFileTime = MakeFileTime(shifted < 0 ? 0 : static_cast<std::uint64_t>(shifted));
+    return Succeed();
+}
+
+BOOL FileTimeToSystemTime(const FILETIME* fileTime, SYSTEMTIME* systemTime) {
+    std::uint64_t value = FileTimeValue(*fileTime);
+    std::int64_t seconds = static_cast<std::int64_t>(value / kIntervalsPerSecond) - kSecondsFrom1601To1970;
+    std::int64_t days = seconds >= 0 ? seconds / kSecondsPerDay : -((-seconds + kSecondsPerDay - 1) / kSecondsPerDay);
+    std::int64_t secondOfDay = seconds - days * kSecondsPerDay;
+    std::int64_t year;
+    unsigned month;
+    unsigned day;
+    CivilFromDays(days, year, month, day);
+    systemTime->wYear = static_cast<WORD>(year);
+    systemTime->wMonth = static_cast<WORD>(month);
+    systemTime->wDay = static_cast<WORD>(day);
+    systemTime->wDayOfWeek = static_cast<WORD>(((days % 7) + 11) % 7);  // 1 January 1970 was a Thursday
+    systemTime->wHour = static_cast<WORD>(secondOfDay / 3600);
+    systemTime->wMinute = static_cast<WORD>(secondOfDay / 60 % 60);
+    systemTime->wSecond = static_cast<WORD>(secondOfDay % 60);
+    systemTime->wMilliseconds = static_cast<WORD>(value % kIntervalsPerSecond / 10000);
+    return Succeed();
+}
+
+BOOL FileTimeToDosDateTime(const FILETIME* fileTime, WORD* fatDate, WORD* fatTime) {
+    SYSTEMTIME time;
+    FileTimeToSystemTime(fileTime, &time);
+    bool inRange = true;
+    if (time.wYear < 1980) {
+        time = SYSTEMTIME{1980, 1, 0, 1, 0, 0, 0, 0};
+        inRange = false;
+    } else if (time.wYear > 2107) {
+        time = SYSTEMTIME{2107, 12, 0, 31, 23, 59, 58, 0};
+        inRange = false;
+    }
+    *fatDate = static_cast<WORD>(((time.wYear - 1980) << 9) | (time.wMonth << 5) | time.wDay);
+    *fatTime = static_cast<WORD>((time.wHour << 11) | (time.wMinute << 5) | (time.wSecond / 2));
+    return inRange ? Succeed() : FailWith(ERROR_INVALID_PARAMETER);
+}
+
+BOOL DosDateTimeToFileTime(WORD fatDate, WORD fatTime, FILETIME* fileTime) {
+    std::int64_t year = 1980 + (fatDate >> 9);
+    unsigned month = (fatDate >> 5) & 0x0F;
+    unsigned day = fatDate & 0x1F;
+    unsigned hour = fatTime >> 11;
+    unsigned minute = (fatTime >> 5) & 0x3F;
+    unsigned second = (fatTime & 0x1F) * 2;
+    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 ||
+        second > 59)
+        return FailWith(ERROR_INVALID_PARAMETER);
+    std::int64_t seconds = DaysFromCivil(year, month, day) * kSecondsPerDay + hour * 3600 + minute * 60 + second;
+    *fileTime = FileTimeFromSeconds(seconds);
+    return Succeed();
+}
+
+}  // namespace win

@@ -1,0 +1,171 @@
+// Files and folders in the manner of the kernel's file calls: searches with attributes,
+// attributes, folders, deletion and renaming, file handles with 64-bit positions, file
+// times and the packed DOS date-time. Every path is a Windows path ("C:\srv\ftp\a.txt")
+// mapped through Paths.h; names keep their case, and matching never folds it.
+//
+// This is the one place that includes the POSIX file headers. Each call reports a
+// failure through GetLastError() with the system's error numbers; ErrorText() gives a
+// readable text for a number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/WinTypes.h"
+
+namespace win {
+
+// The same type as the sockets' task handles. A file handle is a descriptor; a search
+// handle is an entry in the search table (numbers that no descriptor takes).
+using HANDLE = std::uintptr_t;
+constexpr HANDLE INVALID_HANDLE_VALUE = ~static_cast<HANDLE>(0);
+
+constexpr DWORD MAX_PATH = 260;
+
+// Error numbers.
+constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+constexpr DWORD ERROR_TOO_MANY_OPEN_FILES = 4;
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
+constexpr DWORD ERROR_INVALID_HANDLE = 6;
+constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_BAD_FORMAT = 11;
+constexpr DWORD ERROR_NOT_SAME_DEVICE = 17;
+constexpr DWORD ERROR_NO_MORE_FILES = 18;
+constexpr DWORD ERROR_WRITE_PROTECT = 19;
+constexpr DWORD ERROR_GEN_FAILURE = 31;
+constexpr DWORD ERROR_FILE_EXISTS = 80;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_DISK_FULL = 112;
+constexpr DWORD ERROR_INVALID_NAME = 123;
+constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
+constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
+constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
+constexpr DWORD ERROR_FILE_TOO_LARGE = 223;
+constexpr DWORD ERROR_DIRECTORY = 267;
+
+DWORD GetLastError();
+void SetLastError(DWORD error);
+// "The system cannot find the file specified" and the like, without a final period;
+// an unknown number gives "System error <n>".
+std::string ErrorText(DWORD error);
+
+// File attributes.
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
+constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x02;
+constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x04;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
+
+// 100-nanosecond intervals since 1 January 1601 (UTC, or local time after
+// FileTimeToLocalFileTime).
+struct FILETIME {
+    DWORD dwLowDateTime = 0;
+    DWORD dwHighDateTime = 0;
+};
+
+struct SYSTEMTIME {
+    WORD wYear = 0;
+    WORD wMonth = 0;
+    WORD wDayOfWeek = 0;
+    WORD wDay = 0;
+    WORD wHour = 0;
+    WORD wMinute = 0;
+    WORD wSecond = 0;
+    WORD wMilliseconds = 0;
+};
+
+// One entry of a search. The name is held whole (a POSIX name may be longer than
+// MAX_PATH bytes); FileSize() joins the two halves of the size.
+struct WIN32_FIND_DATA {
+    DWORD dwFileAttributes = 0;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh = 0;
+    DWORD nFileSizeLow = 0;
+    std::string cFileName;
+
+    std::uint64_t FileSize() const {
+        return (static_cast<std::uint64_t>(nFileSizeHigh) << 32) | nFileSizeLow;
+    }
+};
+
+// Searches the folder of pattern for the names matching its last part: '*' any run of
+// characters, '?' one character, "*.*" every name, a final ".*" also the name without
+// an extension ("name.*" finds "name"). A last part without wildcards finds that one
+// entry ("C:\pub\sub" gives the entry "sub" itself). A folder's "." and ".." are
+// returned (not on a drive's root, as on Windows); names beginning with '.' carry
+// FILE_ATTRIBUTE_HIDDEN. Entries come "." and ".." first, then in byte order of their
+// names: the folder is read whole at FindFirstFile (memory in proportion to its size).
+// No match: INVALID_HANDLE_VALUE with ERROR_FILE_NOT_FOUND (ERROR_PATH_NOT_FOUND when
+// the folder is missing). The end: FindNextFile false with ERROR_NO_MORE_FILES.
+HANDLE FindFirstFile(const std::string& pattern, WIN32_FIND_DATA* data);
+BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data);
+BOOL FindClose(HANDLE find);
+
+// READONLY when the process may not write the entry by its permission bits (for the
+// superuser: when no write bit is set), HIDDEN for names beginning with '.', DIRECTORY,
+// ARCHIVE for a plain file, SYSTEM for a device, pipe or socket. INVALID_FILE_ATTRIBUTES
+// when the entry is absent.
+DWORD GetFileAttributes(const std::string& path);
+
+BOOL CreateDirectory(const std::string& path);
+// Only an empty folder (ERROR_DIR_NOT_EMPTY otherwise).
+BOOL RemoveDirectory(const std::string& path);
+// Only a file (a folder gives ERROR_ACCESS_DENIED).
+BOOL DeleteFile(const std::string& path);
+// Renames or moves a file or folder; an existing newName is never replaced
+// (ERROR_ALREADY_EXISTS), as on Windows.
+BOOL MoveFile(const std::string& existingName, const std::string& newName);
+
+// File handles. Sharing modes are accepted and not enforced: the POSIX file system has no
+// deny locks, so a reader may see a file that another handle is still writing.
+constexpr DWORD GENERIC_READ = 0x80000000u;
+constexpr DWORD GENERIC_WRITE = 0x40000000u;
+constexpr DWORD FILE_SHARE_READ = 0x1;
+constexpr DWORD FILE_SHARE_WRITE = 0x2;
+constexpr DWORD FILE_SHARE_DELETE = 0x4;
+constexpr DWORD CREATE_NEW = 1;
+constexpr DWORD CREATE_ALWAYS = 2;  // creates, or empties an existing file
+constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD OPEN_ALWAYS = 4;    // opens, or creates an absent file; contents kept
+constexpr DWORD TRUNCATE_EXISTING = 5;
+constexpr DWORD FILE_BEGIN = 0;
+constexpr DWORD FILE_CURRENT = 1;
+constexpr DWORD FILE_END = 2;
+
+// Only plain files open: a folder, device, pipe or socket gives ERROR_ACCESS_DENIED
+// (a pipe would block the one thread of the program for ever).
+HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD shareMode,
+                  DWORD creationDisposition);
+// Reads until count bytes or the end of the file; *read = 0 at the end.
+BOOL ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read);
+// Writes all count bytes or fails (a full disk gives ERROR_DISK_FULL).
+BOOL WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written);
+// A position past the end is allowed (a write there leaves a hole); before the start
+// gives ERROR_NEGATIVE_SEEK.
+BOOL SetFilePointerEx(HANDLE file, std::int64_t distance, std::int64_t* newPosition, DWORD moveMethod);
+BOOL GetFileSizeEx(HANDLE file, std::int64_t* size);
+// Cuts or extends the file at the current position.
+BOOL SetEndOfFile(HANDLE file);
+BOOL CloseHandle(HANDLE handle);
+
+// Times.
+void GetSystemTimeAsFileTime(FILETIME* fileTime);
+void GetLocalTime(SYSTEMTIME* time);
+BOOL FileTimeToLocalFileTime(const FILETIME* fileTime, FILETIME* localFileTime);
+BOOL FileTimeToSystemTime(const FILETIME* fileTime, SYSTEMTIME* systemTime);
+// The packed DOS date (day bits 0-4, month 5-8, year-1980 9-15) and time (seconds/2
+// bits 0-4, minutes 5-10, hours 11-15) of a file time, taken as it stands (convert to
+// local time first). Years before 1980 or after 2107 give FALSE and the nearest
+// representable value (1 January 1980 00:00:00 or 31 December 2107 23:59:58).
+BOOL FileTimeToDosDateTime(const FILETIME* fileTime, WORD* fatDate, WORD* fatTime);
+// FALSE for a field out of range (month 0, 30 February, 24 hours, ...).
+BOOL DosDateTimeToFileTime(WORD fatDate, WORD fatTime, FILETIME* fileTime);
+
+}  // namespace win

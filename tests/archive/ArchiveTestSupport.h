@@ -1,0 +1,139 @@
+// Helpers of the archive tests: a scratch folder, files, commands of the real zip tools
+// and a recorder for the texts that ShowMessage and the component's events receive.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "archive/ZipArch.h"
+#include "platform/Paths.h"
+#include "ui/Dialogs.h"
+
+namespace archive_test {
+
+namespace fs = std::filesystem;
+
+// A fresh folder below the system's temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "vantor-archive-XXXXXX").string();
+        m_path = ::mkdtemp(pattern.data());
+    }
+    ~TempDir() {
+        std::error_code error;
+        fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, error);
+        fs::remove_all(m_path, error);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+    // The same place as the system names it: "C:\tmp\vantor-archive-x\name".
+    std::string Windows(const std::string& name = "") const {
+        return win::ToWindowsPath(name.empty() ? m_path : m_path + "/" + name);
+    }
+
+private:
+    std::string m_path;
+};
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Bytes of every value, repeated to length, so that a lost or moved byte shows.
+inline std::string Pattern(std::size_t length, unsigned seed) {
+    std::string bytes(length, '\0');
+    unsigned state = seed * 2654435761u + 1;
+    for (std::size_t i = 0; i < length; ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes[i] = static_cast<char>(i % 3 == 0 ? (state >> 16) : ('a' + (i / 7) % 26));
+    }
+    return bytes;
+}
+
+// Equal bytes, or where they first differ: a failure never prints megabytes.
+inline ::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+    if (actual == expected) return ::testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    return ::testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
+                                         << ", first difference at byte " << at;
+}
+
+struct CommandResult {
+    int status = -1;
+    std::string output;
+};
+
+// Runs a shell command in folder; stdout and stderr together.
+inline CommandResult Shell(const std::string& folder, const std::string& command) {
+    CommandResult result;
+    std::string line = "cd '" + folder + "' && " + command + " 2>&1";
+    FILE* pipe = ::popen(line.c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    std::size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, count);
+    int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// Records ShowMessage texts and the component's messages while it lives.
+class Recorder {
+public:
+    Recorder() {
+        m_previous = SetShowMessageHandler([this](const std::string& text) { shown.push_back(text); });
+    }
+    ~Recorder() { SetShowMessageHandler(m_previous); }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    void Listen(TZipArchiver& zipper) {
+        zipper.OnMessage = [this](TObject*, int code, const std::string& text) {
+            codes.push_back(code);
+            messages.push_back(text);
+        };
+    }
+    bool Shown(const std::string& text) const {
+        for (const std::string& s : shown)
+            if (s == text) return true;
+        return false;
+    }
+    bool HasCode(int code) const {
+        for (int c : codes)
+            if (c == code) return true;
+        return false;
+    }
+    std::string AllMessages() const {
+        std::string all;
+        for (const std::string& m : messages) all += m + "\n";
+        return all;
+    }
+
+    std::vector<std::string> shown;
+    std::vector<std::string> messages;
+    std::vector<int> codes;
+
+private:
+    TShowMessageHandler m_previous;
+};
+
+}  // namespace archive_test

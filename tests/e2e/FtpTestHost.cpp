@@ -1,0 +1,85 @@
+// A minimal host of the FTP server component, for running real clients against the
+// engine: every login is accepted, every client's home is the folder given, and every
+// decision event allows. Not a product feature; the tests start it on a free port.
+//
+//   ftp-test-host --port N --home DIR [--home-as-root]
+//
+// Prints "listening on N" once it listens (N is the port taken when 0 was asked for)
+// and serves until it is killed.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "engine/FtpSrv.h"
+#include "platform/Messages.h"
+#include "platform/Paths.h"
+
+namespace {
+
+struct Options {
+    std::string port = "0";
+    std::string home;
+    bool homeAsRoot = false;
+};
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--port" && i + 1 < argc)
+            options.port = argv[++i];
+        else if (arg == "--home" && i + 1 < argc)
+            options.home = argv[++i];
+        else if (arg == "--home-as-root")
+            options.homeAsRoot = true;
+        else
+            return false;
+    }
+    return !options.home.empty() && options.home[0] == '/';
+}
+
+void BindEvents(TFtpServer& server, const Options& options) {
+    const std::string home = win::ToWindowsPath(options.home);
+    server.OnAuthenticate = [home, options](TObject*, TFtpCtrlSocket* client, const std::string&,
+                                            const std::string&, bool& authenticated) {
+        authenticated = true;
+        client->SetHomeFolder(home);
+        client->SetHomeAsRoot(options.homeAsRoot);
+    };
+    server.OnChangeDirectory = [](TObject*, TFtpCtrlSocket*, const std::string&, bool& allowed) { allowed = true; };
+    server.OnMakeDirectory = [](TObject*, TFtpCtrlSocket*, const std::string&, bool& allowed) { allowed = true; };
+    server.OnValidatePut = [](TObject*, TFtpCtrlSocket*, std::string&, bool& allowed) { allowed = true; };
+    server.OnValidateGet = [](TObject*, TFtpCtrlSocket*, std::string&, bool& allowed) { allowed = true; };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr, "usage: ftp-test-host --port N --home /DIR [--home-as-root]\n");
+        return 2;
+    }
+    TFtpServer server(nullptr);
+    server.SetPort(options.port);
+    BindEvents(server, options);
+    try {
+        server.StartListening();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "cannot listen: %s\n", error.what());
+        return 1;
+    }
+    std::printf("listening on %s\n", server.ServSocket()->LocalPortText().c_str());
+    std::fflush(stdout);
+
+    win::MSG msg;
+    while (win::GetMessage(&msg, 0, 0, 0)) {
+        try {
+            win::DispatchMessage(&msg);
+        } catch (const std::exception& error) {
+            // What a host would show in a message box; the server goes on.
+            std::fprintf(stderr, "error: %s\n", error.what());
+        }
+    }
+    return 0;
+}

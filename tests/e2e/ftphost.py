@@ -1,0 +1,117 @@
+"""Starts the FTP test host on a free loopback port over a temporary home folder, and
+the small file fixtures that the client tests move around and compare."""
+
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import threading
+
+# Sizes of the sparse fixture: just over 4 GiB, with marked bytes at the edges that
+# 32-bit counters and offsets would get wrong.
+BIG_SIZE = 4 * 1024 ** 3 + 4097
+BIG_MARKS = {0: b"HEAD", 2 ** 31 - 2: b"2GiB", 2 ** 32 - 2: b"4GiB", BIG_SIZE - 4: b"TAIL"}
+
+HOST_BINARY = None
+
+
+def host_binary():
+    global HOST_BINARY
+    if HOST_BINARY is None:
+        HOST_BINARY = os.environ.get("FTP_TEST_HOST") or sys.argv.pop(1)
+    return HOST_BINARY
+
+
+class FtpHost:
+    """The host process; stopped (by its own id) and its home removed on exit."""
+
+    def __init__(self, home_as_root=True):
+        self.home_as_root = home_as_root
+        self.tmp = tempfile.TemporaryDirectory(prefix="vantor-e2e-")
+        self.home = os.path.join(self.tmp.name, "home")
+        os.mkdir(self.home)
+        self.process = None
+        self.port = None
+        self.stderr = b""
+
+    def __enter__(self):
+        args = [host_binary(), "--port", "0", "--home", self.home]
+        if self.home_as_root:
+            args.append("--home-as-root")
+        self.process = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        line = [b""]
+        reader = threading.Thread(target=lambda: line.__setitem__(0, self.process.stdout.readline()))
+        reader.start()
+        reader.join(20)
+        text = line[0].decode().strip()
+        if not text.startswith("listening on "):
+            self.__exit__(None, None, None)
+            raise RuntimeError("test host did not start: %r" % text)
+        self.port = int(text.split()[2])
+        return self
+
+    def __exit__(self, *exc):
+        if self.process is not None:
+            self.process.kill()
+            try:
+                _, self.stderr = self.process.communicate(timeout=10)
+            except subprocess.TimeoutExpired:
+                pass
+        self.tmp.cleanup()
+
+    def path(self, *parts):
+        return os.path.join(self.home, *parts)
+
+    def windows_path(self, *parts):
+        """The path as the engine names it in its replies (drive C: is the root)."""
+        return "C:" + self.path(*parts).replace("/", "\\")
+
+
+def write_random(path, size, seed=1):
+    data = random.Random(seed).randbytes(size)
+    with open(path, "wb") as f:
+        f.write(data)
+    return data
+
+
+def write_big_sparse(path):
+    """A file of BIG_SIZE bytes that takes a few blocks on disk."""
+    with open(path, "wb") as f:
+        f.truncate(BIG_SIZE)
+        for offset, mark in BIG_MARKS.items():
+            f.seek(offset)
+            f.write(mark)
+
+
+class StreamComparer:
+    """Compares bytes as they arrive with a file, from an offset on, without keeping
+    them: fed block by block, it remembers the first difference."""
+
+    def __init__(self, path, offset=0):
+        self.file = open(path, "rb")
+        self.file.seek(offset)
+        self.count = 0
+        self.mismatch_at = None
+
+    def feed(self, block):
+        expected = self.file.read(len(block))
+        if self.mismatch_at is None and expected != block:
+            self.mismatch_at = self.count
+        self.count += len(block)
+
+    def finish(self):
+        """True when everything matched and the file has no bytes left."""
+        rest = self.file.read(1)
+        self.file.close()
+        return self.mismatch_at is None and rest == b""
+
+
+def files_equal(a, b, block=1 << 20):
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        while True:
+            x, y = fa.read(block), fb.read(block)
+            if x != y:
+                return False
+            if not x:
+                return True

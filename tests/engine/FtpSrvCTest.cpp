@@ -1,0 +1,183 @@
+#include "engine/FtpSrvC.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/LoopPump.h"
+
+using testing_support::PumpUntil;
+
+namespace {
+
+struct ChangeCase {
+    std::string current;
+    std::string dir;
+    std::string expected;  // the new folder, or the refusal's text
+};
+
+// A client whose ChangeDir result (or refusal) is read back as one text.
+std::string ChangeFrom(const std::string& current, const std::string& dir, bool homeAsRoot = false,
+                       const std::string& home = "C:\\FTP") {
+    TFtpCtrlSocket client(nullptr);
+    client.SetHomeFolder(home);
+    client.SetHomeAsRoot(homeAsRoot);
+    client.SetCurrentFolder(current);
+    try {
+        client.ChangeDir(dir);
+    } catch (const Exception& e) {
+        EXPECT_EQ(client.CurrentFolder(), current) << "a refused change keeps the folder";
+        return e.Message();
+    }
+    return client.CurrentFolder();
+}
+
+TEST(FtpCtrlSocketTest, ChangeDirFollowsThePathRules) {
+    const std::vector<ChangeCase> cases = {
+        {"C:\\A\\B\\", "..", "C:\\A\\"},
+        {"C:\\", "..", "C:\\"},
+        {"C:\\A\\", "sub", "C:\\A\\sub\\"},
+        {"C:\\A\\", ".\\sub", "Cannot accept relative path using dot notation"},
+        {"C:\\A\\", "..\\x", "Cannot accept relative path using dot notation"},
+        {"C:\\A\\", "\\x\\.\\y", "Cannot accept relative path using dot notation"},
+        {"C:\\A\\", "D:sub", "Cannot accept path not relative to current directory"},
+        {"C:\\A\\", "D:\\x", "D:\\x\\"},
+        {"C:\\A\\", "\\\\server\\share", "Cannot accept UNC path"},
+        {"C:\\A\\", "C:\\x:y", "Invalid directory name syntax"},
+        {"C:\\A\\", "Docs->C:\\Data\\Docs", "C:\\Data\\Docs\\"},
+        {"C:\\A\\", "  \\top  ", "C:\\top\\"},
+        {"C:\\A\\", ".", "C:\\A\\"},
+        {"C:\\A\\", "", "C:\\A\\"},
+    };
+    for (const ChangeCase& c : cases) EXPECT_EQ(ChangeFrom(c.current, c.dir), c.expected) << c.dir;
+}
+
+TEST(FtpCtrlSocketTest, HomeAsRootKeepsEveryChangeInsideTheHomeFolder) {
+    const std::vector<ChangeCase> cases = {
+        {"C:\\FTP\\", "\\pub", "Cannot accept path outside home folder"},
+        {"C:\\FTP\\", "C:\\FTP\\pub", "C:\\FTP\\pub\\"},
+        {"C:\\FTP\\", "..", "C:\\FTP\\"},
+        {"C:\\FTP\\pub\\", "..", "C:\\FTP\\"},
+        {"C:\\FTP\\pub\\", "C:\\FTP\\..", "C:\\FTP\\"},
+        {"C:\\FTP\\pub\\", "x\\..\\..\\..", "Cannot accept relative path using dot notation"},
+        {"C:\\FTP\\pub\\", "sub\\..", "C:\\FTP\\pub\\"},
+        {"C:\\FTP\\", "C:\\", "Cannot accept path outside home folder"},
+        {"C:\\FTP\\", "C:\\FTPX", "Cannot accept path outside home folder"},
+        {"C:\\FTP\\", "C:\\ftp\\pub", "Cannot accept path outside home folder"},
+    };
+    for (const ChangeCase& c : cases) EXPECT_EQ(ChangeFrom(c.current, c.dir, true), c.expected) << c.dir;
+}
+
+TEST(FtpCtrlSocketTest, ClientPathsMapUnderTheHomeAndShowRelativeToIt) {
+    for (const std::string home : {"C:\\FTP", "C:\\FTP\\"}) {
+        TFtpCtrlSocket client(nullptr);
+        client.SetHomeFolder(home);
+        client.SetHomeAsRoot(true);
+        client.ChangeDir(BuildFilePath(&client, "/pub"));
+        EXPECT_EQ(client.CurrentFolder(), "C:\\FTP\\pub\\") << home;
+        EXPECT_EQ(ShownDirectory(&client, client.CurrentFolder()), "/pub/") << home;
+        EXPECT_EQ(ShownDirectory(&client, "C:\\FTP\\"), "/") << home;
+        EXPECT_EQ(ClientFullPath(&client, "a/b.txt"), "C:\\FTP\\pub\\a\\b.txt") << home;
+        EXPECT_EQ(ClientFullPath(&client, "/a.txt"), "C:\\FTP\\a.txt") << home;
+        EXPECT_EQ(ClientFullPath(&client, "../../../etc/passwd"), "C:\\FTP\\etc\\passwd") << home;
+        EXPECT_EQ(ClientFullPath(&client, "//server/share/x"), "C:\\FTP\\server\\share\\x") << home;
+        EXPECT_THROW(ClientFullPath(&client, "C:/etc/passwd"), Exception) << home;
+    }
+    TFtpCtrlSocket plain(nullptr);
+    plain.SetCurrentFolder("C:\\A\\");
+    EXPECT_EQ(ShownDirectory(&plain, "C:\\A\\"), "C:/A/");
+    EXPECT_EQ(ClientFullPath(&plain, "../x"), "C:\\A\\..\\x");
+}
+
+TEST(FtpCtrlSocketTest, FullPathRules) {
+    struct Case {
+        std::string current, path, expected;
+    };
+    const std::vector<Case> cases = {
+        {"C:\\A\\", "", "C:\\A\\"},
+        {"C:\\A\\", "b/c.txt", "C:\\A\\b\\c.txt"},
+        {"C:\\A\\", "/x", "C:\\x"},
+        {"C:\\A\\", "d:\\x", "D:\\x"},
+        {"C:\\A\\", "C:y", "C:\\A\\y"},
+        {"C:\\A\\", "\\\\srv\\share\\f", "\\\\srv\\share\\f"},
+        {"\\\\srv\\share\\dir\\", "f", "\\\\srv\\share\\dir\\f"},
+        {"\\\\srv\\share\\dir\\", "\\f", "\\\\srv\\share\\f"},
+        {"c:\\A\\", "C:y", "No current dir for 'C:'"},
+        {"C:\\A\\", "D:y", "No current dir for 'D:'"},
+    };
+    for (const Case& c : cases) {
+        std::string result;
+        try {
+            result = BuildFullPath(c.current, c.path);
+        } catch (const Exception& e) {
+            result = e.Message();
+        }
+        EXPECT_EQ(result, c.expected) << c.current << " + " << c.path;
+    }
+}
+
+// A control connection on loopback whose command lines are collected as they come.
+class CommandLines : public ::testing::Test {
+protected:
+    void SetUp() override {
+        listener.SetAddr("127.0.0.1");
+        listener.SetPort("0");
+        listener.OnSessionAvailable = [this](TObject*, win::WORD) {
+            control = std::make_unique<TFtpCtrlSocket>(nullptr);
+            control->OnCommand = [this](TObject*, const char* buffer, int length) {
+                lines.emplace_back(buffer, static_cast<std::size_t>(length));
+            };
+            control->OnLineTooLong = [this](TObject*) { ++tooLong; };
+            control->SetHSocket(listener.Accept());
+        };
+        listener.Listen();
+        peer.SetAddr("127.0.0.1");
+        peer.SetPort(listener.LocalPortText());
+        peer.Connect();
+        ASSERT_TRUE(PumpUntil([this] { return control && peer.State() == wsConnected; }));
+    }
+
+    bool WaitForLines(std::size_t count) {
+        return PumpUntil([&] { return lines.size() >= count; });
+    }
+
+    TWSocket listener{nullptr};
+    TWSocket peer{nullptr};
+    std::unique_ptr<TFtpCtrlSocket> control;
+    std::vector<std::string> lines;
+    int tooLong = 0;
+};
+
+TEST_F(CommandLines, LinesAreCutAtLineFeedsWithoutTheirLineEnds) {
+    EXPECT_EQ(control->PeerAddressText(), "127.0.0.1");
+    peer.SendText("NOOP\r\nSYST\r\n");
+    ASSERT_TRUE(WaitForLines(2));
+    peer.SendText("RE");
+    testing_support::PumpPending();
+    EXPECT_EQ(lines.size(), 2u) << "half a line waits for its line feed";
+    peer.SendText("TR a\r\n\r\nLIST\n");
+    ASSERT_TRUE(WaitForLines(5));
+    EXPECT_EQ(lines, (std::vector<std::string>{"NOOP", "SYST", "RETR a", "\r", "LIST"}));
+    EXPECT_EQ(control->CommandsReceived(), 5);
+}
+
+TEST_F(CommandLines, AnOverlongLineIsDroppedOnceAndTheNextLineStillComes) {
+    peer.SendText(std::string(5000, 'x') + "\r\nNOOP\r\n" + std::string(3000, 'y'));
+    ASSERT_TRUE(WaitForLines(1));
+    EXPECT_EQ(lines, std::vector<std::string>{"NOOP"});
+    EXPECT_EQ(tooLong, 2) << "each over-long line is reported once";
+    peer.SendText("z\r\nPWD\r\n");
+    ASSERT_TRUE(WaitForLines(2));
+    EXPECT_EQ(lines.back(), "PWD");
+    EXPECT_EQ(tooLong, 2);
+}
+
+TEST_F(CommandLines, PeerAddressStaysReadableAfterTheClose) {
+    peer.Close();
+    ASSERT_TRUE(PumpUntil([this] { return control->State() == wsClosed; }));
+    EXPECT_EQ(control->PeerAddressText(), "127.0.0.1");
+}
+
+}  // namespace

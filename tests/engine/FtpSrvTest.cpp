@@ -1,0 +1,209 @@
+#include "engine/FtpSrv.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/LoopPump.h"
+#include "ui/FileUtils.h"
+
+using testing_support::PumpUntil;
+
+namespace {
+
+// A raw control connection to the server under test, read as reply lines.
+class TestClient {
+public:
+    explicit TestClient(TFtpServer& server) {
+        m_socket.SetAddr("127.0.0.1");
+        m_socket.SetPort(server.ServSocket()->LocalPortText());
+        m_socket.OnDataAvailable = [this](TObject*, win::WORD) {
+            char buffer[4096];
+            int got = m_socket.Receive(buffer, sizeof buffer);
+            if (got > 0) m_received.append(buffer, static_cast<std::size_t>(got));
+        };
+        m_socket.OnSessionClosed = [this](TObject*, win::WORD) { m_closed = true; };
+        m_socket.Connect();
+    }
+
+    // The next reply line, or "<none>" when none came in time.
+    std::string Line() {
+        if (!PumpUntil([this] { return m_received.find("\r\n") != std::string::npos; })) return "<none>";
+        std::size_t end = m_received.find("\r\n");
+        std::string line = m_received.substr(0, end);
+        m_received.erase(0, end + 2);
+        return line;
+    }
+
+    std::string Ask(const std::string& command) {
+        m_socket.SendText(command + "\r\n");
+        return Line();
+    }
+
+    bool WaitClosed() {
+        return PumpUntil([this] { return m_closed; });
+    }
+    const std::string& Pending() const { return m_received; }
+
+private:
+    TWSocket m_socket{nullptr};
+    std::string m_received;
+    bool m_closed = false;
+};
+
+class FtpServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.SetPort("0");
+        server.OnClientDisconnect = [this](TObject*, TFtpCtrlSocket*, win::WORD) { ++disconnects; };
+        server.StartListening();
+        ASSERT_TRUE(server.IsListening());
+    }
+
+    TFtpServer server{nullptr};
+    int disconnects = 0;
+};
+
+TEST_F(FtpServerTest, DispatcherSplitsKeywordAndParameters) {
+    std::vector<std::string> seen;
+    server.OnClientCommand = [&](TObject*, TFtpCtrlSocket*, std::string& keyword, std::string& params,
+                                 std::string&) { seen.push_back(keyword + "|" + params); };
+    TestClient client(server);
+    EXPECT_EQ(client.Line(), "220 Orvane FTP Server ready.");
+    EXPECT_EQ(client.Ask("  cwd\tpub"), "530 Please login with USER and PASS.");
+    EXPECT_EQ(client.Ask("\xff\xf4\xff\xf2" "ABOR"), "225 ABOR command successful.");
+    EXPECT_EQ(client.Ask("NOOP a\xff\xff" "b  "), "200 Ok. Parameter was 'a\xff" "b  '.");
+    EXPECT_EQ(client.Ask("XMKD dir"), "500 'XMKD': command not understood.");
+    EXPECT_EQ(client.Ask("-- odd"), "500 '-- odd': command not understood.");
+    EXPECT_EQ(client.Ask("PASS x"), "503 Login with USER first.");
+    EXPECT_EQ(seen, (std::vector<std::string>{"CWD|pub", "ABOR|", "NOOP|a\xff" "b  ", "XMKD|dir", "|-- odd",
+                                              "PASS|x"}));
+}
+
+TEST_F(FtpServerTest, LoginRunsThroughTheHostsDecision) {
+    std::string given;
+    server.OnAuthenticate = [&](TObject*, TFtpCtrlSocket* client, const std::string& user,
+                                const std::string& password, bool& authenticated) {
+        EXPECT_TRUE(authenticated) << "preset to true";
+        given = user + "/" + password;
+        authenticated = password == "right";
+        client->SetHomeFolder("C:\\srv\\ftp");
+    };
+    TestClient client(server);
+    client.Line();
+    EXPECT_EQ(client.Ask("USER  bob "), "331 Password required for bob.");
+    EXPECT_EQ(client.Ask("PASS wrong"), "530 Login incorrect.");
+    EXPECT_EQ(client.Ask("PASS right"), "503 Login with USER first.");
+    EXPECT_EQ(client.Ask("USER bob"), "331 Password required for bob.");
+    EXPECT_EQ(client.Ask("PASS right"), "230 User bob logged in.");
+    EXPECT_EQ(given, "bob/right");
+    EXPECT_EQ(client.Ask("PWD"), "257 \"C:/srv/ftp/\" is current directory.");
+    EXPECT_EQ(client.Ask("USER carol"), "331 Password required for carol.");
+    EXPECT_EQ(client.Ask("PWD"), "530 Please login with USER and PASS.") << "USER undoes the login";
+}
+
+TEST_F(FtpServerTest, HostAnswerReplacesTheHandlerAndRepliesCanBeRewritten) {
+    int made = 0;
+    server.OnMakeDirectory = [&](TObject*, TFtpCtrlSocket*, const std::string&, bool&) { ++made; };
+    server.OnClientCommand = [](TObject*, TFtpCtrlSocket*, std::string& keyword, std::string&, std::string& answer) {
+        if (keyword == "MKD") answer = "550 Not here.";
+    };
+    server.OnAnswerToClient = [](TObject*, TFtpCtrlSocket*, std::string& answer) {
+        if (answer.rfind("215", 0) == 0) answer = "215 UNIX";
+    };
+    server.OnAuthenticate = [](TObject*, TFtpCtrlSocket* client, const std::string&, const std::string&, bool&) {
+        client->SetHomeFolder("C:\\nowhere");
+    };
+    TestClient client(server);
+    client.Line();
+    client.Ask("USER u");
+    client.Ask("PASS p");
+    EXPECT_EQ(client.Ask("MKD x"), "550 Not here.");
+    EXPECT_EQ(client.Ask("SYST"), "215 UNIX");
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(client.Pending(), "") << "exactly one reply each";
+}
+
+TEST_F(FtpServerTest, QuitClosesAfterTheReplyAndFreesTheClientFromTheLoop) {
+    TestClient client(server);
+    client.Line();
+    ASSERT_EQ(server.ClientCount(), 1);
+    EXPECT_EQ(client.Ask("QUIT"), "221 Goodbye.");
+    ASSERT_TRUE(client.WaitClosed());
+    ASSERT_TRUE(PumpUntil([this] { return disconnects == 1; }));
+    EXPECT_EQ(server.ClientCount(), 0);
+}
+
+TEST_F(FtpServerTest, ClientsBeyondMaxClientsAreTurnedAway) {
+    server.SetMaxClients(1);
+    std::vector<int> countsAtConnect;
+    server.OnClientConnect = [&](TObject*, TFtpCtrlSocket*, win::WORD) {
+        countsAtConnect.push_back(server.ClientCount());
+    };
+    TestClient first(server);
+    EXPECT_EQ(first.Line(), "220 Orvane FTP Server ready.");
+    TestClient second(server);
+    EXPECT_EQ(second.Line(), "421 Too many users connected.");
+    EXPECT_TRUE(second.WaitClosed());
+    ASSERT_TRUE(PumpUntil([this] { return disconnects == 1; }));
+    EXPECT_EQ(countsAtConnect, (std::vector<int>{1, 2}));
+    EXPECT_EQ(server.ClientCount(), 1);
+    EXPECT_EQ(first.Ask("NOOP"), "200 Ok. Parameter was ''.");
+    server.DisconnectAllClients();
+    EXPECT_EQ(server.ClientCount(), 0);
+    ASSERT_TRUE(PumpUntil([this] { return disconnects == 2; }));
+}
+
+TEST_F(FtpServerTest, TheTableTakes32Commands) {
+    class Server : public TFtpServer {
+    public:
+        using TFtpServer::TFtpServer;
+        void Add(const std::string& keyword) { AddCommand(keyword, &Server::CmdSYST); }
+    };
+    Server extended(nullptr);
+    for (int slot = 25; slot <= 32; ++slot) extended.Add("X" + std::to_string(slot));
+    try {
+        extended.Add("X33");
+        FAIL() << "the table is full";
+    } catch (const FtpServerException& e) {
+        EXPECT_EQ(e.Message(), "Too many command");
+    }
+}
+
+TEST(FtpListingTest, DetailedLines) {
+    auto entry = [](const std::string& name, int attr, std::int64_t size, int year, int month, int day, int hour,
+                    int minute) {
+        TSearchRec rec;
+        rec.Name = name;
+        rec.Attr = attr;
+        rec.Size = size;
+        const unsigned date = static_cast<unsigned>(((year - 1980) << 9) | (month << 5) | day);
+        const unsigned time = static_cast<unsigned>((hour << 11) | (minute << 5));
+        rec.Time = (date << 16) | time;
+        return rec;
+    };
+    struct Case {
+        TSearchRec rec;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {entry("a.txt", faReadOnly, 1234, 2026, 3, 5, 9, 7),
+         "-r--r--r--   1 ftp      ftp         1234 Mar 05 09:07 a.txt\r\n"},
+        {entry("a.txt", faReadOnly, 1234, 1999, 3, 5, 9, 7),
+         "-r--r--r--   1 ftp      ftp         1234 Mar 05  1999 a.txt\r\n"},
+        {entry("sub", faDirectory, 0, 2050, 12, 31, 23, 59),
+         "drw-rw-rw-   1 ftp      ftp            0 Dec 31  2050 sub\r\n"},
+        {entry("RUN.Exe", 0, 5000000000LL, 2026, 1, 1, 0, 0),
+         "-rwxrwxrwx   1 ftp      ftp   5000000000 Jan 01 00:00 RUN.Exe\r\n"},
+        {entry("odd", 0, 1, 2026, 0, 1, 0, 0), "-rw-rw-rw-   1 ftp      ftp            1 ??? 01 00:00 odd\r\n"},
+        {entry(".hidden", faHidden, 1, 2026, 1, 1, 0, 0), ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatDirEntry(c.rec, "C:\\", 2026), c.expected) << c.rec.Name;
+    EXPECT_TRUE(IsDirectoryPath("C:\\"));
+    EXPECT_TRUE(IsDirectoryPath("\\"));
+    EXPECT_FALSE(IsDirectoryPath("C:\\no\\such\\folder"));
+}
+
+}  // namespace

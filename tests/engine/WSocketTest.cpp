@@ -1,0 +1,329 @@
+#include "engine/WSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+
+#include "tests/support/LoopPump.h"
+
+using testing_support::PumpPending;
+using testing_support::PumpUntil;
+
+namespace {
+
+// Exposes the resolved port of the address record.
+class ProbeSocket : public TWSocket {
+public:
+    using TWSocket::TWSocket;
+    int ResolvedPort() const { return win::ntohs(m_sin.sin_port); }
+};
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(generator());
+    return bytes;
+}
+
+// Collects everything a socket receives.
+void CollectInto(TWSocket& socket, std::string& received) {
+    socket.OnDataAvailable = [&socket, &received](TObject*, win::WORD) {
+        char buffer[65536];
+        int got = socket.Receive(buffer, sizeof buffer);
+        if (got > 0) received.append(buffer, static_cast<std::size_t>(got));
+    };
+}
+
+// A listener on an ephemeral loopback port and the connection pair it accepts.
+class LoopbackPair {
+public:
+    LoopbackPair() {
+        listener.SetAddr("127.0.0.1");
+        listener.SetPort("0");
+        listener.OnSessionAvailable = [this](TObject*, win::WORD) {
+            server = std::make_unique<TWSocket>(nullptr);
+            server->SetHSocket(listener.Accept());
+        };
+        listener.Listen();
+        client.SetAddr("127.0.0.1");
+        client.SetPort(listener.LocalPortText());
+        client.OnSessionConnected = [this](TObject*, win::WORD error) { connectError = error; };
+    }
+
+    bool Connect() {
+        client.Connect();
+        return PumpUntil([this] { return server && client.State() == wsConnected; });
+    }
+
+    TWSocket listener{nullptr};
+    TWSocket client{nullptr};
+    std::unique_ptr<TWSocket> server;
+    int connectError = -1;
+};
+
+TEST(WSocketTest, TenMegabytesMoveBothWaysIntact) {
+    LoopbackPair pair;
+    ASSERT_TRUE(pair.Connect());
+    EXPECT_EQ(pair.connectError, 0);
+    EXPECT_EQ(pair.listener.State(), wsListening);
+    EXPECT_EQ(pair.server->PeerAddressText(), "127.0.0.1");
+
+    const std::string up = RandomBytes(10 * 1000 * 1000, 1);
+    const std::string down = RandomBytes(10 * 1000 * 1000, 2);
+    std::string atServer, atClient;
+    CollectInto(*pair.server, atServer);
+    CollectInto(pair.client, atClient);
+    EXPECT_EQ(pair.client.Send(up.data(), static_cast<int>(up.size())), static_cast<int>(up.size()));
+    EXPECT_EQ(pair.server->SendText(down), static_cast<int>(down.size()));
+    ASSERT_TRUE(PumpUntil([&] { return atServer.size() >= up.size() && atClient.size() >= down.size(); },
+                          60000));
+    EXPECT_TRUE(atServer == up);
+    EXPECT_TRUE(atClient == down);
+    EXPECT_EQ(pair.server->ReadCount(), static_cast<long long>(up.size()));
+    EXPECT_TRUE(pair.client.AllSent());
+}
+
+TEST(WSocketTest, DataSentFiresFromTheLoopNeverInsideSend) {
+    LoopbackPair pair;
+    ASSERT_TRUE(pair.Connect());
+    PumpPending();  // the connection's own first FD_WRITE
+    bool inSend = false;
+    int sentEvents = 0;
+    pair.client.OnDataSent = [&](TObject*, win::WORD error) {
+        EXPECT_FALSE(inSend);
+        EXPECT_EQ(error, 0);
+        ++sentEvents;
+    };
+    inSend = true;
+    pair.client.SendText("small enough to leave at once");
+    inSend = false;
+    EXPECT_EQ(sentEvents, 0);
+    ASSERT_TRUE(PumpUntil([&] { return sentEvents == 1; }));
+}
+
+// A reset is seen either by the read side (FD_CLOSE with an error) or by the next send
+// (TryToSend meets 10054); either way the socket closes once and says so once.
+TEST(WSocketTest, PeerResetClosesOnceAndReportsTheCloseOnce) {
+    for (bool sendBeforeNotice : {false, true}) {
+        LoopbackPair pair;
+        ASSERT_TRUE(pair.Connect());
+        PumpPending();
+        int closedEvents = 0;
+        pair.client.OnSessionClosed = [&](TObject*, win::WORD) { ++closedEvents; };
+        std::string ignored;
+        CollectInto(pair.client, ignored);
+        // The default linger (on, no time-out) makes a close send a reset.
+        ASSERT_EQ(pair.server->LingerOnOff(), wsLingerOn);
+        pair.server->CloseNoShutdown();
+        if (sendBeforeNotice) pair.client.SendText("into a reset connection");
+        ASSERT_TRUE(PumpUntil([&] { return pair.client.State() == wsClosed; })) << sendBeforeNotice;
+        PumpPending();
+        EXPECT_EQ(closedEvents, 1) << sendBeforeNotice;
+        EXPECT_EQ(pair.client.HSocket(), win::INVALID_SOCKET);
+    }
+}
+
+TEST(WSocketTest, BindFailureNamesTheErrorTheFunctionAndItsText) {
+    TWSocket first(nullptr);
+    first.SetAddr("127.0.0.1");
+    first.SetPort("0");
+    first.Listen();
+    TWSocket second(nullptr);
+    second.SetAddr("127.0.0.1");
+    second.SetPort(first.LocalPortText());
+    try {
+        second.Listen();
+        FAIL() << "the port is taken";
+    } catch (const ESocketException& e) {
+        EXPECT_EQ(e.Message(), "Error 10048 in function Bind\r\nAddress already in use");
+    }
+    EXPECT_EQ(second.State(), wsClosed);
+    EXPECT_EQ(second.HSocket(), win::INVALID_SOCKET);
+}
+
+TEST(WSocketTest, WithOnErrorFailuresReturnInsteadOfRaising) {
+    TWSocket socket(nullptr);
+    int errors = 0;
+    socket.OnError = [&](TObject*) { ++errors; };
+    EXPECT_EQ(socket.Listen(), -1);  // no port assigned
+    EXPECT_EQ(socket.Send("x", 1), -1);
+    EXPECT_EQ(errors, 2);
+    EXPECT_TRUE(socket.AllSent()) << "nothing queued";
+}
+
+TEST(WSocketTest, RefusedConnectReports10061AndCloses) {
+    int port;
+    {
+        TWSocket probe(nullptr);
+        probe.SetAddr("127.0.0.1");
+        probe.SetPort("0");
+        probe.Listen();
+        port = std::stoi(probe.LocalPortText());
+    }
+    TWSocket client(nullptr);
+    client.SetAddr("127.0.0.1");
+    client.SetPort(std::to_string(port));
+    int error = -1;
+    client.OnSessionConnected = [&](TObject*, win::WORD e) { error = e; };
+    client.Connect();
+    EXPECT_EQ(client.State(), wsConnecting);
+    ASSERT_TRUE(PumpUntil([&] { return error != -1; }));
+    EXPECT_EQ(error, win::WSAECONNREFUSED);
+    EXPECT_EQ(client.State(), wsClosed);
+}
+
+TEST(WSocketTest, PortTextsResolve) {
+    struct Case {
+        const char* text;
+        int port;
+    } cases[] = {{" 21", 21}, {"21", 21}, {"ftp", 21}, {"ftp-data", 20}, {"2121abc", 2121}};
+    for (const Case& c : cases) {
+        ProbeSocket socket(nullptr);
+        socket.SetPort(c.text);
+        EXPECT_EQ(socket.ResolvedPort(), c.port) << c.text;
+    }
+    for (const char* bad : {"no-such-service", "70000"}) {
+        ProbeSocket socket(nullptr);
+        try {
+            socket.SetPort(bad);
+            ADD_FAILURE() << bad;
+        } catch (const ESocketException& e) {
+            EXPECT_EQ(e.Message(), std::string("SetPort: Cannot convert port '") + bad + "'");
+        }
+    }
+}
+
+TEST(WSocketTest, SendOnAClosedSocketFailsWith10057) {
+    TWSocket socket(nullptr);
+    try {
+        socket.SendText("x");
+        FAIL();
+    } catch (const ESocketException& e) {
+        EXPECT_EQ(e.Message(), "Error 10057 in function Send\r\nSocket is not connected");
+    }
+}
+
+TEST(WSocketTest, PortIsFixedWhileListeningAndMustBeAssignedAgainAfterClose) {
+    TWSocket socket(nullptr);
+    socket.SetAddr("127.0.0.1");
+    socket.SetPort("0");
+    socket.Listen();
+    try {
+        socket.SetPort("1");
+        FAIL();
+    } catch (const ESocketException& e) {
+        EXPECT_EQ(e.Message(), "Cannot change Port if not closed");
+    }
+    socket.Close();
+    EXPECT_EQ(socket.State(), wsClosed);
+    try {
+        socket.Listen();
+        FAIL();
+    } catch (const ESocketException& e) {
+        EXPECT_EQ(e.Message(), "Error 10022 in function listen: port not assigned\r\nInvalid argument");
+    }
+    socket.SetPort("0");
+    socket.SetAddr("127.0.0.1");
+    EXPECT_EQ(socket.Listen(), 0);
+}
+
+TEST(WSocketTest, AddressesThatDoNotResolveRaise) {
+    TWSocket socket(nullptr);
+    socket.SetAddr("localhost");
+    try {
+        socket.SetAddr("no-such-host.invalid");
+        FAIL();
+    } catch (const ESocketException& e) {
+        EXPECT_EQ(e.Message(), "SetAddr: Cannot convert host address 'no-such-host.invalid'");
+    }
+}
+
+TEST(WSocketTest, DnsLookupOfDottedEmptyAndNamedHosts) {
+    TWSocket socket(nullptr);
+    std::vector<int> done;
+    socket.OnDnsLookupDone = [&](TObject*, win::WORD error) { done.push_back(error); };
+    socket.StartDnsLookup("10.1.2.3");
+    ASSERT_EQ(done.size(), 1u);  // answered at once
+    EXPECT_EQ(done[0], 0);
+    EXPECT_EQ(socket.DnsResult(), "10.1.2.3");
+
+    socket.OnError = [](TObject*) {};
+    socket.StartDnsLookup("");
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_EQ(done[1], win::WSAEINVAL);
+
+    socket.StartDnsLookup("localhost");
+    EXPECT_EQ(done.size(), 2u);
+    ASSERT_TRUE(PumpUntil([&] { return done.size() == 3; }));
+    EXPECT_EQ(done[2], 0);
+    EXPECT_EQ(socket.DnsResult(), "127.0.0.1");
+    EXPECT_GE(socket.DnsResultList().Count(), 1);
+}
+
+// An abort either cancels the look-up (10004) or comes too late and is reported; either
+// way no result arrives afterwards.
+TEST(WSocketTest, AbortedLookupNeverCompletesAfterwards) {
+    TWSocket socket(nullptr);
+    std::vector<int> done;
+    int reported = 0;
+    socket.OnDnsLookupDone = [&](TObject*, win::WORD error) { done.push_back(error); };
+    socket.OnError = [&](TObject*) { ++reported; };
+    socket.StartDnsLookup("localhost");
+    socket.AbortDnsLookup();
+    if (reported == 0) {
+        ASSERT_EQ(done.size(), 1u);
+        EXPECT_EQ(done[0], win::WSAEINTR);
+    }
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(done.size(), reported == 0 ? 1u : 0u);
+}
+
+// A socket freed after its look-up finished but before the reply was served.
+TEST(WSocketTest, FreedWithAFinishedLookupPendingIsQuiet) {
+    auto socket = std::make_unique<TWSocket>(nullptr);
+    socket->StartDnsLookup("localhost");
+    win::MSG msg;
+    win::HWND window = socket->WindowHandle();
+    ASSERT_TRUE(PumpUntil([&] {
+        return win::PeekMessage(&msg, window, WM_ASYNCGETHOSTBYNAME, WM_ASYNCGETHOSTBYNAME, win::PM_NOREMOVE);
+    }));
+    socket.reset();  // must not raise
+    PumpPending();
+}
+
+TEST(WSocketTest, AnEmptySendStillEndsInDataSent) {
+    LoopbackPair pair;
+    ASSERT_TRUE(pair.Connect());
+    PumpPending();
+    int sentEvents = 0;
+    pair.client.OnDataSent = [&](TObject*, win::WORD) { ++sentEvents; };
+    EXPECT_EQ(pair.client.SendText(""), 0);
+    EXPECT_TRUE(pair.client.AllSent());
+    ASSERT_TRUE(PumpUntil([&] { return sentEvents == 1; }));
+}
+
+// After a send meets a reset and closes the socket, the close is the last word.
+TEST(WSocketTest, NoDataSentAfterTheResetClose) {
+    LoopbackPair pair;
+    ASSERT_TRUE(pair.Connect());
+    PumpPending();
+    std::vector<std::string> events;
+    pair.client.OnDataSent = [&](TObject*, win::WORD) { events.push_back("sent"); };
+    pair.client.OnSessionClosed = [&](TObject*, win::WORD) { events.push_back("closed"); };
+    pair.server->CloseNoShutdown();  // default linger: a reset
+    pair.client.SendText("into a reset connection");
+    PumpUntil([] { return false; }, 200);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "closed");
+}
+
+TEST(WSocketTest, ErrorTextsCoverTheTableAndUnknownCodes) {
+    EXPECT_EQ(SocketErrorText(0), "No Error");
+    EXPECT_EQ(SocketErrorText(10061), "Connection refused");
+    EXPECT_EQ(SocketErrorText(11004), "No Data");
+    EXPECT_EQ(SocketErrorText(12345), "Not a WinSock error");
+}
+
+}  // namespace

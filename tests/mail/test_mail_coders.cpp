@@ -1,0 +1,300 @@
+// The line coders and the message decoder against texts written by Python's own
+// coders (base64, quopri, binascii UU, the email package), made at test time, and the
+// encoder's output read back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "MailTestSupport.h"
+#include "mail/mscoder.h"
+#include "mail/msmime.h"
+#include "mail/mspars.h"
+#include "mail/msuucode.h"
+
+namespace {
+
+struct PythonFixtures : ::testing::Test {
+    static ScratchFolder* folder;
+
+    static void SetUpTestSuite() {
+        folder = new ScratchFolder;
+        std::string command = "python3 " + std::string(MAIL_TEST_DIR) + "/make_fixtures.py " + folder->Path();
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    static void TearDownTestSuite() {
+        delete folder;
+        folder = nullptr;
+    }
+    static std::string Fixture(const std::string& name) { return ReadFileBytes(folder->File(name)); }
+};
+ScratchFolder* PythonFixtures::folder = nullptr;
+
+std::vector<std::string> Lines(const std::string& text) {
+    return SplitLines(text);
+}
+
+std::string Crlf(std::string text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n' && (out.empty() || out.back() != '\r')) out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+TEST_F(PythonFixtures, Base64LinesDecodeToTheData) {
+    std::string decoded;
+    for (const std::string& line : Lines(Fixture("base64.txt"))) decoded += DecodeBase64Line(line);
+    EXPECT_EQ(decoded, Fixture("data.bin"));
+}
+
+TEST_F(PythonFixtures, QuotedPrintableDecodesToTheData) {
+    std::string raw = Fixture("qp.raw");
+    EXPECT_EQ(DecodeQuotedPrintable(Lines(Fixture("qp.txt"))), Crlf(raw));
+}
+
+TEST_F(PythonFixtures, PlainMailWithUUBlockGivesTextAndOneAttachment) {
+    TmxMessage message(nullptr);
+    TMemoryStream input;
+    WriteString(input, Fixture("uu.eml"));
+    message.LoadFromStream(input);
+    EXPECT_EQ(message.Encoding(), TMsgEncoding::meUU);
+    ASSERT_GE(message.Body().Count(), 1);
+    EXPECT_EQ(message.Body().Strings(0), "Text before the file.");
+    ASSERT_EQ(message.Attachments().Count(), 1);
+    EXPECT_EQ(message.Attachments().Items(0)->FileName(), "data.bin");
+    EXPECT_EQ(MemoryText(message.Attachments().Items(0)->Data()), Fixture("data.bin"));
+}
+
+TEST_F(PythonFixtures, MimeMailGivesHeadersBodyAndEveryAttachment) {
+    TmxMessage message(nullptr);
+    TMemoryStream input;
+    WriteString(input, Fixture("mime.eml"));
+    message.LoadFromStream(input);
+    EXPECT_EQ(message.Sender().Name(), "Sender Name");
+    EXPECT_EQ(message.Sender().Address(), "sender@example.com");
+    ASSERT_EQ(message.Recipients().Count(), 2);
+    EXPECT_EQ(message.Recipients().Items(1)->Name(), "Two, Second");
+    EXPECT_EQ(message.Recipients().Items(1)->Address(), "two@example.com");
+    EXPECT_EQ(message.Subject(), "Caf\xC3\xA9 au lait");
+    ASSERT_EQ(message.Body().Count(), 2);
+    EXPECT_EQ(message.Body().Strings(1), "Second line.");
+    ASSERT_EQ(message.Attachments().Count(), 2);
+    EXPECT_EQ(message.Attachments().Items(0)->FileName(), "data.bin");
+    EXPECT_EQ(MemoryText(message.Attachments().Items(0)->Data()), Fixture("data.bin"));
+    EXPECT_EQ(message.Attachments().Items(1)->FileName(), "notes.txt");
+    EXPECT_EQ(MemoryText(message.Attachments().Items(1)->Data()), Fixture("notes.txt"));
+}
+
+TEST(Base64, EncodesAndDecodesEveryPadding) {
+    struct Case {
+        const char* bytes;
+        const char* text;
+    } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
+                 {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(EncodeBase64Line(c.bytes), c.text);
+        EXPECT_EQ(DecodeBase64Line(c.text), c.bytes);
+    }
+    EXPECT_EQ(DecodeBase64Line("Zm8"), "fo");  // padding lost on the way
+    EXPECT_THROW(DecodeBase64Line("Zm9v!A=="), EInOutError);
+}
+
+TEST(Base64, LinesLongerThanAShortStringDecodeWhole) {
+    std::string data(3000, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
+    EXPECT_EQ(DecodeBase64Line(EncodeBase64Line(data)), data);
+}
+
+TEST(EncodedWords, DecodeByKindAndKeepTheTextAround) {
+    struct Case {
+        const char* value;
+        const char* text;
+    } cases[] = {
+        {"=?iso-8859-1?Q?Caf=E9_au_lait?=", "Caf\xE9 au lait"},
+        {"=?utf-8?B?SGVsbG8=?= world", "Hello world"},
+        {"=?utf-8?q?a?= =?utf-8?q?b?=", "ab"},
+        {"snake_case stays", "snake_case stays"},
+        {"price =?broken", "price =?broken"},
+        {"x =?utf-8?Q?=3D?= y_z", "x = y_z"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DecodeEncodedWords(c.value), c.text) << c.value;
+}
+
+TEST(QuotedPrintable, LongLinesAreCutWithSoftBreaksAndReadBack) {
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += "word" + std::to_string(i) + " ";
+    text += "=end\xE9\r\nsecond line with blank at end \r\n";
+    std::vector<std::string> lines = EncodeQuotedPrintable(text);
+    ASSERT_GT(lines.size(), 3u);
+    for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+        EXPECT_LE(lines[i].size(), 66u) << lines[i];
+        EXPECT_EQ(lines[i].back(), '=') << lines[i];
+    }
+    EXPECT_EQ(lines.back(), "second line with blank at end=20");
+    EXPECT_EQ(DecodeQuotedPrintable(lines), text);
+}
+
+TEST(QuotedPrintable, DataWithoutFinalBreakComesBackWithout) {
+    EXPECT_EQ(DecodeQuotedPrintable(EncodeQuotedPrintable("no break at the end")), "no break at the end");
+    EXPECT_EQ(DecodeQuotedPrintableWord("a=3Db=ZZ"), "a=b=ZZ");
+}
+
+TEST(UU, LinesAndBeginLines) {
+    std::string data = "Cat";
+    EXPECT_EQ(EncodeUULine(data), "#0V%T");
+    EXPECT_EQ(DecodeUULine("#0V%T"), data);
+    EXPECT_EQ(DecodeUULine(EncodeUULine("ab")), "ab");
+    EXPECT_THROW(DecodeUULine("#0v%t"), EInOutError);
+    EXPECT_TRUE(IsBeginLine("begin 644 file.txt"));
+    EXPECT_TRUE(IsBeginLine("BEGIN 600 \"my file.txt\""));
+    EXPECT_FALSE(IsBeginLine("beginning of text"));
+    EXPECT_FALSE(IsBeginLine("begin"));
+    EXPECT_EQ(FileNameOfBeginLine("begin 644 file.txt"), "file.txt");
+    EXPECT_EQ(FileNameOfBeginLine("begin 600 \"my file.txt\""), "my file.txt");
+    EXPECT_EQ(FileNameOfBeginLine("begin 600 \"open"), "");
+    EXPECT_EQ(FileNameOfBeginLine("begin 0644 x.bin trailing"), "x.bin");
+}
+
+// A composed message read back by the decoder, through each body form.
+struct RoundTrip : ::testing::Test {
+    TmxMessage out{nullptr};
+    TmxMessage in{nullptr};
+    std::string text;
+
+    RoundTrip() {
+        out.Sender().SetAddress("a@example.com");
+        out.Sender().SetName("Mr. A");
+        out.Recipients().AddAddress("b@example.com", "B");
+    }
+    TmxAttItem* Attach(const std::string& name, const std::string& data) {
+        auto* item = new TmxAttItem;
+        item->SetFileName(name);
+        WriteString(item->Data(), data);
+        out.Attachments().Add(item);
+        return item;
+    }
+    void Run() {
+        TMemoryStream stream;
+        out.SaveToStream(stream);
+        text = MemoryText(stream);
+        stream.SetPosition(0);
+        in.LoadFromStream(stream);
+    }
+};
+
+TEST_F(RoundTrip, MixedMessageKeepsBodyAndAttachments) {
+    out.Body().Add("Body line");
+    out.Body().Add(".");
+    out.Body().Add("after the dot");
+    std::string binary;
+    for (int i = 0; i < 1000; ++i) binary += static_cast<char>(i % 251);
+    Attach("blob.bin", binary);
+    Attach("notes.txt", "one\r\ntwo = 2\r\n");
+    Run();
+    EXPECT_NE(text.find("From:     \"Mr. A\" <a@example.com>\r\n"), std::string::npos);
+    EXPECT_EQ(in.Sender().Name(), "Mr. A");
+    ASSERT_EQ(in.Body().Count(), 3);
+    EXPECT_EQ(in.Body().Strings(0), "Body line");
+    EXPECT_EQ(in.Body().Strings(1), ".");
+    ASSERT_EQ(in.Attachments().Count(), 2);
+    EXPECT_EQ(MemoryText(in.Attachments().Items(0)->Data()), binary);
+    EXPECT_EQ(in.Attachments().Items(1)->FileName(), "notes.txt");
+    EXPECT_EQ(MemoryText(in.Attachments().Items(1)->Data()), "one\r\ntwo = 2\r\n");
+}
+
+TEST_F(RoundTrip, FiftySevenByteAttachmentIsOneFullBase64Line) {
+    Attach("a.bin", std::string(57, 'x'));
+    Attach("b.bin", "y");
+    out.Body().Add("b");
+    Run();
+    std::string line = EncodeBase64Line(std::string(57, 'x'));
+    EXPECT_EQ(line.size(), 76u);
+    EXPECT_NE(text.find("\r\n" + line + "\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(MemoryText(in.Attachments().Items(0)->Data()), std::string(57, 'x'));
+}
+
+TEST_F(RoundTrip, NestedAlternativeHasItsOwnBoundaryAndClosesBeforeTheNext) {
+    out.Body().Add("plain text");
+    Attach("_alt.htm", "<p>html</p>\r\n");
+    Attach("report.bin", "data");
+    Run();
+    std::string outer = ExtractParameter("boundary", text.substr(text.find("Content-Type: multipart/mixed")));
+    std::size_t nestedAt = text.find("Content-Type:  multipart/alternative");
+    ASSERT_NE(nestedAt, std::string::npos);
+    std::string inner = ExtractParameter("boundary", text.substr(nestedAt));
+    EXPECT_NE(inner, outer);
+    EXPECT_LT(text.find("--" + inner + "--"), text.find("name=\"report.bin\""));
+    EXPECT_NE(text.find("--" + outer + "--"), std::string::npos);
+    ASSERT_EQ(in.Attachments().Count(), 2);
+    EXPECT_EQ(in.Body().Strings(0), "plain text");
+    EXPECT_EQ(in.Attachments().Items(1)->FileName(), "report.bin");
+    EXPECT_EQ(MemoryText(in.Attachments().Items(1)->Data()), "data");
+}
+
+TEST_F(RoundTrip, LongBodyLineGoesAsQuotedPrintable) {
+    out.Body().Add(std::string(300, 'x'));
+    Run();
+    EXPECT_NE(text.find("Content-Transfer-Encoding: quoted-printable"), std::string::npos);
+    for (const std::string& line : SplitLines(text)) EXPECT_LE(line.size(), 76u);
+    ASSERT_EQ(in.Body().Count(), 1);
+    EXPECT_EQ(in.Body().Strings(0), std::string(300, 'x'));
+}
+
+TEST_F(RoundTrip, UUMessageKeepsItsAttachment) {
+    out.SetEncoding(TMsgEncoding::meUU);
+    out.Body().Add("see the file");
+    Attach("f.bin", std::string(90, '\x01') + "end");
+    Run();
+    EXPECT_EQ(text.find("Mime-Version"), std::string::npos);
+    EXPECT_EQ(in.Encoding(), TMsgEncoding::meUU);
+    ASSERT_EQ(in.Attachments().Count(), 1);
+    EXPECT_EQ(MemoryText(in.Attachments().Items(0)->Data()), std::string(90, '\x01') + "end");
+}
+
+TEST_F(RoundTrip, BccIsNeverWrittenAndNamesWithSpecialsAreQuoted) {
+    out.Recipients().AddAddress("c@example.com", "Doe, Jane");
+    out.Recipients().AddAddress("d@example.com", "x<@;y");
+    out.BCC().AddAddress("secret@example.com", "");
+    Run();
+    EXPECT_EQ(text.find("secret@example.com"), std::string::npos);
+    EXPECT_NE(text.find("          \"Doe, Jane\" <c@example.com>,\r\n"), std::string::npos);
+    ASSERT_EQ(in.Recipients().Count(), 3);
+    EXPECT_EQ(in.Recipients().Items(1)->Name(), "Doe, Jane");
+    EXPECT_EQ(in.Recipients().Items(2)->Address(), "d@example.com");
+}
+
+// Broken messages end as a readable report with the received text attached.
+TEST(Decoder, BrokenMultipartBecomesErrorReport) {
+    struct Case {
+        const char* name;
+        const char* text;
+        bool report;
+    } cases[] = {
+        {"no boundary line", "Mime-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b1\"\r\n\r\nno parts\r\n", true},
+        {"text runs to the end", "Mime-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\n\r\ntext\r\n", true},
+        {"no closing boundary", "Mime-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\n\r\ntext\r\n--b1\r\nContent-Type: application/octet-stream; name=\"x.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\nAAEC\r\n", false},
+        {"bad base64", "Mime-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\n\r\ntext\r\n--b1\r\nContent-Type: application/octet-stream; name=\"x.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n!!!!\r\n--b1--\r\n", true},
+    };
+    for (const Case& c : cases) {
+        TmxMessage message(nullptr);
+        TMemoryStream input;
+        WriteString(input, c.text);
+        message.LoadFromStream(input);
+        const TmxAttList& attachments = message.Attachments();
+        if (c.report) {
+            ASSERT_EQ(attachments.Count(), 1) << c.name;
+            EXPECT_EQ(attachments.Items(0)->FileName(), "original.eml") << c.name;
+            EXPECT_EQ(attachments.Items(0)->ContentType(), "message/rfc822") << c.name;
+            EXPECT_EQ(MemoryText(attachments.Items(0)->Data()), c.text) << c.name;
+            EXPECT_NE(message.Body().IndexOf("The following error has been occured while processing the message:"), -1)
+                << c.name;
+        } else {
+            ASSERT_EQ(attachments.Count(), 1) << c.name;
+            EXPECT_EQ(attachments.Items(0)->FileName(), "x.bin") << c.name;
+            EXPECT_EQ(MemoryText(attachments.Items(0)->Data()), std::string("\x00\x01\x02", 3)) << c.name;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+#include "platform/FileSystem.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/Paths.h"
+#include "tests/support/TempFolder.h"
+
+using namespace win;
+using testing_support::TempFolder;
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, DWORD>>;
+
+// Every entry of a search, in the order found; the error that ended it in *endError.
+Entries Search(const std::string& pattern, DWORD* endError = nullptr) {
+    Entries entries;
+    WIN32_FIND_DATA data;
+    HANDLE find = FindFirstFile(pattern, &data);
+    if (find == INVALID_HANDLE_VALUE) {
+        if (endError) *endError = GetLastError();
+        return entries;
+    }
+    do entries.emplace_back(data.cFileName, data.dwFileAttributes);
+    while (FindNextFile(find, &data));
+    if (endError) *endError = GetLastError();
+    EXPECT_TRUE(FindClose(find));
+    return entries;
+}
+
+std::vector<std::string> Names(const Entries& entries) {
+    std::vector<std::string> names;
+    for (const auto& entry : entries) names.push_back(entry.first);
+    return names;
+}
+
+class FileSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_folder.Made());
+        std::filesystem::create_directory(m_folder.Posix("sub"));
+        m_folder.WriteFile("a.txt", "hello");
+        m_folder.WriteFile("ro.txt", "fixed");
+        std::filesystem::permissions(m_folder.Posix("ro.txt"), std::filesystem::perms(0444));
+        m_folder.WriteFile(".hidden", "");
+    }
+
+    TempFolder m_folder;
+};
+
+TEST_F(FileSystemTest, SearchGivesEveryEntryWithItsAttributes) {
+    DWORD endError = 0;
+    Entries entries = Search(m_folder.Windows("*.*"), &endError);
+    EXPECT_EQ(endError, ERROR_NO_MORE_FILES);
+    Entries expected = {
+        {".", FILE_ATTRIBUTE_DIRECTORY},
+        {"..", FILE_ATTRIBUTE_DIRECTORY},
+        {".hidden", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN},
+        {"a.txt", FILE_ATTRIBUTE_ARCHIVE},
+        {"ro.txt", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY},
+        {"sub", FILE_ATTRIBUTE_DIRECTORY},
+    };
+    EXPECT_EQ(entries, expected);
+
+    WIN32_FIND_DATA data;
+    HANDLE find = FindFirstFile(m_folder.Windows("a.txt"), &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(data.FileSize(), 5u);
+    FindClose(find);
+}
+
+TEST_F(FileSystemTest, ReadOnlyComesFromTheWriteBits) {
+    // Judged from the permission bits, so that it holds for the superuser too, for whom
+    // every file is writable by access().
+    const std::pair<unsigned, bool> cases[] = {{0444, true}, {0555, true}, {0644, false}, {0200, false}};
+    for (const auto& c : cases) {
+        std::filesystem::permissions(m_folder.Posix("a.txt"), std::filesystem::perms(c.first));
+        EXPECT_EQ((GetFileAttributes(m_folder.Windows("a.txt")) & FILE_ATTRIBUTE_READONLY) != 0, c.second)
+            << std::oct << c.first;
+    }
+}
+
+TEST_F(FileSystemTest, WildcardsMatchAsTheWindowsSearchDoesWithoutFoldingCase) {
+    for (const char* name : {"b.TXT", "name", "name.ext", "name.ext.bak", "nam", "x.txt.old"})
+        m_folder.WriteFile(name, "");
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"*.txt", {"a.txt", "ro.txt"}},
+        {"*.TXT", {"b.TXT"}},
+        {"?.txt", {"a.txt"}},
+        {"name.*", {"name", "name.ext", "name.ext.bak"}},
+        {"nam?", {"name"}},
+        {"n*e*", {"name", "name.ext", "name.ext.bak"}},
+        {"*b*", {"b.TXT", "name.ext.bak", "sub"}},
+        {"name", {"name"}},
+        {"sub", {"sub"}},
+        {"A.TXT", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Names(Search(m_folder.Windows(c.pattern))), c.names) << c.pattern;
+
+    std::vector<std::string> all = Names(Search(m_folder.Windows("*")));
+    EXPECT_EQ(all, Names(Search(m_folder.Windows("*.*"))));
+    EXPECT_EQ(all.size(), 12u);
+}
+
+TEST_F(FileSystemTest, SearchFailuresSayWhatIsMissing) {
+    DWORD error = 0;
+    EXPECT_TRUE(Search(m_folder.Windows("*.none"), &error).empty());
+    EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(Search(m_folder.Windows("gone\\*.*"), &error).empty());
+    EXPECT_EQ(error, ERROR_PATH_NOT_FOUND);
+    EXPECT_TRUE(Search(m_folder.Windows("sub") + "\\", &error).empty());
+    EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(Search(m_folder.Windows("a.txt") + std::string(1, '\0') + ".lnk", &error).empty());
+    EXPECT_EQ(error, ERROR_INVALID_NAME);
+    WIN32_FIND_DATA data;
+    EXPECT_FALSE(FindNextFile(12345, &data));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(FileSystemTest, ADriveRootListsNoDotEntries) {
+    SetDriveRoot('T', m_folder.Posix());
+    EXPECT_EQ(Names(Search("T:\\*.*")), (std::vector<std::string>{".hidden", "a.txt", "ro.txt", "sub"}));
+    EXPECT_EQ(Names(Search("T:\\sub\\*.*")), (std::vector<std::string>{".", ".."}));
+    SetDriveRoot('T', "");
+}
+
+TEST_F(FileSystemTest, FoldersFilesAndRenamesKeepWindowsRules) {
+    EXPECT_EQ(GetFileAttributes(m_folder.Windows("A.txt")), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(GetFileAttributes(m_folder.Windows("sub") + "\\"), FILE_ATTRIBUTE_DIRECTORY);
+
+    EXPECT_TRUE(CreateDirectory(m_folder.Windows("new")));
+    EXPECT_FALSE(CreateDirectory(m_folder.Windows("new")));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_FALSE(CreateDirectory(m_folder.Windows("gone\\deeper")));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+
+    m_folder.WriteFile("new/inside", "x");
+    EXPECT_FALSE(RemoveDirectory(m_folder.Windows("new")));
+    EXPECT_EQ(GetLastError(), ERROR_DIR_NOT_EMPTY);
+    EXPECT_FALSE(RemoveDirectory(m_folder.Windows("a.txt")));
+    EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
+    EXPECT_FALSE(DeleteFile(m_folder.Windows("new")));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(DeleteFile(m_folder.Windows("new\\inside")));
+    EXPECT_TRUE(RemoveDirectory(m_folder.Windows("new")));
+    EXPECT_FALSE(DeleteFile(m_folder.Windows("new\\inside")));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+
+    EXPECT_FALSE(MoveFile(m_folder.Windows("a.txt"), m_folder.Windows("ro.txt")));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(m_folder.ReadFile("ro.txt"), "fixed");
+    EXPECT_TRUE(MoveFile(m_folder.Windows("a.txt"), m_folder.Windows("sub\\b.txt")));
+    EXPECT_EQ(m_folder.ReadFile("sub/b.txt"), "hello");
+    EXPECT_FALSE(MoveFile(m_folder.Windows("a.txt"), m_folder.Windows("c.txt")));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(MoveFile(m_folder.Windows("ro.txt"), m_folder.Windows("gone\\c.txt")));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(FileSystemTest, HandlesCreateOpenAndWriteAtAnOffset) {
+    std::string path = m_folder.Windows("data.bin");
+    HANDLE file = CreateFile(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD count = 0;
+    EXPECT_TRUE(WriteFile(file, "0123456789", 10, &count));
+    EXPECT_EQ(count, 10u);
+    EXPECT_TRUE(CloseHandle(file));
+
+    EXPECT_EQ(CreateFile(path, GENERIC_WRITE, 0, CREATE_NEW), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+
+    // Opening for writing keeps the contents; a write past the end leaves zeros between.
+    file = CreateFile(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    std::int64_t position = 0;
+    EXPECT_TRUE(SetFilePointerEx(file, 4, &position, FILE_BEGIN));
+    EXPECT_EQ(position, 4);
+    EXPECT_TRUE(WriteFile(file, "ab", 2, &count));
+    EXPECT_TRUE(SetFilePointerEx(file, 2, &position, FILE_END));
+    EXPECT_TRUE(WriteFile(file, "Z", 1, &count));
+    EXPECT_FALSE(SetFilePointerEx(file, -100, &position, FILE_CURRENT));
+    EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+    std::int64_t size = 0;
+    EXPECT_TRUE(GetFileSizeEx(file, &size));
+    EXPECT_EQ(size, 13);
+    CloseHandle(file);
+    EXPECT_EQ(m_folder.ReadFile("data.bin"), std::string("0123ab6789\0\0Z", 13));
+
+    file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    char buffer[32];
+    EXPECT_TRUE(ReadFile(file, buffer, sizeof buffer, &count));
+    EXPECT_EQ(count, 13u);
+    EXPECT_TRUE(ReadFile(file, buffer, sizeof buffer, &count));
+    EXPECT_EQ(count, 0u);
+    EXPECT_FALSE(WriteFile(file, "x", 1, &count));
+    CloseHandle(file);
+
+    file = CreateFile(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+    EXPECT_TRUE(GetFileSizeEx(file, &size));
+    EXPECT_EQ(size, 0);
+    CloseHandle(file);
+
+    file = CreateFile(m_folder.Windows("new.bin"), GENERIC_WRITE, 0, OPEN_ALWAYS);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+}
+
+TEST_F(FileSystemTest, OnlyPlainFilesOpen) {
+    EXPECT_EQ(CreateFile(m_folder.Windows("missing"), GENERIC_READ, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(CreateFile(m_folder.Windows("sub"), GENERIC_READ, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    // A pipe with no writer: opening it must neither block nor succeed.
+    ASSERT_EQ(::mkfifo(m_folder.Posix("pipe").c_str(), 0666), 0);
+    EXPECT_EQ(CreateFile(m_folder.Windows("pipe"), GENERIC_READ, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(CreateFile(m_folder.Windows("pipe"), GENERIC_WRITE, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetFileAttributes(m_folder.Windows("pipe")), FILE_ATTRIBUTE_SYSTEM);
+    EXPECT_FALSE(CloseHandle(INVALID_HANDLE_VALUE));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST(FileSystemErrorTest, ErrorTextsAreReadable) {
+    EXPECT_EQ(ErrorText(ERROR_FILE_NOT_FOUND), "The system cannot find the file specified");
+    EXPECT_EQ(ErrorText(ERROR_DISK_FULL), "There is not enough space on the disk");
+    EXPECT_EQ(ErrorText(99999), "System error 99999");
+}
+
+struct DosCase {
+    unsigned year, month, day, hour, minute, second;
+};
+
+WORD DosDate(const DosCase& c) {
+    return static_cast<WORD>(((c.year - 1980) << 9) | (c.month << 5) | c.day);
+}
+
+WORD DosTime(const DosCase& c) {
+    return static_cast<WORD>((c.hour << 11) | (c.minute << 5) | (c.second / 2));
+}
+
+TEST(FileTimeTest, DosDateTimeRoundTrips) {
+    const DosCase cases[] = {
+        {1980, 1, 1, 0, 0, 0},   {1999, 12, 31, 23, 59, 58}, {2000, 2, 29, 12, 30, 14},
+        {2021, 3, 5, 9, 7, 30},  {2050, 6, 15, 1, 2, 4},     {2107, 12, 31, 23, 59, 58},
+    };
+    for (const DosCase& c : cases) {
+        FILETIME time;
+        ASSERT_TRUE(DosDateTimeToFileTime(DosDate(c), DosTime(c), &time)) << c.year;
+        SYSTEMTIME system;
+        FileTimeToSystemTime(&time, &system);
+        EXPECT_EQ(system.wYear, c.year);
+        EXPECT_EQ(system.wMonth, c.month);
+        EXPECT_EQ(system.wDay, c.day);
+        EXPECT_EQ(system.wHour, c.hour);
+        EXPECT_EQ(system.wMinute, c.minute);
+        EXPECT_EQ(system.wSecond, c.second);
+        WORD date = 0;
+        WORD clock = 0;
+        EXPECT_TRUE(FileTimeToDosDateTime(&time, &date, &clock));
+        EXPECT_EQ(date, DosDate(c)) << c.year;
+        EXPECT_EQ(clock, DosTime(c)) << c.year;
+    }
+}
+
+TEST(FileTimeTest, ImpossibleAndUnrepresentableDatesAreRefused) {
+    const DosCase impossible[] = {
+        {2001, 0, 1, 0, 0, 0}, {2001, 13, 1, 0, 0, 0}, {2001, 2, 29, 0, 0, 0},
+        {2000, 4, 31, 0, 0, 0}, {2001, 1, 0, 0, 0, 0}, {2001, 1, 1, 24, 0, 0}, {2001, 1, 1, 0, 60, 0},
+    };
+    FILETIME time;
+    for (const DosCase& c : impossible)
+        EXPECT_FALSE(DosDateTimeToFileTime(DosDate(c), DosTime(c), &time)) << c.month << "/" << c.day;
+
+    // 1970 and 2200 lie outside the DOS range: refused, with the nearest value given.
+    WORD date = 0;
+    WORD clock = 0;
+    const std::uint64_t secondsTo1970 = 11644473600ull;
+    std::uint64_t value = secondsTo1970 * 10000000ull;
+    time = {static_cast<DWORD>(value), static_cast<DWORD>(value >> 32)};
+    EXPECT_FALSE(FileTimeToDosDateTime(&time, &date, &clock));
+    EXPECT_EQ(date, DosDate({1980, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(clock, 0);
+    value = (secondsTo1970 + 7258118400ull) * 10000000ull;  // 2200-01-01
+    time = {static_cast<DWORD>(value), static_cast<DWORD>(value >> 32)};
+    EXPECT_FALSE(FileTimeToDosDateTime(&time, &date, &clock));
+    EXPECT_EQ(date, DosDate({2107, 12, 31, 0, 0, 0}));
+    EXPECT_EQ(clock, DosTime({0, 0, 0, 23, 59, 58}));
+}
+
+}  // namespace

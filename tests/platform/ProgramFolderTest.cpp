@@ -1,0 +1,30 @@
+// The program folder: the executable's folder unless VANTOR_HOME names another.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "platform/ProgramFolder.h"
+
+namespace {
+
+TEST(ProgramFolder, IsTheExecutablesFolderOrVantorHome) {
+    char executable[PATH_MAX];
+    ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable - 1);
+    ASSERT_GT(length, 0);
+    std::string own(executable, static_cast<std::size_t>(length));
+    own.resize(own.rfind('/'));
+
+    ::unsetenv("VANTOR_HOME");
+    EXPECT_EQ(win::ProgramFolder(), own);
+    ::setenv("VANTOR_HOME", "", 1);
+    EXPECT_EQ(win::ProgramFolder(), own);
+    ::setenv("VANTOR_HOME", "/srv/vantor//", 1);
+    EXPECT_EQ(win::ProgramFolder(), "/srv/vantor");
+    ::setenv("VANTOR_HOME", "/", 1);
+    EXPECT_EQ(win::ProgramFolder(), "/");
+    ::unsetenv("VANTOR_HOME");
+}
+
+}  // namespace
