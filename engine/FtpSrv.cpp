@@ -41,17 +41,7 @@ std::string WithoutTelnetCommands(const char* buffer, int length) {
 // --- Life -------------------------------------------------------------------------------
 
 TFtpServer::TFtpServer(TComponent* owner) : TComponent(owner) {
-    if (!win::GetClassInfo(win::GetModuleInstance(), kServerWindowClass, nullptr)) {
-        win::WNDCLASS windowClass;
-        windowClass.lpfnWndProc = &TFtpServer::WindowProc;
-        windowClass.cbWndExtra = sizeof(TFtpServer*);
-        windowClass.hInstance = win::GetModuleInstance();
-        windowClass.lpszClassName = kServerWindowClass;
-        win::RegisterClass(windowClass);
-    }
-    m_window = win::CreateWindowEx(win::WS_EX_TOOLWINDOW, kServerWindowClass, "", win::WS_POPUP,
-                                   0, 0, 0, 0, 0, win::GetModuleInstance());
-    win::SetWindowLongPtr(m_window, 0, reinterpret_cast<win::LONG_PTR>(this));
+    m_window = win::CreateObjectWindow(kServerWindowClass, &TFtpServer::WindowProc, this);
 
     m_servSocket = new TWSocket(this);
     m_servSocket->SetName("ServerWSocket");
@@ -230,7 +220,7 @@ void TFtpServer::SendAnswer(TFtpCtrlSocket* Client, std::string Answer) {
 
 win::LRESULT TFtpServer::WindowProc(win::HWND window, win::UINT message, win::WPARAM wParam,
                                     win::LPARAM lParam) {
-    auto* server = reinterpret_cast<TFtpServer*>(win::GetWindowLongPtr(window, 0));
+    auto* server = static_cast<TFtpServer*>(win::WindowObject(window));
     if (!server || message < WM_FTPSRV_CLOSE_REQUEST || message > WM_FTPSRV_CLOSE_DATA)
         return win::DefWindowProc(window, message, wParam, lParam);
     server->HandleMessage(message, wParam, lParam);

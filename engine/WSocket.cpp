@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/FtpLimits.h"
+#include "engine/Wait.h"
 #include "platform/Messages.h"
 
 namespace {
@@ -43,11 +44,6 @@ long long LeadingNumber(const std::string& text) {
 
 bool StartsWithDigit(const std::string& text) {
     return !text.empty() && std::isdigit(static_cast<unsigned char>(text[0]));
-}
-
-std::string DottedAddress(win::u_long address) {
-    win::in_addr in{address};
-    return win::inet_ntoa(in);
 }
 
 }  // namespace
@@ -112,17 +108,7 @@ std::string SocketErrorText(int error) {
 // --- Life -----------------------------------------------------------------------------
 
 TCustomWSocket::TCustomWSocket(TComponent* owner) : TComponent(owner) {
-    if (!win::GetClassInfo(win::GetModuleInstance(), kSocketWindowClass, nullptr)) {
-        win::WNDCLASS windowClass;
-        windowClass.lpfnWndProc = &TCustomWSocket::WindowProc;
-        windowClass.cbWndExtra = sizeof(TCustomWSocket*);
-        windowClass.hInstance = win::GetModuleInstance();
-        windowClass.lpszClassName = kSocketWindowClass;
-        win::RegisterClass(windowClass);
-    }
-    m_window = win::CreateWindowEx(win::WS_EX_TOOLWINDOW, kSocketWindowClass, "", win::WS_POPUP,
-                                   0, 0, 0, 0, 0, win::GetModuleInstance());
-    win::SetWindowLongPtr(m_window, 0, reinterpret_cast<win::LONG_PTR>(this));
+    m_window = win::CreateObjectWindow(kSocketWindowClass, &TCustomWSocket::WindowProc, this);
     m_dnsLookupBuffer.reset(new char[kDnsBufferSize]);
     ResetDefaults();
     ++g_socketCount;
@@ -148,7 +134,7 @@ TCustomWSocket::~TCustomWSocket() {
 
 win::LRESULT TCustomWSocket::WindowProc(win::HWND window, win::UINT message, win::WPARAM wParam,
                                         win::LPARAM lParam) {
-    auto* socket = reinterpret_cast<TCustomWSocket*>(win::GetWindowLongPtr(window, 0));
+    auto* socket = static_cast<TCustomWSocket*>(win::WindowObject(window));
     if (!socket) return win::DefWindowProc(window, message, wParam, lParam);
     switch (message) {
         case WM_ASYNCSELECT:
@@ -179,14 +165,22 @@ void TCustomWSocket::ResetDefaults() {
     DeleteBufferedData();
     m_allSent = true;
     m_paused = false;
+    m_lineMode = false;
+    m_lineBuffer.clear();
     m_readCount = 0;
     m_closeInvoked = false;
     m_flushTimeout = 60;
 }
 
 void TCustomWSocket::SetWaitCtrl(TWait* wait) {
-    // FIXME: ask for the wait control's free notification once the control exists.
+    if (m_waitCtrl) m_waitCtrl->RemoveFreeNotification(this);
     m_waitCtrl = wait;
+    if (m_waitCtrl) m_waitCtrl->FreeNotification(this);
+}
+
+void TCustomWSocket::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == m_waitCtrl) m_waitCtrl = nullptr;
 }
 
 // --- Errors -----------------------------------------------------------------------------
@@ -256,8 +250,7 @@ void TCustomWSocket::ChangeState(TSocketState newState) {
     TSocketState oldState = m_state;
     m_state = newState;
     TriggerChangeState(oldState, newState);
-    // FIXME: stop the WaitCtrl here (unless MultiThreaded) when newState is the awaited
-    // state, once the blocking operations and the wait control exist.
+    StopWaitOnState(newState);
 }
 
 // --- Notifications ----------------------------------------------------------------------
@@ -281,6 +274,7 @@ void TCustomWSocket::ProcessAsyncEvent(win::WPARAM wParam, win::LPARAM lParam) {
     if (event & win::FD_ACCEPT) TriggerSessionAvailable(error);
     if ((event & win::FD_CLOSE) && m_state != wsConnecting) {
         ReadLoop(error);  // what arrived before the close is still delivered
+        if (m_lineMode) EndLineRead();
         if (OnSessionClosed && !m_closeInvoked) {
             m_closeInvoked = true;
             TriggerSessionClosed(error);
@@ -293,7 +287,10 @@ void TCustomWSocket::ReadLoop(win::WORD error) {
     try {
         for (;;) {
             m_lastError = 0;
-            if (!TriggerDataAvailable(error)) break;
+            if (m_lineMode)
+                ReadLineStep();
+            else if (!TriggerDataAvailable(error))
+                break;
             if (m_lastError != 0) break;
             win::u_long waiting = 0;
             if (win::ioctlsocket(m_hSocket, win::FIONREAD, &waiting) == win::SOCKET_ERROR) {
@@ -682,7 +679,7 @@ std::string TCustomWSocket::PeerAddressText() {
         ReportSocketError("GetPeerName");
         return "error";
     }
-    return DottedAddress(peer.sin_addr.s_addr);
+    return win::inet_ntoa(peer.sin_addr);
 }
 
 int TCustomWSocket::GetPeerAddr(win::sockaddr* address, int* length) {
@@ -797,59 +794,4 @@ void TCustomWSocket::TimerClear(win::timeval& tv) const {
 bool TCustomWSocket::TimerCmp(const win::timeval& a, const win::timeval& b, bool equal) const {
     bool same = a.tv_sec == b.tv_sec && a.tv_usec == b.tv_usec;
     return same == equal;
-}
-
-// --- Name look-up -----------------------------------------------------------------------
-
-void TCustomWSocket::StartDnsLookup(const std::string& hostName) {
-    if (hostName.empty()) {
-        RaiseError("DNS lookup: invalid host name.");
-        TriggerDnsLookupDone(win::WSAEINVAL);
-        return;
-    }
-    if (m_dnsLookupHandle) {
-        win::WSACancelAsyncRequest(m_dnsLookupHandle);
-        m_dnsLookupHandle = 0;
-    }
-    m_dnsResult.clear();
-    m_dnsResultList.Clear();
-    win::u_long address = win::inet_addr(hostName.c_str());
-    if (address != win::INADDR_NONE || hostName == "255.255.255.255") {
-        m_dnsResult = DottedAddress(address);
-        m_dnsResultList.Add(m_dnsResult);
-        TriggerDnsLookupDone(0);
-        return;
-    }
-    m_dnsLookupHandle = win::WSAAsyncGetHostByName(m_window, WM_ASYNCGETHOSTBYNAME, hostName.c_str(),
-                                                   m_dnsLookupBuffer.get(), kDnsBufferSize);
-    if (!m_dnsLookupHandle)
-        RaiseFormattedError(Format("%s: can't start DNS lookup, error #%d", hostName.c_str(),
-                                   win::WSAGetLastError()));
-}
-
-void TCustomWSocket::AbortDnsLookup() {
-    if (!m_dnsLookupHandle) return;
-    win::HANDLE handle = m_dnsLookupHandle;
-    m_dnsLookupHandle = 0;
-    if (win::WSACancelAsyncRequest(handle) == win::SOCKET_ERROR) {
-        ReportSocketError("WSACancelAsyncRequest");
-        return;
-    }
-    if (!IsDestroying()) TriggerDnsLookupDone(win::WSAEINTR);
-}
-
-void TCustomWSocket::ProcessDnsReply(win::WPARAM wParam, win::LPARAM lParam) {
-    if (m_dnsLookupHandle == 0 || static_cast<win::HANDLE>(wParam) != m_dnsLookupHandle) return;
-    m_dnsLookupHandle = 0;
-    win::WORD error = win::WSAGETASYNCERROR(lParam);
-    if (error == 0) {
-        auto* host = reinterpret_cast<win::hostent*>(m_dnsLookupBuffer.get());
-        for (char** entry = host->h_addr_list; *entry; ++entry) {
-            win::u_long address;
-            std::memcpy(&address, *entry, sizeof address);
-            m_dnsResultList.Add(DottedAddress(address));
-        }
-        if (m_dnsResultList.Count() > 0) m_dnsResult = m_dnsResultList.Strings(0);
-    }
-    TriggerDnsLookupDone(error);
 }

@@ -83,6 +83,18 @@ public:
     virtual void StartDnsLookup(const std::string& hostName);
     virtual void AbortDnsLookup();
 
+    // --- Blocking operations (for hosts that want them; the FTP engine does not) -------
+    // Each waits with the message loop running: through WaitCtrl, or with MultiThreaded
+    // by serving the queue itself. Timeouts are in seconds.
+    // True when the socket reached state during the wait; false at once when it is in it.
+    virtual bool WaitForState(int timeout, TSocketState state);
+    // The next line received, without CR and LF; cut at 253 characters (OnLineTooLong).
+    virtual void ReadLineBlocking(int timeout, std::string& line);
+    // Returns once the send queue is drained, the socket closed or FlushTimeout passed.
+    virtual void FlushBlocking();
+    // Serves the socket until the peer closes.
+    virtual void WaitForClose();
+
     // --- Time values ----------------------------------------------------------------
     virtual bool TimerIsSet(const win::timeval& tv) const;
     virtual void TimerClear(win::timeval& tv) const;
@@ -148,11 +160,15 @@ protected:
     virtual void TriggerDnsLookupDone(win::WORD error);
     virtual void TriggerError();
 
+    void Notification(TComponent* component, TOperation operation) override;
+
     // Message handlers of the hidden window.
     virtual void ProcessAsyncEvent(win::WPARAM wParam, win::LPARAM lParam);
     virtual void ProcessDnsReply(win::WPARAM wParam, win::LPARAM lParam);
 
     void ChangeState(TSocketState newState);
+    // One step of a blocking line read: takes the bytes waiting, up to a line end.
+    void ReadLineStep();
     // Reports the last socket error with the failing function's name.
     void ReportSocketError(const std::string& functionName);
     void TryToSend();
@@ -166,6 +182,15 @@ private:
     static win::LRESULT WindowProc(win::HWND window, win::UINT message, win::WPARAM wParam,
                                    win::LPARAM lParam);
     void ReadLoop(win::WORD error);
+    // Ends a blocking line read and the wait it is in.
+    void EndLineRead();
+    // Runs the wait of the blocking operations until it is stopped or timeout passes;
+    // false when there is nothing to wait with (reported).
+    bool WaitModalFor(int timeout, const std::function<bool()>& done);
+    // The wait control stops when the awaited state (or a close, while waiting to be
+    // connected) arrives.
+    void StopWaitOnState(TSocketState newState);
+    void StopWaitCtrl();
     void PutDataInSendBuffer(const char* data, int length);
     void InternalClose(bool shutdownFirst);
     void SetLingerOption();
@@ -194,6 +219,11 @@ private:
 
     TSocketLingerOnOff m_lingerOnOff = wsLingerOn;
     win::WORD m_lingerTimeout = 0;
+
+    // Blocking line read, and the state WaitForState waits for (wsInvalidState: none).
+    bool m_lineMode = false;
+    std::string m_lineBuffer;
+    TSocketState m_waitState = wsInvalidState;
 
     long long m_readCount = 0;
     bool m_closeInvoked = false;

@@ -304,6 +304,25 @@ LONG_PTR SetWindowLongPtr(HWND handle, int index, LONG_PTR value) {
     return previous;
 }
 
+HWND CreateObjectWindow(const std::string& className, WNDPROC procedure, void* object) {
+    if (!GetClassInfo(GetModuleInstance(), className, nullptr)) {
+        WNDCLASS windowClass;
+        windowClass.lpfnWndProc = procedure;
+        windowClass.cbWndExtra = sizeof(void*);
+        windowClass.hInstance = GetModuleInstance();
+        windowClass.lpszClassName = className;
+        RegisterClass(windowClass);
+    }
+    HWND window = CreateWindowEx(WS_EX_TOOLWINDOW, className, "", WS_POPUP, 0, 0, 0, 0, 0,
+                                 GetModuleInstance());
+    SetWindowLongPtr(window, 0, reinterpret_cast<LONG_PTR>(object));
+    return window;
+}
+
+void* WindowObject(HWND window) {
+    return reinterpret_cast<void*>(GetWindowLongPtr(window, 0));
+}
+
 LRESULT DefWindowProc(HWND, UINT, WPARAM, LPARAM) {
     return 0;
 }

@@ -61,6 +61,13 @@ HWND GetParent(HWND window);
 LONG_PTR GetWindowLongPtr(HWND window, int index);
 LONG_PTR SetWindowLongPtr(HWND window, int index, LONG_PTR value);
 
+// A hidden message window (a tool-window popup with no size) of the class className,
+// registered with procedure on first use, holding object in its extra memory, where
+// the procedure finds it with WindowObject. The components that receive notifications
+// (sockets, the FTP server) each own one.
+HWND CreateObjectWindow(const std::string& className, WNDPROC procedure, void* object);
+void* WindowObject(HWND window);
+
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProc(WNDPROC procedure, HWND window, UINT message, WPARAM wParam,
                        LPARAM lParam);

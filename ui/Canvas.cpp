@@ -111,9 +111,12 @@ double ParametricAngle(const QRectF& box, double x, double y) {
 TCanvas::TCanvas()
     : m_pen(std::make_unique<TPen>()), m_brush(std::make_unique<TBrush>()), m_font(std::make_unique<TFont>()) {
     m_font->OnChange = [this](TObject*) { m_textColor = m_font->Color(); };
+    // As the class library selects a brush: a solid one sets an opaque background of
+    // its colour; any other draws its gaps transparently.
     m_brush->OnChange = [this](TObject*) {
-        m_bkColor = m_brush->Color();
-        m_bkMode = m_brush->Style() == bsClear ? TRANSPARENT : OPAQUE;
+        bool solid = m_brush->Style() == bsSolid && !m_brush->Bitmap();
+        m_bkColor = solid ? m_brush->Color() : (~ColorToRGB(m_brush->Color()) & 0xFFFFFF);
+        m_bkMode = solid ? OPAQUE : TRANSPARENT;
     };
     m_textColor = m_font->Color();
 }

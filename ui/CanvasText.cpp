@@ -235,6 +235,7 @@ int TCanvas::DrawText(const std::string& text, TRect& r, unsigned format) {
             TBrushStyle brushStyle = m_brush->Style();
             TColor bk = m_bkColor;
             int bkMode = m_bkMode;
+            m_brush->SetStyle(bsSolid);
             m_brush->SetColor(m_textColor);
             FillRect(Rect(ux, uy, ux + uw, uy + 1));
             m_brush->SetColor(brushColor);
@@ -252,6 +253,7 @@ void TCanvas::DrawEdge(TRect& r, unsigned edge, unsigned flags) {
     auto side = [&](TRect& rect, TColor topLeft, TColor bottomRight) {
         TColor saved = m_brush->Color();
         TBrushStyle style = m_brush->Style();
+        m_brush->SetStyle(bsSolid);  // edges are solid whatever brush is selected
         if (flags & BF_LEFT) {
             m_brush->SetColor(topLeft);
             FillRect(Rect(rect.Left, rect.Top, rect.Left + 1, rect.Bottom));
@@ -292,6 +294,7 @@ void TCanvas::DrawEdge(TRect& r, unsigned edge, unsigned flags) {
     if (flags & BF_MIDDLE) {
         TColor saved = m_brush->Color();
         TBrushStyle style = m_brush->Style();
+        m_brush->SetStyle(bsSolid);
         m_brush->SetColor(clBtnFace);
         FillRect(inner);
         m_brush->SetColor(saved);
@@ -313,6 +316,7 @@ void TCanvas::DrawFrameControl(const TRect& r, unsigned type, unsigned state) {
     TBrushStyle style = m_brush->Style();
     TColor bk = m_bkColor;
     int bkMode = m_bkMode;
+    m_brush->SetStyle(bsSolid);
     m_brush->SetColor((state & DFCS_INACTIVE) ? clGrayText : clBtnText);
     int offset = (state & DFCS_PUSHED) ? 1 : 0;
     int w = face.Width(), h = face.Height();

@@ -607,7 +607,7 @@ void TStatusBar::Paint() {
 
 void RegisterComCtrlsClasses() {
     std::vector<std::string> alignments{"taLeftJustify", "taRightJustify", "taCenter"};
-    TClassRegistrar<TListColumn>("TListColumn", "")
+    TClassRegistrar<TListColumn>("TListColumn", "TCollectionItem")
         .Enum("Alignment", "TAlignment", alignments, &TListColumn::Alignment, &TListColumn::SetAlignment)
         .String("Caption", &TListColumn::Caption, &TListColumn::SetCaption)
         .Integer("Width", &TListColumn::Width, &TListColumn::SetWidth);
@@ -629,7 +629,7 @@ void RegisterComCtrlsClasses() {
     TClassRegistrar<TCustomRichEdit>("TCustomRichEdit", "TCustomMemo")
         .Bool("PlainText", &TCustomRichEdit::PlainText, &TCustomRichEdit::SetPlainText);
     TClassRegistrar<TRichEdit>("TRichEdit", "TCustomRichEdit").Creatable();
-    TClassRegistrar<TStatusPanel>("TStatusPanel", "")
+    TClassRegistrar<TStatusPanel>("TStatusPanel", "TCollectionItem")
         .Enum("Alignment", "TAlignment", alignments, &TStatusPanel::Alignment, &TStatusPanel::SetAlignment)
         .Enum("Bevel", "TStatusPanelBevel", {"pbNone", "pbLowered", "pbRaised"}, &TStatusPanel::Bevel,
               &TStatusPanel::SetBevel)

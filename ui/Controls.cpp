@@ -537,7 +537,6 @@ void TCustomControl::PaintWindow(TCanvas* canvas) {
 }
 
 void RegisterControlsClasses() {
-    TClassRegistrar<TComponent>("TComponent", "");
     TClassRegistrar<TControl>("TControl", "TComponent")
         .Integer("Left", &TControl::Left, &TControl::SetLeft)
         .Integer("Top", &TControl::Top, &TControl::SetTop)

@@ -1,126 +1,27 @@
 #include "ui/Dialogs.h"
 
-#include <QFileDialog>
-#include <QInputDialog>
-#include <QMessageBox>
 #include <cstdio>
-
-#include "ui/Forms.h"
-#include "ui/QtText.h"
+#include <utility>
 
 namespace {
 
-std::unique_ptr<TDialogService>& Service() {
-    static std::unique_ptr<TDialogService> service = std::make_unique<TDialogService>();
-    return service;
-}
-
-// The button a box answers with when nobody can press one.
-int DefaultButton(unsigned flags) {
-    static const int kButtons[6][3] = {{IDOK, IDOK, IDOK},       {IDOK, IDCANCEL, IDCANCEL},
-                                       {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL},
-                                       {IDYES, IDNO, IDNO},       {IDRETRY, IDCANCEL, IDCANCEL}};
-    unsigned kind = flags & 0xF;
-    unsigned which = (flags >> 8) & 0x3;
-    if (kind > 5) kind = 0;
-    return kButtons[kind][which > 2 ? 0 : which];
+TShowMessageHandler& CurrentHandler() {
+    static TShowMessageHandler handler;
+    return handler;
 }
 
 }  // namespace
 
-int TDialogService::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
-    EnsureApplication();
-    if (IsHeadless()) {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-        return DefaultButton(flags);
+void ShowMessage(const std::string& message) {
+    // A copy, so that a handler that installs another one is not destroyed while it runs.
+    TShowMessageHandler handler = CurrentHandler();
+    if (handler) {
+        handler(message);
+        return;
     }
-    QMessageBox box;
-    box.setWindowTitle(ToQString(caption));
-    box.setText(ToQString(text));
-    switch (flags & 0xF0) {
-    case MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-    default: break;
-    }
-    struct Choice {
-        QMessageBox::StandardButton button;
-        int id;
-    };
-    static const Choice kChoices[6][3] = {
-        {{QMessageBox::Ok, IDOK}, {QMessageBox::NoButton, 0}, {QMessageBox::NoButton, 0}},
-        {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}, {QMessageBox::NoButton, 0}},
-        {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}},
-        {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}},
-        {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::NoButton, 0}},
-        {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}, {QMessageBox::NoButton, 0}}};
-    unsigned kind = (flags & 0xF) > 5 ? 0 : (flags & 0xF);
-    std::vector<Choice> choices;
-    for (const Choice& c : kChoices[kind])
-        if (c.id) choices.push_back(c);
-    QMessageBox::StandardButtons buttons;
-    for (const Choice& c : choices) buttons |= c.button;
-    box.setStandardButtons(buttons);
-    int defaultId = DefaultButton(flags);
-    for (const Choice& c : choices)
-        if (c.id == defaultId) box.setDefaultButton(c.button);
-    int pressed = box.exec();
-    for (const Choice& c : choices)
-        if (c.button == pressed) return c.id;
-    return IDCANCEL;
+    std::fprintf(stderr, "%s\n", message.c_str());
 }
 
-bool TDialogService::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
-    EnsureApplication();
-    if (IsHeadless()) return false;
-    bool ok = false;
-    QString answer = QInputDialog::getText(nullptr, ToQString(caption), ToQString(prompt), QLineEdit::Normal,
-                                           ToQString(value), &ok);
-    if (ok) value = FromQString(answer);
-    return ok;
-}
-
-bool TDialogService::BrowseFolder(const std::string& title, std::string& folder) {
-    EnsureApplication();
-    if (IsHeadless()) return false;
-    QString chosen = QFileDialog::getExistingDirectory(nullptr, ToQString(title), ToQString(folder));
-    if (chosen.isEmpty()) return false;
-    folder = FromQString(chosen);
-    return true;
-}
-
-TDialogService& DialogService() {
-    return *Service();
-}
-
-std::unique_ptr<TDialogService> SetDialogService(std::unique_ptr<TDialogService> service) {
-    std::unique_ptr<TDialogService> old = std::move(Service());
-    Service() = service ? std::move(service) : std::make_unique<TDialogService>();
-    return old;
-}
-
-void ShowMessage(const std::string& text) {
-    DialogService().MessageBox(text, Application ? Application->Title() : std::string(), MB_OK);
-}
-
-int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int) {
-    static const char* kCaptions[] = {"Warning", "Error", "Information", "Confirm", ""};
-    static const unsigned kIcons[] = {MB_ICONWARNING, MB_ICONSTOP, MB_ICONINFORMATION, MB_ICONQUESTION, 0};
-    auto has = [buttons](TMsgDlgBtn b) { return (buttons & (1u << b)) != 0; };
-    unsigned kind = MB_OK;
-    if (has(mbYes) && has(mbNo)) kind = has(mbCancel) ? MB_YESNOCANCEL : MB_YESNO;
-    else if (has(mbAbort)) kind = MB_ABORTRETRYIGNORE;
-    else if (has(mbRetry)) kind = MB_RETRYCANCEL;
-    else if (has(mbOK) && has(mbCancel)) kind = MB_OKCANCEL;
-    int id = DialogService().MessageBox(text, kCaptions[type], kind | kIcons[type]);
-    return id;  // the button ids equal the modal results (IDOK = mrOk, IDYES = mrYes, ...)
-}
-
-bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
-    return DialogService().InputQuery(caption, prompt, value);
-}
-
-bool SelectDirectory(const std::string& title, std::string& folder) {
-    return DialogService().BrowseFolder(title, folder);
+TShowMessageHandler SetShowMessageHandler(TShowMessageHandler handler) {
+    return std::exchange(CurrentHandler(), std::move(handler));
 }

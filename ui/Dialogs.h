@@ -1,11 +1,29 @@
-// Message boxes, input queries and folder browsing behind one replaceable service, so
-// that tests can answer them and a run without a display never waits on one. The
-// default service shows Qt dialogs on a display and, headless, answers with the
-// default button at once (and writes the text to standard error).
+// The class library's simple message box, without a toolkit. ShowMessage hands the
+// text to the installed handler: the GUI installs one that shows a box, tests install
+// one that records the texts, and with none installed the text goes to standard error,
+// so a headless server never blocks on a box that nobody can close.
 #pragma once
 
-#include <memory>
+#include <functional>
 #include <string>
+
+using TShowMessageHandler = std::function<void(const std::string& message)>;
+
+void ShowMessage(const std::string& message);
+
+// Installs the handler that ShowMessage uses from now on (an empty one restores the
+// standard-error default) and returns the one it replaces, so a caller can put it back.
+TShowMessageHandler SetShowMessageHandler(TShowMessageHandler handler);
+
+// --- The GUI's dialogs (the ui library; DialogService.cpp) ---------------------------
+//
+// Message boxes, input queries and folder browsing go through one replaceable service,
+// so that tests can answer them and a run without a display never waits on one. The
+// default service shows Qt dialogs on a display and, headless, answers with the
+// default button at once (writing the text to standard error). Once the GUI's
+// application exists, ShowMessage goes through the service too.
+
+#include <memory>
 
 constexpr unsigned MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3,
                    MB_YESNO = 0x4, MB_RETRYCANCEL = 0x5, MB_ICONSTOP = 0x10, MB_ICONERROR = 0x10,
@@ -25,14 +43,13 @@ public:
 };
 
 TDialogService& DialogService();
-// Installs another service and returns the one it replaces.
+// Installs another service (nullptr: the default) and returns the one it replaces.
 std::unique_ptr<TDialogService> SetDialogService(std::unique_ptr<TDialogService> service);
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll };
 using TMsgDlgButtons = unsigned;  // bits 1 << TMsgDlgBtn
 
-void ShowMessage(const std::string& text);
 // Returns the modal result of the button chosen (mrYes, mrOk, ...).
 int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);

@@ -221,7 +221,7 @@ void TPaintBox::Paint() {
 }
 
 void RegisterExtCtrlsClasses() {
-    TClassRegistrar<TTimer>("TTimer", "").Creatable()
+    TClassRegistrar<TTimer>("TTimer", "TComponent").Creatable()
         .Bool("Enabled", &TTimer::Enabled, &TTimer::SetEnabled)
         .Integer("Interval", &TTimer::Interval, &TTimer::SetInterval, "Cardinal")
         .Event("OnTimer", &TTimer::OnTimer);

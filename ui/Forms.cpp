@@ -72,6 +72,10 @@ void EnsureApplication() {
     Application = new TApplication();
     Screen = new TScreen();
     RegisterStandardClasses();
+    // From now on ShowMessage shows a box (or answers by itself headless).
+    SetShowMessageHandler([](const std::string& text) {
+        DialogService().MessageBox(text, Application->Title(), MB_OK);
+    });
 }
 
 // --- TCustomForm ------------------------------------------------------------------
@@ -190,7 +194,9 @@ void TCustomForm::SetMenu(TMainMenu* menu) {
     m_menu = menu;
     if (menu) {
         FreeNotification(menu);
-        menu->OnChange = [this](TObject*) { RebuildMenuBar(); };
+        menu->OnChange = [this](TObject*) {
+            if (!IsDestroying()) RebuildMenuBar();
+        };
     }
     RebuildMenuBar();
 }

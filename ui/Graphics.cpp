@@ -674,7 +674,7 @@ void RegisterGraphicsClasses() {
             v = color;
             return true;
         });
-    TClassRegistrar<TGraphicsObject>("TGraphicsObject", "");
+    TClassRegistrar<TGraphicsObject>("TGraphicsObject", "TPersistent");
     TClassRegistrar<TFont>("TFont", "TGraphicsObject")
         .Integer("Charset", &TFont::Charset, &TFont::SetCharset, "TFontCharset")
         .Color("Color", &TFont::Color, &TFont::SetColor)
@@ -701,8 +701,8 @@ void RegisterGraphicsClasses() {
               {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal", "bsBDiagonal", "bsCross",
                "bsDiagCross"},
               &TBrush::Style, &TBrush::SetStyle);
-    TClassRegistrar<TPicture>("TPicture", "").Binary("Data", &TPicture::Data, &TPicture::SetData);
-    TClassRegistrar<TGraphic>("TGraphic", "");
+    TClassRegistrar<TPicture>("TPicture", "TPersistent").Binary("Data", &TPicture::Data, &TPicture::SetData);
+    TClassRegistrar<TGraphic>("TGraphic", "TPersistent");
     TClassRegistrar<TBitmap>("TBitmap", "TGraphic")
         .Binary("Data", &TBitmap::SaveToBytes, &TBitmap::LoadFromBytes);
     TClassRegistrar<TIcon>("TIcon", "TGraphic").Binary("Data", &TIcon::SaveToBytes, &TIcon::LoadFromBytes);

@@ -178,7 +178,7 @@ void TCustomImageList::SetData(const std::string& data) {
 }
 
 void RegisterImgListClasses() {
-    TClassRegistrar<TCustomImageList>("TCustomImageList", "")
+    TClassRegistrar<TCustomImageList>("TCustomImageList", "TComponent")
         .Color("BkColor", &TCustomImageList::BkColor, &TCustomImageList::SetBkColor)
         .Integer("Height", &TCustomImageList::Height, &TCustomImageList::SetHeight)
         .Integer("Width", &TCustomImageList::Width, &TCustomImageList::SetWidth)

@@ -233,7 +233,7 @@ void TPopupMenu::Popup(int x, int y) {
 }
 
 void RegisterMenusClasses() {
-    TClassRegistrar<TMenuItem>("TMenuItem", "").Creatable()
+    TClassRegistrar<TMenuItem>("TMenuItem", "TComponent").Creatable()
         .String("Caption", &TMenuItem::Caption, &TMenuItem::SetCaption)
         .Bool("Checked", &TMenuItem::Checked, &TMenuItem::SetChecked)
         .Bool("Default", &TMenuItem::Default, &TMenuItem::SetDefault)
@@ -245,7 +245,7 @@ void RegisterMenusClasses() {
         .Integer("Tag", &TMenuItem::Tag, &TMenuItem::SetTag)
         .Bool("Visible", &TMenuItem::Visible, &TMenuItem::SetVisible)
         .Event("OnClick", &TMenuItem::OnClick);
-    TClassRegistrar<TMenu>("TMenu", "");
+    TClassRegistrar<TMenu>("TMenu", "TComponent");
     TClassRegistrar<TMainMenu>("TMainMenu", "TMenu").Creatable();
     TClassRegistrar<TPopupMenu>("TPopupMenu", "TMenu").Creatable()
         .Enum("Alignment", "TPopupAlignment", {"paLeft", "paRight", "paCenter"}, &TPopupMenu::Alignment,

@@ -348,6 +348,9 @@ void RegisterStandardClasses() {
     static bool registered = false;
     if (registered) return;
     registered = true;
+    TClassRegistrar<TPersistent>("TPersistent", "");
+    TClassRegistrar<TComponent>("TComponent", "TPersistent");
+    TClassRegistrar<TCollectionItem>("TCollectionItem", "TPersistent");
     RegisterGraphicsClasses();
     RegisterMenusClasses();
     RegisterControlsClasses();

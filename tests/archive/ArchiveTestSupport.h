@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "archive/ZipArch.h"
-#include "tests/support/DialogRecorder.h"
 #include "platform/Paths.h"
 #include "ui/Dialogs.h"
 
@@ -100,7 +99,10 @@ inline CommandResult Shell(const std::string& folder, const std::string& command
 // Records ShowMessage texts and the component's messages while it lives.
 class Recorder {
 public:
-    Recorder() = default;
+    Recorder() {
+        m_previous = SetShowMessageHandler([this](const std::string& text) { shown.push_back(text); });
+    }
+    ~Recorder() { SetShowMessageHandler(m_previous); }
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
@@ -111,7 +113,7 @@ public:
         };
     }
     bool Shown(const std::string& text) const {
-        for (const std::string& s : m_boxes.shown)
+        for (const std::string& s : shown)
             if (s == text) return true;
         return false;
     }
@@ -126,12 +128,12 @@ public:
         return all;
     }
 
-    std::vector<std::string>& shown = m_boxes.shown;
+    std::vector<std::string> shown;
     std::vector<std::string> messages;
     std::vector<int> codes;
 
 private:
-    testing_support::DialogRecorder m_boxes;
+    TShowMessageHandler m_previous;
 };
 
 }  // namespace archive_test

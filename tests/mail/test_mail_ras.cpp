@@ -4,7 +4,6 @@
 
 #include <map>
 
-#include "tests/support/DialogRecorder.h"
 #include "ui/Dialogs.h"
 #include "mail/agsocket.h"
 #include "mail/blRasCmp.h"
@@ -73,11 +72,17 @@ public:
 
 struct RasFixture : ::testing::Test {
     std::shared_ptr<ScriptedRas> service = std::make_shared<ScriptedRas>();
-    testing_support::DialogRecorder recorder;
-    std::vector<std::string>& boxes = recorder.shown;
+    std::vector<std::string> boxes;
+    TShowMessageHandler m_previous;
 
-    RasFixture() { SetRasProvider(service); }
-    ~RasFixture() override { SetRasProvider(nullptr); }
+    RasFixture() {
+        m_previous = SetShowMessageHandler([this](const std::string& text) { boxes.push_back(text); });
+        SetRasProvider(service);
+    }
+    ~RasFixture() override {
+        SetRasProvider(nullptr);
+        SetShowMessageHandler(m_previous);
+    }
 };
 
 TEST_F(RasFixture, MachineWithoutDialUpHasNoEntriesAndDialsNothing) {
