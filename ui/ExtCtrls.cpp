@@ -209,6 +209,17 @@ void TImage::Paint() {
     Canvas()->StretchDraw(r, graphic);
 }
 
+// --- TPaintBox ---------------------------------------------------------------------
+
+TPaintBox::TPaintBox(TComponent* owner) : TGraphicControl(owner) {
+    m_controlStyle |= csReplicatable;
+    SetBounds(0, 0, 105, 105);
+}
+
+void TPaintBox::Paint() {
+    if (OnPaint) OnPaint(this);
+}
+
 void RegisterExtCtrlsClasses() {
     TClassRegistrar<TTimer>("TTimer", "").Creatable()
         .Bool("Enabled", &TTimer::Enabled, &TTimer::SetEnabled)
@@ -225,6 +236,7 @@ void RegisterExtCtrlsClasses() {
         .Enum("BorderStyle", "TBorderStyle", {"bsNone", "bsSingle"}, &TCustomPanel::BorderStyle,
               &TCustomPanel::SetBorderStyle);
     TClassRegistrar<TPanel>("TPanel", "TCustomPanel").Creatable();
+    TClassRegistrar<TPaintBox>("TPaintBox", "TGraphicControl").Creatable().Event("OnPaint", &TPaintBox::OnPaint);
     TClassRegistrar<TImage>("TImage", "TGraphicControl").Creatable()
         .Bool("AutoSize", &TImage::AutoSize, &TImage::SetAutoSize)
         .Bool("Center", &TImage::Center, &TImage::SetCenter)

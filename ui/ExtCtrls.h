@@ -92,4 +92,14 @@ private:
     bool m_stretch = false, m_center = false, m_transparent = false, m_autoSize = false;
 };
 
+// A windowless surface that its owner paints in OnPaint through Canvas.
+class TPaintBox : public TGraphicControl {
+public:
+    explicit TPaintBox(TComponent* owner);
+    TNotifyEvent OnPaint;
+
+protected:
+    void Paint() override;
+};
+
 void RegisterExtCtrlsClasses();

@@ -663,7 +663,11 @@ void TPicture::Assign(const TPersistent* source) {
 
 void RegisterGraphicsClasses() {
     RegisterIntegerIdents(
-        "TColor", [](long long v, std::string& ident) { return ColorToIdent(static_cast<TColor>(v), ident); },
+        "TColor",
+        [](long long v, std::string& ident) {
+            ident = ColorToString(static_cast<TColor>(v));  // a name, or "$00BBGGRR"
+            return true;
+        },
         [](const std::string& ident, long long& v) {
             TColor color;
             if (!IdentToColor(ident, color)) return false;

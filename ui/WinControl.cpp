@@ -233,7 +233,7 @@ win::LRESULT TWinControl::StdWndProc(win::HWND window, win::UINT msg, win::WPARA
 }
 
 void TWinControl::CreateParams(TCreateParams& params) {
-    params.Caption = Text();
+    params.Caption = m_widget ? Text() : m_text;  // a wrapped widget holds the text once it exists
     params.Style = WS_CHILD | WS_CLIPSIBLINGS;
     if (m_visible) params.Style |= WS_VISIBLE;
     if (!m_enabled) params.Style |= WS_DISABLED;

@@ -1,0 +1,220 @@
+// The canvas keeps the windowing API's pixel rules: exclusive right and bottom edges,
+// a clear pen shrinking filled shapes, XOR that undoes itself, pies by radial points,
+// monochrome conversion by the text and background colours, raster operations.
+#include <gtest/gtest.h>
+
+#include "tests/ui/UiTestSupport.h"
+#include "ui/Forms.h"
+#include "ui/Graphics.h"
+
+namespace {
+
+struct Surface {
+    TBitmap bitmap;
+    Surface(int w, int h) {
+        EnsureApplication();
+        bitmap.SetSize(w, h);
+        bitmap.Canvas()->Brush()->SetColor(clWhite);
+        bitmap.Canvas()->FillRect(Rect(0, 0, w, h));
+    }
+    TCanvas* C() { return bitmap.Canvas(); }
+};
+
+TEST(Canvas, FillRectLeavesRightAndBottomEdgesOut) {
+    Surface s(20, 20);
+    s.C()->Brush()->SetColor(clRed);
+    s.C()->FillRect(Rect(2, 3, 7, 9));
+    EXPECT_EQ(s.C()->Pixels(2, 3), clRed);
+    EXPECT_EQ(s.C()->Pixels(6, 8), clRed);
+    EXPECT_EQ(s.C()->Pixels(7, 8), clWhite);
+    EXPECT_EQ(s.C()->Pixels(6, 9), clWhite);
+    EXPECT_EQ(s.C()->Pixels(1, 3), clWhite);
+}
+
+TEST(Canvas, RectangleOutlineAndClearPenShrink) {
+    Surface s(20, 20);
+    s.C()->Pen()->SetColor(clBlue);
+    s.C()->Brush()->SetColor(clLime);
+    s.C()->Rectangle(2, 2, 8, 8);
+    EXPECT_EQ(s.C()->Pixels(2, 2), clBlue);
+    EXPECT_EQ(s.C()->Pixels(7, 7), clBlue);
+    EXPECT_EQ(s.C()->Pixels(8, 7), clWhite);
+    EXPECT_EQ(s.C()->Pixels(4, 4), clLime);
+    s.C()->Pen()->SetStyle(psClear);
+    s.C()->Rectangle(10, 10, 16, 16);
+    EXPECT_EQ(s.C()->Pixels(10, 10), clLime);
+    EXPECT_EQ(s.C()->Pixels(14, 14), clLime);
+    EXPECT_EQ(s.C()->Pixels(15, 14), clWhite);  // one pixel short without a pen
+    EXPECT_EQ(s.C()->Pixels(14, 15), clWhite);
+}
+
+TEST(Canvas, LineToLeavesTheEndPointOut) {
+    Surface s(20, 20);
+    s.C()->MoveTo(2, 5);
+    s.C()->LineTo(10, 5);
+    EXPECT_EQ(s.C()->Pixels(2, 5), clBlack);
+    EXPECT_EQ(s.C()->Pixels(9, 5), clBlack);
+    EXPECT_EQ(s.C()->Pixels(10, 5), clWhite);
+    EXPECT_EQ(s.C()->PenPos(), Point(10, 5));
+}
+
+TEST(Canvas, XorDrawnTwiceLeavesNothing) {
+    Surface s(40, 40);
+    s.C()->Brush()->SetColor(clYellow);
+    s.C()->FillRect(Rect(0, 0, 20, 40));
+    QImage before = s.bitmap.ToQImage();
+    s.C()->Pen()->SetMode(pmXor);
+    s.C()->Pen()->SetColor(clWhite);
+    for (int pass = 0; pass < 2; ++pass) {
+        s.C()->Polyline({Point(1, 1), Point(35, 20), Point(5, 38), Point(1, 1)});
+        s.C()->Pen()->SetWidth(3);
+        s.C()->MoveTo(0, 30);
+        s.C()->LineTo(39, 2);
+        s.C()->Pen()->SetWidth(1);
+        s.C()->DrawFocusRect(Rect(3, 3, 30, 30));
+    }
+    EXPECT_EQ(s.bitmap.ToQImage(), before);
+}
+
+TEST(Canvas, PieCoversOnlyTheSweepBetweenItsRadials) {
+    Surface s(80, 80);
+    s.C()->Pen()->SetStyle(psClear);
+    s.C()->Brush()->SetColor(clBlue);
+    // Counter-clockwise from the right radial to the top one: the upper-right quarter.
+    s.C()->Pie(0, 0, 80, 80, 80, 40, 40, 0);
+    EXPECT_EQ(s.C()->Pixels(60, 20), clBlue);
+    EXPECT_EQ(s.C()->Pixels(20, 20), clWhite);
+    EXPECT_EQ(s.C()->Pixels(60, 60), clWhite);
+    EXPECT_EQ(s.C()->Pixels(20, 60), clWhite);
+    // Coinciding radials make the whole ellipse.
+    Surface full(80, 80);
+    full.C()->Pen()->SetStyle(psClear);
+    full.C()->Brush()->SetColor(clBlue);
+    full.C()->Pie(0, 0, 80, 80, 80, 40, 80, 40);
+    EXPECT_EQ(full.C()->Pixels(20, 60), clBlue);
+}
+
+TEST(Canvas, MonochromeBlitsMapThroughTextAndBackgroundColours) {
+    EnsureApplication();
+    TBitmap mono;
+    mono.SetSize(2, 1);
+    mono.SetMonochrome(true);
+    mono.Canvas()->SetPixels(0, 0, clBlack);
+    mono.Canvas()->SetPixels(1, 0, clWhite);
+    Surface s(4, 1);
+    s.C()->SetTextColor(clRed);
+    s.C()->SetBkColor(clBlue);
+    s.C()->BitBlt(0, 0, 2, 1, mono.Canvas(), 0, 0, SRCCOPY);
+    EXPECT_EQ(s.C()->Pixels(0, 0), clRed);
+    EXPECT_EQ(s.C()->Pixels(1, 0), clBlue);
+    // Colour to monochrome: the source's background colour becomes white.
+    TBitmap colour;
+    colour.SetSize(2, 1);
+    colour.Canvas()->SetPixels(0, 0, clFuchsia);
+    colour.Canvas()->SetPixels(1, 0, clGreen);
+    colour.Canvas()->SetBkColor(clFuchsia);
+    TBitmap mask;
+    mask.SetSize(2, 1);
+    mask.SetMonochrome(true);
+    mask.Canvas()->BitBlt(0, 0, 2, 1, colour.Canvas(), 0, 0, SRCCOPY);
+    EXPECT_EQ(mask.Canvas()->Pixels(0, 0), clWhite);
+    EXPECT_EQ(mask.Canvas()->Pixels(1, 0), clBlack);
+}
+
+TEST(Canvas, RasterOperationsCombineSourceDestinationAndBrush) {
+    struct Case {
+        std::uint32_t rop;
+        TColor expected;
+    };
+    // Destination red, source lime, brush blue; 0xB8074A takes the destination where the
+    // source is set and the brush elsewhere, 0xE20746 the other way round.
+    const Case cases[] = {{SRCCOPY, clLime},       {SRCPAINT, clYellow},    {SRCAND, clBlack},
+                          {SRCINVERT, clYellow},   {PATCOPY, clBlue},       {PATINVERT, clFuchsia},
+                          {DSTINVERT, clAqua},     {BLACKNESS, clBlack},    {WHITENESS, clWhite},
+                          {0x00B8074A, clBlue},    {0x00E20746, clRed}};
+    for (const Case& c : cases) {
+        Surface source(1, 1);
+        source.C()->SetPixels(0, 0, clLime);
+        Surface dest(1, 1);
+        dest.C()->SetPixels(0, 0, clRed);
+        dest.C()->Brush()->SetColor(clBlue);
+        dest.C()->BitBlt(0, 0, 1, 1, source.C(), 0, 0, c.rop);
+        EXPECT_EQ(dest.C()->Pixels(0, 0), c.expected) << std::hex << c.rop;
+    }
+}
+
+TEST(Canvas, DrawTextCalcRectMeasuresWithoutDrawing) {
+    Surface s(200, 50);
+    QImage before = s.bitmap.ToQImage();
+    TRect r = Rect(0, 0, 0, 0);
+    int height = s.C()->DrawText("&Hello", r, DT_SINGLELINE | DT_CALCRECT);
+    EXPECT_EQ(s.bitmap.ToQImage(), before);
+    EXPECT_GT(r.Right, 0);
+    EXPECT_EQ(r.Bottom, height);
+    EXPECT_EQ(r.Right, s.C()->TextWidth("Hello"));
+}
+
+TEST(Canvas, MulDivRoundsHalfAwayFromZeroAndRoundTiesToEven) {
+    struct Case {
+        int number, numerator, denominator, expected;
+    };
+    const Case cases[] = {{5, 1, 2, 3},   {-5, 1, 2, -3},  {7, 1, 2, 4},       {1, 1, 3, 0},
+                          {2, 1, 3, 1},   {10, 0, 3, 0},   {1, 1, 0, -1},      {0x7FFFFFFF, 2, 1, -1},
+                          {300, 96, 72, 400}, {-7, 3, -2, 11}};
+    for (const Case& c : cases)
+        EXPECT_EQ(MulDiv(c.number, c.numerator, c.denominator), c.expected)
+            << c.number << "*" << c.numerator << "/" << c.denominator;
+    EXPECT_EQ(Round(0.5L), 0);
+    EXPECT_EQ(Round(1.5L), 2);
+    EXPECT_EQ(Round(2.5L), 2);
+    EXPECT_EQ(Round(-2.5L), -2);
+    EXPECT_EQ(Round(2.6L), 3);
+}
+
+TEST(Graphics, BitmapAndIconFilesRoundTrip) {
+    EnsureApplication();
+    std::string dir = testing::TempDir();
+    TBitmap bitmap;
+    bitmap.SetSize(3, 2);
+    bitmap.Canvas()->SetPixels(2, 1, clRed);
+    bitmap.SaveToFile(dir + "/round.bmp");
+    TBitmap loaded;
+    loaded.LoadFromFile(dir + "/round.bmp");
+    EXPECT_EQ(loaded.Width(), 3);
+    EXPECT_EQ(loaded.Canvas()->Pixels(2, 1), clRed);
+    EXPECT_EQ(loaded.TransparentColor() & 0xFFFFFF, clWhite);  // the bottom-left pixel
+
+    TBitmap mono;
+    mono.SetSize(8, 8);
+    mono.SetMonochrome(true);
+    mono.Canvas()->SetPixels(1, 1, clBlack);
+    mono.SaveToFile(dir + "/mono.bmp");
+    TBitmap monoLoaded;
+    monoLoaded.LoadFromFile(dir + "/mono.bmp");
+    EXPECT_TRUE(monoLoaded.Monochrome());
+    EXPECT_EQ(monoLoaded.Canvas()->Pixels(1, 1), clBlack);
+
+    TIcon icon;
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    image.setPixel(3, 4, qRgba(255, 0, 0, 255));
+    icon.SetQImage(image);
+    icon.SaveToFile(dir + "/round.ico");
+    TIcon iconLoaded;
+    iconLoaded.LoadFromFile(dir + "/round.ico");
+    EXPECT_EQ(iconLoaded.Width(), 16);
+    EXPECT_EQ(qAlpha(iconLoaded.ToQImage().pixel(0, 0)), 0);
+    EXPECT_EQ(iconLoaded.ToQImage().pixel(3, 4), qRgba(255, 0, 0, 255));
+    EXPECT_THROW(iconLoaded.LoadFromFile(dir + "/round.bmp"), EInvalidGraphic);
+}
+
+TEST(Graphics, ColoursByNameAndHex) {
+    EXPECT_EQ(StringToColor("clBtnFace"), clBtnFace);
+    EXPECT_EQ(StringToColor("$000000FF"), clRed);
+    EXPECT_EQ(ColorToString(clRed), "clRed");
+    EXPECT_EQ(ColorToString(0x123456), "$00123456");
+    EXPECT_EQ(ColorToRGB(clBtnFace), GetSysColor(COLOR_BTNFACE));
+    EXPECT_THROW(StringToColor("clNoSuch"), EConvertError);
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// The one loop: a modal form's loop ends on ModalResult while socket events, posted
+// messages and timers keep being served; posted messages reach controls through their
+// handles; hooks run in front of a control's procedure.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/WinSock.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/ExtCtrls.h"
+#include "ui/Forms.h"
+#include "ui/StdCtrls.h"
+
+namespace {
+
+constexpr win::UINT WM_LISTENER = win::WM_USER + 1;
+constexpr win::UINT WM_SERVER = win::WM_USER + 2;
+constexpr win::UINT WM_CLIENT = win::WM_USER + 3;
+constexpr int kChunks = 5;
+constexpr int kChunkSize = 1000;
+
+// A loopback pair driven by window messages: the client sends a chunk on every timer
+// tick, the server counts what it receives and ends the modal form when all is there.
+struct Loopback {
+    win::HWND window = 0;
+    win::SOCKET listener = win::INVALID_SOCKET, server = win::INVALID_SOCKET, client = win::INVALID_SOCKET;
+    int sent = 0, received = 0;
+    TCustomForm* form = nullptr;
+
+    static win::LRESULT Procedure(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
+        auto* self = reinterpret_cast<Loopback*>(win::GetWindowLongPtr(hwnd, win::GWLP_USERDATA));
+        if (!self) return 0;
+        if (msg == WM_LISTENER && win::WSAGETSELECTEVENT(lParam) == win::FD_ACCEPT) {
+            self->server = win::accept(self->listener, nullptr, nullptr);
+            win::WSAAsyncSelect(self->server, hwnd, WM_SERVER, win::FD_READ | win::FD_CLOSE);
+        } else if (msg == WM_SERVER && win::WSAGETSELECTEVENT(lParam) == win::FD_READ) {
+            char buffer[4096];
+            int n = win::recv(self->server, buffer, sizeof buffer, 0);
+            if (n > 0) self->received += n;
+            if (self->received == kChunks * kChunkSize) self->form->SetModalResult(mrOk);
+        } else if (msg == win::WM_TIMER && wParam == 1 && self->sent < kChunks) {
+            char chunk[kChunkSize];
+            std::memset(chunk, 'x', sizeof chunk);
+            if (win::send(self->client, chunk, sizeof chunk, 0) == kChunkSize) ++self->sent;
+        } else if (msg == win::WM_TIMER && wParam == 2) {
+            self->form->SetModalResult(mrAbort);  // the watchdog
+        }
+        return 0;
+    }
+};
+
+TEST(Loop, ModalFormKeepsServingSocketsUntilModalResult) {
+    EnsureApplication();
+    win::WSADATA data;
+    ASSERT_EQ(win::WSAStartup(0x0101, &data), 0);
+    win::WNDCLASS windowClass;
+    windowClass.lpfnWndProc = &Loopback::Procedure;
+    windowClass.lpszClassName = "LoopbackTestWindow";
+    win::RegisterClass(windowClass);
+    Loopback loop;
+    loop.window = win::CreateWindowEx(0, "LoopbackTestWindow", "", 0, 0, 0, 0, 0, 0, win::GetModuleInstance());
+    win::SetWindowLongPtr(loop.window, win::GWLP_USERDATA, reinterpret_cast<win::LONG_PTR>(&loop));
+
+    loop.listener = win::socket(win::AF_INET, win::SOCK_STREAM, win::IPPROTO_TCP);
+    win::sockaddr_in address{};
+    address.sin_family = win::AF_INET;
+    address.sin_addr.s_addr = win::inet_addr("127.0.0.1");
+    address.sin_port = 0;
+    ASSERT_EQ(win::bind(loop.listener, reinterpret_cast<win::sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(win::listen(loop.listener, 5), 0);
+    int length = sizeof address;
+    win::getsockname(loop.listener, reinterpret_cast<win::sockaddr*>(&address), &length);
+    win::WSAAsyncSelect(loop.listener, loop.window, WM_LISTENER, win::FD_ACCEPT);
+    loop.client = win::socket(win::AF_INET, win::SOCK_STREAM, win::IPPROTO_TCP);
+    win::WSAAsyncSelect(loop.client, loop.window, WM_CLIENT, win::FD_CONNECT);
+    win::connect(loop.client, reinterpret_cast<win::sockaddr*>(&address), sizeof address);
+
+    TForm form(nullptr);
+    loop.form = &form;
+    win::SetTimer(loop.window, 1, 10, nullptr);
+    win::SetTimer(loop.window, 2, 10000, nullptr);
+    TModalResult result = form.ShowModal();
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(loop.received, kChunks * kChunkSize);
+    EXPECT_FALSE(form.Visible());
+
+    win::DestroyWindow(loop.window);
+    win::closesocket(loop.client);
+    win::closesocket(loop.server);
+    win::closesocket(loop.listener);
+    win::WSACleanup();
+}
+
+TEST(Loop, ModalLoopHonoursCloseQuery) {
+    EnsureApplication();
+    TForm form(nullptr);
+    int asked = 0;
+    form.OnCloseQuery = [&](TObject*, bool& canClose) { canClose = ++asked > 1; };
+    TTimer timer(nullptr);
+    timer.SetInterval(5);
+    timer.OnTimer = [&](TObject*) { form.SetModalResult(mrCancel); };
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+    EXPECT_EQ(asked, 2);  // the first refusal kept the loop running
+}
+
+TEST(Loop, PostedMessagesReachTheControlThroughItsHandle) {
+    EnsureApplication();
+    TForm form(nullptr);
+    auto* edit = new TEdit(&form);
+    edit->SetParent(&form);
+    std::vector<int> order;
+    edit->AddMessageHook([&](TMessage& m, const TWndMethod& next) {
+        if (m.Msg == win::WM_USER + 7) order.push_back(1);
+        next(m);
+    });
+    int late = edit->AddMessageHook([&](TMessage& m, const TWndMethod& next) {
+        if (m.Msg == win::WM_USER + 7) {
+            order.push_back(2);
+            m.Result = 42;
+            if (m.WParam == 1) return;  // handled: the earlier hook and the control never see it
+        }
+        next(m);
+    });
+    bool reached = false;
+    TWndMethod previous = edit->WindowProc;
+    edit->WindowProc = [&](TMessage& m) {
+        if (m.Msg == win::WM_USER + 7) reached = true;
+        previous(m);
+    };
+    win::PostMessage(edit->Handle(), win::WM_USER + 7, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return reached; }));
+    EXPECT_EQ(order, (std::vector<int>{2, 1}));
+    order.clear();
+    reached = false;
+    EXPECT_EQ(win::SendMessage(edit->Handle(), win::WM_USER + 7, 1, 0), 42);
+    EXPECT_EQ(order, (std::vector<int>{2}));
+    EXPECT_FALSE(reached);
+    edit->RemoveMessageHook(late);
+    win::SendMessage(edit->Handle(), win::WM_USER + 7, 1, 0);
+    EXPECT_TRUE(reached);
+    // A message posted to a freed control's window is dropped.
+    win::HWND handle = edit->Handle();
+    delete edit;
+    win::PostMessage(handle, win::WM_USER + 7, 0, 0);
+    Application->ProcessMessages();
+    EXPECT_FALSE(win::IsWindow(handle));
+}
+
+TEST(Loop, ClickOnAWindowlessChildIsRoutedByItsParent) {
+    EnsureApplication();
+    TForm form(nullptr);
+    form.SetClientSize(200, 100);
+    auto* box = new TPaintBox(&form);
+    box->SetParent(&form);
+    box->SetBounds(50, 20, 40, 30);
+    int clicks = 0;
+    TPoint where;
+    box->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int x, int y) { where = Point(x, y); };
+    box->OnClick = [&](TObject*) { ++clicks; };
+    form.Show();
+    ClickWidget(&form, 60, 25);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(where, Point(10, 5));
+    ClickWidget(&form, 10, 10);  // outside the child
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(Loop, AlignedChildrenShareTheClientArea) {
+    EnsureApplication();
+    TForm form(nullptr);
+    form.SetClientSize(300, 200);
+    auto* top = new TPanel(&form);
+    top->SetParent(&form);
+    top->SetHeight(30);
+    top->SetAlign(alTop);
+    auto* bottom = new TPanel(&form);
+    bottom->SetParent(&form);
+    bottom->SetHeight(20);
+    bottom->SetAlign(alBottom);
+    auto* client = new TPanel(&form);
+    client->SetParent(&form);
+    client->SetAlign(alClient);
+    EXPECT_EQ(top->BoundsRect(), Rect(0, 0, 300, 30));
+    EXPECT_EQ(bottom->BoundsRect(), Rect(0, 180, 300, 200));
+    EXPECT_EQ(client->BoundsRect(), Rect(0, 30, 300, 180));
+    form.SetClientSize(400, 250);
+    EXPECT_EQ(client->BoundsRect(), Rect(0, 30, 400, 230));
+}
+
+}  // namespace
