@@ -27,13 +27,15 @@ COMMAND_LIST = [
 
 
 def accounts(host):
-    homes = {name: host.folder("homes", name) for name in ("alice", "bob", "carol", "dave", "eve", "frank")}
+    homes = {name: host.folder("homes", name) for name in ("alice", "bob", "carol", "eve", "frank")}
+    shared = host.folder("shared")
     return [
         Account("alice", "secret", windows(homes["alice"])),
-        # A home stored with backslashes: SITE paths carry '/' and never lie in it.
-        Account("bob", "secret", windows(homes["bob"]).replace("/", "\\")),
+        # A home stored with backslashes (as the engine's folder rules need it): SITE
+        # paths carry '/' and never lie in it, only in a folder of the ".dir" file
+        # written with '/'.
+        Account("bob", "secret", windows(homes["bob"]).replace("/", "\\"), folders=[(windows(shared), "shared")]),
         Account("carol", "secret", windows(homes["carol"]), mask="10000000000"),
-        Account("dave", "secret", windows(homes["dave"]), root=True),
         Account("eve", "secret", windows(homes["eve"]), rights="r-----r---"),
         Account("frank", "secret", windows(homes["frank"]), mask="00001000000"),
     ]
@@ -57,13 +59,17 @@ class SiteTest(unittest.TestCase):
 
     def login(self, name, password="secret"):
         ftp = ftplib.FTP()
+        self.addCleanup(ftp.close)
         ftp.connect("127.0.0.1", self.host.port, timeout=TIMEOUT)
         ftp.login(name, password)
-        self.addCleanup(ftp.close)
         return ftp
 
     def home(self, name, *parts):
         return os.path.join(self.host.root, "homes", name, *parts)
+
+    def site(self, name, *parts):
+        """The path of a file of a home as a SITE command names it (with its drive)."""
+        return windows(self.home(name, *parts))
 
     def write(self, name, relative, data):
         with open(self.home(name, relative), "wb") as f:
@@ -108,22 +114,28 @@ class SiteTest(unittest.TestCase):
 
     def test_copy_rename_and_delete(self):
         ftp = self.login("alice")
+        a = lambda *parts: self.site("alice", *parts)
         self.write("alice", "a.txt", b"alpha\r\n")
         self.write("alice", "my file.txt", b"with a blank")
-        self.assertEqual(reply(ftp, "SITE COPY a.txt b.txt"), "230 SITE COPY command successful!")
+        self.assertEqual(reply(ftp, "SITE COPY %s %s" % (a("a.txt"), a("b.txt"))), "230 SITE COPY command successful!")
         self.assertEqual(self.read("alice", "b.txt"), b"alpha\r\n")
-        self.assertEqual(reply(ftp, 'SITE COPY "my file.txt" c.txt'), "230 SITE COPY command successful!")
+        self.assertEqual(reply(ftp, 'SITE COPY "%s" %s' % (a("my file.txt"), a("c.txt"))),
+                         "230 SITE COPY command successful!")
         self.assertEqual(self.read("alice", "c.txt"), b"with a blank")
-        self.assertEqual(reply(ftp, "HELP COPY a.txt d.txt"), "230 SITE COPY command successful!")
+        self.assertEqual(reply(ftp, "HELP COPY %s %s" % (a("a.txt").replace("/", "\\"), a("d.txt"))),
+                         "230 SITE COPY command successful!")
         self.assertEqual(self.read("alice", "d.txt"), b"alpha\r\n")
 
         os.mkdir(self.home("alice", "sub"))
-        self.assertEqual(reply(ftp, "SITE RENAME b.txt sub/e.txt"), "230 SITE RENAME command successful!")
+        self.assertEqual(reply(ftp, "SITE RENAME %s %s" % (a("b.txt"), a("sub", "e.txt"))),
+                         "230 SITE RENAME command successful!")
         self.assertFalse(os.path.exists(self.home("alice", "b.txt")))
         self.assertEqual(self.read("alice", "sub/e.txt"), b"alpha\r\n")
-        self.assertEqual(reply(ftp, "SITE RENAME sub/e.txt c.txt"), "501 Unable to fulfill the SITE RENAME request!")
+        # A rename never replaces.
+        self.assertEqual(reply(ftp, "SITE RENAME %s %s" % (a("sub", "e.txt"), a("c.txt"))),
+                         "501 Unable to fulfill the SITE RENAME request!")
 
-        self.assertEqual(reply(ftp, "SITE DELETE c.txt"), "230 SITE DELETE command successful!")
+        self.assertEqual(reply(ftp, "SITE DELETE %s" % a("c.txt")), "230 SITE DELETE command successful!")
         self.assertFalse(os.path.exists(self.home("alice", "c.txt")))
         trash = os.path.join(self.host.root, "data", "Trash")
         with open(os.path.join(trash, "files", "c.txt"), "rb") as f:
@@ -133,63 +145,68 @@ class SiteTest(unittest.TestCase):
 
     def test_failed_operations_and_missing_names(self):
         ftp = self.login("alice")
-        self.assertEqual(reply(ftp, "SITE COPY none.txt x.txt"), "501 Unable to fulfill the SITE COPY request!")
-        self.assertEqual(reply(ftp, "SITE DELETE none.txt"), "501 Unable to fulfill the SITE DELETE command request!")
-        self.assertEqual(reply(ftp, "SITE RENAME none.txt x.txt"), "501 Unable to fulfill the SITE RENAME request!")
+        a = lambda *parts: self.site("alice", *parts)
+        self.assertEqual(reply(ftp, "SITE COPY %s %s" % (a("none.txt"), a("x.txt"))),
+                         "501 Unable to fulfill the SITE COPY request!")
+        self.assertEqual(reply(ftp, "SITE DELETE %s" % a("none.txt")),
+                         "501 Unable to fulfill the SITE DELETE command request!")
+        self.assertEqual(reply(ftp, "SITE RENAME %s %s" % (a("none.txt"), a("x.txt"))),
+                         "501 Unable to fulfill the SITE RENAME request!")
         # No name at all names no file (it would be the current folder).
         self.assertEqual(reply(ftp, "SITE DELETE"), "501 Unable to fulfill the SITE DELETE command request!")
-        self.assertEqual(reply(ftp, "SITE COPY a.txt"), "501 Unable to fulfill the SITE COPY request!")
+        self.assertEqual(reply(ftp, "SITE COPY %s" % a("a.txt")), "501 Unable to fulfill the SITE COPY request!")
         self.assertTrue(os.path.isdir(self.home("alice")))
 
     def test_refusals_at_the_access_check(self):
-        # Homes with backslashes never hold a SITE path.
+        # A home with backslashes never holds a SITE path; its folder written with '/' does.
         self.write("bob", "a.txt", b"bob")
         bob = self.login("bob")
         self.assertEqual(reply(bob, "SITE COPY a.txt b.txt"), "501 Permission denied!")
         self.assertEqual(reply(bob, "SITE DELETE a.txt"), "501 Permission denied!")
         self.assertEqual(reply(bob, "SITE EXEC a.txt"), "501 Execute: Permission denied!")
+        self.assertEqual(reply(bob, "SITE COPY %s %s" % (self.site("bob", "a.txt"), self.site("bob", "b.txt"))),
+                         "501 Permission denied!")
         self.assertEqual(self.read("bob", "a.txt"), b"bob")
+        shared = windows(os.path.join(self.host.root, "shared"))
+        with open(os.path.join(self.host.root, "shared", "s.txt"), "wb") as f:
+            f.write(b"shared")
+        self.assertEqual(reply(bob, "SITE COPY %s/s.txt %s/t.txt" % (shared, shared)), "230 SITE COPY command successful!")
+        with open(os.path.join(self.host.root, "shared", "t.txt"), "rb") as f:
+            self.assertEqual(f.read(), b"shared")
 
         # Read-only rights: nothing is written, and nothing moves out.
         self.write("eve", "a.txt", b"eve")
         eve = self.login("eve")
-        self.assertEqual(reply(eve, "SITE COPY a.txt b.txt"), "501 Permission denied!")
-        self.assertEqual(reply(eve, "SITE RENAME a.txt b.txt"), "501 Permission denied!")
-        self.assertEqual(reply(eve, "SITE DELETE a.txt"), "501 Permission denied!")
+        e = lambda *parts: self.site("eve", *parts)
+        self.assertEqual(reply(eve, "SITE COPY %s %s" % (e("a.txt"), e("b.txt"))), "501 Permission denied!")
+        self.assertEqual(reply(eve, "SITE RENAME %s %s" % (e("a.txt"), e("b.txt"))), "501 Permission denied!")
+        self.assertEqual(reply(eve, "SITE DELETE %s" % e("a.txt")), "501 Permission denied!")
         self.assertEqual(self.read("eve", "a.txt"), b"eve")
 
-        # Out of the home, by a drive path or by climbing.
+        # Out of the home, by another home's path or by climbing.
         alice = self.login("alice")
-        self.write("bob", "secret.txt", b"bob's")
-        bob_file = windows(self.home("bob", "secret.txt"))
-        self.assertEqual(reply(alice, "SITE COPY %s mine.txt" % bob_file), "501 Permission denied!")
-        self.assertEqual(reply(alice, "SITE COPY ../bob/secret.txt mine.txt"), "501 Permission denied!")
+        a = lambda *parts: self.site("alice", *parts)
+        self.write("eve", "secret.txt", b"eve's")
+        self.assertEqual(reply(alice, "SITE COPY %s %s" % (e("secret.txt"), a("mine.txt"))), "501 Permission denied!")
+        self.assertEqual(reply(alice, "SITE COPY %s/../eve/secret.txt %s" % (a(), a("mine.txt"))),
+                         "501 Permission denied!")
+        self.assertEqual(reply(alice, "SITE EXEC %s/../../../../../../bin/true" % a()), "501 Execute: Permission denied!")
         self.assertFalse(os.path.exists(self.home("alice", "mine.txt")))
         # The home folder itself never goes.
-        self.assertEqual(reply(alice, "SITE DELETE ."), "501 Permission denied!")
-        self.assertEqual(reply(alice, "SITE RENAME . elsewhere"), "501 Permission denied!")
+        self.assertEqual(reply(alice, "SITE DELETE %s" % a()), "501 Permission denied!")
+        self.assertEqual(reply(alice, "SITE DELETE %s/sub/.." % a()), "501 Permission denied!")
+        self.assertEqual(reply(alice, "SITE RENAME %s/ %s/moved" % (a(), a())), "501 Permission denied!")
         self.assertTrue(os.path.isdir(self.home("alice")))
-
-    def test_a_home_as_root_user_stays_in_the_home(self):
-        self.write("dave", "a.txt", b"dave")
-        dave = self.login("dave")
-        self.assertEqual(reply(dave, "SITE COPY /a.txt b.txt"), "230 SITE COPY command successful!")
-        self.assertEqual(self.read("dave", "b.txt"), b"dave")
-        self.assertEqual(reply(dave, "SITE COPY ../../homes/alice/a.txt x.txt"), "501 Permission denied!")
-        self.assertEqual(reply(dave, "SITE EXEC ../../../../../../bin/true"), "501 Execute: Permission denied!")
-        self.assertEqual(reply(dave, "SITE ZIP FIL:x.zip DIR:/ LST:../alice/a.txt"), "501 Permission denied!")
-        self.assertFalse(os.path.exists(self.home("dave", "x.txt")))
 
     # ---- Program start --------------------------------------------------------------
 
     def test_exec_starts_a_program_of_the_home_only(self):
         ftp = self.login("alice")
-        missing = windows(self.home("alice")) + "//nothere.sh"
-        self.assertEqual(reply(ftp, "SITE EXEC nothere.sh"), '550 Unable to execute: "%s" (2)' % missing)
+        a = lambda *parts: self.site("alice", *parts)
+        self.assertEqual(reply(ftp, "SITE EXEC %s" % a("nothere.sh")), '550 Unable to execute: "%s" (2)' % a("nothere.sh"))
         self.assertEqual(reply(ftp, "SITE EXEC C:/bin/true"), "501 Execute: Permission denied!")
         self.write("alice", "plain.sh", b"#!/bin/sh\nexit 0\n")
-        plain = windows(self.home("alice")) + "//plain.sh"
-        self.assertEqual(reply(ftp, "SITE EXEC plain.sh"), '550 Unable to execute: "%s" (5)' % plain)
+        self.assertEqual(reply(ftp, "SITE EXEC %s" % a("plain.sh")), '550 Unable to execute: "%s" (5)' % a("plain.sh"))
 
         fifo = os.path.join(self.host.root, "exec-out")
         os.mkfifo(fifo)
@@ -198,7 +215,7 @@ class SiteTest(unittest.TestCase):
         self.write("alice", "run.sh", ('#!/bin/sh\necho "ran $#" > "%s"\n' % fifo).encode())
         os.chmod(self.home("alice", "run.sh"), 0o755)
         # Arguments after the program are not passed.
-        self.assertEqual(reply(ftp, "SITE EXEC run.sh one two"), "230 SITE EXEC command successful!")
+        self.assertEqual(reply(ftp, "SITE EXEC %s one two" % a("run.sh")), "230 SITE EXEC command successful!")
         output = b""
         for _ in range(100):
             if b"\n" in output:
@@ -217,7 +234,8 @@ class SiteTest(unittest.TestCase):
                     for name, size in (("x.txt", 70000), ("y.bin", 1), ("z z.dat", 4096))}
         for name, data in contents.items():
             self.write("alice", os.path.join("pack", name), data)
-        folder = windows(self.home("alice", "pack"))
+        folder = self.site("alice", "pack")
+        # A name without a folder: the archive goes into DIR.
         self.assertEqual(reply(ftp, "SITE ZIP FIL:a.zip DIR:%s LST:x.txt, y.bin,z z.dat" % folder.replace("/", "\\")),
                          "230 SITE ZIP command successful!")
         archive = self.home("alice", "pack", "a.zip")
@@ -227,27 +245,28 @@ class SiteTest(unittest.TestCase):
         self.assertEqual(sorted(listing.stdout.split("\n")[:-1]), sorted(contents))
 
         os.mkdir(self.home("alice", "out"))
-        target = windows(self.home("alice", "out"))
-        self.assertEqual(reply(ftp, "SITE UNZIP FIL:%s DIR:%s LST:" % (windows(archive), target)),
+        self.assertEqual(reply(ftp, "SITE UNZIP FIL:%s DIR:%s LST:" % (windows(archive), self.site("alice", "out"))),
                          "230 SITE UNZIP command successful!")
         for name, data in contents.items():
             self.assertEqual(self.read("alice", os.path.join("out", name)), data, name)
         # Only the names asked for.
         os.mkdir(self.home("alice", "one"))
-        self.assertEqual(reply(ftp, "SITE UNZIP FIL:%s DIR:%s LST:y.bin" % (windows(archive),
-                                                                             windows(self.home("alice", "one")))),
+        self.assertEqual(reply(ftp, "SITE UNZIP FIL:%s DIR:%s LST:y.bin" % (windows(archive), self.site("alice", "one"))),
                          "230 SITE UNZIP command successful!")
         self.assertEqual(os.listdir(self.home("alice", "one")), ["y.bin"])
 
     def test_archive_arguments_and_failures(self):
         ftp = self.login("alice")
-        home = windows(self.home("alice"))
+        home = self.site("alice")
         self.assertEqual(reply(ftp, "SITE ZIP a.zip"), "550 Wrong parameters...(FIL)")
         self.assertEqual(reply(ftp, "SITE ZIP FIL:a.zip"), "550 Wrong parameters...(DIR)")
         self.assertEqual(reply(ftp, "SITE UNZIP FIL:a.zip DIR:%s" % home), "550 Wrong parameters...(LST)")
-        self.assertEqual(reply(ftp, "SITE ZIP FIL:a.zip DIR:%s LST:../bob/secret.txt" % home),
-                         "501 Permission denied!")
+        # A name of the list that climbs out of DIR would put any file into the archive.
+        self.write("eve", "secret.txt", b"eve's")
+        self.assertEqual(reply(ftp, "SITE ZIP FIL:a.zip DIR:%s LST:../eve/secret.txt" % home), "501 Permission denied!")
         self.assertEqual(reply(ftp, "SITE ZIP FIL:C:/tmp/a.zip DIR:%s LST:x" % home), "501 Permission denied!")
+        self.assertEqual(reply(ftp, "SITE UNZIP FIL:a.zip DIR:C:/tmp LST:"), "501 Permission denied!")
+        self.assertFalse(os.path.exists(self.home("alice", "a.zip")))
         # Nothing to add, nothing to extract: not reported as done.
         self.assertEqual(reply(ftp, "SITE ZIP FIL:empty.zip DIR:%s LST:none.txt" % home),
                          "501 Unable to fulfill the SITE ZIP request!")

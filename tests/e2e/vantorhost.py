@@ -44,9 +44,12 @@ def windows(posix_path):
 
 
 class Account:
-    def __init__(self, login, password, home, rights="rwxrwxrwrw", mask="11111111111", root=False):
+    """One line of "Users.dat"; folders are (real folder, alias) lines of its ".dir" file."""
+
+    def __init__(self, login, password, home, rights="rwxrwxrwrw", mask="11111111111", root=False, folders=()):
         self.login, self.password, self.home = login, password, home
         self.rights, self.mask, self.root = rights, mask, root
+        self.folders = folders
 
     def record(self):
         fields = [self.login, scramble(self.password), "Users", self.login, "", "", self.home, self.rights,
@@ -77,6 +80,11 @@ class VantorHost:
         with open(os.path.join(self.program, "Users.dat"), "wb") as f:
             for account in self.accounts:
                 f.write(account.record())
+        for account in self.accounts:
+            if account.folders:
+                with open(os.path.join(self.program, "Users", account.login + ".dir"), "wb") as f:
+                    for real, alias in account.folders:
+                        f.write("\xb7".join([real, "rwxrw", alias]).encode("cp1252") + b"\r\n")
         with open(os.path.join(self.program, "vantor.ini"), "w") as f:
             f.write("[Anonymous]\nAllow=0\n[Setup]\nInstalled=1\n[StartUp]\nServiceTray=0\niPort=%d\n" % self.port)
         # The archive libraries are loaded from the program folder.
