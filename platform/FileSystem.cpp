@@ -421,6 +421,10 @@ BOOL DeleteFile(const std::string& path) {
 }
 
 BOOL MoveFile(const std::string& existingName, const std::string& newName) {
+    return MoveFileEx(existingName, newName, 0);
+}
+
+BOOL MoveFileEx(const std::string& existingName, const std::string& newName, DWORD flags) {
     std::string from;
     std::string to;
     if (!ToFileSystemPath(existingName, from) || !ToFileSystemPath(newName, to)) return 0;
@@ -431,13 +435,110 @@ BOOL MoveFile(const std::string& existingName, const std::string& newName) {
         errno = ENOENT;
         return FailForPath(sourceMissing ? from : to);
     };
-    // Refusing to replace is atomic where the file system supports it; elsewhere the
-    // check before the rename leaves a short window in which a new file could be replaced.
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Succeed();
-    if (errno != EINVAL && errno != ENOSYS) return failed();
+    bool replace = (flags & MOVEFILE_REPLACE_EXISTING) != 0;
+    bool renamed = false;
+    if (replace) {
+        renamed = ::rename(from.c_str(), to.c_str()) == 0;
+    } else {
+        // Refusing to replace is atomic where the file system supports it; elsewhere the
+        // check before the rename leaves a short window in which a new file could be
+        // replaced.
+        renamed = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+        if (!renamed && (errno == EINVAL || errno == ENOSYS)) {
+            struct stat st;
+            if (::lstat(to.c_str(), &st) == 0) return FailWith(ERROR_ALREADY_EXISTS);
+            renamed = ::rename(from.c_str(), to.c_str()) == 0;
+        }
+    }
+    if (renamed) return Succeed();
+    if (errno != EXDEV || (flags & MOVEFILE_COPY_ALLOWED) == 0) return failed();
+    // Another file system: a plain file is copied and then removed, as Windows does;
+    // a folder is not (ERROR_NOT_SAME_DEVICE), its caller copies it entry by entry.
     struct stat st;
-    if (::lstat(to.c_str(), &st) == 0) return FailWith(ERROR_ALREADY_EXISTS);
-    if (::rename(from.c_str(), to.c_str()) != 0) return failed();
+    if (::lstat(from.c_str(), &st) != 0) return FailForPath(from);
+    if (!S_ISREG(st.st_mode)) return FailWith(ERROR_NOT_SAME_DEVICE);
+    if (!CopyFile(existingName, newName, !replace)) return 0;
+    if (::unlink(from.c_str()) != 0) return FailForPath(from);
+    return Succeed();
+}
+
+namespace {
+
+// Copies the bytes of one open file to another; false with errno set.
+bool CopyContents(int from, int to) {
+    char buffer[64 * 1024];
+    for (;;) {
+        ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        for (ssize_t done = 0; done < got;) {
+            ssize_t put = ::write(to, buffer + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put < 0) return false;
+            if (put == 0) {
+                errno = ENOSPC;
+                return false;
+            }
+            done += put;
+        }
+    }
+}
+
+}  // namespace
+
+BOOL CopyFile(const std::string& existingName, const std::string& newName, BOOL failIfExists) {
+    std::string from;
+    std::string to;
+    if (!ToFileSystemPath(existingName, from) || !ToFileSystemPath(newName, to)) return 0;
+    int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (source < 0) return FailForPath(from);
+    struct stat sourceStat;
+    bool statted = ::fstat(source, &sourceStat) == 0;
+    if (!statted || !S_ISREG(sourceStat.st_mode)) {
+        // Folders, devices and pipes are not copied as files.
+        DWORD error = statted ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno);
+        ::close(source);
+        return FailWith(error);
+    }
+    ::fcntl(source, F_SETFL, ::fcntl(source, F_GETFL) & ~O_NONBLOCK);
+
+    // Made without O_TRUNC: the target is compared with the source before it is emptied.
+    mode_t mode = sourceStat.st_mode & 07777;
+    bool made = true;
+    int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+    if (target < 0 && errno == EEXIST && !failIfExists) {
+        made = false;
+        target = ::open(to.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    }
+    if (target < 0) {
+        int error = errno;
+        ::close(source);
+        errno = error;
+        return error == EEXIST ? FailWith(ERROR_FILE_EXISTS) : FailForPath(to);
+    }
+    struct stat targetStat;
+    DWORD error = ERROR_SUCCESS;
+    if (::fstat(target, &targetStat) != 0)
+        error = ErrorFromErrno(errno);
+    else if (!S_ISREG(targetStat.st_mode) ||
+             (targetStat.st_dev == sourceStat.st_dev && targetStat.st_ino == sourceStat.st_ino))
+        error = ERROR_ACCESS_DENIED;
+    else if (::fcntl(target, F_SETFL, ::fcntl(target, F_GETFL) & ~O_NONBLOCK) != 0 ||
+             (!made && ::ftruncate(target, 0) != 0) || !CopyContents(source, target))
+        error = ErrorFromErrno(errno);
+    if (error == ERROR_SUCCESS) {
+        // Kept as Windows keeps them; a target that is not ours may refuse its mode.
+        struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
+        ::futimens(target, times);
+        if (!made) ::fchmod(target, mode);
+    }
+    ::close(source);
+    if (::close(target) != 0 && error == ERROR_SUCCESS && errno != EINTR) error = ErrorFromErrno(errno);
+    if (error != ERROR_SUCCESS) {
+        if (made) ::unlink(to.c_str());
+        return FailWith(error);
+    }
     return Succeed();
 }
 

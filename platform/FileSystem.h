@@ -122,6 +122,17 @@ BOOL DeleteFile(const std::string& path);
 // Renames or moves a file or folder; an existing newName is never replaced
 // (ERROR_ALREADY_EXISTS), as on Windows.
 BOOL MoveFile(const std::string& existingName, const std::string& newName);
+// MoveFile with flags: MOVEFILE_REPLACE_EXISTING replaces an existing file;
+// MOVEFILE_COPY_ALLOWED moves a plain file to another file system by a copy and a
+// delete (a folder gives ERROR_NOT_SAME_DEVICE there).
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2;
+BOOL MoveFileEx(const std::string& existingName, const std::string& newName, DWORD flags);
+// Copies a plain file with its permission bits and last write time. An existing newName
+// is replaced unless failIfExists (ERROR_FILE_EXISTS then); a file is never copied onto
+// itself (ERROR_ACCESS_DENIED), which would empty it. A copy that fails half way is
+// removed when this call made the file.
+BOOL CopyFile(const std::string& existingName, const std::string& newName, BOOL failIfExists);
 
 // File handles. Sharing modes are accepted and not enforced: the POSIX file system has no
 // deny locks, so a reader may see a file that another handle is still writing.

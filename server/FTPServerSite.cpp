@@ -1,5 +1,238 @@
-// SITE and HELP: answered by the engine as commands it does not know, until the SITE
-// extensions take this place.
+// SITE and HELP: the command list, copy, rename or move, delete into the trash, program
+// start, zip and unzip through Zipper, and the password change. Each runs on the GUI
+// thread and holds it until the shell, the program start or the archive library
+// returns; the other clients wait meanwhile.
+//
+// Every path a client names is made here (its "." and ".." steps resolved) before the
+// access decision, and the operation then gets exactly the path that was decided on.
 #include "server/FTPServerMainF.h"
 
-void TFtpServerForm::HandleSiteCommand(TFtpCtrlSocket*, std::string&, std::string&, std::string&) {}
+#include "archive/ZipArch.h"
+#include "platform/ShellApi.h"
+#include "server/FieldUtils.h"
+#include "server/SiteArguments.h"
+#include "ui/FileUtils.h"
+#include "ui/SysUtils.h"
+
+namespace {
+
+constexpr win::FILEOP_FLAGS kSiteFileFlags = win::FOF_SILENT | win::FOF_NOCONFIRMATION | win::FOF_NOCONFIRMMKDIR;
+constexpr win::FILEOP_FLAGS kSiteDeleteFlags = win::FOF_SILENT | win::FOF_NOCONFIRMATION | win::FOF_ALLOWUNDO;
+
+const char* const kPermissionDenied = "501 Permission denied!";
+
+// One shell operation on one source (and one target); the lists end with the extra NUL
+// that the shell expects after the last name.
+int ShellOperation(win::UINT Function, const std::string& From, const std::string& To, win::FILEOP_FLAGS Flags) {
+    win::SHFILEOPSTRUCT operation;
+    operation.hwnd = 0;
+    operation.wFunc = Function;
+    operation.pFrom = From + '\0' + '\0';
+    if (!To.empty()) operation.pTo = To + '\0' + '\0';
+    operation.fFlags = Flags;
+    return win::SHFileOperation(&operation);
+}
+
+}  // namespace
+
+void TFtpServerForm::HandleSiteCommand(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params,
+                                       std::string& Answer) {
+    const std::string keyword = UpperCase(Trim(Keyword));
+    if (keyword != "SITE" && keyword != "HELP") return;
+    const TSiteLine line = SplitSiteLine(Params);
+    // A bare SITE or HELP is left to the engine, which does not know it.
+    if (line.Sub.empty()) return;
+    const int index = SiteCommandIndex(line.Sub, line.BlankPosition);
+    Answer = CheckSiteRight(Client, index);
+    if (!Answer.empty()) return;
+
+    if (index == scList) {
+        for (const char* text : kSiteCommandList) Client->SendReply(text);
+        Answer = "214  End of command list!";
+        return;
+    }
+    const std::string success = "230 SITE " + line.Sub + " command successful!";
+    try {
+        if (line.Sub == "COPY") {
+            SiteCopy(Client, line.Rest);
+        } else if (line.Sub == "DELETE") {
+            SiteDelete(Client, line.Rest);
+        } else if (line.Sub == "RENAME") {
+            SiteRename(Client, line.Rest);
+        } else if (line.Sub == "ZIP") {
+            SiteZip(Client, line.Rest);
+        } else if (line.Sub == "UNZIP") {
+            SiteUnzip(Client, line.Rest);
+        } else if (line.Sub == "EXEC") {
+            SiteExec(Client, line.Rest);
+        } else if (line.Sub == "PASSWD") {
+            SetupForm->SetUserPassword(Client->UserName(), line.Rest);
+        } else {
+            return;  // ATTRIB, CALL, TYPE and unknown names: the engine does not know them
+        }
+        Answer = success;
+    } catch (const Exception& error) {
+        const std::string& message = error.Message();
+        Answer = !message.empty() && message[0] == '5' ? message : "500 " + message;
+    }
+}
+
+std::string TFtpServerForm::CheckSiteRight(TFtpCtrlSocket* Client, int Index) {
+    // Before its login a client's UserData still names slot 0, which may be another
+    // user's session: its SITE rights are never lent to a client that has not logged in.
+    const bool loggedIn = Client->FtpState() == ftpcReady;
+    if (loggedIn && SiteCommandPermitted(SessionOf(Client).SiteRights, Index)) return std::string();
+    return "501 Permission denied";
+}
+
+std::string TFtpServerForm::ResolveSitePath(TFtpCtrlSocket* Client, const std::string& Path) {
+    // The "." and ".." steps are resolved before any decision: a path that climbs out of
+    // the home folder is judged where it ends, as the file calls will reach it.
+    return WithoutDotSegments(::ResolveSitePath(Path, Client->HomeAsRoot(), Client->HomeFolder()));
+}
+
+namespace {
+
+// The next token of Arguments as a resolved path; an empty token names no file (it
+// would name the current folder itself), so the command fails with Refusal.
+std::string TakeSitePath(TFtpServerForm& Form, TFtpCtrlSocket* Client, std::string& Arguments,
+                         const std::string& Refusal) {
+    const std::string token = TakeSiteToken(Arguments);
+    if (token.empty()) throw Exception(Refusal);
+    return Form.ResolveSitePath(Client, SiteTokenPath(Client->CurrentFolder(), token));
+}
+
+}  // namespace
+
+void TFtpServerForm::SiteCopy(TFtpCtrlSocket* Client, const std::string& Arguments) {
+    const std::string failure = "501 Unable to fulfill the SITE COPY request!";
+    std::string rest = Arguments;
+    const std::string source = TakeSitePath(*this, Client, rest, failure);
+    const std::string target = TakeSitePath(*this, Client, rest, failure);
+    if (!CheckAccess(Client, source, akFile, amRead) || !CheckAccess(Client, target, akFile, amWrite))
+        throw Exception(kPermissionDenied);
+    if (ShellOperation(win::FO_COPY, source, target, kSiteFileFlags) != 0) throw Exception(failure);
+}
+
+void TFtpServerForm::SiteRename(TFtpCtrlSocket* Client, const std::string& Arguments) {
+    const std::string failure = "501 Unable to fulfill the SITE RENAME request!";
+    std::string rest = Arguments;
+    const std::string source = TakeSitePath(*this, Client, rest, failure);
+    const std::string target = TakeSitePath(*this, Client, rest, failure);
+    if (!CheckAccess(Client, source, akFile, amRead) || !CheckAccess(Client, target, akFile, amWrite))
+        throw Exception(kPermissionDenied);
+    // Moving a file away takes it out of its folder: a user who may only read there
+    // must not empty it this way. The home folder itself never moves.
+    if (!AccessAllowed(Client, source, akFile, amWrite) || PathWithin(SessionOf(Client).HomeDir, source))
+        throw Exception(kPermissionDenied);
+
+    if (UpperCase(source.substr(0, 1)) == UpperCase(target.substr(0, 1))) {
+        if (ShellOperation(win::FO_RENAME, source, target, kSiteFileFlags) != 0) throw Exception(failure);
+        return;
+    }
+    // Another drive: moved into the target's folder first, then given its new name.
+    // Both separators count here, so a '/' path moves into its folder, not to the drive.
+    if (ShellOperation(win::FO_MOVE, source, ExtractFileDir(target), kSiteFileFlags) != 0)
+        throw Exception(failure);
+    const std::string folder = ExtractFilePath(target);
+    if (ExtractFileName(source) == ExtractFileName(target)) return;
+    if (ShellOperation(win::FO_RENAME, folder + ExtractFileName(source), folder + ExtractFileName(target),
+                       kSiteFileFlags) != 0)
+        throw Exception(failure);
+}
+
+void TFtpServerForm::SiteDelete(TFtpCtrlSocket* Client, const std::string& Arguments) {
+    const std::string failure = "501 Unable to fulfill the SITE DELETE command request!";
+    std::string rest = Arguments;
+    const std::string path = TakeSitePath(*this, Client, rest, failure);
+    if (!CheckAccess(Client, path, akFile, amWrite)) throw Exception(kPermissionDenied);
+    // The home folder, or a folder holding it, is never deleted through its own user.
+    if (PathWithin(SessionOf(Client).HomeDir, path)) throw Exception(kPermissionDenied);
+    if (ShellOperation(win::FO_DELETE, path, std::string(), kSiteDeleteFlags) != 0) throw Exception(failure);
+}
+
+void TFtpServerForm::SiteExec(TFtpCtrlSocket* Client, const std::string& Arguments) {
+    std::string rest = Arguments;
+    const std::string path = ResolveSitePath(Client, SiteTokenPath(Client->CurrentFolder(), TakeSiteToken(rest)));
+    // The program started is the path decided on and nothing else: it goes to the start
+    // call in quotes, so no shorter path and no arguments can be read out of it, and a
+    // quote inside it (which no Windows name holds) is refused.
+    if (path.find('"') != std::string::npos || !CheckAccess(Client, path, akFile, amExecute))
+        throw Exception("501 Execute: Permission denied!");
+    const win::UINT result = win::WinExec("\"" + path + "\"", win::SW_SHOW);
+    if (result < 32) throw Exception("550 Unable to execute: \"" + path + "\" (" + IntToStr(result) + ")");
+}
+
+namespace {
+
+// The paths of an archive command, resolved: the archive with the folder in front when
+// it names no folder of its own.
+struct ArchivePaths {
+    std::string Zip;
+    std::string Dir;
+    std::string List;
+};
+
+ArchivePaths ResolveArchivePaths(TFtpServerForm& Form, TFtpCtrlSocket* Client, const std::string& Rest) {
+    const TSiteArchiveArguments arguments = ParseSiteArchiveArguments(Rest);
+    ArchivePaths paths;
+    paths.Dir = Form.ResolveSitePath(Client, arguments.Dir);
+    paths.Zip = Form.ResolveSitePath(Client, arguments.Zip);
+    paths.List = arguments.List;
+    // Done before the access decision, so the archive decided on is the one used.
+    if (UpperCase(ExtractFileName(paths.Zip)) == UpperCase(paths.Zip)) paths.Zip = paths.Dir + paths.Zip;
+    return paths;
+}
+
+// Failures of the archive library are shown by the component, not raised: a call that
+// handled no file is the command's failure.
+void RequireArchiveResult(const TZipArchiver& Zipper, const std::string& Failure) {
+    if (Zipper.ResultCount() <= 0) throw Exception(Failure);
+}
+
+}  // namespace
+
+void TFtpServerForm::SiteZip(TFtpCtrlSocket* Client, const std::string& Arguments) {
+    const ArchivePaths paths = ResolveArchivePaths(*this, Client, Arguments);
+    if (!CheckAccess(Client, paths.Zip, akFile, amWrite) || !CheckAccess(Client, paths.Dir, akFile, amRead))
+        throw Exception(kPermissionDenied);
+    // Only the folder was decided on: a name of the list that climbs out of it would put
+    // any readable file of the disk into the archive.
+    std::vector<std::string> specs;
+    const int count = CountDelimitedFields(paths.List, ',');
+    for (int i = 1; i <= count; ++i) {
+        const std::string spec = WithoutDotSegments(paths.Dir + Trim(GetDelimitedField(i, paths.List, ',')));
+        if (!PathWithin(spec, paths.Dir)) throw Exception(kPermissionDenied);
+        specs.push_back(spec);
+    }
+
+    Zipper->SetZipFilename(paths.Zip);
+    Zipper->SetVerbose(false);
+    Zipper->SetTrace(false);
+    Zipper->FSpecArgs()->Clear();
+    Zipper->SetAddOptions(AddOpts());
+    for (const std::string& spec : specs) Zipper->FSpecArgs()->Add(spec);
+    Zipper->AddFiles();
+    RequireArchiveResult(*Zipper, "501 Unable to fulfill the SITE ZIP request!");
+}
+
+void TFtpServerForm::SiteUnzip(TFtpCtrlSocket* Client, const std::string& Arguments) {
+    const ArchivePaths paths = ResolveArchivePaths(*this, Client, Arguments);
+    if (!CheckAccess(Client, paths.Zip, akFile, amRead) || !CheckAccess(Client, paths.Dir, akFile, amWrite))
+        throw Exception(kPermissionDenied);
+
+    Zipper->SetZipFilename(paths.Zip);
+    Zipper->SetVerbose(false);
+    Zipper->SetTrace(false);
+    Zipper->FSpecArgs()->Clear();
+    // Entry names, matched inside the archive; entries are written without their
+    // folders, so none of them reaches outside the extraction folder.
+    if (!Trim(paths.List).empty()) {
+        const int count = CountDelimitedFields(paths.List, ',');
+        for (int i = 1; i <= count; ++i) Zipper->FSpecArgs()->Add(Trim(GetDelimitedField(i, paths.List, ',')));
+    }
+    Zipper->SetExtrBaseDir(paths.Dir.substr(0, paths.Dir.size() - 1));
+    Zipper->SetExtrOptions(ExtrOpts{ExtrOverWrite});
+    Zipper->ExtractFiles();
+    RequireArchiveResult(*Zipper, "501 Unable to fulfill the SITE UNZIP request!");
+}

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -167,6 +168,31 @@ TEST_F(FileSystemTest, FoldersFilesAndRenamesKeepWindowsRules) {
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
     EXPECT_FALSE(MoveFile(m_folder.Windows("ro.txt"), m_folder.Windows("gone\\c.txt")));
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(FileSystemTest, CopiesKeepModeAndTimeAndReplaceOnlyWhenAsked) {
+    std::filesystem::permissions(m_folder.Posix("a.txt"), std::filesystem::perms(0750));
+    std::filesystem::last_write_time(m_folder.Posix("a.txt"),
+                                     std::filesystem::file_time_type(std::chrono::seconds(1700000000)));
+    EXPECT_TRUE(CopyFile(m_folder.Windows("a.txt"), m_folder.Windows("sub\\c.txt"), 1));
+    EXPECT_EQ(m_folder.ReadFile("sub/c.txt"), "hello");
+    struct stat st;
+    ASSERT_EQ(::stat(m_folder.Posix("sub/c.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0750u);
+    EXPECT_EQ(std::filesystem::last_write_time(m_folder.Posix("sub/c.txt")),
+              std::filesystem::last_write_time(m_folder.Posix("a.txt")));
+
+    EXPECT_FALSE(CopyFile(m_folder.Windows("ro.txt"), m_folder.Windows("sub\\c.txt"), 1));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+    EXPECT_TRUE(CopyFile(m_folder.Windows("ro.txt"), m_folder.Windows("sub\\c.txt"), 0));
+    EXPECT_EQ(m_folder.ReadFile("sub/c.txt"), "fixed");
+    EXPECT_FALSE(CopyFile(m_folder.Windows("sub"), m_folder.Windows("d.txt"), 0));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(CopyFile(m_folder.Windows("gone.txt"), m_folder.Windows("d.txt"), 0));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
+    EXPECT_TRUE(MoveFileEx(m_folder.Windows("sub\\c.txt"), m_folder.Windows("a.txt"), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(m_folder.ReadFile("a.txt"), "fixed");
 }
 
 TEST_F(FileSystemTest, HandlesCreateOpenAndWriteAtAnOffset) {

@@ -1,0 +1,83 @@
+// The shell's file operation (copy, move, rename, delete to the trash) and the kernel's
+// simple program start, as SITE COPY, RENAME, DELETE and EXEC use them. Paths are
+// Windows paths ("C:\data\a.zip" or "C:/data/a.zip") mapped through Paths.h; every file
+// call goes through FileSystem.h, so this file holds no file-system call of its own.
+//
+// No dialog is ever shown: where the shell would ask the user, the flags answer, and
+// without a flag that answers, the answer is no and the operation fails.
+#pragma once
+
+#include <string>
+
+#include "platform/WinTypes.h"
+
+namespace win {
+
+// Folders copied, moved or deleted this many levels deep at most: a link to a folder
+// above it would otherwise make a copy go on until the disk is full.
+constexpr int kShellMaxFolderDepth = 64;
+// Names tried in the trash ("a.txt", "a.txt.2", ...) before a delete goes permanent.
+constexpr int kShellMaxTrashNameAttempts = 1000;
+
+// Operations.
+constexpr UINT FO_MOVE = 0x1;
+constexpr UINT FO_COPY = 0x2;
+constexpr UINT FO_DELETE = 0x3;
+constexpr UINT FO_RENAME = 0x4;
+
+// Flags (only these are read).
+using FILEOP_FLAGS = WORD;
+constexpr FILEOP_FLAGS FOF_SILENT = 0x4;           // no progress window (there is none anyway)
+constexpr FILEOP_FLAGS FOF_NOCONFIRMATION = 0x10;  // replace existing files, make folders
+constexpr FILEOP_FLAGS FOF_ALLOWUNDO = 0x40;       // delete into the trash
+constexpr FILEOP_FLAGS FOF_NOCONFIRMMKDIR = 0x200; // make missing target folders
+
+// One file operation. pFrom and pTo are lists of paths, each ended by a NUL and the list
+// by one more NUL ("a\0b\0\0"); the end of the string ends a list too. pFrom names may
+// carry the wildcards '*' and '?' in their last part.
+struct SHFILEOPSTRUCT {
+    HWND hwnd = 0;  // no window is ever shown
+    UINT wFunc = 0;
+    std::string pFrom;
+    std::string pTo;
+    FILEOP_FLAGS fFlags = 0;
+    BOOL fAnyOperationsAborted = 0;
+};
+
+// Runs the operation over every source in order and stops at the first failure.
+// Returns 0 on success, else the error number of the failing step (FileSystem.h):
+// ERROR_FILE_NOT_FOUND for a source that matches nothing, ERROR_ALREADY_EXISTS for a
+// target that may not be replaced, ERROR_INVALID_PARAMETER for an unknown operation,
+// an empty list or a folder copied or moved into itself.
+//  - FO_COPY: one target folder for many sources, or one target per source. A target
+//    that is an existing folder receives the source under its own name; folders are
+//    copied with everything in them (links are followed, kShellMaxFolderDepth deep).
+//    Existing files are replaced only with FOF_NOCONFIRMATION.
+//  - FO_MOVE: the same targets as FO_COPY; a rename where it can, else (another file
+//    system) a copy and then a delete of the source. A folder moved onto an existing
+//    folder is merged into it.
+//  - FO_RENAME: one source to one new name (not a folder to put it in); never replaces;
+//    across file systems it copies and deletes, as a move does.
+//  - FO_DELETE: with FOF_ALLOWUNDO into the desktop's trash (the freedesktop layout in
+//    $XDG_DATA_HOME/Trash, else ~/.local/share/Trash, with its ".trashinfo" record),
+//    and permanently when the entry cannot go there (another file system, no home);
+//    without it, permanently. A link is removed, never what it points to.
+int SHFileOperation(SHFILEOPSTRUCT* fileOp);
+
+// Window states of the started program; read and ignored (a program here has no
+// window state to be given).
+constexpr UINT SW_HIDE = 0;
+constexpr UINT SW_SHOWNORMAL = 1;
+constexpr UINT SW_SHOW = 5;
+
+// Starts a program and returns at once. cmdLine is the program's path, quoted when it
+// holds blanks ("\"C:\my tools\run\" -x"), followed by its arguments; an unquoted path
+// with blanks is tried at each blank, shortest first, as the kernel does. A program
+// without a folder is searched in PATH. The program runs detached from this process
+// (no zombie is left, and it outlives the server), with stdin from /dev/null and no
+// other descriptor of this process.
+// Returns a value above 31 on success, else an error: 2 no such file, 3 no such
+// folder, 5 not executable (or a folder), 11 not a program format, 8 out of resources.
+UINT WinExec(const std::string& cmdLine, UINT cmdShow);
+
+}  // namespace win

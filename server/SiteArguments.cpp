@@ -1,0 +1,105 @@
+#include "server/SiteArguments.h"
+
+#include <algorithm>
+
+#include "server/FieldUtils.h"
+#include "ui/SysUtils.h"
+
+const std::array<const char*, 6> kSiteCommandList = {
+    "214- Vantor supports the following SITE commands:",
+    "214-   Shell commands:",
+    "214-       COPY     RENAME     ATTRIB",
+    "214-       DELETE   CALL       ZIP      UNZIP",
+    "214-   Other commands:",
+    "214-       EXEC     PASSWD",
+};
+
+namespace {
+
+// The names of the mask positions; "SITE" and "HELP" both ask for the list.
+struct SiteName {
+    const char* name;
+    int index;
+};
+constexpr SiteName kSiteNames[] = {
+    {"SITE", scList},     {"HELP", scList},   {"COPY", scCopy},   {"ZIP", scZip},
+    {"UNZIP", scUnzip},   {"ATTRIB", scAttrib}, {"DELETE", scDelete}, {"RENAME", scRename},
+    {"CALL", scCall},     {"TYPE", scType},   {"EXEC", scExec},   {"PASSWD", scPasswd},
+};
+
+std::string Slashed(std::string path, char from, char to) {
+    std::replace(path.begin(), path.end(), from, to);
+    return path;
+}
+
+}  // namespace
+
+TSiteLine SplitSiteLine(const std::string& Params) {
+    TSiteLine line;
+    std::size_t blank = Params.find(' ');
+    line.BlankPosition = static_cast<int>(blank == std::string::npos ? Params.size() : blank) + 1;
+    line.Sub = UpperCase(Trim(Params.substr(0, blank)));
+    line.Rest = blank == std::string::npos ? std::string() : Trim(Params.substr(blank + 1));
+    return line;
+}
+
+int SiteCommandIndex(const std::string& Sub, int Fallback) {
+    for (const SiteName& entry : kSiteNames)
+        if (Sub == entry.name) return entry.index;
+    return Fallback;
+}
+
+bool SiteCommandPermitted(const std::string& SiteRights, int Index) {
+    std::string mask = Trim(SiteRights);
+    if (mask.empty()) mask = "0000000000";
+    return Index >= 0 && static_cast<std::size_t>(Index) < mask.size() && mask[static_cast<std::size_t>(Index)] == '1';
+}
+
+std::string TakeSiteToken(std::string& Arguments) {
+    std::string text = Trim(Arguments);
+    std::string token;
+    if (text.empty() || text[0] != '"') {
+        std::size_t blank = text.find(' ');
+        token = Trim(text.substr(0, blank));
+        Arguments = blank == std::string::npos ? std::string() : text.substr(blank + 1);
+    } else {
+        text = Trim(text.substr(1));
+        std::size_t quote = text.find('"');
+        token = Trim(text.substr(0, quote));
+        Arguments = quote == std::string::npos ? std::string() : text.substr(quote + 1);
+    }
+    return token;
+}
+
+std::string SiteTokenPath(const std::string& CurrentFolder, const std::string& Token) {
+    // CurrentFolder ends with a backslash already, so a relative token comes after a
+    // doubled one; the file calls read it as one.
+    std::string path = Token.size() >= 2 && Token[1] == ':' ? Token : CurrentFolder + "\\" + Token;
+    return ReplaceAllText(path, "/", "\\");
+}
+
+std::string ResolveSitePath(const std::string& Path, bool HomeAsRoot, const std::string& HomeFolder) {
+    if (Path.empty()) return Path;
+    std::string path = Slashed(Path, '\\', '/');
+    bool hasDrive = path.size() >= 2 && path[1] == ':';
+    if (!hasDrive && HomeAsRoot && UpperCase(path).compare(0, HomeFolder.size(), UpperCase(HomeFolder)) != 0)
+        path = HomeFolder + (path[0] == '/' ? "" : "/") + path;
+    return Slashed(path, '\\', '/');
+}
+
+TSiteArchiveArguments ParseSiteArchiveArguments(const std::string& Rest) {
+    const std::string text = Trim(Rest);
+    if (text.compare(0, 4, "FIL:") != 0) throw Exception("550 Wrong parameters...(FIL)");
+    std::string afterFil = text.substr(4);
+    std::size_t dir = afterFil.find("DIR:");
+    if (dir == std::string::npos) throw Exception("550 Wrong parameters...(DIR)");
+    TSiteArchiveArguments arguments;
+    arguments.Zip = Trim(afterFil.substr(0, dir));
+    std::string afterDir = Trim(afterFil.substr(dir)).substr(4);
+    std::size_t list = afterDir.find("LST:");
+    if (list == std::string::npos) throw Exception("550 Wrong parameters...(LST)");
+    arguments.Dir = Slashed(Trim(afterDir.substr(0, list)), '\\', '/');
+    if (arguments.Dir.empty() || arguments.Dir.back() != '/') arguments.Dir += '/';
+    arguments.List = afterDir.substr(list + 4);
+    return arguments;
+}

@@ -1,0 +1,65 @@
+// The argument rules of the SITE and HELP extensions: the sub-command and its position
+// in a user's SITE command mask, the command list, the tokens of COPY, RENAME, DELETE
+// and EXEC with the paths they name, and the "FIL: DIR: LST:" form of ZIP and UNZIP.
+// Stateless; the main window applies them to a client (FTPServerSite.cpp).
+//
+// Everything here is text the client sent: nothing in this unit touches a file, and the
+// access decision on the paths it builds is the main window's.
+#pragma once
+
+#include <array>
+#include <string>
+
+// 0-based positions of the sub-commands in the SITE command mask.
+enum TSiteCommand {
+    scList = 0,  // SITE or HELP: the command list
+    scCopy,
+    scZip,
+    scUnzip,
+    scAttrib,
+    scDelete,
+    scRename,
+    scCall,
+    scType,
+    scExec,
+    scPasswd
+};
+
+// The command list, sent line by line before "214  End of command list!".
+extern const std::array<const char*, 6> kSiteCommandList;
+
+// A SITE line's parameters split at their first blank.
+struct TSiteLine {
+    std::string Sub;       // trimmed, upper-cased
+    std::string Rest;      // trimmed
+    int BlankPosition = 0; // 1-based position of that blank; length + 1 when there is none
+};
+TSiteLine SplitSiteLine(const std::string& Params);
+
+// The mask position of Sub; a sub-command of no known name takes Fallback (the line's
+// BlankPosition, so "FOO x" is judged by position 5 of the mask).
+int SiteCommandIndex(const std::string& Sub, int Fallback);
+// Whether the mask permits position Index: its character Index + 1 is '1'. An empty
+// mask (after trimming) reads as ten zeros; a position past the end is refused.
+bool SiteCommandPermitted(const std::string& SiteRights, int Index);
+
+// Takes the next token off the front of Arguments: a word up to the next blank, or a
+// text in double quotes (blanks kept); the token is trimmed, Arguments keeps the rest.
+std::string TakeSiteToken(std::string& Arguments);
+// The path a token names: CurrentFolder and a backslash in front unless the token
+// names a drive ("x:..."), every '/' made '\'.
+std::string SiteTokenPath(const std::string& CurrentFolder, const std::string& Token);
+// A SITE path as the access checks compare it: '\' made '/', and for a client whose
+// home is its root a path without a drive put under HomeFolder. Empty stays empty.
+std::string ResolveSitePath(const std::string& Path, bool HomeAsRoot, const std::string& HomeFolder);
+
+// The arguments of ZIP and UNZIP: "FIL:" archive "DIR:" folder "LST:" list. Raises
+// Exception "550 Wrong parameters...(FIL)", "...(DIR)" or "...(LST)" for the part that
+// is missing. Zip and Dir come trimmed, Dir with '/' separators and a closing '/';
+// List as it stands.
+struct TSiteArchiveArguments {
+    std::string Zip;
+    std::string Dir;
+    std::string List;
+};
+TSiteArchiveArguments ParseSiteArchiveArguments(const std::string& Rest);

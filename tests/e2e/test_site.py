@@ -1,0 +1,297 @@
+"""SITE and HELP against the real program with Python's ftplib: the command list, each
+sub-command with its replies, the command mask, the access refusals (backslash homes,
+read-only rights, paths that climb out of the home), SITE ZIP building an archive that
+unzip accepts and SITE UNZIP giving the files back byte for byte, and PASSWD."""
+
+import ftplib
+import os
+import random
+import select
+import subprocess
+import unittest
+
+import sitehost
+from sitehost import Account, VantorHost, windows
+
+TIMEOUT = 30
+
+COMMAND_LIST = [
+    "214- Vantor supports the following SITE commands:",
+    "214-   Shell commands:",
+    "214-       COPY     RENAME     ATTRIB",
+    "214-       DELETE   CALL       ZIP      UNZIP",
+    "214-   Other commands:",
+    "214-       EXEC     PASSWD",
+    "214  End of command list!",
+]
+
+
+def accounts(host):
+    homes = {name: host.folder("homes", name) for name in ("alice", "bob", "carol", "eve", "frank")}
+    shared = host.folder("shared")
+    return [
+        Account("alice", "secret", windows(homes["alice"])),
+        # A home stored with backslashes (as the engine's folder rules need it): SITE
+        # paths carry '/' and never lie in it, only in a folder of the ".dir" file
+        # written with '/'.
+        Account("bob", "secret", windows(homes["bob"]).replace("/", "\\"), folders=[(windows(shared), "shared")]),
+        Account("carol", "secret", windows(homes["carol"]), mask="10000000000"),
+        Account("eve", "secret", windows(homes["eve"]), rights="r-----r---"),
+        Account("frank", "secret", windows(homes["frank"]), mask="00001000000"),
+    ]
+
+
+def reply(ftp, command):
+    """Sends a command and returns its whole reply, whatever its code."""
+    ftp.putcmd(command)
+    return ftp.getmultiline()
+
+
+class SiteTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.host = VantorHost(accounts)
+        cls.host.__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.host.__exit__(None, None, None)
+
+    def login(self, name, password="secret"):
+        ftp = ftplib.FTP()
+        self.addCleanup(ftp.close)
+        ftp.connect("127.0.0.1", self.host.port, timeout=TIMEOUT)
+        ftp.login(name, password)
+        return ftp
+
+    def home(self, name, *parts):
+        return os.path.join(self.host.root, "homes", name, *parts)
+
+    def site(self, name, *parts):
+        """The path of a file of a home as a SITE command names it (with its drive)."""
+        return windows(self.home(name, *parts))
+
+    def write(self, name, relative, data):
+        with open(self.home(name, relative), "wb") as f:
+            f.write(data)
+
+    def read(self, name, relative):
+        with open(self.home(name, relative), "rb") as f:
+            return f.read()
+
+    # ---- The command list and the mask --------------------------------------------
+
+    def test_command_list_for_every_spelling(self):
+        ftp = self.login("alice")
+        for line in ("SITE HELP", "SITE SITE", "HELP SITE", "help help"):
+            self.assertEqual(reply(ftp, line), "\n".join(COMMAND_LIST), line)
+        self.assertEqual(reply(ftp, "HELP"), "500 'HELP': command not understood.")
+        self.assertEqual(reply(ftp, "SITE"), "500 'SITE': command not understood.")
+
+    def test_the_mask_decides_each_sub_command(self):
+        carol = self.login("carol")
+        self.assertEqual(reply(carol, "SITE HELP"), "\n".join(COMMAND_LIST))
+        for line in ("SITE COPY a b", "SITE DELETE a", "SITE EXEC a", "SITE PASSWD x", "SITE ZIP FIL:a DIR:b LST:c"):
+            self.assertEqual(reply(carol, line), "501 Permission denied", line)
+        # Position 5 (the blank after FOO is at 4) is frank's only '1'.
+        frank = self.login("frank")
+        self.assertEqual(reply(frank, "SITE FOO x"), "500 'SITE': command not understood.")
+        self.assertEqual(reply(frank, "SITE ATTRIB x"), "500 'SITE': command not understood.")
+        self.assertEqual(reply(frank, "SITE HELP"), "501 Permission denied")
+        alice = self.login("alice")
+        for line in ("SITE CALL x", "SITE TYPE x", "SITE ATTRIB +r x"):
+            self.assertEqual(reply(alice, line), "500 'SITE': command not understood.", line)
+
+    def test_before_login_no_session_lends_its_rights(self):
+        self.login("alice")  # takes a slot, possibly slot 0
+        ftp = ftplib.FTP()
+        ftp.connect("127.0.0.1", self.host.port, timeout=TIMEOUT)
+        self.addCleanup(ftp.close)
+        self.assertEqual(reply(ftp, "SITE HELP"), "501 Permission denied")
+        self.assertEqual(reply(ftp, "SITE COPY a b"), "501 Permission denied")
+
+    # ---- Copy, rename, delete -------------------------------------------------------
+
+    def test_copy_rename_and_delete(self):
+        ftp = self.login("alice")
+        a = lambda *parts: self.site("alice", *parts)
+        self.write("alice", "a.txt", b"alpha\r\n")
+        self.write("alice", "my file.txt", b"with a blank")
+        self.assertEqual(reply(ftp, "SITE COPY %s %s" % (a("a.txt"), a("b.txt"))), "230 SITE COPY command successful!")
+        self.assertEqual(self.read("alice", "b.txt"), b"alpha\r\n")
+        self.assertEqual(reply(ftp, 'SITE COPY "%s" %s' % (a("my file.txt"), a("c.txt"))),
+                         "230 SITE COPY command successful!")
+        self.assertEqual(self.read("alice", "c.txt"), b"with a blank")
+        self.assertEqual(reply(ftp, "HELP COPY %s %s" % (a("a.txt").replace("/", "\\"), a("d.txt"))),
+                         "230 SITE COPY command successful!")
+        self.assertEqual(self.read("alice", "d.txt"), b"alpha\r\n")
+
+        os.mkdir(self.home("alice", "sub"))
+        self.assertEqual(reply(ftp, "SITE RENAME %s %s" % (a("b.txt"), a("sub", "e.txt"))),
+                         "230 SITE RENAME command successful!")
+        self.assertFalse(os.path.exists(self.home("alice", "b.txt")))
+        self.assertEqual(self.read("alice", "sub/e.txt"), b"alpha\r\n")
+        # A rename never replaces.
+        self.assertEqual(reply(ftp, "SITE RENAME %s %s" % (a("sub", "e.txt"), a("c.txt"))),
+                         "501 Unable to fulfill the SITE RENAME request!")
+
+        self.assertEqual(reply(ftp, "SITE DELETE %s" % a("c.txt")), "230 SITE DELETE command successful!")
+        self.assertFalse(os.path.exists(self.home("alice", "c.txt")))
+        trash = os.path.join(self.host.root, "data", "Trash")
+        with open(os.path.join(trash, "files", "c.txt"), "rb") as f:
+            self.assertEqual(f.read(), b"with a blank")
+        with open(os.path.join(trash, "info", "c.txt.trashinfo")) as f:
+            self.assertIn("Path=" + self.home("alice", "c.txt") + "\n", f.read())
+
+    def test_failed_operations_and_missing_names(self):
+        ftp = self.login("alice")
+        a = lambda *parts: self.site("alice", *parts)
+        self.assertEqual(reply(ftp, "SITE COPY %s %s" % (a("none.txt"), a("x.txt"))),
+                         "501 Unable to fulfill the SITE COPY request!")
+        self.assertEqual(reply(ftp, "SITE DELETE %s" % a("none.txt")),
+                         "501 Unable to fulfill the SITE DELETE command request!")
+        self.assertEqual(reply(ftp, "SITE RENAME %s %s" % (a("none.txt"), a("x.txt"))),
+                         "501 Unable to fulfill the SITE RENAME request!")
+        # No name at all names no file (it would be the current folder).
+        self.assertEqual(reply(ftp, "SITE DELETE"), "501 Unable to fulfill the SITE DELETE command request!")
+        self.assertEqual(reply(ftp, "SITE COPY %s" % a("a.txt")), "501 Unable to fulfill the SITE COPY request!")
+        self.assertTrue(os.path.isdir(self.home("alice")))
+
+    def test_refusals_at_the_access_check(self):
+        # A home with backslashes never holds a SITE path; its folder written with '/' does.
+        self.write("bob", "a.txt", b"bob")
+        bob = self.login("bob")
+        self.assertEqual(reply(bob, "SITE COPY a.txt b.txt"), "501 Permission denied!")
+        self.assertEqual(reply(bob, "SITE DELETE a.txt"), "501 Permission denied!")
+        self.assertEqual(reply(bob, "SITE EXEC a.txt"), "501 Execute: Permission denied!")
+        self.assertEqual(reply(bob, "SITE COPY %s %s" % (self.site("bob", "a.txt"), self.site("bob", "b.txt"))),
+                         "501 Permission denied!")
+        self.assertEqual(self.read("bob", "a.txt"), b"bob")
+        shared = windows(os.path.join(self.host.root, "shared"))
+        with open(os.path.join(self.host.root, "shared", "s.txt"), "wb") as f:
+            f.write(b"shared")
+        self.assertEqual(reply(bob, "SITE COPY %s/s.txt %s/t.txt" % (shared, shared)), "230 SITE COPY command successful!")
+        with open(os.path.join(self.host.root, "shared", "t.txt"), "rb") as f:
+            self.assertEqual(f.read(), b"shared")
+
+        # Read-only rights: nothing is written, and nothing moves out.
+        self.write("eve", "a.txt", b"eve")
+        eve = self.login("eve")
+        e = lambda *parts: self.site("eve", *parts)
+        self.assertEqual(reply(eve, "SITE COPY %s %s" % (e("a.txt"), e("b.txt"))), "501 Permission denied!")
+        self.assertEqual(reply(eve, "SITE RENAME %s %s" % (e("a.txt"), e("b.txt"))), "501 Permission denied!")
+        self.assertEqual(reply(eve, "SITE DELETE %s" % e("a.txt")), "501 Permission denied!")
+        self.assertEqual(self.read("eve", "a.txt"), b"eve")
+
+        # Out of the home, by another home's path or by climbing.
+        alice = self.login("alice")
+        a = lambda *parts: self.site("alice", *parts)
+        self.write("eve", "secret.txt", b"eve's")
+        self.assertEqual(reply(alice, "SITE COPY %s %s" % (e("secret.txt"), a("mine.txt"))), "501 Permission denied!")
+        self.assertEqual(reply(alice, "SITE COPY %s/../eve/secret.txt %s" % (a(), a("mine.txt"))),
+                         "501 Permission denied!")
+        self.assertEqual(reply(alice, "SITE EXEC %s/../../../../../../bin/true" % a()), "501 Execute: Permission denied!")
+        self.assertFalse(os.path.exists(self.home("alice", "mine.txt")))
+        # The home folder itself never goes.
+        self.assertEqual(reply(alice, "SITE DELETE %s" % a()), "501 Permission denied!")
+        self.assertEqual(reply(alice, "SITE DELETE %s/sub/.." % a()), "501 Permission denied!")
+        self.assertEqual(reply(alice, "SITE RENAME %s/ %s/moved" % (a(), a())), "501 Permission denied!")
+        self.assertTrue(os.path.isdir(self.home("alice")))
+
+    # ---- Program start --------------------------------------------------------------
+
+    def test_exec_starts_a_program_of_the_home_only(self):
+        ftp = self.login("alice")
+        a = lambda *parts: self.site("alice", *parts)
+        self.assertEqual(reply(ftp, "SITE EXEC %s" % a("nothere.sh")), '550 Unable to execute: "%s" (2)' % a("nothere.sh"))
+        self.assertEqual(reply(ftp, "SITE EXEC C:/bin/true"), "501 Execute: Permission denied!")
+        self.write("alice", "plain.sh", b"#!/bin/sh\nexit 0\n")
+        self.assertEqual(reply(ftp, "SITE EXEC %s" % a("plain.sh")), '550 Unable to execute: "%s" (5)' % a("plain.sh"))
+
+        fifo = os.path.join(self.host.root, "exec-out")
+        os.mkfifo(fifo)
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, reader)
+        self.write("alice", "run.sh", ('#!/bin/sh\necho "ran $#" > "%s"\n' % fifo).encode())
+        os.chmod(self.home("alice", "run.sh"), 0o755)
+        # Arguments after the program are not passed.
+        self.assertEqual(reply(ftp, "SITE EXEC %s one two" % a("run.sh")), "230 SITE EXEC command successful!")
+        output = b""
+        for _ in range(100):
+            if b"\n" in output:
+                break
+            ready, _, _ = select.select([reader], [], [], 0.1)
+            if ready:
+                output += os.read(reader, 256)
+        self.assertEqual(output, b"ran 0\n")
+
+    # ---- Archives -------------------------------------------------------------------
+
+    def test_zip_and_unzip_round_trip(self):
+        ftp = self.login("alice")
+        os.mkdir(self.home("alice", "pack"))
+        contents = {name: random.Random(name).randbytes(size)
+                    for name, size in (("x.txt", 70000), ("y.bin", 1), ("z z.dat", 4096))}
+        for name, data in contents.items():
+            self.write("alice", os.path.join("pack", name), data)
+        folder = self.site("alice", "pack")
+        # A name without a folder: the archive goes into DIR.
+        self.assertEqual(reply(ftp, "SITE ZIP FIL:a.zip DIR:%s LST:x.txt, y.bin,z z.dat" % folder.replace("/", "\\")),
+                         "230 SITE ZIP command successful!")
+        archive = self.home("alice", "pack", "a.zip")
+        test = subprocess.run(["unzip", "-t", archive], capture_output=True, timeout=60)
+        self.assertEqual(test.returncode, 0, test.stdout + test.stderr)
+        listing = subprocess.run(["unzip", "-Z1", archive], capture_output=True, timeout=60, text=True)
+        self.assertEqual(sorted(listing.stdout.split("\n")[:-1]), sorted(contents))
+
+        os.mkdir(self.home("alice", "out"))
+        self.assertEqual(reply(ftp, "SITE UNZIP FIL:%s DIR:%s LST:" % (windows(archive), self.site("alice", "out"))),
+                         "230 SITE UNZIP command successful!")
+        for name, data in contents.items():
+            self.assertEqual(self.read("alice", os.path.join("out", name)), data, name)
+        # Only the names asked for.
+        os.mkdir(self.home("alice", "one"))
+        self.assertEqual(reply(ftp, "SITE UNZIP FIL:%s DIR:%s LST:y.bin" % (windows(archive), self.site("alice", "one"))),
+                         "230 SITE UNZIP command successful!")
+        self.assertEqual(os.listdir(self.home("alice", "one")), ["y.bin"])
+
+    def test_archive_arguments_and_failures(self):
+        ftp = self.login("alice")
+        home = self.site("alice")
+        self.assertEqual(reply(ftp, "SITE ZIP a.zip"), "550 Wrong parameters...(FIL)")
+        self.assertEqual(reply(ftp, "SITE ZIP FIL:a.zip"), "550 Wrong parameters...(DIR)")
+        self.assertEqual(reply(ftp, "SITE UNZIP FIL:a.zip DIR:%s" % home), "550 Wrong parameters...(LST)")
+        # A name of the list that climbs out of DIR would put any file into the archive.
+        self.write("eve", "secret.txt", b"eve's")
+        self.assertEqual(reply(ftp, "SITE ZIP FIL:a.zip DIR:%s LST:../eve/secret.txt" % home), "501 Permission denied!")
+        self.assertEqual(reply(ftp, "SITE ZIP FIL:C:/tmp/a.zip DIR:%s LST:x" % home), "501 Permission denied!")
+        self.assertEqual(reply(ftp, "SITE UNZIP FIL:a.zip DIR:C:/tmp LST:"), "501 Permission denied!")
+        self.assertFalse(os.path.exists(self.home("alice", "a.zip")))
+        # Nothing to add, nothing to extract: not reported as done.
+        self.assertEqual(reply(ftp, "SITE ZIP FIL:empty.zip DIR:%s LST:none.txt" % home),
+                         "501 Unable to fulfill the SITE ZIP request!")
+        self.assertEqual(reply(ftp, "SITE UNZIP FIL:none.zip DIR:%s LST:" % home),
+                         "501 Unable to fulfill the SITE UNZIP request!")
+
+    # ---- Password -------------------------------------------------------------------
+
+    def test_passwd_changes_the_users_own_password(self):
+        ftp = self.login("frank")
+        self.assertEqual(reply(ftp, "SITE PASSWD other"), "501 Permission denied")
+        ftp = self.login("alice")
+        self.assertEqual(reply(ftp, "SITE PASSWD new pass "), "230 SITE PASSWD command successful!")
+        try:
+            with self.assertRaises(ftplib.error_perm):
+                self.login("alice", "secret")
+            self.login("alice", "new pass")
+            with open(os.path.join(self.host.program, "Users.dat"), "rb") as f:
+                line = [l for l in f.read().split(b"\r\n") if l.startswith(b"alice\xb7")][0]
+            self.assertEqual(line.split(b"\xb7")[1], sitehost.scramble("new pass").encode("cp1252"))
+        finally:
+            self.assertEqual(reply(self.login("alice", "new pass"), "SITE PASSWD secret"),
+                             "230 SITE PASSWD command successful!")
+
+
+if __name__ == "__main__":
+    sitehost.vantor_binary()
+    unittest.main()

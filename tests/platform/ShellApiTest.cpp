@@ -1,0 +1,282 @@
+#include "platform/ShellApi.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/FileSystem.h"
+#include "tests/support/TempFolder.h"
+
+using namespace win;
+using testing_support::TempFolder;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr FILEOP_FLAGS kSiteFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR;
+
+int Operate(UINT function, const std::string& from, const std::string& to, FILEOP_FLAGS flags) {
+    SHFILEOPSTRUCT op;
+    op.wFunc = function;
+    op.pFrom = from + '\0' + '\0';
+    op.pTo = to.empty() ? std::string() : to + '\0' + '\0';
+    op.fFlags = flags;
+    return SHFileOperation(&op);
+}
+
+// Windows paths written with forward slashes, as the SITE commands hand them over.
+std::string Forward(std::string path) {
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+class ShellFileOperationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_folder.Made());
+        fs::create_directories(m_folder.Posix("src/deep/deeper"));
+        fs::create_directory(m_folder.Posix("dst"));
+        m_folder.WriteFile("a.txt", "alpha");
+        m_folder.WriteFile("src/one.txt", "one");
+        m_folder.WriteFile("src/deep/deeper/two.txt", "two");
+    }
+
+    TempFolder m_folder;
+};
+
+TEST_F(ShellFileOperationTest, CopyMakesANewFileAndReplacesOnlyWithoutConfirmation) {
+    EXPECT_EQ(Operate(FO_COPY, Forward(m_folder.Windows("a.txt")), Forward(m_folder.Windows("new/b.txt")), kSiteFlags), 0);
+    EXPECT_EQ(m_folder.ReadFile("new/b.txt"), "alpha");
+    EXPECT_EQ(m_folder.ReadFile("a.txt"), "alpha");
+
+    m_folder.WriteFile("c.txt", "old");
+    EXPECT_EQ(Operate(FO_COPY, m_folder.Windows("a.txt"), m_folder.Windows("c.txt"), FOF_SILENT),
+              static_cast<int>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(m_folder.ReadFile("c.txt"), "old");
+    EXPECT_EQ(Operate(FO_COPY, m_folder.Windows("a.txt"), m_folder.Windows("c.txt"), kSiteFlags), 0);
+    EXPECT_EQ(m_folder.ReadFile("c.txt"), "alpha");
+
+    // A missing target folder is made only when a flag says so.
+    EXPECT_EQ(Operate(FO_COPY, m_folder.Windows("a.txt"), m_folder.Windows("none/d.txt"), FOF_SILENT),
+              static_cast<int>(ERROR_PATH_NOT_FOUND));
+}
+
+TEST_F(ShellFileOperationTest, CopyOfAFolderTakesEverythingIntoAnExistingFolder) {
+    EXPECT_EQ(Operate(FO_COPY, m_folder.Windows("src"), m_folder.Windows("dst"), kSiteFlags), 0);
+    EXPECT_EQ(m_folder.ReadFile("dst/src/one.txt"), "one");
+    EXPECT_EQ(m_folder.ReadFile("dst/src/deep/deeper/two.txt"), "two");
+    EXPECT_EQ(m_folder.ReadFile("src/one.txt"), "one");
+
+    // Into itself would never end.
+    EXPECT_EQ(Operate(FO_COPY, m_folder.Windows("src"), m_folder.Windows("src\\deep"), kSiteFlags),
+              static_cast<int>(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(fs::exists(m_folder.Posix("src/deep/src")));
+}
+
+TEST_F(ShellFileOperationTest, CopyNeverEmptiesAFileOntoItself) {
+    EXPECT_NE(Operate(FO_COPY, m_folder.Windows("a.txt"), Forward(m_folder.Windows("a.txt")), kSiteFlags), 0);
+    EXPECT_EQ(m_folder.ReadFile("a.txt"), "alpha");
+}
+
+TEST_F(ShellFileOperationTest, WildcardSourcesGoIntoTheTargetFolder) {
+    m_folder.WriteFile("b.txt", "beta");
+    m_folder.WriteFile("c.log", "gamma");
+    EXPECT_EQ(Operate(FO_COPY, m_folder.Windows("*.txt"), m_folder.Windows("dst"), kSiteFlags), 0);
+    EXPECT_EQ(m_folder.ReadFile("dst/a.txt"), "alpha");
+    EXPECT_EQ(m_folder.ReadFile("dst/b.txt"), "beta");
+    EXPECT_FALSE(fs::exists(m_folder.Posix("dst/c.log")));
+    EXPECT_EQ(Operate(FO_COPY, m_folder.Windows("*.none"), m_folder.Windows("dst"), kSiteFlags),
+              static_cast<int>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(ShellFileOperationTest, MoveAcrossFoldersAndRenameInPlace) {
+    EXPECT_EQ(Operate(FO_MOVE, Forward(m_folder.Windows("a.txt")), Forward(m_folder.Windows("dst")), kSiteFlags), 0);
+    EXPECT_FALSE(fs::exists(m_folder.Posix("a.txt")));
+    EXPECT_EQ(m_folder.ReadFile("dst/a.txt"), "alpha");
+
+    EXPECT_EQ(Operate(FO_RENAME, m_folder.Windows("dst\\a.txt"), m_folder.Windows("dst\\z.txt"), kSiteFlags), 0);
+    EXPECT_EQ(m_folder.ReadFile("dst/z.txt"), "alpha");
+
+    // A rename never replaces, whatever the flags.
+    m_folder.WriteFile("dst/y.txt", "keep");
+    EXPECT_EQ(Operate(FO_RENAME, m_folder.Windows("dst\\z.txt"), m_folder.Windows("dst\\y.txt"), kSiteFlags),
+              static_cast<int>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(m_folder.ReadFile("dst/y.txt"), "keep");
+
+    // A folder onto an existing folder is merged.
+    fs::create_directories(m_folder.Posix("dst/src/deep"));
+    m_folder.WriteFile("dst/src/other.txt", "other");
+    EXPECT_EQ(Operate(FO_MOVE, m_folder.Windows("src"), m_folder.Windows("dst"), kSiteFlags), 0);
+    EXPECT_FALSE(fs::exists(m_folder.Posix("src")));
+    EXPECT_EQ(m_folder.ReadFile("dst/src/one.txt"), "one");
+    EXPECT_EQ(m_folder.ReadFile("dst/src/other.txt"), "other");
+    EXPECT_EQ(m_folder.ReadFile("dst/src/deep/deeper/two.txt"), "two");
+
+    EXPECT_EQ(Operate(FO_MOVE, m_folder.Windows("gone.txt"), m_folder.Windows("dst"), kSiteFlags),
+              static_cast<int>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(ShellFileOperationTest, MoveToAnotherFileSystemCopiesThenDeletes) {
+    const char* shm = "/dev/shm";
+    struct stat here;
+    struct stat there;
+    if (::stat(shm, &there) != 0 || ::stat(m_folder.Posix().c_str(), &here) != 0 || here.st_dev == there.st_dev ||
+        ::access(shm, W_OK) != 0)
+        GTEST_SKIP() << "no second writable file system";
+    char pattern[] = "/dev/shm/vantor-shell-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::string other = pattern;
+
+    EXPECT_EQ(Operate(FO_MOVE, m_folder.Windows("src"), ToWindowsPath(other), kSiteFlags), 0);
+    EXPECT_EQ(Operate(FO_MOVE, m_folder.Windows("a.txt"), ToWindowsPath(other + "/b.txt"), kSiteFlags), 0);
+    EXPECT_FALSE(fs::exists(m_folder.Posix("src")));
+    EXPECT_FALSE(fs::exists(m_folder.Posix("a.txt")));
+    EXPECT_TRUE(fs::exists(other + "/src/deep/deeper/two.txt"));
+    EXPECT_TRUE(fs::exists(other + "/b.txt"));
+    fs::remove_all(other);
+}
+
+TEST_F(ShellFileOperationTest, PermanentDeleteRemovesALinkNotItsTarget) {
+    fs::create_directory_symlink(m_folder.Posix("dst"), m_folder.Posix("src/link"));
+    m_folder.WriteFile("dst/kept.txt", "kept");
+    EXPECT_EQ(Operate(FO_DELETE, m_folder.Windows("src"), "", FOF_SILENT | FOF_NOCONFIRMATION), 0);
+    EXPECT_FALSE(fs::exists(m_folder.Posix("src")));
+    EXPECT_EQ(m_folder.ReadFile("dst/kept.txt"), "kept");
+    EXPECT_EQ(Operate(FO_DELETE, m_folder.Windows("src"), "", FOF_SILENT), static_cast<int>(ERROR_FILE_NOT_FOUND));
+}
+
+class TrashTest : public ShellFileOperationTest {
+protected:
+    void SetUp() override {
+        ShellFileOperationTest::SetUp();
+        const char* old = std::getenv("XDG_DATA_HOME");
+        m_hadOld = old != nullptr;
+        if (old) m_old = old;
+        ::setenv("XDG_DATA_HOME", m_folder.Posix("data").c_str(), 1);
+    }
+    void TearDown() override {
+        if (m_hadOld)
+            ::setenv("XDG_DATA_HOME", m_old.c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+    }
+
+    bool m_hadOld = false;
+    std::string m_old;
+};
+
+TEST_F(TrashTest, DeleteWithUndoPutsTheEntryAndItsRecordInTheTrash) {
+    m_folder.WriteFile("odd name%.txt", "first");
+    EXPECT_EQ(Operate(FO_DELETE, Forward(m_folder.Windows("odd name%.txt")), "", FOF_SILENT | FOF_NOCONFIRMATION |
+                                                                                FOF_ALLOWUNDO),
+              0);
+    EXPECT_FALSE(fs::exists(m_folder.Posix("odd name%.txt")));
+    EXPECT_EQ(m_folder.ReadFile("data/Trash/files/odd name%.txt"), "first");
+    std::string info = m_folder.ReadFile("data/Trash/info/odd name%.txt.trashinfo");
+    EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + m_folder.Posix("odd%20name%25.txt") + "\nDeletionDate=", 0), 0u)
+        << info;
+    EXPECT_EQ(info.size(), std::string("[Trash Info]\nPath=\nDeletionDate=2024-01-01T00:00:00\n").size() +
+                               m_folder.Posix("odd%20name%25.txt").size());
+
+    // The same name again gets a name of its own; the first stays.
+    m_folder.WriteFile("odd name%.txt", "second");
+    EXPECT_EQ(Operate(FO_DELETE, m_folder.Windows("odd name%.txt"), "", FOF_SILENT | FOF_ALLOWUNDO), 0);
+    EXPECT_EQ(m_folder.ReadFile("data/Trash/files/odd name%.txt"), "first");
+    EXPECT_EQ(m_folder.ReadFile("data/Trash/files/odd name%.txt.2"), "second");
+    EXPECT_TRUE(fs::exists(m_folder.Posix("data/Trash/info/odd name%.txt.2.trashinfo")));
+
+    // A folder goes whole.
+    EXPECT_EQ(Operate(FO_DELETE, m_folder.Windows("src"), "", FOF_SILENT | FOF_ALLOWUNDO), 0);
+    EXPECT_EQ(m_folder.ReadFile("data/Trash/files/src/deep/deeper/two.txt"), "two");
+}
+
+TEST_F(TrashTest, WithoutATrashTheDeleteIsPermanent) {
+    ::unsetenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    std::string oldHome = home ? home : "";
+    ::unsetenv("HOME");
+    EXPECT_EQ(Operate(FO_DELETE, m_folder.Windows("a.txt"), "", FOF_SILENT | FOF_ALLOWUNDO), 0);
+    if (home) ::setenv("HOME", oldHome.c_str(), 1);
+    EXPECT_FALSE(fs::exists(m_folder.Posix("a.txt")));
+}
+
+TEST(ShellFileOperationArgumentsTest, BadRequestsAreRefused) {
+    SHFILEOPSTRUCT op;
+    op.wFunc = FO_COPY;
+    EXPECT_EQ(SHFileOperation(&op), static_cast<int>(ERROR_INVALID_PARAMETER));  // no source
+    op.pFrom = std::string("/tmp\0\0", 6);
+    EXPECT_EQ(SHFileOperation(&op), static_cast<int>(ERROR_INVALID_PARAMETER));  // no target
+    op.wFunc = 9;
+    EXPECT_EQ(SHFileOperation(&op), static_cast<int>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(SHFileOperation(nullptr), static_cast<int>(ERROR_INVALID_PARAMETER));
+}
+
+// ---- Program start ---------------------------------------------------------------
+
+class WinExecTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_folder.Made()); }
+
+    std::string Script(const std::string& name, const std::string& body, mode_t mode = 0755) {
+        m_folder.WriteFile(name, "#!/bin/sh\n" + body);
+        ::chmod(m_folder.Posix(name).c_str(), mode);
+        return m_folder.Windows(name);
+    }
+
+    TempFolder m_folder;
+};
+
+TEST_F(WinExecTest, FailuresGiveTheirCodesBelow32) {
+    EXPECT_EQ(WinExec(m_folder.Windows("missing.sh"), SW_SHOW), 2u);
+    EXPECT_EQ(WinExec(m_folder.Windows("none\\missing.sh"), SW_SHOW), 3u);
+    EXPECT_EQ(WinExec(Script("plain.sh", "exit 0\n", 0644), SW_SHOW), 5u);
+    EXPECT_EQ(WinExec(m_folder.Windows(""), SW_SHOW), 5u);  // a folder
+    m_folder.WriteFile("garbage", std::string("\x7f" "ELF\x01\x02garbage", 12));
+    ::chmod(m_folder.Posix("garbage").c_str(), 0755);
+    EXPECT_EQ(WinExec(m_folder.Windows("garbage"), SW_SHOW), 11u);
+    EXPECT_EQ(WinExec("", SW_SHOW), 2u);
+    EXPECT_EQ(WinExec("no-such-program-anywhere", SW_SHOW), 2u);
+}
+
+TEST_F(WinExecTest, TheProgramRunsDetachedWithItsArgumentsAndNoDescriptorOfOurs) {
+    ASSERT_EQ(::mkfifo(m_folder.Posix("out").c_str(), 0600), 0);
+    int reader = ::open(m_folder.Posix("out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    int ours = ::open("/dev/null", O_RDONLY);  // inheritable, as a careless socket would be
+    ASSERT_GE(ours, 0);
+    fs::create_directory(m_folder.Posix("with blank"));
+    std::string script = Script("with blank/run.sh",
+                                "if [ -e /proc/$$/fd/" + std::to_string(ours) + " ]; then fd=leaked; else fd=closed; fi\n"
+                                "echo \"$1|$2|$fd\" > \"" + m_folder.Posix("out") + "\"\n");
+
+    // Unquoted: the path with the blank is found by trying at each blank.
+    UINT result = WinExec(script + " first \"second arg\"", SW_SHOW);
+    ::close(ours);
+    EXPECT_GT(result, 31u);
+
+    std::string output;
+    struct pollfd wait = {reader, POLLIN, 0};
+    for (int round = 0; round < 100 && output.find('\n') == std::string::npos; ++round) {
+        if (::poll(&wait, 1, 100) <= 0) continue;
+        char buffer[256];
+        ssize_t got = ::read(reader, buffer, sizeof buffer);
+        if (got > 0) output.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(reader);
+    EXPECT_EQ(output, "first|second arg|closed\n");
+    // The middle process was reaped and the program is not our child: nothing to wait for.
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include "server/SiteArguments.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ui/SysUtils.h"
+
+namespace {
+
+TEST(SiteLineTest, SubCommandRestAndTheMaskPositionOfUnknownNames) {
+    struct Case {
+        const char* params;
+        const char* sub;
+        const char* rest;
+        int index;
+    };
+    const Case cases[] = {
+        {"COPY a b", "COPY", "a b", scCopy},
+        {"copy   a b  ", "COPY", "a b", scCopy},
+        {"HELP", "HELP", "", scList},
+        {"site", "SITE", "", scList},
+        {"PASSWD new secret ", "PASSWD", "new secret", scPasswd},
+        {"FOO x", "FOO", "x", 4},        // the blank after FOO is at position 4
+        {"FOOBAR", "FOOBAR", "", 7},     // no blank: length + 1
+        {"", "", "", 1},
+        {" COPY a", "", "COPY a", 1},   // a leading blank leaves no sub-command
+    };
+    for (const Case& c : cases) {
+        TSiteLine line = SplitSiteLine(c.params);
+        EXPECT_EQ(line.Sub, c.sub) << c.params;
+        EXPECT_EQ(line.Rest, c.rest) << c.params;
+        EXPECT_EQ(SiteCommandIndex(line.Sub, line.BlankPosition), c.index) << c.params;
+    }
+}
+
+TEST(SiteLineTest, TheMaskPermitsByPositionAndAnEmptyMaskIsTenZeros) {
+    EXPECT_TRUE(SiteCommandPermitted("10000000000", scList));
+    EXPECT_FALSE(SiteCommandPermitted("10000000000", scCopy));
+    EXPECT_TRUE(SiteCommandPermitted(" 00000000001 ", scPasswd));
+    EXPECT_FALSE(SiteCommandPermitted("", scList));
+    EXPECT_FALSE(SiteCommandPermitted("   ", scPasswd));         // past the ten default zeros
+    EXPECT_FALSE(SiteCommandPermitted("1111111111", scPasswd));  // position 11 past the end
+    EXPECT_FALSE(SiteCommandPermitted("----------", scList));
+    EXPECT_FALSE(SiteCommandPermitted("11111111111", 11));
+    EXPECT_FALSE(SiteCommandPermitted("11111111111", -1));
+}
+
+TEST(SiteTokenTest, WordsAndQuotedNames) {
+    struct Case {
+        const char* arguments;
+        std::vector<std::string> tokens;  // the first tokens taken in turn
+        const char* left;
+    };
+    const Case cases[] = {
+        {"a.txt b.txt", {"a.txt", "b.txt"}, ""},
+        {"  a.txt   b.txt  extra words", {"a.txt", "b.txt"}, "extra words"},
+        {"\"my file.txt\" b.txt", {"my file.txt", "b.txt"}, ""},
+        {"\"  padded  \"next", {"padded", "next"}, ""},
+        {"\"unclosed name", {"unclosed name", ""}, ""},
+        {"one", {"one", ""}, ""},
+        {"", {"", ""}, ""},
+        {"a\"b c", {"a\"b", "c"}, ""},  // a quote inside a word is part of it
+    };
+    for (const Case& c : cases) {
+        std::string arguments = c.arguments;
+        for (const std::string& expected : c.tokens) EXPECT_EQ(TakeSiteToken(arguments), expected) << c.arguments;
+        EXPECT_EQ(Trim(arguments), c.left) << c.arguments;
+    }
+}
+
+TEST(SitePathTest, TokenPathsAndResolvedPaths) {
+    struct Case {
+        const char* current;
+        const char* token;
+        bool homeAsRoot;
+        const char* home;
+        const char* resolved;
+    };
+    const Case cases[] = {
+        // The current folder in front, with its doubled separator.
+        {"C:\\home\\bob\\", "a.txt", false, "C:\\home\\bob", "C:/home/bob//a.txt"},
+        {"C:\\home\\bob\\", "sub/a.txt", true, "C:\\home\\bob", "C:/home/bob//sub/a.txt"},
+        {"C:\\home\\bob\\", "/a.txt", false, "C:\\home\\bob", "C:/home/bob///a.txt"},
+        // A drive in the token: taken as it stands.
+        {"C:\\home\\bob\\", "D:\\data\\x.zip", true, "C:\\home\\bob", "D:/data/x.zip"},
+        {"C:\\home\\bob\\", "c:/etc/passwd", false, "C:\\home\\bob", "c:/etc/passwd"},
+        {"C:/srv/ftp/", "my file.txt", false, "C:/srv/ftp", "C:/srv/ftp//my file.txt"},
+    };
+    for (const Case& c : cases) {
+        std::string path = SiteTokenPath(c.current, c.token);
+        EXPECT_EQ(path.find('/'), std::string::npos) << c.token;
+        EXPECT_EQ(ResolveSitePath(path, c.homeAsRoot, c.home), c.resolved) << c.token;
+    }
+}
+
+TEST(SitePathTest, AHomeAsRootClientsPathWithoutADriveGoesUnderTheHome) {
+    struct Case {
+        const char* path;
+        bool homeAsRoot;
+        const char* home;
+        const char* resolved;
+    };
+    const Case cases[] = {
+        {"", true, "C:\\home\\bob", ""},
+        {"a.zip", true, "C:/home/bob", "C:/home/bob/a.zip"},
+        {"/pub/a.zip", true, "C:/home/bob", "C:/home/bob/pub/a.zip"},
+        {"\\pub\\", true, "C:\\home\\bob\\", "C:/home/bob//pub/"},
+        {"a.zip", false, "C:/home/bob", "a.zip"},
+        {"/pub/", false, "C:/home/bob", "/pub/"},
+        {"C:\\data\\", true, "C:/home/bob", "C:/data/"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ResolveSitePath(c.path, c.homeAsRoot, c.home), c.resolved) << c.path;
+}
+
+TEST(SiteArchiveArgumentsTest, TheThreePartsAndWhatIsMissing) {
+    TSiteArchiveArguments arguments = ParseSiteArchiveArguments(" FIL:a.zip DIR:C:\\data LST:x.txt, y.txt");
+    EXPECT_EQ(arguments.Zip, "a.zip");
+    EXPECT_EQ(arguments.Dir, "C:/data/");
+    EXPECT_EQ(arguments.List, "x.txt, y.txt");
+
+    arguments = ParseSiteArchiveArguments("FIL: sub/b.zip DIR: pub/ LST:");
+    EXPECT_EQ(arguments.Zip, "sub/b.zip");
+    EXPECT_EQ(arguments.Dir, "pub/");
+    EXPECT_EQ(arguments.List, "");
+
+    struct Refusal {
+        const char* rest;
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {"", "550 Wrong parameters...(FIL)"},
+        {"fil:a.zip DIR:x LST:y", "550 Wrong parameters...(FIL)"},
+        {"DIR:x FIL:a.zip LST:y", "550 Wrong parameters...(FIL)"},
+        {"FIL:a.zip LST:y", "550 Wrong parameters...(DIR)"},
+        {"FIL:a.zip DIR:x", "550 Wrong parameters...(LST)"},
+        {"FIL:a.zip LST:y DIR:x", "550 Wrong parameters...(LST)"},
+    };
+    for (const Refusal& r : refusals) {
+        try {
+            ParseSiteArchiveArguments(r.rest);
+            ADD_FAILURE() << r.rest;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), r.message) << r.rest;
+        }
+    }
+}
+
+}  // namespace
