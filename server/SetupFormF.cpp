@@ -61,9 +61,8 @@ void TSetupForm::LoadAccountFiles() {
 void TSetupForm::LoadSettings() {
     TIniFile ini(SettingsFileName());
     CheckBox1->SetChecked(ini.ReadBool("Anonymous", "Allow", CheckBox1->Checked()));
-    // The toolkit keeps one button of a group checked, so "no e-mail password" checks
-    // the other button; either way the e-mail button is what the login reads.
-    if (!ini.ReadBool("Anonymous", "EmailPassword", RadioButton1->Checked())) RadioButton2->SetChecked(true);
+    // 0 unchecks the e-mail button and leaves the other as it is.
+    RadioButton1->SetChecked(ini.ReadBool("Anonymous", "EmailPassword", RadioButton1->Checked()));
     ComboBox1->SetText(ini.ReadString("Anonymous", "DefaultDir", ComboBox1->Text()));
     DirectoryEdit1->SetText(ini.ReadString("Setup", "Top Level", DirectoryEdit1->Text()));
     CheckBox2->SetChecked(ini.ReadBool("Logs", "Detailed", CheckBox2->Checked()));

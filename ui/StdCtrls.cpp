@@ -509,7 +509,12 @@ bool TRadioButton::Checked() {
 }
 
 void TRadioButton::SetChecked(bool value) {
+    // The toolkit refuses to uncheck the checked button of an exclusive group; the class
+    // library lets a program leave every button of a group unchecked.
+    bool exclusive = Button()->autoExclusive();
+    if (!value) Button()->setAutoExclusive(false);
     Button()->setChecked(value);
+    Button()->setAutoExclusive(exclusive);
 }
 
 // --- TCustomGroupBox --------------------------------------------------------------

@@ -21,11 +21,7 @@
 #include <string>
 
 #include "ui/Classes.h"
-
-class EReadError : public Exception {
-public:
-    using Exception::Exception;
-};
+#include "ui/Streams.h"  // EReadError
 
 // Reads text into root (a form or any component); EReadError names the line on failure.
 void ReadComponentText(TComponent* root, const std::string& text);

@@ -31,6 +31,7 @@ TEST_F(ServerForms, SettingsAreReadAndWritten) {
     {
         TSetupForm form(nullptr);
         EXPECT_FALSE(form.RadioButton1->Checked());
+        EXPECT_FALSE(form.RadioButton2->Checked()) << "neither button is checked";
         EXPECT_FALSE(form.CheckBox1->Checked());
         EXPECT_TRUE(form.CheckBox2->Checked());  // absent keys keep the stored form's values
         EXPECT_EQ(form.PortText(), "2121");
