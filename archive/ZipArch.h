@@ -46,7 +46,9 @@ enum ProgressType { NewFile, ProgressUpdate, EndOfBatch };
 
 using TProgressEvent = std::function<void(TObject* Sender, ProgressType ProgrType,
                                           const std::string& Filename, int FileSize)>;
-using TMessageEvent = std::function<void(TObject* Sender, int ErrCode, const std::string& Message)>;
+// Named apart from the application's message hook (TMessageEvent of ui/Forms.h), since
+// the program includes both.
+using TZipMessageEvent = std::function<void(TObject* Sender, int ErrCode, const std::string& Message)>;
 
 // One local file header as stored (little-endian fields, decoded), and its name.
 struct ZipDirEntry {
@@ -109,7 +111,7 @@ public:
 
     TNotifyEvent OnDirUpdate;
     TProgressEvent OnProgress;
-    TMessageEvent OnMessage;
+    TZipMessageEvent OnMessage;
 
     // Set from an event to ask the running library to stop.
     bool Cancel() const { return m_cancel; }

@@ -1,0 +1,96 @@
+#include "platform/TopWindows.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace win {
+
+namespace {
+
+// A folder of this user only: made with mode 0700 when missing, refused when it is a
+// link or someone else's, so another user cannot plant windows in it.
+bool OwnFolder(const std::string& path) {
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 0077) == 0;
+}
+
+std::string EntryName(HWND window) {
+    return std::to_string(getpid()) + "-" + std::to_string(static_cast<unsigned long long>(window));
+}
+
+bool ProcessAlive(pid_t pid) {
+    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+}
+
+}  // namespace
+
+std::string TopWindowsFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string base;
+    if (runtime && *runtime) {
+        base = runtime;
+    } else {
+        base = "/tmp/vantor-" + std::to_string(getuid());
+        if (!OwnFolder(base)) return std::string();
+    }
+    const std::string folder = base + "/vantor-windows";
+    return OwnFolder(folder) ? folder : std::string();
+}
+
+bool PublishTopLevelWindow(HWND window, const std::string& className, const std::string& title) {
+    const std::string folder = TopWindowsFolder();
+    if (folder.empty()) return false;
+    const std::string path = folder + "/" + EntryName(window);
+    const std::string temporary = path + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << className << '\n' << title << '\n';
+        if (!out.flush()) return false;
+    }
+    // Renamed into place, so a reader never sees half an entry.
+    return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+void WithdrawTopLevelWindow(HWND window) {
+    const std::string folder = TopWindowsFolder();
+    if (!folder.empty()) unlink((folder + "/" + EntryName(window)).c_str());
+}
+
+bool FindTopLevelWindow(const std::string& className, const std::string& title) {
+    const std::string folder = TopWindowsFolder();
+    if (folder.empty()) return false;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return false;
+    bool found = false;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        const std::size_t dash = name.find('-');
+        if (name[0] == '.' || dash == std::string::npos || name.find('.') != std::string::npos) continue;
+        const std::string path = folder + "/" + name;
+        if (!ProcessAlive(static_cast<pid_t>(std::atol(name.substr(0, dash).c_str())))) {
+            unlink(path.c_str());  // left behind by a process that ended without withdrawing
+            continue;
+        }
+        std::ifstream in(path, std::ios::binary);
+        std::string entryClass, entryTitle;
+        if (std::getline(in, entryClass) && std::getline(in, entryTitle) && entryClass == className &&
+            entryTitle == title) {
+            found = true;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+}  // namespace win

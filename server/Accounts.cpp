@@ -1,0 +1,113 @@
+#include "server/Accounts.h"
+
+#include "platform/Paths.h"
+#include "platform/ProgramFolder.h"
+#include "server/FieldUtils.h"
+#include "ui/Classes.h"
+#include "ui/FileUtils.h"
+#include "ui/Streams.h"
+
+namespace {
+
+// The three alphabets of the scrambling, as code page 1252 bytes. A character maps to
+// the one at the mirrored position of its own alphabet.
+const std::string kAlphabet1 =
+    "Qm3Wn!Eb5Rv#Tc7Yx$Uz9Il<Ok1Pj Ah2Sg'Df4Fd(Gs6Ha+Jp8Ko,Li0Zu-Xy\xE9"
+    "Ct.Vr\xDF"
+    "Be/Nw\xF8Mq:\xF1=\xC7>\xFC@\xC5[\\^|&";
+const std::string kAlphabet2 = "}?;~)]{_";
+const std::string kAlphabet3 = "*%";
+
+}  // namespace
+
+std::string ProgramDir() {
+    std::string folder = win::ToWindowsPath(win::ProgramFolder());
+    if (folder.empty() || folder.back() != '\\') folder += '\\';
+    return folder;
+}
+
+std::string ScramblePassword(const std::string& Text) {
+    std::string result;
+    result.reserve(Text.size());
+    for (char c : Text) {
+        std::size_t i;
+        if ((i = kAlphabet1.find(c)) != std::string::npos)
+            result += kAlphabet1[kAlphabet1.size() - 1 - i];
+        else if ((i = kAlphabet2.find(c)) != std::string::npos)
+            result += kAlphabet2[kAlphabet2.size() - 1 - i];
+        else if ((i = kAlphabet3.find(c)) != std::string::npos)
+            result += kAlphabet3[kAlphabet3.size() - 1 - i];
+        else
+            result += kAlphabet3.back();
+    }
+    return result;
+}
+
+std::string EncodeNotes(const std::string& Notes) {
+    std::string text = ReplaceAllText(Notes, "\r", "\xFB");
+    text = ReplaceAllText(text, "\n", "\xFC");
+    return ReplaceAllText(text, "\xDE", "\xFD");
+}
+
+std::string DecodeNotes(const std::string& Stored) {
+    std::string text = ReplaceAllText(Stored, "\xFB", "\r");
+    text = ReplaceAllText(text, "\xFC", "\n");
+    return ReplaceAllText(text, "\xFD", "\xDE");
+}
+
+std::string UserDirFileName(const std::string& Login) {
+    std::string name = Login;
+    for (char& c : name)
+        if (c == ' ' || c == '*' || c == ',' || c == ':' || c == ';' || c == '?' || c == '\\') c = '_';
+    return name + ".dir";
+}
+
+std::string RecordField(const std::string& Line, int Field) {
+    return Trim(GetDelimitedField(Field, Line, kRecordSeparator));
+}
+
+void LoadRecordFile(TStrings& List, const std::string& FileName) {
+    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    std::string text(static_cast<std::size_t>(file.Size()), '\0');
+    if (!text.empty()) file.ReadBuffer(text.data(), text.size());
+    List.SetText(text);
+}
+
+void SaveRecordFile(const TStrings& List, const std::string& FileName) {
+    const std::string text = List.Text();
+    TFileStream file(FileName, fmCreate);
+    if (!text.empty()) file.WriteBuffer(text.data(), text.size());
+}
+
+bool CheckUserPassword(const TStrings& Users, const std::string& Name, const std::string& Password) {
+    for (int i = 0; i < Users.Count(); ++i) {
+        const std::string line = Users.Strings(i);
+        if (RecordField(line, ufLogin) == Name && ScramblePassword(RecordField(line, ufPassword)) == Password)
+            return true;
+    }
+    return false;
+}
+
+int FindUserIndex(const TStrings& Users, const std::string& Name) {
+    for (int i = 0; i < Users.Count(); ++i)
+        if (RecordField(Users.Strings(i), ufLogin) == Name) return i;
+    return -1;
+}
+
+std::string GetUserHomeDir(const TStrings& Users, const std::string& Name) {
+    const int index = FindUserIndex(Users, Name);
+    return index < 0 ? std::string("/") : RecordField(Users.Strings(index), ufHomeDir);
+}
+
+std::string GetVirtualFolderList(const std::string& UsersFolder, const std::string& Name) {
+    const std::string fileName = UsersFolder + UserDirFileName(Name);
+    if (!FileExists(fileName)) return std::string();
+    TStringList lines;
+    LoadRecordFile(lines, fileName);
+    std::string list;
+    for (int i = 0; i < lines.Count(); ++i) {
+        if (i > 0) list += '|';
+        list += RecordField(lines.Strings(i), udRealDir);
+    }
+    return list;
+}

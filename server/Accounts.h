@@ -1,0 +1,61 @@
+// The account files and the password scrambling: "Users.dat", "Groups.dat",
+// "Folders.dat" (one record a line, fields separated by the byte 0xB7) and the per-user
+// ".dir" files in the folder "Users", all in the program folder. Strings are code page
+// 1252 bytes, as the files hold them. The settings dialog owns the lists in memory; these
+// functions read and look up records in them.
+#pragma once
+
+#include <string>
+
+class TStrings;
+
+// The program folder as a Windows path with its closing backslash ("C:\\srv\\vantor\\").
+std::string ProgramDir();
+
+// Fields of a line of "Users.dat".
+enum TUserField {
+    ufLogin = 1,
+    ufPassword,
+    ufGroup,
+    ufUserName,
+    ufTelephone,
+    ufNotes,
+    ufHomeDir,
+    ufRights,
+    ufSiteCommands,
+    ufHomeAsRoot
+};
+// Fields of a line of a ".dir" file.
+enum TUserDirField { udRealDir = 1, udRights, udAlias };
+
+// The stored form of a password; the mapping is its own inverse, so the same call
+// also gives the clear password back. Characters outside its three alphabets become
+// the last character of the third and do not come back.
+std::string ScramblePassword(const std::string& Text);
+
+// Carriage returns, line feeds and the byte 0xDE of a user's notes as the file keeps
+// them (0xFB, 0xFC, 0xFD), and back.
+std::string EncodeNotes(const std::string& Notes);
+std::string DecodeNotes(const std::string& Stored);
+
+// "a b:c" -> "a_b_c.dir": the name of a user's file in the folder "Users".
+std::string UserDirFileName(const std::string& Login);
+
+// Field n of a record line, trimmed.
+std::string RecordField(const std::string& Line, int Field);
+
+// The lines of a record file (CR LF, CR or LF ends) into List; raises EFOpenError when
+// the file cannot be opened. A missing file is the caller's to test.
+void LoadRecordFile(TStrings& List, const std::string& FileName);
+// The whole list written as the file, CR LF after each line; raises on failure.
+void SaveRecordFile(const TStrings& List, const std::string& FileName);
+
+// Look-ups in the user list. Names are compared exactly; the first line that matches
+// decides, except for the password check, which tries every line of the name.
+bool CheckUserPassword(const TStrings& Users, const std::string& Name, const std::string& Password);
+int FindUserIndex(const TStrings& Users, const std::string& Name);
+// The home folder of the first line of Name, or "/" when there is none.
+std::string GetUserHomeDir(const TStrings& Users, const std::string& Name);
+// The real folders of the lines of Name's ".dir" file in UsersFolder (a Windows path
+// with its closing backslash), joined by '|' in file order; empty without a file.
+std::string GetVirtualFolderList(const std::string& UsersFolder, const std::string& Name);

@@ -1,0 +1,383 @@
+// The server's decisions: logins and the session table, the rights of a client at a
+// path, changes of folder (virtual folders and shortcuts), listings with the virtual
+// folders, downloads and uploads, the on-the-fly files below "C:\VIRTUAL\", and the
+// transfer logs written at every allowed file access.
+#include <algorithm>
+
+#include "engine/SolveLNK.h"
+#include "server/Accounts.h"
+#include "server/FTPServerMainF.h"
+#include "server/FieldUtils.h"
+#include "toolbars/TRECode.h"
+#include "ui/FileUtils.h"
+#include "ui/StdCtrls.h"
+#include "ui/Streams.h"
+
+namespace {
+
+// The stream given for a download that may not happen: its first read fails, so the
+// engine ends the transfer with its failure reply and this text.
+class TRefusedStream : public TStream {
+public:
+    explicit TRefusedStream(std::string reason) : m_reason(std::move(reason)) {}
+    std::size_t Read(void*, std::size_t) override { throw Exception(m_reason); }
+    std::size_t Write(const void*, std::size_t) override { return 0; }
+    std::int64_t Seek(std::int64_t, TSeekOrigin) override { return 0; }
+    void SetSize(std::int64_t) override {}
+
+private:
+    std::string m_reason;
+};
+
+bool HasShortcutExtension(const std::string& Path) { return UpperCase(ExtractFileExt(Path)) == ".LNK"; }
+
+bool Exists(const std::string& Path) { return FileExists(Path) || DirectoryExists(Path); }
+
+std::string DropTrailingBackslash(std::string Path) {
+    if (!Path.empty() && Path.back() == '\\') Path.pop_back();
+    return Path;
+}
+
+}  // namespace
+
+TSessionInfo& TFtpServerForm::SessionOf(TFtpCtrlSocket* Client) {
+    const int slot = std::clamp(Client->UserData(), 0, kSharedSessionSlot);
+    return Sessions[static_cast<std::size_t>(slot)];
+}
+
+// --- Logins -----------------------------------------------------------------------------------
+
+void TFtpServerForm::OpenSession(TFtpCtrlSocket* Client, const std::string& Name) {
+    const TStringList& users = *SetupForm->UserList();
+    const std::string home = GetUserHomeDir(users, Name);
+    const int index = FindUserIndex(users, Name);
+    const std::string line = index >= 0 ? users.Strings(index) : std::string();
+    const std::string folders = GetVirtualFolderList(SetupForm->UsersFolder(), Name);
+    // The folder first: a home the engine refuses fails the login before a slot is taken.
+    Client->SetHomeAsRoot(RecordField(line, ufHomeAsRoot) == "True");
+    Client->SetHomeFolder(home);
+    Client->ChangeDir(home);
+    // A second login on the same connection gives the first one's slot back.
+    if (m_loggedIn.count(Client)) FreeSession(SessionOf(Client));
+    const int slot = FindFreeSession(Sessions);
+    TSessionInfo& session = Sessions[static_cast<std::size_t>(slot)];
+    session.UserIndex = index < 0 ? kNoAccountLine : index;
+    session.Rights = RecordField(line, ufRights).substr(0, kRightsLength);
+    session.SiteRights = RecordField(line, ufSiteCommands);
+    session.LoginTime = Now();
+    session.HomeDir = home;
+    session.VirtualFolders = folders;
+    Client->SetUserData(slot);
+    m_loggedIn.insert(Client);
+    RefreshCurrentUsers();
+}
+
+void TFtpServerForm::FtpServer1Authenticate(TObject*, TFtpCtrlSocket* Client, const std::string& UserName,
+                                            const std::string& Password, bool& Authenticated) {
+    const std::string peer = Client->PeerAddressText();
+    if (UpperCase(UserName) != "ANONYMOUS") {
+        Authenticated = CheckUserPassword(*SetupForm->UserList(), UserName, Password);
+        if (!Authenticated) {
+            AddLogLine(peer + " User '" + UserName + "' denied access!", kLogGreen);
+            return;
+        }
+        OpenSession(Client, UserName);
+        AddLogLine(peer + " User '" + UserName + "' authenticated", kLogGreen);
+        return;
+    }
+    if (!SetupForm->CheckBox1->Checked()) {
+        AddLogLine(peer + " User '" + UserName + "' denied access!", kLogGreen);
+        Authenticated = false;
+    } else if (Password.find('@') != std::string::npos || !SetupForm->RadioButton1->Checked()) {
+        Client->SetUserName("anonymous");
+        OpenSession(Client, "anonymous");
+        Authenticated = true;
+    } else {
+        AddLogLine(peer + " User '" + UserName + "' denied access [Non-Email password]!", kLogGreen);
+        Authenticated = false;
+    }
+}
+
+// --- Rights -----------------------------------------------------------------------------------
+
+bool TFtpServerForm::AccessAllowed(TFtpCtrlSocket* Client, const std::string& Path, TAccessKind Kind,
+                                   TAccessMode Access) {
+    const TSessionInfo& session = SessionOf(Client);
+    const TStringList& users = *SetupForm->UserList();
+    const bool homeKnown = session.UserIndex >= 0 && session.UserIndex < users.Count();
+    const std::string home = homeKnown ? RecordField(users.Strings(session.UserIndex), ufHomeDir) : std::string();
+    return DecideAccess(session.Rights, homeKnown, home, session.VirtualFolders, Path, Kind, Access);
+}
+
+bool TFtpServerForm::CheckAccess(TFtpCtrlSocket* Client, const std::string& Path, TAccessKind Kind,
+                                 TAccessMode Access) {
+    if (!AccessAllowed(Client, Path, Kind, Access)) return false;
+    if (Kind == akFile) LogFileAccess(Client->UserName(), Access == amWrite ? tdReceived : tdSent, Path);
+    return true;
+}
+
+void TFtpServerForm::LogFileAccess(const std::string& UserName, TTransferDirection Direction,
+                                   const std::string& Path) {
+    const std::string record = CompleteLogLine(Now(), UserName, Direction, Path) + "\r\n";
+    const std::string completeLog = ProgramDir() + "Complete.log";
+    {
+        TFileStream log(completeLog, FileExists(completeLog) ? fmOpenReadWrite | fmShareDenyWrite : fmCreate);
+        log.Seek(0, soEnd);
+        log.WriteBuffer(record.data(), record.size());
+    }
+    CountFileAccess(*m_fileCountList, Path, Direction);
+    SaveRecordFile(*m_fileCountList, ProgramDir() + "FileCount.log");
+}
+
+bool TFtpServerForm::CheckAliasAccess(TFtpCtrlSocket* Client, const std::string& Alias, std::string& RealPath) {
+    const std::string fileName = SetupForm->UsersFolder() + UserDirFileName(Client->UserName());
+    if (!FileExists(fileName)) return false;
+    TStringList lines;
+    LoadRecordFile(lines, fileName);
+    for (int i = 0; i < lines.Count(); ++i) {
+        if (RecordField(lines.Strings(i), udAlias) == Alias) {
+            RealPath = RecordField(lines.Strings(i), udRealDir);
+            break;
+        }
+    }
+    return CheckAccess(Client, RealPath, akDirectory, amRead);
+}
+
+std::string TFtpServerForm::CheckCommandRights(TFtpCtrlSocket* Client, const std::string& Keyword,
+                                               const std::string& Params) {
+    // The engine asks nothing before these commands act, so the rights are applied here,
+    // at the path the engine will act on. Before a login the engine refuses them itself.
+    if (Client->FtpState() != ftpcReady || Params.empty()) return std::string();
+    const std::string keyword = UpperCase(Keyword);
+    TAccessKind kind = akFile;
+    TAccessMode access = amWrite;
+    std::string path;
+    try {
+        if (keyword == "DELE" || keyword == "RNFR" || keyword == "RNTO") {
+            path = ClientFullPath(Client, Params);
+        } else if (keyword == "RMD") {
+            kind = akDirectory;
+            path = ClientFullPath(Client, Params);
+        } else if (keyword == "SIZE") {
+            access = amRead;
+            path = ClientFullPath(Client, Params);
+        } else if (keyword == "LIST" || keyword == "NLST") {
+            // The folder whose entries a listing with an argument shows; the current
+            // folder was checked when it was entered.
+            std::string pattern = ConfineToHome(Client, BuildFullPath(Client->CurrentFolder(),
+                                                                       BuildFilePath(Client, Params)));
+            if (!pattern.empty() && pattern.back() == '\\') pattern += "*.*";
+            path = ExtractFilePath(pattern);
+            if (path == Client->CurrentFolder()) return std::string();
+            kind = akDirectory;
+            access = amRead;
+        } else {
+            return std::string();
+        }
+    } catch (const std::exception&) {
+        return std::string();  // a path the engine refuses by itself
+    }
+    if (AccessAllowed(Client, path, kind, access)) return std::string();
+    return "550 " + keyword + ": Permission denied.";
+}
+
+// --- Folders ----------------------------------------------------------------------------------
+
+void TFtpServerForm::FtpServer1ChangeDirectory(TObject*, TFtpCtrlSocket* Client, const std::string& Directory,
+                                               bool& Allowed) {
+    const std::string& d = Directory;
+    const std::size_t open = d.find('<');
+    if (open != std::string::npos) {
+        const std::string after = Trim(d.substr(open + 1));
+        const std::string alias = Trim(after.substr(0, after.find('>')));
+        std::string real;
+        Allowed = CheckAliasAccess(Client, alias, real);
+        if (!Allowed) return;
+        const std::size_t close = d.find('>');
+        std::string rest = close == std::string::npos ? std::string() : Trim(d.substr(close + 1));
+        real = DropTrailingBackslash(real);
+        if (!rest.empty()) {
+            if (rest.find('>') != std::string::npos) rest = Trim(rest.substr(rest.find('>') + 1));
+            if (!rest.empty() && rest[0] == '\\') rest.erase(0, 1);
+        }
+        Client->ChangeDir(real + "\\" + rest);
+        // The rest of the path may lead out of the virtual folder: the folder reached is
+        // what the rights decide on.
+        Allowed = CheckAccess(Client, Client->CurrentFolder(), akDirectory, amRead);
+        return;
+    }
+
+    std::string w = d;
+    const std::size_t arrow = d.find("->");
+    if (arrow != std::string::npos) {
+        Client->ChangeDir(Trim(d.substr(arrow + 2)));
+        w = Client->CurrentFolder();
+    }
+    if (w.size() <= 3) return;  // a drive root: allowed as the engine decided
+    w = DropTrailingBackslash(w);
+    if (Exists(w)) {
+        if (HasShortcutExtension(w)) {
+            try {
+                Client->ChangeDir(ResolveShortcutChain(w));
+            } catch (const std::exception&) {
+                Client->ChangeDir(w);
+            }
+        }
+    } else {
+        Client->ChangeDir(FollowShortcutsInPath(Client, w));
+    }
+    // Checked where the client ends up, after any shortcut was followed.
+    Allowed = CheckAccess(Client, Client->CurrentFolder(), akDirectory, amRead);
+}
+
+std::string TFtpServerForm::FollowShortcutsInPath(TFtpCtrlSocket* Client, const std::string& W) {
+    const std::string& home = Client->HomeFolder();
+    char drive = home.empty() ? 'C' : home[0];
+    std::string t = W + "\\";
+    std::string last;
+    std::size_t count = 0;  // characters of W before the rest t
+    std::size_t p = UpperCase(t).find(".LNK");
+    if (p == std::string::npos) count = W.size();
+    while (p != std::string::npos) {
+        const std::size_t slash = t.rfind('\\', p);
+        const std::size_t cut = slash == std::string::npos ? 0 : slash + 1;
+        t = t.substr(cut);
+        count += cut;
+        last = t.substr(0, t.find('\\'));
+        std::string candidate = W.substr(0, count) + last;
+        if (!FileExists(candidate)) {
+            const std::string other = drive + candidate.substr(1);
+            if (FileExists(other)) candidate = other;
+        }
+        try {
+            const std::string target = ResolveShortcutChain(candidate);
+            if (!target.empty()) drive = target[0];
+        } catch (const std::exception&) {
+            // Not a shortcut that can be read: the path is taken as it stands.
+        }
+        const std::size_t next = t.find('\\');
+        count += next;
+        t = t.substr(next);
+        p = UpperCase(t).find(".LNK");
+    }
+    // The path up to and with the last shortcut; t is what follows it.
+    std::string f = W.substr(0, count - last.size()) + last;
+    if (!Exists(f) && f.size() > 1) {
+        const std::string onDrive = drive + f.substr(1);
+        const std::string onHome = (home.empty() ? 'C' : home[0]) + f.substr(1);
+        if (Exists(onDrive)) f = onDrive;
+        else if (Exists(onHome)) f = onHome;
+    }
+    std::string result = UpperCase(f).find(".LNK") != std::string::npos ? ResolveShortcutChain(f) + t : f;
+    result = ReplaceAllText(result, "\\\\", "\\");
+    if (result.size() > 3) result = DropTrailingBackslash(result);
+    return result;
+}
+
+void TFtpServerForm::FtpServer1MakeDirectory(TObject*, TFtpCtrlSocket* Client, const std::string& Directory,
+                                             bool& Allowed) {
+    Allowed = CheckAccess(Client, Directory, akDirectory, amWrite);
+}
+
+void TFtpServerForm::FtpServer1BuildDirectory(TObject*, TFtpCtrlSocket*, std::string&, bool) {}
+
+void TFtpServerForm::FtpServer1AlterDirectory(TObject*, TFtpCtrlSocket* Client, std::string&, bool Detailed) {
+    std::string current = Client->CurrentFolder();
+    if (current.size() > 3) current = DropTrailingBackslash(current);
+    if (SameFolder(SessionOf(Client).HomeDir, current)) AppendVirtualFolders(Client, Detailed);
+}
+
+void TFtpServerForm::AppendVirtualFolders(TFtpCtrlSocket* Client, bool Detailed) {
+    const std::string fileName = SetupForm->UsersFolder() + UserDirFileName(Client->UserName());
+    if (!FileExists(fileName) || !Client->TransferStream()) return;
+    TStringList lines;
+    LoadRecordFile(lines, fileName);
+    std::string text;
+    for (int i = 0; i < lines.Count(); ++i) {
+        const std::string entry = "<" + RecordField(lines.Strings(i), udAlias) + ">->" +
+                                  RecordField(lines.Strings(i), udRealDir) + "\r\n";
+        text += Detailed ? "drwxrwxrwx   1 ftp      ftp            0 Apr 30 19:00 " + entry : entry;
+    }
+    if (!text.empty()) Client->TransferStream()->WriteBuffer(text.data(), text.size());
+}
+
+// --- Transfers --------------------------------------------------------------------------------
+
+void TFtpServerForm::FtpServer1ValidatePut(TObject*, TFtpCtrlSocket* Client, std::string& FilePath,
+                                           bool& Allowed) {
+    Allowed = CheckAccess(Client, FilePath, akFile, amWrite);
+}
+
+void TFtpServerForm::FtpServer1ValidateGet(TObject*, TFtpCtrlSocket* Client, std::string& FilePath,
+                                           bool& Allowed) {
+    Allowed = false;
+    TSearchRec entry;
+    if (FindFirst(FilePath, faAnyFile, entry) != 0) return;
+    FindClose(entry);
+    // The engine sends a shortcut's target: that file must be readable for this client
+    // too, or anyone who may upload could fetch any file through a planted shortcut.
+    if (HasShortcutExtension(FilePath)) {
+        std::string target;
+        try {
+            target = ResolveShortcutChain(FilePath);
+        } catch (const std::exception&) {
+            return;
+        }
+        if (!AccessAllowed(Client, target, akFile, amRead)) return;
+    }
+    Allowed = CheckAccess(Client, FilePath, akFile, amRead);
+}
+
+void TFtpServerForm::FtpServer1StorSessionConnected(TObject*, TFtpCtrlSocket* Client, TWSocket*, win::WORD Error) {
+    if (Error != 0)
+        AddLogLine(Client->PeerAddressText() + " Data session failed to open. Error #" + std::to_string(Error),
+                   kLogGreen);
+}
+
+void TFtpServerForm::FtpServer1StorSessionClosed(TObject*, TFtpCtrlSocket* Client, TWSocket*, win::WORD Error) {
+    if (Error != 0)
+        AddLogLine(Client->PeerAddressText() + " Data session closed. Error #" + std::to_string(Error), kLogGreen);
+}
+
+void TFtpServerForm::FtpServer1StorDataAvailable(TObject*, TFtpCtrlSocket*, TWSocket*, const char*, int,
+                                                 win::WORD) {}
+
+void TFtpServerForm::FtpServer1RetrSessionConnected(TObject*, TFtpCtrlSocket* Client, TWSocket*,
+                                                    win::WORD Error) {
+    if (Error != 0) {
+        AddLogLine(Client->PeerAddressText() + " Data session connected. Error #" + std::to_string(Error),
+                   kLogGreen);
+        return;
+    }
+    const std::string path = UpperCase(Client->TransferPath());
+    if (path.compare(0, 19, "C:\\VIRTUAL\\FORBIDEN") == 0) {
+        auto refused = std::make_unique<TRefusedStream>("Access prohibed !");
+        Client->SetTransferStream(refused.get());
+        m_hostStreams[Client] = std::move(refused);
+    } else if (path.compare(0, 11, "C:\\VIRTUAL\\") == 0) {
+        InfoMemo->Lines()->Add("! VIRTUAL FILE");
+        SessionOf(Client).VirtualFile = 1;
+        const std::string text = "This is a file created on the fly by the FTP server\r\n"
+                                 "It could result of a query to a database or anything else.\r\n"
+                                 "The request was: '" + Client->TransferPath() + "'\r\n";
+        auto stream = std::make_unique<TMemoryStream>();
+        stream->WriteBuffer(text.data(), text.size());
+        stream->Seek(0, soBeginning);
+        Client->SetTransferStream(stream.get());
+        m_hostStreams[Client] = std::move(stream);
+    }
+}
+
+void TFtpServerForm::FtpServer1RetrSessionClosed(TObject*, TFtpCtrlSocket* Client, TWSocket*, win::WORD Error) {
+    if (Error != 0)
+        AddLogLine(Client->PeerAddressText() + " Data session closed. Error #" + std::to_string(Error), kLogGreen);
+    if (Client->TransferStream() == (m_hostStreams.count(Client) ? m_hostStreams[Client].get() : nullptr))
+        Client->SetTransferStream(nullptr);
+    m_hostStreams.erase(Client);
+    SessionOf(Client).VirtualFile = 0;
+}
+
+void TFtpServerForm::FtpServer1RetrDataSent(TObject*, TFtpCtrlSocket* Client, TWSocket*, win::WORD Error) {
+    if (Error != 0)
+        AddLogLine(Client->PeerAddressText() + " Data sent. Error #" + std::to_string(Error), kLogGreen);
+}

@@ -1,0 +1,180 @@
+// The main window of the server and the server's policy: it holds the FTP server
+// component FtpServer1 and answers all of its events (logins, rights, virtual folders,
+// listings, on-the-fly files, SITE commands), keeps the session table, writes the
+// activity log, "Complete.log" and "FileCount.log", and starts and stops the server.
+//
+// The window is created once at start-up and lives until the program ends; its
+// components come from its stored form and are owned by it. The settings dialog
+// (SetupForm) owns the account lists that the window reads while serving.
+// Sources by concern: FTPServerMainF.cpp (window life, start and stop, the activity
+// log), FTPServerAccess.cpp (logins, rights, folders and transfers), FTPServerSite.cpp
+// (SITE and HELP).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "engine/FtpSrv.h"
+#include "server/AccessRights.h"
+#include "server/Sessions.h"
+#include "server/TransferLogs.h"
+#include "server/SetupFormF.h"
+#include "ui/Forms.h"
+
+class TButton;
+class TFriendlyStatusBar;
+class TLabel;
+class TListView;
+class TMainMenu;
+class TMenuItem;
+class TPanel;
+class TPopupMenu;
+class TSRichEdit;
+class TStream;
+class TStringList;
+class TZipArchiver;
+
+// Colours of the activity log's lines.
+constexpr int kLogBlue = 0;   // client commands
+constexpr int kLogRed = 1;    // replies
+constexpr int kLogGreen = 2;  // events
+
+// The window's own message: the first start of the server, once the window shows.
+constexpr win::UINT WM_APPSTART = win::WM_USER + 1;
+
+// The session table of the program: slot n belongs to the clients whose UserData is n.
+extern TSessionTable Sessions;
+
+class TFtpServerForm : public TForm {
+public:
+    explicit TFtpServerForm(TComponent* Owner);
+    ~TFtpServerForm() override;
+
+    // --- Components of the stored form ---------------------------------------------
+    TFtpServer* FtpServer1 = nullptr;
+    TFtpServer* FtpServer2 = nullptr;  // idle: no events, never started
+    TZipArchiver* Zipper = nullptr;
+    TSRichEdit* InfoMemo = nullptr;
+    TListView* ListView1 = nullptr;
+    TLabel* ClientCountLabel = nullptr;
+    TButton* StartBtn = nullptr;
+    TButton* StopBtn = nullptr;
+    TButton* SetupBtn = nullptr;
+    TButton* ExSpeedButton4 = nullptr;
+    TMainMenu* MainMenu1 = nullptr;
+    TPopupMenu* PopupMenu1 = nullptr;
+    TPopupMenu* PopupMenu2 = nullptr;
+    TFriendlyStatusBar* FriendlyStatusBar1 = nullptr;
+
+    // --- Window handlers -------------------------------------------------------------
+    void FormCreate(TObject* Sender);
+    void FormShow(TObject* Sender);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    void FormDestroy(TObject* Sender);
+    void MnuStartServerClick(TObject* Sender);
+    void MnuStopServerClick(TObject* Sender);
+    void MnuQuitClick(TObject* Sender);
+    void SetupBtnClick(TObject* Sender);
+    void ExSpeedButton4Click(TObject* Sender);
+    void CloseUserClick(TObject* Sender);
+
+    // --- FtpServer1's events ---------------------------------------------------------
+    void FtpServer1Start(TObject* Sender);
+    void FtpServer1Stop(TObject* Sender);
+    void FtpServer1Authenticate(TObject* Sender, TFtpCtrlSocket* Client, const std::string& UserName,
+                                const std::string& Password, bool& Authenticated);
+    void FtpServer1ClientConnect(TObject* Sender, TFtpCtrlSocket* Client, win::WORD Error);
+    void FtpServer1ClientDisconnect(TObject* Sender, TFtpCtrlSocket* Client, win::WORD Error);
+    void FtpServer1ClientCommand(TObject* Sender, TFtpCtrlSocket* Client, std::string& Keyword,
+                                 std::string& Params, std::string& Answer);
+    void FtpServer1AnswerToClient(TObject* Sender, TFtpCtrlSocket* Client, std::string& Answer);
+    void FtpServer1ChangeDirectory(TObject* Sender, TFtpCtrlSocket* Client, const std::string& Directory,
+                                   bool& Allowed);
+    void FtpServer1MakeDirectory(TObject* Sender, TFtpCtrlSocket* Client, const std::string& Directory,
+                                 bool& Allowed);
+    void FtpServer1BuildDirectory(TObject* Sender, TFtpCtrlSocket* Client, std::string& Directory,
+                                  bool Detailed);
+    void FtpServer1AlterDirectory(TObject* Sender, TFtpCtrlSocket* Client, std::string& Directory,
+                                  bool Detailed);
+    void FtpServer1ValidatePut(TObject* Sender, TFtpCtrlSocket* Client, std::string& FilePath, bool& Allowed);
+    void FtpServer1ValidateGet(TObject* Sender, TFtpCtrlSocket* Client, std::string& FilePath, bool& Allowed);
+    void FtpServer1StorSessionConnected(TObject* Sender, TFtpCtrlSocket* Client, TWSocket* Data,
+                                        win::WORD Error);
+    void FtpServer1StorSessionClosed(TObject* Sender, TFtpCtrlSocket* Client, TWSocket* Data, win::WORD Error);
+    void FtpServer1StorDataAvailable(TObject* Sender, TFtpCtrlSocket* Client, TWSocket* Data, const char* Buf,
+                                     int Len, win::WORD Error);
+    void FtpServer1RetrSessionConnected(TObject* Sender, TFtpCtrlSocket* Client, TWSocket* Data,
+                                        win::WORD Error);
+    void FtpServer1RetrSessionClosed(TObject* Sender, TFtpCtrlSocket* Client, TWSocket* Data, win::WORD Error);
+    void FtpServer1RetrDataSent(TObject* Sender, TFtpCtrlSocket* Client, TWSocket* Data, win::WORD Error);
+
+    // --- Operations ------------------------------------------------------------------
+    // The first start: ends this instance when another one runs, else starts serving.
+    void WMAppStart();
+    // Raises ESocketException when the port cannot be listened on.
+    void StartServer();
+    void StopServer();
+    void UpdateClientCount();
+    // Adds one time-stamped line to the activity log in one of the kLog* colours.
+    void AddLogLine(const std::string& Text, int Colour);
+    // Whether the client's rights allow Access of Kind at Path; an allowed file access
+    // is written to "Complete.log" and counted in "FileCount.log" before it returns.
+    bool CheckAccess(TFtpCtrlSocket* Client, const std::string& Path, TAccessKind Kind, TAccessMode Access);
+    // The real folder of one of the client's virtual folders, and whether the client
+    // may read it.
+    bool CheckAliasAccess(TFtpCtrlSocket* Client, const std::string& Alias, std::string& RealPath);
+    // Fills the current-users list from the session table.
+    void RefreshCurrentUsers();
+    // The client's session slot (slot 0 for a client that has not logged in).
+    TSessionInfo& SessionOf(TFtpCtrlSocket* Client);
+
+    // --- SITE and HELP (FTPServerSite.cpp) -------------------------------------------
+    // Runs a SITE or HELP line; leaves Answer empty for anything else.
+    void HandleSiteCommand(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params,
+                           std::string& Answer);
+    // "" when the client's SITE mask permits sub-command Index, else the refusal.
+    std::string CheckSiteRight(TFtpCtrlSocket* Client, int Index);
+    std::string ResolveSitePath(TFtpCtrlSocket* Client, const std::string& Path);
+    void SiteCopy(TFtpCtrlSocket* Client, const std::string& Arguments);
+    void SiteRename(TFtpCtrlSocket* Client, const std::string& Arguments);
+    void SiteDelete(TFtpCtrlSocket* Client, const std::string& Arguments);
+    void SiteExec(TFtpCtrlSocket* Client, const std::string& Arguments);
+    void SiteZip(TFtpCtrlSocket* Client, const std::string& Arguments);
+    void SiteUnzip(TFtpCtrlSocket* Client, const std::string& Arguments);
+
+    // The counter list of "FileCount.log" (the log viewer reads and clears it).
+    TStringList* FileCountList() const { return m_fileCountList.get(); }
+
+protected:
+    void Dispatch(TMessage& Message) override;
+    // The caption is also published for other instances' single-instance check.
+    void RealSetText(const std::string& Text) override;
+
+private:
+    // The decision of CheckAccess, without writing the transfer logs.
+    bool AccessAllowed(TFtpCtrlSocket* Client, const std::string& Path, TAccessKind Kind, TAccessMode Access);
+    // Writes one allowed file access to "Complete.log" and "FileCount.log".
+    void LogFileAccess(const std::string& UserName, TTransferDirection Direction, const std::string& Path);
+    // Fills the client's session slot from the first account line of Name.
+    void OpenSession(TFtpCtrlSocket* Client, const std::string& Name);
+    // Writes the `<alias>->path` lines of the client's virtual folders into its listing.
+    void AppendVirtualFolders(TFtpCtrlSocket* Client, bool Detailed);
+    // The answer to a command whose path the client's rights refuse, or "".
+    std::string CheckCommandRights(TFtpCtrlSocket* Client, const std::string& Keyword,
+                                   const std::string& Params);
+    // The change of folder through shortcuts inside a path that does not exist as such.
+    std::string FollowShortcutsInPath(TFtpCtrlSocket* Client, const std::string& Path);
+
+    std::unique_ptr<TStringList> m_fileCountList;
+    bool m_shown = false;
+    int m_savedLeft = 0;
+    // Clients that logged in: only they give a slot back when they leave.
+    std::set<TFtpCtrlSocket*> m_loggedIn;
+    // Streams the window supplies for a client's download (on-the-fly files), kept
+    // until the transfer or the connection ends.
+    std::map<TFtpCtrlSocket*, std::unique_ptr<TStream>> m_hostStreams;
+};
+
+extern TFtpServerForm* FtpServerForm;

@@ -1,0 +1,17 @@
+// The bounds of the server application, in one place.
+#pragma once
+
+// Session slots: 0-999 are each one client's; every login past them shares slot 1000.
+constexpr int kSessionSlots = 1001;
+constexpr int kSharedSessionSlot = kSessionSlots - 1;
+
+// The activity log keeps at most this many lines: the oldest go first.
+constexpr int kLogLineLimit = 1001;
+constexpr int kLogLinesKept = 1000;
+
+// Width of the user-name column of "Complete.log" (longer names are kept whole).
+constexpr int kLogUserNameWidth = 20;
+
+// Lengths of the rights string and of the SITE command mask of a user record.
+constexpr int kRightsLength = 10;
+constexpr int kSiteMaskLength = 11;

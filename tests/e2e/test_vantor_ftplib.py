@@ -1,0 +1,300 @@
+"""The real program against Python's ftplib: named and anonymous logins, a table of
+rights against CWD, LIST, MKD, RETR and STOR inside and outside the home folder, the
+commands the engine does not ask about (DELE, RMD, RNFR, RNTO, SIZE), virtual folders,
+shortcuts, on-the-fly files, the exact lines of "Complete.log" and "FileCount.log", and
+the settings written at SIGTERM."""
+
+import ftplib
+import io
+import shutil
+import socket
+import subprocess
+import tempfile
+import unittest
+
+import vantorhost
+from vantorhost import Vantor, dir_line, lnk_bytes, user_line
+
+TIMEOUT = 20
+STAMP = r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d: "
+
+
+def connect(server, user, password):
+    ftp = ftplib.FTP()
+    ftp.connect("127.0.0.1", server.port, timeout=TIMEOUT)
+    try:
+        ftp.login(user, password)
+    except ftplib.all_errors:
+        ftp.close()
+        raise
+    return ftp
+
+
+def outcome(call):
+    """'ok' or the reply code of the refusal."""
+    try:
+        call()
+        return "ok"
+    except ftplib.all_errors as error:
+        return str(error)[:3]
+
+
+def retr(ftp, path):
+    data = io.BytesIO()
+    ftp.retrbinary("RETR " + path, data.write)
+    return data.getvalue()
+
+
+class Logins(unittest.TestCase):
+    def test_named_and_anonymous_logins(self):
+        users = [user_line("bob", "one", "C:\\ftp\\bob", "rwx---rw--"),
+                 user_line("bob", "two", "C:\\ftp\\else", "----------"),
+                 user_line("anonymous", "", "C:\\ftp\\pub", "r-----r---", root="True")]
+        with Vantor(users) as server:
+            server.put("C:\\ftp\\bob\\a.txt", b"bob's")
+            server.put("C:\\ftp\\pub\\p.txt", b"public")
+            # Either password of a name opens it; the first line gives the rights and home.
+            for password in ("one", "two"):
+                ftp = connect(server, "bob", password)
+                self.assertEqual(ftp.pwd(), "C:/ftp/bob/")
+                self.assertEqual(retr(ftp, "a.txt"), b"bob's")
+                ftp.quit()
+            for user, password in (("bob", "three"), ("Bob", "one"), ("nobody", "x")):
+                with self.assertRaises(ftplib.error_perm, msg=user + "/" + password) as refused:
+                    connect(server, user, password)
+                self.assertTrue(str(refused.exception).startswith("530"))
+            # Any case of the name is the anonymous login; an e-mail address is the password.
+            for name in ("anonymous", "ANONYMOUS", "Anonymous"):
+                ftp = connect(server, name, "guest@example.com")
+                self.assertEqual(ftp.pwd(), "/")
+                self.assertEqual(retr(ftp, "p.txt"), b"public")
+                ftp.quit()
+            self.assertEqual(outcome(lambda: connect(server, "anonymous", "guest")), "530")
+
+    def test_anonymous_settings(self):
+        users = [user_line("anonymous", "", "C:\\ftp\\pub", "r-----r---")]
+        with Vantor(users, settings={"Anonymous": {"Allow": "0"}}) as server:
+            self.assertEqual(outcome(lambda: connect(server, "anonymous", "a@b")), "530")
+        with Vantor(users, settings={"Anonymous": {"EmailPassword": "0"}}) as server:
+            connect(server, "anonymous", "no address").quit()
+
+    def test_anonymous_without_an_account_line_gets_nothing(self):
+        with Vantor([user_line("bob", "pw", "C:\\ftp\\bob", "rwx---rw--")]) as server:
+            server.put("C:\\ftp\\bob\\a.txt")
+            ftp = connect(server, "anonymous", "a@b")
+            self.assertEqual(outcome(lambda: ftp.cwd("/ftp/bob")), "501")
+            self.assertEqual(outcome(lambda: retr(ftp, "/ftp/bob/a.txt")), "500")
+            self.assertEqual(outcome(lambda: ftp.mkd("/ftp/new")), "550")
+            self.assertEqual(outcome(lambda: ftp.storbinary("STOR /ftp/bob/b.txt", io.BytesIO(b"x"))), "500")
+            ftp.quit()
+
+
+class Rights(unittest.TestCase):
+    """Each rights string against the commands inside the home folder and in a folder
+    outside it that is the user's virtual folder."""
+
+    TABLE = [
+        # rights       cwd in  list sub  mkd in  retr in  stor in  cwd out retr out stor out mkd out
+        ("rwx---rw--", "ok",   "ok",    "ok",   "ok",    "ok",    "501",  "500",   "500",   "550"),
+        ("r-----r---", "ok",   "ok",    "550",  "ok",    "500",   "501",  "500",   "500",   "550"),
+        ("-w-----w--", "501",  "550",   "ok",   "500",   "ok",    "501",  "500",   "500",   "550"),
+        ("---r----r-", "501",  "550",   "550",  "500",   "500",   "ok",   "ok",    "500",   "550"),
+        ("---rw---rw", "501",  "550",   "550",  "500",   "500",   "ok",   "ok",    "ok",    "ok"),
+        ("----------", "501",  "550",   "550",  "500",   "500",   "501",  "500",   "500",   "550"),
+    ]
+
+    def test_rights_table(self):
+        users = [user_line("u%d" % i, "pw", "C:\\ftp\\u%d" % i, row[0]) for i, row in enumerate(self.TABLE)]
+        dirs = {"u%d" % i: [dir_line("C:\\other\\u%d" % i, "other")] for i in range(len(self.TABLE))}
+        with Vantor(users, dirs) as server:
+            for i, row in enumerate(self.TABLE):
+                home, other = "/ftp/u%d" % i, "/other/u%d" % i
+                server.put("C:\\ftp\\u%d\\in.txt" % i, b"in")
+                server.mkdir("C:\\ftp\\u%d\\sub" % i)
+                server.put("C:\\other\\u%d\\out.txt" % i, b"out")
+                ftp = connect(server, "u%d" % i, "pw")
+                got = (
+                    outcome(lambda: ftp.cwd(home)),
+                    outcome(lambda: ftp.retrlines("LIST " + home + "/sub/", lambda line: None)),
+                    outcome(lambda: ftp.mkd(home + "/made")),
+                    outcome(lambda: retr(ftp, home + "/in.txt")),
+                    outcome(lambda: ftp.storbinary("STOR " + home + "/up.txt", io.BytesIO(b"up"))),
+                    outcome(lambda: ftp.cwd(other)),
+                    outcome(lambda: retr(ftp, other + "/out.txt")),
+                    outcome(lambda: ftp.storbinary("STOR " + other + "/up.txt", io.BytesIO(b"up"))),
+                    outcome(lambda: ftp.mkd(other + "/made")),
+                )
+                self.assertEqual(got, row[1:], row[0])
+                ftp.quit()
+
+    def test_commands_without_an_engine_event_are_checked(self):
+        users = [user_line("bob", "pw", "C:\\ftp\\bob", "rw----rw--"),
+                 user_line("ro", "pw", "C:\\ftp\\ro", "r-----r---")]
+        with Vantor(users) as server:
+            for name in ("bob", "ro"):
+                server.put("C:\\ftp\\%s\\a.txt" % name)
+                server.put("C:\\ftp\\%s\\b.txt" % name)
+                server.mkdir("C:\\ftp\\%s\\sub" % name)
+            victim = server.put("C:\\other\\keep.txt", b"keep")
+            server.mkdir("C:\\other\\dir")
+            ftp = connect(server, "bob", "pw")
+            self.assertEqual(outcome(lambda: ftp.delete("/other/keep.txt")), "550")
+            self.assertEqual(outcome(lambda: ftp.rmd("/other/dir")), "550")
+            self.assertEqual(outcome(lambda: ftp.rename("/other/keep.txt", "/ftp/bob/stolen.txt")), "550")
+            self.assertEqual(outcome(lambda: ftp.rename("/ftp/bob/a.txt", "/other/a.txt")), "550")
+            self.assertEqual(outcome(lambda: ftp.size("/other/keep.txt")), "550")
+            self.assertEqual(outcome(lambda: ftp.retrlines("LIST /other", lambda line: None)), "550")
+            with open(victim, "rb") as kept:
+                self.assertEqual(kept.read(), b"keep")
+            # Inside the home folder the same commands work.
+            self.assertEqual(ftp.size("a.txt"), 1)
+            ftp.rename("a.txt", "c.txt")
+            ftp.delete("c.txt")
+            ftp.rmd("sub")
+            ftp.quit()
+            # Read-only rights: nothing is deleted or renamed, sizes are fine.
+            ftp = connect(server, "ro", "pw")
+            self.assertEqual(outcome(lambda: ftp.delete("a.txt")), "550")
+            self.assertEqual(outcome(lambda: ftp.rename("a.txt", "c.txt")), "550")
+            self.assertEqual(outcome(lambda: ftp.rmd("sub")), "550")
+            self.assertEqual(ftp.size("b.txt"), 1)
+            ftp.quit()
+
+    def test_paths_that_only_look_inside(self):
+        users = [user_line("bob", "pw", "C:\\ftp\\bob", "rwx---rw--")]
+        with Vantor(users) as server:
+            server.put("C:\\ftp\\bob\\a.txt")
+            server.put("C:\\FTP\\BOB\\secret.txt", b"other folder")  # another folder on these disks
+            server.put("C:\\ftp\\bobby\\secret.txt", b"another user")
+            server.put("C:\\ftp\\ann\\secret.txt", b"ann's")
+            ftp = connect(server, "bob", "pw")
+            for path in ("/FTP/BOB/secret.txt", "/ftp/bobby/secret.txt", "../ann/secret.txt",
+                         "/ftp/bob/../ann/secret.txt"):
+                self.assertEqual(outcome(lambda: retr(ftp, path)), "500", path)
+            for path in ("/FTP/BOB", "/ftp/bobby", "/ftp/bob/.."):
+                self.assertEqual(outcome(lambda: ftp.cwd(path)), "501", path)
+            self.assertEqual(outcome(lambda: ftp.storbinary("STOR ../ann/x.txt", io.BytesIO(b"x"))), "500")
+            ftp.quit()
+
+    def test_shortcuts_are_followed_only_where_the_rights_reach(self):
+        users = [user_line("bob", "pw", "C:\\ftp\\bob", "rwx---rw--")]
+        with Vantor(users) as server:
+            server.put("C:\\secret\\passwd.txt", b"secret")
+            server.put("C:\\ftp\\bob\\own.txt", b"own")
+            server.mkdir("C:\\ftp\\bob\\docs")
+            ftp = connect(server, "bob", "pw")
+            # An uploaded shortcut to a file outside the home folder sends nothing.
+            ftp.storbinary("STOR evil.lnk", io.BytesIO(lnk_bytes("C:\\secret\\passwd.txt")))
+            self.assertEqual(outcome(lambda: retr(ftp, "evil.lnk")), "500")
+            ftp.storbinary("STOR out.lnk", io.BytesIO(lnk_bytes("C:\\secret")))
+            self.assertEqual(outcome(lambda: ftp.cwd("out.lnk")), "501")
+            # Shortcuts that stay inside work as before.
+            ftp.storbinary("STOR good.lnk", io.BytesIO(lnk_bytes("C:\\ftp\\bob\\own.txt")))
+            self.assertEqual(retr(ftp, "good.lnk"), b"own")
+            ftp.storbinary("STOR docs.lnk", io.BytesIO(lnk_bytes("C:\\ftp\\bob\\docs")))
+            self.assertIn("docs", ftp.cwd("docs.lnk"))
+            ftp.quit()
+
+
+class VirtualFolders(unittest.TestCase):
+    def test_listing_lines_and_entering_an_alias(self):
+        users = [user_line("bob", "pw", "C:\\ftp\\bob", "r--r--r-r-")]
+        dirs = {"bob": [dir_line("C:\\srv\\pub", "pub"), dir_line("C:\\srv\\data", "data")]}
+        with Vantor(users, dirs) as server:
+            server.put("C:\\ftp\\bob\\a.txt")
+            server.put("C:\\srv\\pub\\p.txt", b"pub file")
+            ftp = connect(server, "bob", "pw")
+            names = ftp.nlst()
+            self.assertEqual(names[-2:], ["<pub>->C:\\srv\\pub", "<data>->C:\\srv\\data"])
+            lines = []
+            ftp.retrlines("LIST", lines.append)
+            self.assertEqual(lines[-2:], [
+                "drwxrwxrwx   1 ftp      ftp            0 Apr 30 19:00 <pub>->C:\\srv\\pub",
+                "drwxrwxrwx   1 ftp      ftp            0 Apr 30 19:00 <data>->C:\\srv\\data"])
+            # Entering the alias; its listing has no virtual-folder lines.
+            self.assertIn("C:/srv/pub", ftp.cwd("<pub>"))
+            self.assertEqual([name for name in ftp.nlst() if name not in (".", "..")], ["p.txt"])
+            self.assertEqual(retr(ftp, "p.txt"), b"pub file")
+            ftp.cwd("/ftp/bob")
+            self.assertIn("C:/srv/pub", ftp.cwd("<pub>->C:\\srv\\pub"))
+            self.assertEqual(outcome(lambda: ftp.cwd("<nothere>")), "501")
+            self.assertEqual(outcome(lambda: ftp.cwd("<pub>\\..\\..")), "501")
+            ftp.quit()
+
+    def test_on_the_fly_files(self):
+        users = [user_line("bob", "pw", "C:\\ftp\\bob", "r-----r-r-")]
+        dirs = {"bob": [dir_line("C:\\VIRTUAL", "virtual")]}
+        with Vantor(users, dirs) as server:
+            server.put("C:\\VIRTUAL\\report.txt", b"the file's own content")
+            server.put("C:\\VIRTUAL\\FORBIDEN\\x.txt", b"never")
+            ftp = connect(server, "bob", "pw")
+            self.assertEqual(retr(ftp, "/VIRTUAL/report.txt"),
+                             b"This is a file created on the fly by the FTP server\r\n"
+                             b"It could result of a query to a database or anything else.\r\n"
+                             b"The request was: 'C:\\VIRTUAL\\report.txt'\r\n")
+            with self.assertRaises(ftplib.error_perm) as failed:
+                retr(ftp, "/VIRTUAL/FORBIDEN/x.txt")
+            self.assertIn("Access prohibed !", str(failed.exception))
+            # The session goes on: an ordinary download after them.
+            self.assertEqual(retr(ftp, "/VIRTUAL/report.txt")[:7], b"This is")
+            ftp.quit()
+
+
+class TransferLogs(unittest.TestCase):
+    def test_complete_and_count_logs(self):
+        tmp = tempfile.mkdtemp(prefix="vantor-e2e-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        long_name = "a_user_with_a_long_name"
+        users = [user_line("bob", "pw", "C:\\ftp\\bob", "rw----rw--"),
+                 user_line(long_name, "pw", "C:\\ftp\\bob", "rw----rw--")]
+        with Vantor(users, tmp=tmp) as server:
+            server.put("C:\\ftp\\bob\\a.txt", b"a")
+            ftp = connect(server, "bob", "pw")
+            retr(ftp, "a.txt")
+            retr(ftp, "a.txt")
+            ftp.storbinary("STOR up.txt", io.BytesIO(b"up"))
+            self.assertEqual(outcome(lambda: retr(ftp, "/elsewhere/x.txt")), "500")  # refused: no line
+            ftp.quit()
+            ftp = connect(server, long_name, "pw")
+            retr(ftp, "a.txt")
+            ftp.quit()
+            complete = server.read("Complete.log").decode("cp1252")
+            self.assertRegex(complete,
+                             "^" + STAMP + r"bob {18}Sent     C:\\ftp\\bob\\a\.txt\r\n"
+                             + STAMP + r"bob {18}Sent     C:\\ftp\\bob\\a\.txt\r\n"
+                             + STAMP + r"bob {18}Received C:\\ftp\\bob\\up\.txt\r\n"
+                             + STAMP + long_name + r" Sent     C:\\ftp\\bob\\a\.txt\r\n$")
+            self.assertEqual(server.read("FileCount.log"),
+                             b"C:\\ftp\\bob\\a.txt|3|0      \r\nC:\\ftp\\bob\\up.txt|0|1\r\n")
+        # A new run goes on counting from the file.
+        users = [user_line("bob", "pw", "C:\\ftp\\bob", "rw----rw--")]
+        with Vantor(users, tmp=tmp) as again:
+            ftp = connect(again, "bob", "pw")
+            ftp.storbinary("STOR a.txt", io.BytesIO(b"new"))
+            ftp.quit()
+            self.assertEqual(again.read("FileCount.log"),
+                             b"C:\\ftp\\bob\\a.txt|3|1\r\nC:\\ftp\\bob\\up.txt|0|1\r\n")
+
+
+class Lifecycle(unittest.TestCase):
+    def test_sigterm_writes_the_settings_and_a_second_instance_gives_way(self):
+        with Vantor(settings={"Anonymous": {"EmailPassword": "0"}}) as server:
+            second = Vantor(tmp=server.tmp)
+            second.process = subprocess.Popen([vantorhost.program()], env=second.env(),
+                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # The second instance finds the first one's window and ends by itself,
+            # without listening on the port of its own settings.
+            self.assertEqual(second.process.wait(timeout=20), 0)
+            with self.assertRaises(OSError):
+                socket.create_connection(("127.0.0.1", second.port), timeout=2).close()
+            second.process = None
+            self.assertEqual(server.stop(), 0)
+            ini = server.read("vantor.ini").decode()
+        for line in ("Allow=1", "EmailPassword=0", "DefaultDir=C:\\FTProot", "Top Level=C:\\FTProot",
+                     "Detailed=1", "Accumulating=1", "ServiceTray=0", "iPort=%d" % server.port):
+            self.assertIn(line + "\r\n", ini)
+
+
+if __name__ == "__main__":
+    vantorhost.program()
+    unittest.main()

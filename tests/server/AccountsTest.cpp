@@ -1,0 +1,112 @@
+// The account files: password scrambling, the notes encoding, ".dir" file names, the
+// record files as bytes on disk, and the look-ups of a login.
+#include "server/Accounts.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "server/FieldUtils.h"
+#include "tests/support/TempFolder.h"
+#include "ui/Classes.h"
+
+namespace {
+
+const std::string kAlphabet1 =
+    "Qm3Wn!Eb5Rv#Tc7Yx$Uz9Il<Ok1Pj Ah2Sg'Df4Fd(Gs6Ha+Jp8Ko,Li0Zu-Xy\xE9"
+    "Ct.Vr\xDF"
+    "Be/Nw\xF8Mq:\xF1=\xC7>\xFC@\xC5[\\^|&";
+
+TEST(AccountsTest, ScramblingMirrorsEachAlphabet) {
+    EXPECT_EQ(ScramblePassword(""), "");
+    EXPECT_EQ(ScramblePassword("secret"), "azqlzk");
+    EXPECT_EQ(ScramblePassword("Q&"), "&Q");       // both ends of the first alphabet
+    EXPECT_EQ(ScramblePassword("\xE9"), "P");       // a code-page letter maps like any other
+    EXPECT_EQ(ScramblePassword("}_?{"), "_}{?");    // the second alphabet
+    EXPECT_EQ(ScramblePassword("*%"), "%*");        // the third
+}
+
+TEST(AccountsTest, ScramblingTwiceGivesEveryAlphabetCharacterBack) {
+    const std::string all = kAlphabet1 + "}?;~)]{_" + "*%";
+    ASSERT_EQ(kAlphabet1.size(), 90u);
+    EXPECT_EQ(std::set<char>(all.begin(), all.end()).size(), 100u) << "no character in two alphabets";
+    EXPECT_EQ(ScramblePassword(ScramblePassword(all)), all);
+    EXPECT_NE(ScramblePassword(all), all);
+}
+
+TEST(AccountsTest, CharactersOutsideTheAlphabetsAreLost) {
+    // '"' and '`' are the two printable ASCII characters of no alphabet.
+    for (const std::string& text : {std::string("a\"b"), std::string("`"), std::string("\t"), std::string("\xE4")}) {
+        const std::string stored = ScramblePassword(text);
+        EXPECT_EQ(stored.size(), text.size());
+        EXPECT_NE(stored.find('%'), std::string::npos);
+        EXPECT_NE(ScramblePassword(stored), text);
+    }
+}
+
+TEST(AccountsTest, NotesKeepTheirLineBreaksOutOfTheRecord) {
+    const std::string notes = "first\r\nsecond \xDE";
+    const std::string stored = EncodeNotes(notes);
+    EXPECT_EQ(stored, "first\xFB\xFCsecond \xFD");
+    EXPECT_EQ(DecodeNotes(stored), notes);
+    // Matched without regard to case: 0xFE is the lower case of 0xDE.
+    EXPECT_EQ(EncodeNotes("\xFE"), "\xFD");
+}
+
+TEST(AccountsTest, DirFileNamesReplaceSevenCharacters) {
+    EXPECT_EQ(UserDirFileName("a b:c"), "a_b_c.dir");
+    EXPECT_EQ(UserDirFileName("*,;?\\x"), "_____x.dir");
+    EXPECT_EQ(UserDirFileName("a/b|c"), "a/b|c.dir");
+}
+
+TEST(AccountsTest, RecordFilesAreCrLfLines) {
+    testing_support::TempFolder folder;
+    ASSERT_TRUE(folder.Made());
+    TStringList list;
+    list.Add("bob\xB7x");
+    list.Add("ann\xB7y");
+    SaveRecordFile(list, folder.Windows("Users.dat"));
+    EXPECT_EQ(folder.ReadFile("Users.dat"), "bob\xB7x\r\nann\xB7y\r\n");
+    folder.WriteFile("Groups.dat", "one\ntwo\r\nthree");
+    LoadRecordFile(list, folder.Windows("Groups.dat"));
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Strings(2), "three");
+    EXPECT_ANY_THROW(LoadRecordFile(list, folder.Windows("missing.dat")));
+}
+
+std::string UserLine(const std::string& login, const std::string& password, const std::string& home) {
+    std::string line;
+    for (const std::string& field : {login, ScramblePassword(password), std::string("g"), std::string("n"),
+                                     std::string(""), std::string(""), home, std::string("rwx---rw--"),
+                                     std::string("11111111111"), std::string("False")})
+        line += (line.empty() ? "" : std::string(1, kRecordSeparator)) + field;
+    return line;
+}
+
+TEST(AccountsTest, LoginLookUps) {
+    TStringList users;
+    users.Add(UserLine("bob", "one", "C:\\ftp\\bob"));
+    users.Add(UserLine("bob", "two", "C:\\ftp\\other"));
+    users.Add(UserLine(" ann ", "pw", "C:\\ftp\\ann"));
+    // Either password of a name opens it; the first line decides everything else.
+    EXPECT_TRUE(CheckUserPassword(users, "bob", "one"));
+    EXPECT_TRUE(CheckUserPassword(users, "bob", "two"));
+    EXPECT_FALSE(CheckUserPassword(users, "bob", "three"));
+    EXPECT_FALSE(CheckUserPassword(users, "Bob", "one"));  // names are compared exactly
+    EXPECT_TRUE(CheckUserPassword(users, "ann", "pw"));    // fields are trimmed
+    EXPECT_EQ(FindUserIndex(users, "bob"), 0);
+    EXPECT_EQ(FindUserIndex(users, "BOB"), -1);
+    EXPECT_EQ(GetUserHomeDir(users, "bob"), "C:\\ftp\\bob");
+    EXPECT_EQ(GetUserHomeDir(users, "nobody"), "/");
+}
+
+TEST(AccountsTest, VirtualFolderListComesFromTheDirFile) {
+    testing_support::TempFolder folder;
+    ASSERT_TRUE(folder.Made());
+    folder.WriteFile("a_b.dir", "C:\\pub \xB7r-xr-\xB7pub\r\nC:\\data\xB7rw-rw\xB7" "data\r\n");
+    const std::string users = folder.Windows() + "\\";
+    EXPECT_EQ(GetVirtualFolderList(users, "a b"), "C:\\pub|C:\\data");
+    EXPECT_EQ(GetVirtualFolderList(users, "nobody"), "");
+}
+
+}  // namespace

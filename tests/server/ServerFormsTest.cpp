@@ -1,0 +1,88 @@
+// The windows offscreen: the settings dialog reads and writes "vantor.ini" and changes a
+// password in "Users.dat"; the activity log keeps its cap and colours its lines.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "server/Accounts.h"
+#include "server/FTPServerMainF.h"
+#include "server/FieldUtils.h"
+#include "server/SetupFormF.h"
+#include "tests/support/TempFolder.h"
+#include "toolbars/TRECode.h"
+#include "ui/ComCtrls.h"
+#include "ui/StdCtrls.h"
+
+namespace {
+
+class ServerForms : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_folder.Made());
+        setenv("VANTOR_HOME", m_folder.Posix().c_str(), 1);
+        EnsureApplication();
+    }
+    void TearDown() override { unsetenv("VANTOR_HOME"); }
+    testing_support::TempFolder m_folder;
+};
+
+TEST_F(ServerForms, SettingsAreReadAndWritten) {
+    m_folder.WriteFile("vantor.ini", "[Anonymous]\r\nEmailPassword=0\r\nAllow=0\r\n[StartUp]\r\niPort=2121\r\n");
+    {
+        TSetupForm form(nullptr);
+        EXPECT_FALSE(form.RadioButton1->Checked());
+        EXPECT_FALSE(form.CheckBox1->Checked());
+        EXPECT_TRUE(form.CheckBox2->Checked());  // absent keys keep the stored form's values
+        EXPECT_EQ(form.PortText(), "2121");
+        EXPECT_EQ(form.DirectoryEdit1->Text(), "C:\\FTProot");
+    }
+    const std::string ini = m_folder.ReadFile("vantor.ini");
+    for (const char* line : {"EmailPassword=0\r\n", "Allow=0\r\n", "iPort=2121\r\n", "Detailed=1\r\n",
+                             "Accumulating=1\r\n", "ServiceTray=0\r\n", "Top Level=C:\\FTProot\r\n"})
+        EXPECT_NE(ini.find(line), std::string::npos) << line << " in " << ini;
+}
+
+TEST_F(ServerForms, SetUserPasswordRewritesTheFirstMatchingLine) {
+    const std::string sep(1, kRecordSeparator);
+    m_folder.WriteFile("Users.dat", "ann" + sep + "x" + sep + "True\r\nBob" + sep + ScramblePassword("old") + sep +
+                                        "True\r\nbob" + sep + "y" + sep + "False\r\n");
+    TSetupForm form(nullptr);
+    form.SetUserPassword("BOB", "new pw");
+    EXPECT_EQ(m_folder.ReadFile("Users.dat"), "ann" + sep + "x" + sep + "True\r\nBob" + sep +
+                                                  ScramblePassword("new pw") + sep + "True   \r\nbob" + sep +
+                                                  "y" + sep + "False\r\n");
+    try {
+        form.SetUserPassword("carl", "pw");
+        FAIL() << "no error";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message(), "550 Unable to locate user \"carl\"");
+    }
+}
+
+TEST_F(ServerForms, ActivityLogKeepsItsCapAndColours) {
+    SetupForm = new TSetupForm(nullptr);
+    {
+        TFtpServerForm form(nullptr);
+        EXPECT_EQ(form.InfoMemo->Lines()->Count(), 0);
+        EXPECT_EQ(form.FtpServer1->Banner(), "220 Kestrilon's Vantor ready");
+        EXPECT_EQ(form.FtpServer1->MaxClients(), 999);
+        EXPECT_EQ(form.FtpServer2->MaxClients(), 0);
+        EXPECT_TRUE(bool(form.FtpServer1->OnRetrDataSent));
+        EXPECT_FALSE(bool(form.FtpServer2->OnClientCommand));
+        for (int i = 0; i < 1002; ++i) form.AddLogLine("line " + std::to_string(i), i % 3);
+        TStrings* lines = form.InfoMemo->Lines();
+        ASSERT_EQ(lines->Count(), 1001);
+        EXPECT_NE(lines->Strings(0).find(": line 1"), std::string::npos);
+        EXPECT_NE(lines->Strings(1000).find(": line 1001"), std::string::npos);
+        // The last line (1001 % 3 = 2) is green.
+        form.InfoMemo->SetCaretLine(1000);
+        form.InfoMemo->SetSelLength(3);
+        EXPECT_EQ(form.InfoMemo->SelAttributes()->Color(), 0x008000);
+        form.AddLogLine("bell\x07 and tab\t", kLogBlue);
+        EXPECT_NE(lines->Strings(lines->Count() - 1).find("bell? and tab?"), std::string::npos);
+    }
+    delete SetupForm;
+    SetupForm = nullptr;
+}
+
+}  // namespace
