@@ -12,3 +12,6 @@ constexpr int kHostEntryBuffer = 8192;
 constexpr int kServiceEntryBuffer = 1024;
 // Bytes sent per chunk of a message body (one progress report each).
 constexpr std::size_t kSendChunk = 2047;
+// The name and the address of a mail address are short strings: the address dialog
+// keeps no more of what was typed into either.
+constexpr std::size_t kMaxAddressField = 255;

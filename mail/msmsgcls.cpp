@@ -1,5 +1,6 @@
 #include "mail/msmsgcls.h"
 
+#include "mail/msaddred.h"
 #include "mail/msmime.h"
 #include "mail/mspars.h"
 
@@ -17,6 +18,13 @@ void TmxMailAddress::Assign(const TPersistent* source) {
 void TmxMailAddress::Clear() {
     m_name.clear();
     m_address.clear();
+}
+
+void TmxMailAddress::Edit() {
+    EnsureApplication();
+    TMailAddressDlg dialog(Application);
+    dialog.SetAddress(*this);
+    if (dialog.ShowModal() == mrOk) Assign(&dialog.Address());
 }
 
 void TmxAddressList::Add(TmxMailAddress* address) {

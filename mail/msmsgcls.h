@@ -22,6 +22,8 @@ public:
 
     void Assign(const TPersistent* source) override;
     void Clear();
+    // Shows the address dialog modally; OK takes what it holds, Cancel changes nothing.
+    void Edit();
 
 private:
     std::string m_name;
