@@ -97,9 +97,6 @@ TFtpServerForm::~TFtpServerForm() {
     OnDestroy = nullptr;
     delete FtpServer1;
     FtpServer1 = nullptr;
-    // The menu's items go with the components below; detached first, they no longer
-    // ask this half-destroyed window to rebuild its menu bar.
-    SetMenu(nullptr);
     if (HandleAllocated()) win::WithdrawTopLevelWindow(Handle());
     if (FtpServerForm == this) FtpServerForm = nullptr;
 }

@@ -91,6 +91,9 @@ TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner), m_icon(std::ma
 
 TCustomForm::~TCustomForm() {
     if (m_created) DoDestroy();
+    // The menu and its items may outlive this part of the form (they are freed with the
+    // owned components): they must not call back into it.
+    SetMenu(nullptr);
     if (Screen) {
         auto& forms = Screen->m_forms;
         forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
