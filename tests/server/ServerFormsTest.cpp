@@ -2,6 +2,7 @@
 // password in "Users.dat"; the activity log keeps its cap and colours its lines.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "server/Accounts.h"
@@ -81,6 +82,29 @@ TEST_F(ServerForms, ActivityLogKeepsItsCapAndColours) {
         EXPECT_EQ(form.InfoMemo->SelAttributes()->Color(), 0x008000);
         form.AddLogLine("bell\x07 and tab\t", kLogBlue);
         EXPECT_NE(lines->Strings(lines->Count() - 1).find("bell? and tab?"), std::string::npos);
+    }
+    delete SetupForm;
+    SetupForm = nullptr;
+}
+
+// The main window as a person sees it: a few log lines in their colours. The picture is
+// kept in VANTOR_SCREENSHOTS when that names a folder, to be looked at.
+TEST_F(ServerForms, MainWindowRendersOffscreen) {
+    SetupForm = new TSetupForm(nullptr);
+    {
+        TFtpServerForm form(nullptr);
+        form.AddLogLine("Server started", kLogGreen);
+        form.AddLogLine("127.0.0.1 USER demo", kLogBlue);
+        form.AddLogLine("127.0.0.1 331 Password required for demo.", kLogRed);
+        const char* folder = std::getenv("VANTOR_SCREENSHOTS");
+        const std::string path = (folder ? std::string(folder) : m_folder.Posix()) + "/main-window.png";
+        SaveControlToPng(&form, path);
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        unsigned char signature[8] = {};
+        EXPECT_EQ(std::fread(signature, 1, 8, file), 8u);
+        std::fclose(file);
+        EXPECT_EQ(signature[1], 'P');
     }
     delete SetupForm;
     SetupForm = nullptr;
