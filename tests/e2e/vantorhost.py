@@ -95,7 +95,7 @@ class Vantor:
         # The archive libraries are loaded from the program folder.
         build = os.path.dirname(os.path.abspath(program()))
         for library in ("libzipdll.so", "libunzdll.so"):
-            if os.path.exists(os.path.join(build, library)):
+            if os.path.exists(os.path.join(build, library)) and not os.path.lexists(self.file(library)):
                 os.symlink(os.path.join(build, library), self.file(library))
         self.process = None
         self.output = b""
