@@ -110,8 +110,8 @@ class SiteTest(unittest.TestCase):
         ftp = ftplib.FTP()
         ftp.connect("127.0.0.1", self.host.port, timeout=TIMEOUT)
         self.addCleanup(ftp.close)
-        self.assertEqual(reply(ftp, "SITE HELP"), "501 Permission denied")
-        self.assertEqual(reply(ftp, "SITE COPY a b"), "501 Permission denied")
+        for line in ("SITE HELP", "HELP SITE", "SITE COPY a b", "SITE PASSWD x"):
+            self.assertEqual(reply(ftp, line), "530 Please login with USER and PASS.", line)
 
     # ---- Copy, rename, delete -------------------------------------------------------
 
