@@ -238,6 +238,10 @@ private:
 
 // --- Listing helpers ------------------------------------------------------------------
 
+// The search pattern a LIST or NLST of Directory (the argument after BuildFilePath)
+// lists: the current folder's "*.*" without an argument, a folder's "*.*" for an argument
+// ending in '\', else the argument itself. The folder listed is its ExtractFilePath.
+std::string DirListPattern(TFtpCtrlSocket* Client, const std::string& Directory);
 // One UNIX-style listing line for a directory entry, with its CRLF; empty for hidden
 // entries and volume labels. CurrentYear decides between time and year.
 std::string FormatDirEntry(const TSearchRec& Entry, const std::string& Directory, int CurrentYear);

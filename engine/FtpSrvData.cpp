@@ -430,10 +430,7 @@ void TFtpServer::DirectoryCommand(TFtpCtrlSocket* Client, std::string& Params, s
 void TFtpServer::BuildDirList(TFtpCtrlSocket* Client, const std::string& Directory, bool Detailed, TStream& Stream) {
     std::uint16_t year, month, day;
     DecodeDate(Now(), year, month, day);
-    std::string pattern = Directory.empty()
-                              ? Client->CurrentFolder() + "*.*"
-                              : ConfineToHome(Client, BuildFullPath(Client->CurrentFolder(), Directory));
-    if (!pattern.empty() && pattern.back() == '\\') pattern += "*.*";
+    const std::string pattern = DirListPattern(Client, Directory);
     const std::string folder = ExtractFilePath(pattern);
 
     TSearchRec entry;
@@ -448,6 +445,14 @@ void TFtpServer::BuildDirList(TFtpCtrlSocket* Client, const std::string& Directo
         const std::string line = pattern + " not found\r\n";
         Stream.WriteBuffer(line.data(), line.size());
     }
+}
+
+std::string DirListPattern(TFtpCtrlSocket* Client, const std::string& Directory) {
+    std::string pattern = Directory.empty()
+                              ? Client->CurrentFolder() + "*.*"
+                              : ConfineToHome(Client, BuildFullPath(Client->CurrentFolder(), Directory));
+    if (!pattern.empty() && pattern.back() == '\\') pattern += "*.*";
+    return pattern;
 }
 
 std::string FormatDirEntry(const TSearchRec& Entry, const std::string& Directory, int CurrentYear) {

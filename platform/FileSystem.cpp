@@ -641,6 +641,11 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written) {
     return Succeed();
 }
 
+BOOL FlushFileBuffers(HANDLE file) {
+    if (!IsFileHandle(file)) return FailWith(ERROR_INVALID_HANDLE);
+    return ::fsync(Descriptor(file)) == 0 ? Succeed() : FailFromErrno();
+}
+
 BOOL SetFilePointerEx(HANDLE file, std::int64_t distance, std::int64_t* newPosition, DWORD moveMethod) {
     if (!IsFileHandle(file)) return FailWith(ERROR_INVALID_HANDLE);
     int whence = moveMethod == FILE_BEGIN ? SEEK_SET : moveMethod == FILE_CURRENT ? SEEK_CUR

@@ -158,6 +158,8 @@ HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD shareMode,
 BOOL ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read);
 // Writes all count bytes or fails (a full disk gives ERROR_DISK_FULL).
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written);
+// Waits until what was written to the file is on the medium.
+BOOL FlushFileBuffers(HANDLE file);
 // A position past the end is allowed (a write there leaves a hole); before the start
 // gives ERROR_NEGATIVE_SEEK.
 BOOL SetFilePointerEx(HANDLE file, std::int64_t distance, std::int64_t* newPosition, DWORD moveMethod);

@@ -37,6 +37,19 @@ std::string WithoutTrailingSeparators(std::string folder) {
     return folder;
 }
 
+// One spelling for the same path: the account files store folders with '\', while SITE
+// paths carry '/' and a doubled separator after the current folder. Every separator
+// becomes '\' and a run of them one.
+std::string WithOneSeparatorKind(const std::string& path) {
+    std::string result;
+    result.reserve(path.size());
+    for (char c : path) {
+        if (!IsSeparator(c)) result += c;
+        else if (result.empty() || result.back() != '\\') result += '\\';
+    }
+    return result;
+}
+
 }  // namespace
 
 bool RightPositions(TAccessKind Kind, TAccessMode Access, TRightPositions& Positions) {
@@ -101,15 +114,16 @@ std::string WithoutDotSegments(const std::string& Path) {
 }
 
 bool PathWithin(const std::string& Path, const std::string& Folder) {
-    const std::string folder = WithoutTrailingSeparators(Folder);
+    const std::string folder = WithoutTrailingSeparators(WithOneSeparatorKind(WithoutDotSegments(Folder)));
     if (folder.empty()) return false;
-    const std::string path = WithoutDotSegments(Path);
+    const std::string path = WithOneSeparatorKind(WithoutDotSegments(Path));
     if (!StartsWithName(path, folder)) return false;
     return path.size() == folder.size() || IsSeparator(path[folder.size()]);
 }
 
 bool SameFolder(const std::string& A, const std::string& B) {
-    return A.size() == B.size() && StartsWithName(A, B);
+    const std::string a = WithOneSeparatorKind(A), b = WithOneSeparatorKind(B);
+    return a.size() == b.size() && StartsWithName(a, b);
 }
 
 bool IsInVirtualFolders(const std::string& List, const std::string& Path) {

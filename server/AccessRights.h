@@ -5,8 +5,8 @@
 // Paths are compared in one place (PathWithin): the names on these disks are
 // case-sensitive, so a path only lies in a folder when its text continues the folder's
 // text exactly (the drive letter aside) and at a folder boundary, after its "." and ".."
-// steps are resolved. Separators are not made alike: a path written with '/' does not
-// lie in a folder stored with '\'.
+// steps are resolved. Separators are made alike first: '/' and '\' are the same, and a
+// run of separators is one, so "C:/ftp//bob/a" lies in the folder stored as "C:\ftp\bob".
 #pragma once
 
 #include <string>
@@ -37,7 +37,8 @@ bool PathWithin(const std::string& Path, const std::string& Folder);
 // True when Path lies in one of the '|'-separated folders of List (entries trimmed,
 // empty ones skipped).
 bool IsInVirtualFolders(const std::string& List, const std::string& Path);
-// Two folder names for the same folder: equal text apart from the drive letter's case.
+// Two folder names for the same folder: equal text apart from the drive letter's case
+// and the spelling of the separators.
 bool SameFolder(const std::string& A, const std::string& B);
 
 // The decision for one access: the rights of the session, its account's home folder

@@ -1,5 +1,6 @@
 #include "server/Accounts.h"
 
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/ProgramFolder.h"
 #include "server/FieldUtils.h"
@@ -74,9 +75,24 @@ void LoadRecordFile(TStrings& List, const std::string& FileName) {
 }
 
 void SaveRecordFile(const TStrings& List, const std::string& FileName) {
+    // Written whole beside the file and renamed over it: a crash or a full disk leaves
+    // the old file or the new one, never a cut one. The cost is a second name in the
+    // folder for the time of the write and one wait for the disk.
     const std::string text = List.Text();
-    TFileStream file(FileName, fmCreate);
-    if (!text.empty()) file.WriteBuffer(text.data(), text.size());
+    const std::string temporary = FileName + ".tmp";
+    try {
+        TFileStream file(temporary, fmCreate);
+        if (!text.empty()) file.WriteBuffer(text.data(), text.size());
+        if (!win::FlushFileBuffers(file.Handle())) throw EWriteError("Stream write error");
+    } catch (...) {
+        win::DeleteFile(temporary);
+        throw;
+    }
+    if (!win::MoveFileEx(temporary, FileName, win::MOVEFILE_REPLACE_EXISTING)) {
+        const std::string reason = win::ErrorText(win::GetLastError());
+        win::DeleteFile(temporary);
+        throw EFCreateError("Cannot create file " + FileName + ": " + reason);
+    }
 }
 
 bool CheckUserPassword(const TStrings& Users, const std::string& Name, const std::string& Password) {

@@ -47,7 +47,9 @@ std::string RecordField(const std::string& Line, int Field);
 // The lines of a record file (CR LF, CR or LF ends) into List; raises EFOpenError when
 // the file cannot be opened. A missing file is the caller's to test.
 void LoadRecordFile(TStrings& List, const std::string& FileName);
-// The whole list written as the file, CR LF after each line; raises on failure.
+// The whole list written as the file, CR LF after each line, through a temporary file
+// beside it ("<name>.tmp") that replaces it at once; raises on failure and then leaves
+// the old file as it was.
 void SaveRecordFile(const TStrings& List, const std::string& FileName);
 
 // Look-ups in the user list. Names are compared exactly; the first line that matches

@@ -161,16 +161,6 @@ std::string TFtpServerForm::CheckCommandRights(TFtpCtrlSocket* Client, const std
         } else if (keyword == "SIZE") {
             access = amRead;
             path = ClientFullPath(Client, Params);
-        } else if (keyword == "LIST" || keyword == "NLST") {
-            // The folder whose entries a listing with an argument shows; the current
-            // folder was checked when it was entered.
-            std::string pattern = ConfineToHome(Client, BuildFullPath(Client->CurrentFolder(),
-                                                                       BuildFilePath(Client, Params)));
-            if (!pattern.empty() && pattern.back() == '\\') pattern += "*.*";
-            path = ExtractFilePath(pattern);
-            if (path == Client->CurrentFolder()) return std::string();
-            kind = akDirectory;
-            access = amRead;
         } else {
             return std::string();
         }
@@ -213,7 +203,11 @@ void TFtpServerForm::FtpServer1ChangeDirectory(TObject*, TFtpCtrlSocket* Client,
         Client->ChangeDir(Trim(d.substr(arrow + 2)));
         w = Client->CurrentFolder();
     }
-    if (w.size() <= 3) return;  // a drive root: allowed as the engine decided
+    if (w.size() <= 3) {
+        // A drive root is a folder like any other: the engine has changed into it.
+        Allowed = CheckAccess(Client, Client->CurrentFolder(), akDirectory, amRead);
+        return;
+    }
     w = DropTrailingBackslash(w);
     if (Exists(w)) {
         if (HasShortcutExtension(w)) {
@@ -279,7 +273,13 @@ void TFtpServerForm::FtpServer1MakeDirectory(TObject*, TFtpCtrlSocket* Client, c
     Allowed = CheckAccess(Client, Directory, akDirectory, amWrite);
 }
 
-void TFtpServerForm::FtpServer1BuildDirectory(TObject*, TFtpCtrlSocket*, std::string&, bool) {}
+void TFtpServerForm::FtpServer1BuildDirectory(TObject*, TFtpCtrlSocket* Client, std::string& Directory, bool) {
+    // Every listing is decided at the folder whose entries it shows, with or without an
+    // argument: the current folder may be a drive root or one entered before the rights
+    // changed. The engine answers a raised refusal with its listing failure reply.
+    const std::string folder = ExtractFilePath(DirListPattern(Client, Directory));
+    if (!AccessAllowed(Client, folder, akDirectory, amRead)) throw Exception("Permission denied");
+}
 
 void TFtpServerForm::FtpServer1AlterDirectory(TObject*, TFtpCtrlSocket* Client, std::string&, bool Detailed) {
     std::string current = Client->CurrentFolder();

@@ -9,6 +9,7 @@
 #include "platform/TopWindows.h"
 #include "server/Accounts.h"
 #include "server/ServerClasses.h"
+#include "server/SiteArguments.h"
 #include "toolbars/TRECode.h"
 #include "toolbars/frstatus.h"
 #include "ui/ComCtrls.h"
@@ -245,9 +246,7 @@ void TFtpServerForm::FtpServer1ClientDisconnect(TObject*, TFtpCtrlSocket* Client
 
 void TFtpServerForm::FtpServer1ClientCommand(TObject*, TFtpCtrlSocket* Client, std::string& Keyword,
                                              std::string& Params, std::string& Answer) {
-    // The password is not the log's to keep.
-    const std::string shown = UpperCase(Keyword) == "PASS" && !Params.empty() ? std::string("********") : Params;
-    AddLogLine(Client->PeerAddressText() + " " + Keyword + " " + shown, kLogBlue);
+    AddLogLine(Client->PeerAddressText() + " " + Keyword + " " + LoggedParams(Keyword, Params), kLogBlue);
     Answer = CheckCommandRights(Client, Keyword, Params);
     if (!Answer.empty()) return;
     HandleSiteCommand(Client, Keyword, Params, Answer);

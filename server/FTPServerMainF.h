@@ -134,7 +134,8 @@ public:
     // Runs a SITE or HELP line; leaves Answer empty for anything else.
     void HandleSiteCommand(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params,
                            std::string& Answer);
-    // "" when the client's SITE mask permits sub-command Index, else the refusal.
+    // "" when the client is logged in and its SITE mask permits sub-command Index, else
+    // the refusal: the login reply before a login, "501 Permission denied" after it.
     std::string CheckSiteRight(TFtpCtrlSocket* Client, int Index);
     std::string ResolveSitePath(TFtpCtrlSocket* Client, const std::string& Path);
     void SiteCopy(TFtpCtrlSocket* Client, const std::string& Arguments);

@@ -43,6 +43,15 @@ TSiteLine SplitSiteLine(const std::string& Params) {
     return line;
 }
 
+std::string LoggedParams(const std::string& Keyword, const std::string& Params) {
+    const std::string keyword = UpperCase(Trim(Keyword));
+    if (keyword == "PASS") return Params.empty() ? Params : std::string("********");
+    if (keyword != "SITE" && keyword != "HELP") return Params;
+    const TSiteLine line = SplitSiteLine(Params);
+    if (line.Sub != "PASSWD" || line.Rest.empty()) return Params;
+    return Params.substr(0, static_cast<std::size_t>(line.BlankPosition)) + "********";
+}
+
 int SiteCommandIndex(const std::string& Sub, int Fallback) {
     for (const SiteName& entry : kSiteNames)
         if (Sub == entry.name) return entry.index;

@@ -36,6 +36,10 @@ struct TSiteLine {
 };
 TSiteLine SplitSiteLine(const std::string& Params);
 
+// The parameters of a command line as the activity log shows them: a password (of PASS,
+// or of SITE or HELP PASSWD) is not the log's to keep and shows as "********".
+std::string LoggedParams(const std::string& Keyword, const std::string& Params);
+
 // The mask position of Sub; a sub-command of no known name takes Fallback (the line's
 // BlankPosition, so "FOO x" is judged by position 5 of the mask).
 int SiteCommandIndex(const std::string& Sub, int Fallback);

@@ -1,7 +1,9 @@
 """SITE and HELP against the real program with Python's ftplib: the command list, each
-sub-command with its replies, the command mask, the access refusals (backslash homes,
-read-only rights, paths that climb out of the home), SITE ZIP building an archive that
-unzip accepts and SITE UNZIP giving the files back byte for byte, and PASSWD."""
+sub-command with its replies, the command mask, the access refusals (read-only rights,
+paths that climb out of the home), SITE ZIP building an archive that unzip accepts and
+SITE UNZIP giving the files back byte for byte, and PASSWD. The accounts are stored as the
+settings dialog writes them: homes and ".dir" folders with backslashes, while the clients
+name files with '/' or by names relative to the current folder."""
 
 import ftplib
 import os
@@ -10,10 +12,12 @@ import select
 import subprocess
 import unittest
 
-import sitehost
-from sitehost import Account, VantorHost, windows
+import vantorhost
+from vantorhost import Vantor, dir_line, user_line
 
 TIMEOUT = 30
+ALL_RIGHTS = "rwxrwxrwrw"
+ALL_COMMANDS = "11111111111"
 
 COMMAND_LIST = [
     "214- Vantor supports the following SITE commands:",
@@ -25,20 +29,16 @@ COMMAND_LIST = [
     "214  End of command list!",
 ]
 
-
-def accounts(host):
-    homes = {name: host.folder("homes", name) for name in ("alice", "bob", "carol", "eve", "frank")}
-    shared = host.folder("shared")
-    return [
-        Account("alice", "secret", windows(homes["alice"])),
-        # A home stored with backslashes (as the engine's folder rules need it): SITE
-        # paths carry '/' and never lie in it, only in a folder of the ".dir" file
-        # written with '/'.
-        Account("bob", "secret", windows(homes["bob"]).replace("/", "\\"), folders=[(windows(shared), "shared")]),
-        Account("carol", "secret", windows(homes["carol"]), mask="10000000000"),
-        Account("eve", "secret", windows(homes["eve"]), rights="r-----r---"),
-        Account("frank", "secret", windows(homes["frank"]), mask="00001000000"),
-    ]
+USERS = [
+    user_line("alice", "secret", "C:\\homes\\alice", ALL_RIGHTS, ALL_COMMANDS),
+    # Rights at home and in the folder of the ".dir" file.
+    user_line("bob", "secret", "C:\\homes\\bob", ALL_RIGHTS, ALL_COMMANDS),
+    user_line("carol", "secret", "C:\\homes\\carol", ALL_RIGHTS, "10000000000"),
+    user_line("eve", "secret", "C:\\homes\\eve", "r-----r---", ALL_COMMANDS),
+    user_line("frank", "secret", "C:\\homes\\frank", ALL_RIGHTS, "00001000000"),
+]
+DIRS = {"bob": [dir_line("C:\\shared", "shared", "rwxrw")]}
+SETTINGS = {"Anonymous": {"Allow": "0"}, "StartUp": {"ServiceTray": "0"}}
 
 
 def reply(ftp, command):
@@ -50,8 +50,11 @@ def reply(ftp, command):
 class SiteTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.host = VantorHost(accounts)
-        cls.host.__enter__()
+        cls.host = Vantor(USERS, DIRS, SETTINGS)
+        for name in ("alice", "bob", "carol", "eve", "frank"):
+            cls.host.mkdir("C:\\homes\\" + name)
+        cls.host.mkdir("C:\\shared")
+        cls.host.start()
 
     @classmethod
     def tearDownClass(cls):
@@ -65,11 +68,11 @@ class SiteTest(unittest.TestCase):
         return ftp
 
     def home(self, name, *parts):
-        return os.path.join(self.host.root, "homes", name, *parts)
+        return self.host.path("\\".join(("C:\\homes", name) + parts))
 
     def site(self, name, *parts):
-        """The path of a file of a home as a SITE command names it (with its drive)."""
-        return windows(self.home(name, *parts))
+        """The path of a file of a home as a SITE command names it (with its drive and '/')."""
+        return "/".join(("C:/homes", name) + parts)
 
     def write(self, name, relative, data):
         with open(self.home(name, relative), "wb") as f:
@@ -107,8 +110,8 @@ class SiteTest(unittest.TestCase):
         ftp = ftplib.FTP()
         ftp.connect("127.0.0.1", self.host.port, timeout=TIMEOUT)
         self.addCleanup(ftp.close)
-        self.assertEqual(reply(ftp, "SITE HELP"), "501 Permission denied")
-        self.assertEqual(reply(ftp, "SITE COPY a b"), "501 Permission denied")
+        for line in ("SITE HELP", "HELP SITE", "SITE COPY a b", "SITE PASSWD x"):
+            self.assertEqual(reply(ftp, line), "530 Please login with USER and PASS.", line)
 
     # ---- Copy, rename, delete -------------------------------------------------------
 
@@ -137,7 +140,7 @@ class SiteTest(unittest.TestCase):
 
         self.assertEqual(reply(ftp, "SITE DELETE %s" % a("c.txt")), "230 SITE DELETE command successful!")
         self.assertFalse(os.path.exists(self.home("alice", "c.txt")))
-        trash = os.path.join(self.host.root, "data", "Trash")
+        trash = os.path.join(self.host.data, "Trash")
         with open(os.path.join(trash, "files", "c.txt"), "rb") as f:
             self.assertEqual(f.read(), b"with a blank")
         with open(os.path.join(trash, "info", "c.txt.trashinfo")) as f:
@@ -157,23 +160,37 @@ class SiteTest(unittest.TestCase):
         self.assertEqual(reply(ftp, "SITE COPY %s" % a("a.txt")), "501 Unable to fulfill the SITE COPY request!")
         self.assertTrue(os.path.isdir(self.home("alice")))
 
-    def test_refusals_at_the_access_check(self):
-        # A home with backslashes never holds a SITE path; its folder written with '/' does.
+    def test_names_of_the_current_folder_and_of_a_virtual_folder(self):
+        # Relative names get the current folder in front, with a doubled separator after
+        # it; the home and the ".dir" folder are stored with backslashes.
         self.write("bob", "a.txt", b"bob")
         bob = self.login("bob")
-        self.assertEqual(reply(bob, "SITE COPY a.txt b.txt"), "501 Permission denied!")
-        self.assertEqual(reply(bob, "SITE DELETE a.txt"), "501 Permission denied!")
-        self.assertEqual(reply(bob, "SITE EXEC a.txt"), "501 Execute: Permission denied!")
-        self.assertEqual(reply(bob, "SITE COPY %s %s" % (self.site("bob", "a.txt"), self.site("bob", "b.txt"))),
-                         "501 Permission denied!")
-        self.assertEqual(self.read("bob", "a.txt"), b"bob")
-        shared = windows(os.path.join(self.host.root, "shared"))
-        with open(os.path.join(self.host.root, "shared", "s.txt"), "wb") as f:
-            f.write(b"shared")
-        self.assertEqual(reply(bob, "SITE COPY %s/s.txt %s/t.txt" % (shared, shared)), "230 SITE COPY command successful!")
-        with open(os.path.join(self.host.root, "shared", "t.txt"), "rb") as f:
-            self.assertEqual(f.read(), b"shared")
+        self.assertEqual(reply(bob, "SITE COPY a.txt b.txt"), "230 SITE COPY command successful!")
+        self.assertEqual(self.read("bob", "b.txt"), b"bob")
+        self.assertEqual(reply(bob, "SITE RENAME b.txt c.txt"), "230 SITE RENAME command successful!")
+        self.assertEqual(self.read("bob", "c.txt"), b"bob")
+        self.assertEqual(reply(bob, "SITE DELETE c.txt"), "230 SITE DELETE command successful!")
+        self.assertFalse(os.path.exists(self.home("bob", "c.txt")))
+        self.assertRegex(reply(bob, "SITE EXEC a.txt"), r'^550 Unable to execute: "C:/homes/bob/+a\.txt" \(5\)$')
+        self.assertEqual(reply(bob, "SITE ZIP FIL:a.zip DIR:C:\\homes\\bob LST:a.txt"), "230 SITE ZIP command successful!")
+        self.assertTrue(os.path.exists(self.home("bob", "a.zip")))
+        os.mkdir(self.home("bob", "out"))
+        self.assertEqual(reply(bob, "SITE UNZIP FIL:C:/homes/bob/a.zip DIR:C:/homes/bob/out LST:"), "230 SITE UNZIP command successful!")
+        self.assertEqual(self.read("bob", "out/a.txt"), b"bob")
 
+        shared = self.host.path("C:\\shared")
+        with open(os.path.join(shared, "s.txt"), "wb") as f:
+            f.write(b"shared")
+        self.assertEqual(reply(bob, "SITE COPY C:/shared/s.txt C:\\shared\\t.txt"), "230 SITE COPY command successful!")
+        with open(os.path.join(shared, "t.txt"), "rb") as f:
+            self.assertEqual(f.read(), b"shared")
+        # Other users' homes stay out of reach, however the separators are written.
+        self.write("eve", "e.txt", b"eve's")
+        self.assertEqual(reply(bob, "SITE COPY C:\\homes\\eve\\e.txt mine.txt"), "501 Permission denied!")
+        self.assertEqual(reply(bob, "SITE COPY C://homes//bob//..//eve//e.txt mine.txt"), "501 Permission denied!")
+        self.assertFalse(os.path.exists(self.home("bob", "mine.txt")))
+
+    def test_refusals_at_the_access_check(self):
         # Read-only rights: nothing is written, and nothing moves out.
         self.write("eve", "a.txt", b"eve")
         eve = self.login("eve")
@@ -208,7 +225,7 @@ class SiteTest(unittest.TestCase):
         self.write("alice", "plain.sh", b"#!/bin/sh\nexit 0\n")
         self.assertEqual(reply(ftp, "SITE EXEC %s" % a("plain.sh")), '550 Unable to execute: "%s" (5)' % a("plain.sh"))
 
-        fifo = os.path.join(self.host.root, "exec-out")
+        fifo = os.path.join(self.host.tmp, "exec-out")
         os.mkfifo(fifo)
         reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
         self.addCleanup(os.close, reader)
@@ -245,13 +262,13 @@ class SiteTest(unittest.TestCase):
         self.assertEqual(sorted(listing.stdout.split("\n")[:-1]), sorted(contents))
 
         os.mkdir(self.home("alice", "out"))
-        self.assertEqual(reply(ftp, "SITE UNZIP FIL:%s DIR:%s LST:" % (windows(archive), self.site("alice", "out"))),
+        self.assertEqual(reply(ftp, "SITE UNZIP FIL:%s DIR:%s LST:" % (self.site("alice", "pack", "a.zip"), self.site("alice", "out"))),
                          "230 SITE UNZIP command successful!")
         for name, data in contents.items():
             self.assertEqual(self.read("alice", os.path.join("out", name)), data, name)
         # Only the names asked for.
         os.mkdir(self.home("alice", "one"))
-        self.assertEqual(reply(ftp, "SITE UNZIP FIL:%s DIR:%s LST:y.bin" % (windows(archive), self.site("alice", "one"))),
+        self.assertEqual(reply(ftp, "SITE UNZIP FIL:%s DIR:%s LST:y.bin" % (self.site("alice", "pack", "a.zip"), self.site("alice", "one"))),
                          "230 SITE UNZIP command successful!")
         self.assertEqual(os.listdir(self.home("alice", "one")), ["y.bin"])
 
@@ -284,14 +301,14 @@ class SiteTest(unittest.TestCase):
             with self.assertRaises(ftplib.error_perm):
                 self.login("alice", "secret")
             self.login("alice", "new pass")
-            with open(os.path.join(self.host.program, "Users.dat"), "rb") as f:
+            with open(self.host.file("Users.dat"), "rb") as f:
                 line = [l for l in f.read().split(b"\r\n") if l.startswith(b"alice\xb7")][0]
-            self.assertEqual(line.split(b"\xb7")[1], sitehost.scramble("new pass").encode("cp1252"))
+            self.assertEqual(line.split(b"\xb7")[1], vantorhost.scramble("new pass"))
         finally:
             self.assertEqual(reply(self.login("alice", "new pass"), "SITE PASSWD secret"),
                              "230 SITE PASSWD command successful!")
 
 
 if __name__ == "__main__":
-    sitehost.vantor_binary()
+    vantorhost.program()
     unittest.main()

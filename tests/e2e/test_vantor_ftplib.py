@@ -97,10 +97,10 @@ class Rights(unittest.TestCase):
         # rights       cwd in  list sub  mkd in  retr in  stor in  cwd out retr out stor out mkd out
         ("rwx---rw--", "ok",   "ok",    "ok",   "ok",    "ok",    "501",  "500",   "500",   "550"),
         ("r-----r---", "ok",   "ok",    "550",  "ok",    "500",   "501",  "500",   "500",   "550"),
-        ("-w-----w--", "501",  "550",   "ok",   "500",   "ok",    "501",  "500",   "500",   "550"),
-        ("---r----r-", "501",  "550",   "550",  "500",   "500",   "ok",   "ok",    "500",   "550"),
-        ("---rw---rw", "501",  "550",   "550",  "500",   "500",   "ok",   "ok",    "ok",    "ok"),
-        ("----------", "501",  "550",   "550",  "500",   "500",   "501",  "500",   "500",   "550"),
+        ("-w-----w--", "501",  "451",   "ok",   "500",   "ok",    "501",  "500",   "500",   "550"),
+        ("---r----r-", "501",  "451",   "550",  "500",   "500",   "ok",   "ok",    "500",   "550"),
+        ("---rw---rw", "501",  "451",   "550",  "500",   "500",   "ok",   "ok",    "ok",    "ok"),
+        ("----------", "501",  "451",   "550",  "500",   "500",   "501",  "500",   "500",   "550"),
     ]
 
     def test_rights_table(self):
@@ -127,6 +127,38 @@ class Rights(unittest.TestCase):
                 self.assertEqual(got, row[1:], row[0])
                 ftp.quit()
 
+    def test_drive_roots_and_every_listing_need_directory_read(self):
+        users = [user_line("bob", "pw", "C:\\ftp\\bob", "rw----rw--"),
+                 user_line("away", "pw", "C:\\ftp\\away", "---r----r-"),
+                 user_line("root", "pw", "C:\\", "r-----r---")]
+        dirs = {"away": [dir_line("C:\\other", "other")]}
+        with Vantor(users, dirs) as server:
+            server.put("C:\\ftp\\bob\\a.txt")
+            server.put("C:\\ftp\\away\\a.txt")
+            server.put("C:\\other\\o.txt")
+            listed = lambda ftp, command: lambda: ftp.retrlines(command, lambda line: None)
+            ftp = connect(server, "bob", "pw")
+            for folder in ("/", "C:/", "C:\\"):
+                self.assertEqual(outcome(lambda: ftp.cwd(folder)), "501", folder)
+            for command in ("LIST /", "NLST /", "LIST C:/", "NLST C:/other/", "LIST C:\\other\\o.txt"):
+                self.assertEqual(outcome(listed(ftp, command)), "451", command)
+            self.assertEqual(ftp.pwd(), "C:/ftp/bob/")
+            self.assertIn("a.txt", ftp.nlst())
+            ftp.quit()
+            # Rights in the virtual folder only: not even the home folder is listed.
+            ftp = connect(server, "away", "pw")
+            for command in ("LIST", "NLST", "LIST /ftp/away/"):
+                self.assertEqual(outcome(listed(ftp, command)), "451", command)
+            ftp.cwd("/other")
+            self.assertIn("o.txt", ftp.nlst())
+            ftp.quit()
+            # A drive root is a home like any other.
+            ftp = connect(server, "root", "pw")
+            ftp.cwd("/")
+            self.assertIn("ftp", ftp.nlst())
+            self.assertIn("o.txt", ftp.nlst("/other/"))
+            ftp.quit()
+
     def test_commands_without_an_engine_event_are_checked(self):
         users = [user_line("bob", "pw", "C:\\ftp\\bob", "rw----rw--"),
                  user_line("ro", "pw", "C:\\ftp\\ro", "r-----r---")]
@@ -143,7 +175,7 @@ class Rights(unittest.TestCase):
             self.assertEqual(outcome(lambda: ftp.rename("/other/keep.txt", "/ftp/bob/stolen.txt")), "550")
             self.assertEqual(outcome(lambda: ftp.rename("/ftp/bob/a.txt", "/other/a.txt")), "550")
             self.assertEqual(outcome(lambda: ftp.size("/other/keep.txt")), "550")
-            self.assertEqual(outcome(lambda: ftp.retrlines("LIST /other", lambda line: None)), "550")
+            self.assertEqual(outcome(lambda: ftp.retrlines("LIST /other", lambda line: None)), "451")
             with open(victim, "rb") as kept:
                 self.assertEqual(kept.read(), b"keep")
             # Inside the home folder the same commands work.

@@ -1,7 +1,9 @@
 """Starts the real program `vantor` without a display on a temporary program folder with
 fixture account files, on a free loopback port, and stops it with SIGTERM as the end of a
 desktop session would. Drive C: is the temporary folder's "drive" (VANTOR_DRIVE_C), so the
-fixtures use the paths the program knows ("C:\\ftp\\bob") and nothing outside is touched."""
+fixtures use the paths the program knows ("C:\\ftp\\bob") and nothing outside is touched. The
+user's data folder (and so the trash of SITE DELETE) lies on that drive too, and the archive
+libraries of SITE ZIP and UNZIP are linked into the program folder."""
 
 import os
 import signal
@@ -71,7 +73,8 @@ class Vantor:
         self.drive = os.path.join(self.tmp, "drive")
         self.home = os.path.join(self.drive, "vantor")
         self.runtime = os.path.join(self.tmp, "runtime")
-        for folder in (self.home, os.path.join(self.home, "Users")):
+        self.data = os.path.join(self.drive, "user-data")
+        for folder in (self.home, os.path.join(self.home, "Users"), self.data):
             os.makedirs(folder, exist_ok=True)
         os.makedirs(self.runtime, mode=0o700, exist_ok=True)
         self.port = free_port()
@@ -89,13 +92,19 @@ class Vantor:
         for login, lines in (dirs or {}).items():
             with open(self.file("Users", login + ".dir"), "wb") as f:
                 f.write(b"".join(line + b"\r\n" for line in lines))
+        # The archive libraries are loaded from the program folder.
+        build = os.path.dirname(os.path.abspath(program()))
+        for library in ("libzipdll.so", "libunzdll.so"):
+            if os.path.exists(os.path.join(build, library)) and not os.path.lexists(self.file(library)):
+                os.symlink(os.path.join(build, library), self.file(library))
         self.process = None
         self.output = b""
 
     def env(self):
         env = dict(os.environ)
         env.update(VANTOR_HOME=self.home, VANTOR_DRIVE_C=self.drive, XDG_RUNTIME_DIR=self.runtime,
-                   QT_QPA_PLATFORM="offscreen")
+                   XDG_DATA_HOME=self.data, XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
+                   HOME=os.path.join(self.tmp, "user-home"), QT_QPA_PLATFORM="offscreen")
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
         return env

@@ -248,6 +248,30 @@ TEST_F(WinExecTest, FailuresGiveTheirCodesBelow32) {
     EXPECT_EQ(WinExec("no-such-program-anywhere", SW_SHOW), 2u);
 }
 
+TEST_F(WinExecTest, ShellCharactersAreOnlyCharactersOfTheName) {
+    // No shell ever reads the line: a name with shell characters is that file or nothing.
+    const std::string marker = m_folder.Posix("injected");
+    EXPECT_LT(WinExec("\"" + m_folder.Windows("missing;touch " + marker) + "\"", SW_SHOW), 32u);
+    EXPECT_LT(WinExec(m_folder.Windows("missing.sh") + " $(touch " + marker + ")", SW_SHOW), 32u);
+
+    ASSERT_EQ(::mkfifo(m_folder.Posix("out").c_str(), 0600), 0);
+    int reader = ::open(m_folder.Posix("out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const std::string name = "run;touch injected&$(touch injected)|`x`.sh";
+    EXPECT_GT(WinExec("\"" + Script(name, "echo \"$0\" > \"" + m_folder.Posix("out") + "\"\n") + "\"", SW_SHOW), 31u);
+    std::string output;
+    struct pollfd wait = {reader, POLLIN, 0};
+    for (int round = 0; round < 100 && output.find('\n') == std::string::npos; ++round) {
+        if (::poll(&wait, 1, 100) <= 0) continue;
+        char buffer[256];
+        ssize_t got = ::read(reader, buffer, sizeof buffer);
+        if (got > 0) output.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(reader);
+    EXPECT_EQ(output, m_folder.Posix(name) + "\n");
+    EXPECT_FALSE(fs::exists(marker));
+}
+
 TEST_F(WinExecTest, TheProgramRunsDetachedWithItsArgumentsAndNoDescriptorOfOurs) {
     ASSERT_EQ(::mkfifo(m_folder.Posix("out").c_str(), 0600), 0);
     int reader = ::open(m_folder.Posix("out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

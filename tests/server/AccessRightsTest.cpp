@@ -59,7 +59,12 @@ TEST(AccessRightsTest, PathWithinAFolder) {
         {"C:\\ftp\\bobby\\a", "C:\\ftp\\bob", false},    // a longer name is another folder
         {"C:\\ftp\\bob\\..\\ann\\a", "C:\\ftp\\bob", false},
         {"C:\\ftp\\bob\\sub\\..\\a", "C:\\ftp\\bob", true},
-        {"C:/ftp/bob/a", "C:\\ftp\\bob", false},         // the other separator is another text
+        // Either separator, and a doubled one (a SITE path after the current folder).
+        {"C:/ftp/bob/a", "C:\\ftp\\bob", true},
+        {"C:\\ftp\\bob\\/a", "C:\\ftp\\bob", true},
+        {"C:\\ftp//bob", "C:/ftp/bob/", true},
+        {"C:/ftp/bobby/a", "C:\\ftp\\bob", false},
+        {"C:/ftp//bob/../ann/a", "C:\\ftp\\bob", false},
         {"C:\\anything", "C:\\", true},
         {"C:\\x", "", false},
     };
@@ -68,6 +73,7 @@ TEST(AccessRightsTest, PathWithinAFolder) {
     EXPECT_FALSE(IsInVirtualFolders("C:\\pub|", "C:\\public\\x"));
     EXPECT_TRUE(SameFolder("c:\\ftp\\bob", "C:\\ftp\\bob"));
     EXPECT_FALSE(SameFolder("C:\\ftp\\Bob", "C:\\ftp\\bob"));
+    EXPECT_TRUE(SameFolder("C:/ftp//bob", "C:\\ftp\\bob"));
 }
 
 TEST(AccessRightsTest, DecisionTable) {
@@ -104,6 +110,10 @@ TEST(AccessRightsTest, DecisionTable) {
         {"rwx---rw--", "C:\\ftp\\bob\\..\\ann\\a.txt", akFile, amRead, false},
         {"---r----r-", "C:\\pub\\..\\etc\\passwd", akFile, amRead, false},
         {"---r----r-", "C:\\PUB\\a.txt", akFile, amRead, false},
+        // SITE paths: '/' and a doubled separator after the current folder.
+        {"rwx---rw--", "C:/ftp/bob//a.txt", akFile, amWrite, true},
+        {"---r----r-", "C:/pub//a.txt", akFile, amRead, true},
+        {"rwx---rw--", "C:/ftp/bob//../ann/a.txt", akFile, amRead, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DecideAccess(c.rights, true, home, virtuals, c.path, c.kind, c.access), c.allowed)

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
 #include <set>
 
 #include "server/FieldUtils.h"
@@ -72,6 +76,53 @@ TEST(AccountsTest, RecordFilesAreCrLfLines) {
     ASSERT_EQ(list.Count(), 3);
     EXPECT_EQ(list.Strings(2), "three");
     EXPECT_ANY_THROW(LoadRecordFile(list, folder.Windows("missing.dat")));
+}
+
+// The file size limit of this process, lowered for the life of the object: a write past
+// it fails as on a full disk (the signal it would raise is ignored meanwhile).
+class FullDisk {
+public:
+    explicit FullDisk(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lowered = m_saved;
+        lowered.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FullDisk() {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    struct rlimit m_saved {};
+    void (*m_signal)(int) = nullptr;
+};
+
+TEST(AccountsTest, ARecordFileIsReplacedWholeOrNotAtAll) {
+    testing_support::TempFolder folder;
+    ASSERT_TRUE(folder.Made());
+    const std::string old = "bob\xB7x\r\n";
+    TStringList list;
+    list.Add("ann\xB7" "a much longer line than the disk has room for");
+
+    folder.WriteFile("Users.dat", old);
+    {
+        FullDisk full(16);
+        EXPECT_ANY_THROW(SaveRecordFile(list, folder.Windows("Users.dat")));
+    }
+    EXPECT_EQ(folder.ReadFile("Users.dat"), old);
+    EXPECT_FALSE(std::filesystem::exists(folder.Posix("Users.dat.tmp")));
+
+    // A name that cannot be replaced (a folder): the write fails and leaves nothing behind.
+    std::filesystem::create_directory(folder.Posix("Folders.dat"));
+    EXPECT_ANY_THROW(SaveRecordFile(list, folder.Windows("Folders.dat")));
+    EXPECT_TRUE(std::filesystem::is_directory(folder.Posix("Folders.dat")));
+    EXPECT_FALSE(std::filesystem::exists(folder.Posix("Folders.dat.tmp")));
+
+    SaveRecordFile(list, folder.Windows("Users.dat"));
+    EXPECT_EQ(folder.ReadFile("Users.dat"), list.Strings(0) + "\r\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.Posix("Users.dat.tmp")));
 }
 
 std::string UserLine(const std::string& login, const std::string& password, const std::string& home) {

@@ -47,6 +47,22 @@ TEST(SiteLineTest, TheMaskPermitsByPositionAndAnEmptyMaskIsTenZeros) {
     EXPECT_FALSE(SiteCommandPermitted("11111111111", -1));
 }
 
+TEST(SiteLineTest, TheLogShowsNoPassword) {
+    struct Case {
+        std::string keyword, params, shown;
+    } cases[] = {
+        {"PASS", "secret", "********"},
+        {"PASS", "", ""},
+        {"SITE", "PASSWD new pass", "PASSWD ********"},
+        {"site", "passwd  x", "passwd ********"},
+        {"HELP", "PASSWD x", "PASSWD ********"},
+        {"SITE", "PASSWD", "PASSWD"},
+        {"SITE", "COPY a b", "COPY a b"},
+        {"USER", "PASSWD x", "PASSWD x"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LoggedParams(c.keyword, c.params), c.shown) << c.keyword << " " << c.params;
+}
+
 TEST(SiteTokenTest, WordsAndQuotedNames) {
     struct Case {
         const char* arguments;
