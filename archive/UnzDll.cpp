@@ -89,7 +89,7 @@ bool UnzipJob::ReadBlock() {
     }
     if (!ReadText(m_params.Password, ZipPasswordBufferSize, m_password)) m_password.clear();
     if (!ReadSpecs(m_params.Specs, m_params.SpecCount, m_specs, m_reporter)) return false;
-    for (std::string& spec : m_specs) spec = WithSlashes(spec);
+    for (std::string& fileSpec : m_specs) fileSpec = WithSlashes(fileSpec);
     m_specUsed.assign(m_specs.size(), false);
     m_test = m_params.Test != 0;
     m_reporter.SetVerbose(m_params.Verbose != 0);

@@ -123,7 +123,7 @@ public:
 
 private:
     bool ReadBlock();
-    void Collect(const std::string& spec);
+    void Collect(const std::string& fileSpec);
     void Walk(const std::string& folder, const std::string& pattern, bool withFolders);
     void AddSource(const std::string& path, bool directory);
     bool ReadExisting();
@@ -233,28 +233,28 @@ void ZipJob::Walk(const std::string& folder, const std::string& pattern, bool wi
     }
 }
 
-void ZipJob::Collect(const std::string& spec) {
+void ZipJob::Collect(const std::string& fileSpec) {
     const std::size_t before = m_sources.size();
-    fs::path specPath(spec);
+    fs::path specPath(fileSpec);
     std::string name = specPath.filename().string();
     if (!HasWildcards(name)) {
         std::error_code error;
         fs::file_status status = fs::status(specPath, error);
         if (fs::is_regular_file(status)) {
-            AddSource(spec, false);
+            AddSource(fileSpec, false);
             return;
         }
         if (!fs::is_directory(status)) {
-            m_reporter.Message(ZipErrNoMatch, "File not found: " + spec);
+            m_reporter.Message(ZipErrNoMatch, "File not found: " + fileSpec);
             return;
         }
-        AddSource(spec, true);
-        if (m_params.Recurse) Walk(spec, "*", true);
+        AddSource(fileSpec, true);
+        if (m_params.Recurse) Walk(fileSpec, "*", true);
     } else {
         std::string folder = specPath.parent_path().string();
         Walk(folder.empty() ? std::string(".") : folder, name, false);
     }
-    if (m_sources.size() == before) m_reporter.Message(ZipErrNoMatch, "Nothing matches " + spec);
+    if (m_sources.size() == before) m_reporter.Message(ZipErrNoMatch, "Nothing matches " + fileSpec);
 }
 
 bool ZipJob::ReadExisting() {
@@ -546,7 +546,7 @@ std::int32_t ZipJob::Run() {
     // The temporary file of the new archive is made only after this, so it can never
     // be collected; the archive itself is skipped by AddSource.
     m_archiveFound = Stat(m_archive, m_archiveStatus);
-    for (const std::string& spec : m_specs) Collect(spec);
+    for (const std::string& fileSpec : m_specs) Collect(fileSpec);
     if (!ReadExisting()) return 0;
     SelectByTime();
     if (m_sources.empty()) {

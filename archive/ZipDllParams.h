@@ -25,7 +25,7 @@ constexpr ZipCell ZipFalse = 0;
 
 // Cell 2 of both blocks: the layout's version, checked by the libraries.
 constexpr ZipCell ZipBlockVersion = 140;
-// The cell right before the file specifications, checked too: a block that does not
+// The cell right before the file file patterns, checked too: a block that does not
 // carry it here was laid out for another cell width or another order.
 constexpr ZipCell ZipBlockSeal = 7;
 
@@ -67,7 +67,7 @@ struct ZipParams {
     ZipCell ZipTime;        // 27 give the archive the time of its newest entry
     ZipCell Left28;         // 28 left
     ZipCell Left29;         // 29 left
-    ZipCell SpecCount;      // 30 number of file specifications
+    ZipCell SpecCount;      // 30 number of file file patterns
     ZipCell ZipFileName;    // 31 address of the archive's path (ZipNameBufferSize)
     ZipCell Seal;           // 32 ZipBlockSeal
     ZipCell Specs[ZipMaxSpecs];  // 33 on: addresses of the paths or wildcards to add
@@ -92,7 +92,7 @@ struct UnzipParams {
     ZipCell Freshen;        // 13 only replace files older than their entry
     ZipCell DirNames;       // 14 recreate the entries' folders below the base folder
     ZipCell OverWrite;      // 15 replace existing files
-    ZipCell SpecCount;      // 16 number of entry specifications (0 = every entry)
+    ZipCell SpecCount;      // 16 number of entry file patterns (0 = every entry)
     ZipCell ZipFileName;    // 17 address of the archive's path (ZipNameBufferSize)
     ZipCell Seal;           // 18 ZipBlockSeal
     ZipCell Specs[ZipMaxSpecs];  // 19 on: addresses of entry names or wildcards
@@ -136,7 +136,7 @@ enum ZipError : std::int32_t {
     ZipErrBadArchive = 3,     // the archive or one of its entries is damaged
     ZipErrReadFile = 4,       // a file to add cannot be read
     ZipErrWriteFile = 5,      // a file cannot be written or replaced
-    ZipErrNoMatch = 6,        // a specification matched nothing
+    ZipErrNoMatch = 6,        // a file pattern matched nothing
     ZipErrPassword = 7,       // password missing or wrong for an encrypted entry
     ZipErrUnsafeName = 8,     // an entry name that would leave the base folder
     ZipErrSkipped = 9,        // a file or entry left alone on purpose

@@ -66,7 +66,7 @@ bool CheckBlock(ZipCell version, ZipCell seal, ZipCell specCount, Reporter& repo
         return false;
     }
     if (specCount < 0 || static_cast<std::size_t>(specCount) > ZipMaxSpecs) {
-        reporter.Message(ZipErrParams, "Too many file specifications");
+        reporter.Message(ZipErrParams, "Too many file file patterns");
         return false;
     }
     return true;
@@ -75,12 +75,12 @@ bool CheckBlock(ZipCell version, ZipCell seal, ZipCell specCount, Reporter& repo
 bool ReadSpecs(const ZipCell* cells, ZipCell count, std::vector<std::string>& specs, Reporter& reporter) {
     specs.clear();
     for (ZipCell i = 0; i < count; ++i) {
-        std::string spec;
-        if (!ReadText(cells[i], ZipNameBufferSize, spec)) {
-            reporter.Message(ZipErrParams, "Unreadable file specification " + std::to_string(i + 1));
+        std::string fileSpec;
+        if (!ReadText(cells[i], ZipNameBufferSize, fileSpec)) {
+            reporter.Message(ZipErrParams, "Unreadable file file pattern " + std::to_string(i + 1));
             return false;
         }
-        if (!spec.empty()) specs.push_back(spec);
+        if (!fileSpec.empty()) specs.push_back(fileSpec);
     }
     return true;
 }

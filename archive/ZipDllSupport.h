@@ -48,7 +48,7 @@ private:
 
 // Checks what both blocks have in common; false with a message to the reporter.
 bool CheckBlock(ZipCell version, ZipCell seal, ZipCell specCount, Reporter& reporter);
-// The specification texts of a block; false with a message when one is unreadable.
+// The file pattern texts of a block; false with a message when one is unreadable.
 bool ReadSpecs(const ZipCell* cells, ZipCell count, std::vector<std::string>& specs, Reporter& reporter);
 
 // An entry name that stays inside the base folder wherever it is extracted: not empty,

@@ -119,16 +119,16 @@ void EventLoop::SetPending(bool pending) {
 }
 
 void EventLoop::ArmTimer(long long ms) {
-    itimerspec spec{};
+    itimerspec setting{};
     if (ms >= 0) {
         if (ms == 0) {
-            spec.it_value.tv_nsec = 1;  // zero would disarm
+            setting.it_value.tv_nsec = 1;  // zero would disarm
         } else {
-            spec.it_value.tv_sec = ms / 1000;
-            spec.it_value.tv_nsec = (ms % 1000) * 1000000;
+            setting.it_value.tv_sec = ms / 1000;
+            setting.it_value.tv_nsec = (ms % 1000) * 1000000;
         }
     }
-    timerfd_settime(m_timerFd, 0, &spec, nullptr);
+    timerfd_settime(m_timerFd, 0, &setting, nullptr);
 }
 
 }  // namespace win

@@ -201,9 +201,9 @@ void TFtpServerForm::SiteZip(TFtpCtrlSocket* Client, const std::string& Argument
     std::vector<std::string> specs;
     const int count = CountDelimitedFields(paths.List, ',');
     for (int i = 1; i <= count; ++i) {
-        const std::string spec = WithoutDotSegments(paths.Dir + Trim(GetDelimitedField(i, paths.List, ',')));
-        if (!PathWithin(spec, paths.Dir)) throw Exception(kPermissionDenied);
-        specs.push_back(spec);
+        const std::string fileSpec = WithoutDotSegments(paths.Dir + Trim(GetDelimitedField(i, paths.List, ',')));
+        if (!PathWithin(fileSpec, paths.Dir)) throw Exception(kPermissionDenied);
+        specs.push_back(fileSpec);
     }
 
     Zipper->SetZipFilename(paths.Zip);
@@ -211,7 +211,7 @@ void TFtpServerForm::SiteZip(TFtpCtrlSocket* Client, const std::string& Argument
     Zipper->SetTrace(false);
     Zipper->FSpecArgs()->Clear();
     Zipper->SetAddOptions(AddOpts());
-    for (const std::string& spec : specs) Zipper->FSpecArgs()->Add(spec);
+    for (const std::string& fileSpec : specs) Zipper->FSpecArgs()->Add(fileSpec);
     Zipper->AddFiles();
     RequireArchiveResult(*Zipper, "501 Unable to fulfill the SITE ZIP request!");
 }

@@ -67,7 +67,7 @@ protected:
         zipper.SetAddOptions(options);
         zipper.SetAddCompLevel(level);
         zipper.SetPassword(password);
-        for (const std::string& spec : specs) zipper.FSpecArgs()->Add(win::ToWindowsPath(spec));
+        for (const std::string& fileSpec : specs) zipper.FSpecArgs()->Add(win::ToWindowsPath(fileSpec));
         zipper.AddFiles();
     }
 
@@ -77,7 +77,7 @@ protected:
         zipper.SetExtrBaseDir(win::ToWindowsPath(baseDir));
         zipper.SetExtrOptions(options);
         zipper.SetPassword(password);
-        for (const std::string& spec : specs) zipper.FSpecArgs()->Add(spec);
+        for (const std::string& fileSpec : specs) zipper.FSpecArgs()->Add(fileSpec);
         zipper.ExtractFiles();
     }
 
@@ -404,8 +404,8 @@ TEST_F(ZipLibraries, AnArchiveNeverTakesItselfIn) {
         WriteFile(folder + "/b.txt", "b");
         fs::create_directory_symlink(folder, folder + "-link");
         std::vector<std::string> specs;
-        for (const std::string& spec : c.specs)
-            specs.push_back(spec[0] == '@' ? folder + "-link" + spec.substr(1) : spec.empty() ? folder : folder + "/" + spec);
+        for (const std::string& fileSpec : c.specs)
+            specs.push_back(fileSpec[0] == '@' ? folder + "-link" + fileSpec.substr(1) : fileSpec.empty() ? folder : folder + "/" + fileSpec);
 
         Zip(folder + "/self.zip", specs, c.options);
         if (!fs::exists(folder + "/self.zip")) {

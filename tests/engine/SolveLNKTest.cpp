@@ -52,9 +52,9 @@ TEST_F(SolveLNKTest, OtherNamesAreReturnedUnchanged) {
 
 TEST_F(SolveLNKTest, UnreadableShortcutsRaiseTheReadError) {
     m_folder.WriteFile("damaged.lnk", "L\0\0\0 not really a shortcut");
-    testing_support::LnkSpec spec;
-    spec.localBasePath = m_folder.Windows("a.txt");
-    std::string cut = testing_support::BuildLnk(spec);
+    testing_support::LnkSpec linkFields;
+    linkFields.localBasePath = m_folder.Windows("a.txt");
+    std::string cut = testing_support::BuildLnk(linkFields);
     m_folder.WriteFile("cut.lnk", cut.substr(0, cut.size() - 3));
     for (const char* name : {"damaged.lnk", "cut.lnk", "missing.lnk"}) {
         std::string target = "unchanged";
@@ -65,10 +65,10 @@ TEST_F(SolveLNKTest, UnreadableShortcutsRaiseTheReadError) {
 }
 
 TEST_F(SolveLNKTest, AShortcutWithoutAFileTargetEndsTheChainEmpty) {
-    testing_support::LnkSpec spec;
-    spec.localPath = false;
-    spec.commonPathSuffix = "share\\a.txt";
-    testing_support::WriteBytes(m_folder.Posix("net.lnk"), testing_support::BuildLnk(spec));
+    testing_support::LnkSpec linkFields;
+    linkFields.localPath = false;
+    linkFields.commonPathSuffix = "share\\a.txt";
+    testing_support::WriteBytes(m_folder.Posix("net.lnk"), testing_support::BuildLnk(linkFields));
     WriteLnk(m_folder.Posix("to-net.lnk"), m_folder.Windows("net.lnk"));
     EXPECT_EQ(ResolveShortcutChain(m_folder.Windows("to-net.lnk")), "");
 }

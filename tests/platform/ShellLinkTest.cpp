@@ -19,15 +19,15 @@ using testing_support::SetU32;
 namespace {
 
 LnkSpec LocalLink(const std::string& base, const std::string& suffix = "") {
-    LnkSpec spec;
-    spec.localBasePath = base;
-    spec.commonPathSuffix = suffix;
-    return spec;
+    LnkSpec linkFields;
+    linkFields.localBasePath = base;
+    linkFields.commonPathSuffix = suffix;
+    return linkFields;
 }
 
 TEST(ShellLinkTest, TargetIsTheLocalBasePathWithItsSuffix) {
     struct Case {
-        LnkSpec spec;
+        LnkSpec linkFields;
         const char* target;
     };
     LnkSpec withoutIdList = LocalLink("C:\\Data\\b.txt");
@@ -50,7 +50,7 @@ TEST(ShellLinkTest, TargetIsTheLocalBasePathWithItsSuffix) {
     };
     for (const Case& c : cases) {
         ShellLink link;
-        EXPECT_TRUE(link.Parse(BuildLnk(c.spec))) << c.target;
+        EXPECT_TRUE(link.Parse(BuildLnk(c.linkFields))) << c.target;
         EXPECT_EQ(link.Path(), c.target);
     }
 }
@@ -66,9 +66,9 @@ TEST(ShellLinkTest, EveryCutShortLinkIsRefused) {
 }
 
 TEST(ShellLinkTest, HostileSizesAndOffsetsAreRefused) {
-    LnkSpec spec = LocalLink("C:\\Data\\a.txt");
-    spec.idList = false;
-    const std::string good = BuildLnk(spec);
+    LnkSpec linkFields = LocalLink("C:\\Data\\a.txt");
+    linkFields.idList = false;
+    const std::string good = BuildLnk(linkFields);
     const std::size_t info = kLnkHeaderSize;  // the link information follows the header
     struct Case {
         const char* what;

@@ -38,8 +38,8 @@ inline void SetU32(std::string& data, std::size_t at, std::uint32_t value) {
 // Offsets in a link built without item-id list: where the link information starts.
 constexpr std::size_t kLnkHeaderSize = 0x4C;
 
-inline std::string BuildLnk(const LnkSpec& spec) {
-    std::uint32_t flags = (spec.idList ? 0x01u : 0) | (spec.linkInfo ? 0x02u : 0) | (spec.nameString ? 0x84u : 0);
+inline std::string BuildLnk(const LnkSpec& linkFields) {
+    std::uint32_t flags = (linkFields.idList ? 0x01u : 0) | (linkFields.linkInfo ? 0x02u : 0) | (linkFields.nameString ? 0x84u : 0);
     std::string out;
     PutU32(out, kLnkHeaderSize);
     const unsigned char classId[16] = {0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
@@ -54,7 +54,7 @@ inline std::string BuildLnk(const LnkSpec& spec) {
     PutU16(out, 0);                    // hot key
     out.append(10, '\0');              // reserved
 
-    if (spec.idList) {
+    if (linkFields.idList) {
         std::string items;
         PutU16(items, 20);             // one item: the computer's class id, as the shell writes it
         items += '\x1F';
@@ -65,8 +65,8 @@ inline std::string BuildLnk(const LnkSpec& spec) {
         out += items;
     }
 
-    if (spec.linkInfo) {
-        std::uint32_t headerSize = spec.unicodeOffsets ? 0x24 : 0x1C;
+    if (linkFields.linkInfo) {
+        std::uint32_t headerSize = linkFields.unicodeOffsets ? 0x24 : 0x1C;
         std::string volume;
         PutU32(volume, 17);
         PutU32(volume, 3);             // fixed drive
@@ -74,26 +74,26 @@ inline std::string BuildLnk(const LnkSpec& spec) {
         PutU32(volume, 16);
         volume += '\0';
         std::uint32_t volumeOffset = headerSize;
-        std::uint32_t baseOffset = spec.localPath ? volumeOffset + static_cast<std::uint32_t>(volume.size()) : 0;
-        std::string strings = spec.localPath ? volume + spec.localBasePath + '\0' : std::string();
+        std::uint32_t baseOffset = linkFields.localPath ? volumeOffset + static_cast<std::uint32_t>(volume.size()) : 0;
+        std::string strings = linkFields.localPath ? volume + linkFields.localBasePath + '\0' : std::string();
         std::uint32_t suffixOffset = headerSize + static_cast<std::uint32_t>(strings.size());
-        strings += spec.commonPathSuffix + '\0';
+        strings += linkFields.commonPathSuffix + '\0';
         std::string info;
         PutU32(info, headerSize + static_cast<std::uint32_t>(strings.size()));
         PutU32(info, headerSize);
-        PutU32(info, spec.localPath ? 0x1 : 0x2);
-        PutU32(info, spec.localPath ? volumeOffset : 0);
+        PutU32(info, linkFields.localPath ? 0x1 : 0x2);
+        PutU32(info, linkFields.localPath ? volumeOffset : 0);
         PutU32(info, baseOffset);
         PutU32(info, 0);               // network part: never read
         PutU32(info, suffixOffset);
-        if (spec.unicodeOffsets) {
+        if (linkFields.unicodeOffsets) {
             PutU32(info, 0);
             PutU32(info, 0);
         }
         out += info + strings;
     }
 
-    if (spec.nameString) {
+    if (linkFields.nameString) {
         const std::string name = "A shortcut";
         PutU16(out, static_cast<std::uint32_t>(name.size()));
         for (char c : name) PutU16(out, static_cast<unsigned char>(c));
@@ -107,10 +107,10 @@ inline void WriteBytes(const std::string& posixPath, const std::string& bytes) {
 
 // A shortcut file at posixPath to the Windows path target.
 inline void WriteLnk(const std::string& posixPath, const std::string& target) {
-    LnkSpec spec;
-    spec.localBasePath = target;
-    spec.nameString = true;
-    WriteBytes(posixPath, BuildLnk(spec));
+    LnkSpec linkFields;
+    linkFields.localBasePath = target;
+    linkFields.nameString = true;
+    WriteBytes(posixPath, BuildLnk(linkFields));
 }
 
 }  // namespace testing_support
