@@ -25,7 +25,7 @@ constexpr ZipCell ZipFalse = 0;
 
 // Cell 2 of both blocks: the layout's version, checked by the libraries.
 constexpr ZipCell ZipBlockVersion = 140;
-// The cell right before the file file patterns, checked too: a block that does not
+// The cell right before the file patterns, checked too: a block that does not
 // carry it here was laid out for another cell width or another order.
 constexpr ZipCell ZipBlockSeal = 7;
 
@@ -67,7 +67,7 @@ struct ZipParams {
     ZipCell ZipTime;        // 27 give the archive the time of its newest entry
     ZipCell Left28;         // 28 left
     ZipCell Left29;         // 29 left
-    ZipCell SpecCount;      // 30 number of file file patterns
+    ZipCell SpecCount;      // 30 number of file patterns
     ZipCell ZipFileName;    // 31 address of the archive's path (ZipNameBufferSize)
     ZipCell Seal;           // 32 ZipBlockSeal
     ZipCell Specs[ZipMaxSpecs];  // 33 on: addresses of the paths or wildcards to add

@@ -66,7 +66,7 @@ bool CheckBlock(ZipCell version, ZipCell seal, ZipCell specCount, Reporter& repo
         return false;
     }
     if (specCount < 0 || static_cast<std::size_t>(specCount) > ZipMaxSpecs) {
-        reporter.Message(ZipErrParams, "Too many file file patterns");
+        reporter.Message(ZipErrParams, "Too many file patterns");
         return false;
     }
     return true;
@@ -77,7 +77,7 @@ bool ReadSpecs(const ZipCell* cells, ZipCell count, std::vector<std::string>& sp
     for (ZipCell i = 0; i < count; ++i) {
         std::string fileSpec;
         if (!ReadText(cells[i], ZipNameBufferSize, fileSpec)) {
-            reporter.Message(ZipErrParams, "Unreadable file file pattern " + std::to_string(i + 1));
+            reporter.Message(ZipErrParams, "Unreadable file pattern " + std::to_string(i + 1));
             return false;
         }
         if (!fileSpec.empty()) specs.push_back(fileSpec);
