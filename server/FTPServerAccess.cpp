@@ -167,7 +167,9 @@ std::string TFtpServerForm::CheckCommandRights(TFtpCtrlSocket* Client, const std
     } catch (const std::exception&) {
         return std::string();  // a path the engine refuses by itself
     }
-    if (AccessAllowed(Client, path, kind, access)) return std::string();
+    // The home folder, or a folder holding it, is never removed or renamed by its own user.
+    bool holdsHome = keyword != "SIZE" && PathWithin(SessionOf(Client).HomeDir, path);
+    if (!holdsHome && AccessAllowed(Client, path, kind, access)) return std::string();
     return "550 " + keyword + ": Permission denied.";
 }
 

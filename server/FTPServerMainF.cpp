@@ -261,8 +261,10 @@ void TFtpServerForm::FtpServer1AnswerToClient(TObject*, TFtpCtrlSocket* Client, 
 void TFtpServerForm::AddLogLine(const std::string& Text, int Colour) {
     TStrings* lines = InfoMemo->Lines();
     if (lines->Count() >= kLogLineLimit) {
+        // The oldest lines go; lines written around this routine ("! VIRTUAL FILE") can
+        // make the surplus more than one.
         const int surplus = lines->Count() - kLogLinesKept;
-        for (int i = 0; i < surplus; ++i) lines->Delete(i);
+        for (int i = 0; i < surplus; ++i) lines->Delete(0);
     }
     const int line = lines->Add(LogDateTimeText(Now()) + ": " + LogText(Text));
     InfoMemo->SetCaretLine(line);

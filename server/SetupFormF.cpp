@@ -93,10 +93,10 @@ std::string TSetupForm::PortText() const {
 
 void TSetupForm::SetUserPassword(const std::string& Login, const std::string& NewPassword) {
     LoadRecordFile(*m_userList, UsersFileName());
-    const std::string wanted = UpperCase(Login);
+    // Logins are told apart by case everywhere else, so "admin" must not reach "Admin".
     for (int i = 0; i < m_userList->Count(); ++i) {
         const std::string line = Trim(m_userList->Strings(i));
-        if (UpperCase(RecordField(line, ufLogin)) != wanted) continue;
+        if (RecordField(line, ufLogin) != Login) continue;
         m_userList->SetStrings(i, SetDelimitedField(ufPassword, line, ScramblePassword(NewPassword), kRecordSeparator));
         SaveUsers();
         return;

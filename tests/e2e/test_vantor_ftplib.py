@@ -6,6 +6,7 @@ the settings written at SIGTERM."""
 
 import ftplib
 import io
+import os
 import shutil
 import socket
 import subprocess
@@ -161,7 +162,8 @@ class Rights(unittest.TestCase):
 
     def test_commands_without_an_engine_event_are_checked(self):
         users = [user_line("bob", "pw", "C:\\ftp\\bob", "rw----rw--"),
-                 user_line("ro", "pw", "C:\\ftp\\ro", "r-----r---")]
+                 user_line("ro", "pw", "C:\\ftp\\ro", "r-----r---"),
+                 user_line("solo", "pw", "C:\\ftp\\solo", "rw----rw--")]
         with Vantor(users) as server:
             for name in ("bob", "ro"):
                 server.put("C:\\ftp\\%s\\a.txt" % name)
@@ -183,6 +185,13 @@ class Rights(unittest.TestCase):
             ftp.rename("a.txt", "c.txt")
             ftp.delete("c.txt")
             ftp.rmd("sub")
+            ftp.quit()
+            # An empty home folder, or a folder holding it, stays.
+            server.mkdir("C:\\ftp\\solo")
+            ftp = connect(server, "solo", "pw")
+            self.assertEqual(outcome(lambda: ftp.rmd("/ftp/solo")), "550")
+            self.assertEqual(outcome(lambda: ftp.rename("/ftp/solo", "/ftp/gone")), "550")
+            self.assertTrue(os.path.isdir(server.path("C:\\ftp\\solo")))
             ftp.quit()
             # Read-only rights: nothing is deleted or renamed, sizes are fine.
             ftp = connect(server, "ro", "pw")

@@ -44,12 +44,14 @@ TEST_F(ServerForms, SettingsAreReadAndWritten) {
         EXPECT_NE(ini.find(line), std::string::npos) << line << " in " << ini;
 }
 
-TEST_F(ServerForms, SetUserPasswordRewritesTheFirstMatchingLine) {
+TEST_F(ServerForms, SetUserPasswordRewritesTheFirstLineOfThatExactLogin) {
     const std::string sep(1, kRecordSeparator);
     m_folder.WriteFile("Users.dat", "ann" + sep + "x" + sep + "True\r\nBob" + sep + ScramblePassword("old") + sep +
                                         "True\r\nbob" + sep + "y" + sep + "False\r\n");
     TSetupForm form(nullptr);
-    form.SetUserPassword("BOB", "new pw");
+    // Logins differ by case: "BOB" is nobody, "Bob" is the second line, never "bob".
+    EXPECT_THROW(form.SetUserPassword("BOB", "new pw"), Exception);
+    form.SetUserPassword("Bob", "new pw");
     EXPECT_EQ(m_folder.ReadFile("Users.dat"), "ann" + sep + "x" + sep + "True\r\nBob" + sep +
                                                   ScramblePassword("new pw") + sep + "True   \r\nbob" + sep +
                                                   "y" + sep + "False\r\n");
@@ -82,6 +84,12 @@ TEST_F(ServerForms, ActivityLogKeepsItsCapAndColours) {
         EXPECT_EQ(form.InfoMemo->SelAttributes()->Color(), 0x008000);
         form.AddLogLine("bell\x07 and tab\t", kLogBlue);
         EXPECT_NE(lines->Strings(lines->Count() - 1).find("bell? and tab?"), std::string::npos);
+        // A line written around the routine makes the surplus two: the two oldest go.
+        const std::string third = lines->Strings(2);
+        lines->Add("! VIRTUAL FILE");
+        form.AddLogLine("after the virtual file", kLogGreen);
+        ASSERT_EQ(lines->Count(), 1001);
+        EXPECT_EQ(lines->Strings(0), third);
     }
     delete SetupForm;
     SetupForm = nullptr;
