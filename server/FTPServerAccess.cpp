@@ -222,8 +222,10 @@ void TFtpServerForm::FtpServer1ChangeDirectory(TObject*, TFtpCtrlSocket* Client,
     } else {
         Client->ChangeDir(FollowShortcutsInPath(Client, w));
     }
-    // Checked where the client ends up, after any shortcut was followed.
-    Allowed = CheckAccess(Client, Client->CurrentFolder(), akDirectory, amRead);
+    // Checked where the client ends up, after any shortcut was followed; a shortcut that
+    // cannot be followed leaves a file there, which is no folder to be in.
+    Allowed = DirectoryExists(DropTrailingBackslash(Client->CurrentFolder())) &&
+              CheckAccess(Client, Client->CurrentFolder(), akDirectory, amRead);
 }
 
 std::string TFtpServerForm::FollowShortcutsInPath(TFtpCtrlSocket* Client, const std::string& W) {

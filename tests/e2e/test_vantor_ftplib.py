@@ -234,6 +234,11 @@ class Rights(unittest.TestCase):
             self.assertEqual(retr(ftp, "good.lnk"), b"own")
             ftp.storbinary("STOR docs.lnk", io.BytesIO(lnk_bytes("C:\\ftp\\bob\\docs")))
             self.assertIn("docs", ftp.cwd("docs.lnk"))
+            # A shortcut that cannot be followed (it points at itself) is no folder.
+            ftp.cwd("/ftp/bob")
+            ftp.storbinary("STOR loop.lnk", io.BytesIO(lnk_bytes("C:\\ftp\\bob\\loop.lnk")))
+            self.assertEqual(outcome(lambda: ftp.cwd("loop.lnk")), "501")
+            self.assertTrue(ftp.pwd().rstrip("/").endswith("bob"))
             ftp.quit()
 
 
