@@ -9,6 +9,7 @@
 
 #include "archive/ZipArch.h"
 #include "platform/ShellApi.h"
+#include "server/Accounts.h"
 #include "server/FieldUtils.h"
 #include "server/SiteArguments.h"
 #include "ui/FileUtils.h"
@@ -66,6 +67,10 @@ void TFtpServerForm::HandleSiteCommand(TFtpCtrlSocket* Client, std::string& Keyw
         } else if (line.Sub == "EXEC") {
             SiteExec(Client, line.Rest);
         } else if (line.Sub == "PASSWD") {
+            // A character the stored form cannot hold would lock the account out while
+            // the reply said the change succeeded.
+            if (ScramblePassword(ScramblePassword(line.Rest)) != line.Rest)
+                throw Exception("501 The new password holds a character that cannot be stored.");
             SetupForm->SetUserPassword(Client->UserName(), line.Rest);
         } else {
             return;  // ATTRIB, CALL, TYPE and unknown names: the engine does not know them

@@ -296,6 +296,10 @@ class SiteTest(unittest.TestCase):
         ftp = self.login("frank")
         self.assertEqual(reply(ftp, "SITE PASSWD other"), "501 Permission denied")
         ftp = self.login("alice")
+        # A character the stored form cannot hold is refused, and the password stays.
+        self.assertEqual(reply(ftp, 'SITE PASSWD pa"ss'),
+                         "501 The new password holds a character that cannot be stored.")
+        self.login("alice", "secret")
         self.assertEqual(reply(ftp, "SITE PASSWD new pass "), "230 SITE PASSWD command successful!")
         try:
             with self.assertRaises(ftplib.error_perm):
