@@ -343,6 +343,7 @@ void TFtpServerForm::FtpServer1StorSessionClosed(TObject*, TFtpCtrlSocket* Clien
         AddLogLine(Client->PeerAddressText() + " Data session closed. Error #" + std::to_string(Error), kLogGreen);
 }
 
+// FIXME: counts received bytes into the statistics once the statistics exist.
 void TFtpServerForm::FtpServer1StorDataAvailable(TObject*, TFtpCtrlSocket*, TWSocket*, const char*, int,
                                                  win::WORD) {}
 

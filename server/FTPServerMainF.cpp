@@ -196,6 +196,8 @@ void TFtpServerForm::ExSpeedButton4Click(TObject*) {
     Close();
 }
 
+// The users list's menu offers to close a connection, and does nothing: the window keeps
+// no link from a list row to its client.
 void TFtpServerForm::CloseUserClick(TObject*) {}
 
 void TFtpServerForm::SetupBtnClick(TObject*) {
