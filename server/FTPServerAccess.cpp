@@ -228,6 +228,12 @@ void TFtpServerForm::FtpServer1ChangeDirectory(TObject*, TFtpCtrlSocket* Client,
               CheckAccess(Client, Client->CurrentFolder(), akDirectory, amRead);
 }
 
+// A path that does not exist as written may pass through shortcuts ("C:\a\docs.lnk\sub").
+// The loop walks the ".LNK" components from left to right, keeping W split in two: its
+// first `count` characters, already walked, and the rest `t`, which starts at the
+// separator after the component `last` just walked. Each shortcut met moves `drive` to
+// its target's drive, the drive the rest of the path is then looked for on. The last
+// shortcut is resolved and the rest appended to its target.
 std::string TFtpServerForm::FollowShortcutsInPath(TFtpCtrlSocket* Client, const std::string& W) {
     const std::string& home = Client->HomeFolder();
     char drive = home.empty() ? 'C' : home[0];
