@@ -190,6 +190,8 @@ private:
     TFtpCtrlSocket* LiveClient(win::LPARAM serial) const;
     // The client whose data socket (or control socket) is Sender.
     TFtpCtrlSocket* ClientOfData(TObject* Sender) const;
+    // The client whose data socket Sender is, while Transfer is still its transfer.
+    TFtpCtrlSocket* TransferClient(TObject* Sender, unsigned Transfer) const;
 
     // Listening socket and control connections.
     void ServSocketStateChange(TObject* Sender, TSocketState OldState, TSocketState NewState);
@@ -203,20 +205,25 @@ private:
 
     // Data connections (FtpSrvData.cpp).
     void DataSessionAvailable(TObject* Sender, win::WORD Error);
-    void SetStorHandlers(TWSocket* Data);
-    void SetRetrHandlers(TWSocket* Data);
+    // The data socket's handlers for the client's current transfer: bound to its serial,
+    // so that they never act on another transfer's path or stream.
+    void SetStorHandlers(TFtpCtrlSocket* Client);
+    void SetRetrHandlers(TFtpCtrlSocket* Client);
+    // False (after answering 425) while a data session runs or waits for its connection:
+    // a second transfer command would take over the first one's path and stream.
+    bool CheckNoTransfer(TFtpCtrlSocket* Client, std::string& Answer);
     void StartDataSession(TFtpCtrlSocket* Client, bool forStor);
     void PrepareRetrData(TFtpCtrlSocket* Client);
-    void StorSessionConnected(TObject* Sender, win::WORD Error);
-    void StorDataAvailable(TObject* Sender, win::WORD Error);
+    void StorSessionConnected(TFtpCtrlSocket* Client, win::WORD Error);
+    void StorDataAvailable(TFtpCtrlSocket* Client, win::WORD Error);
     // Opens (creates, or resumes at RestartOffset) the upload's file, unless the host
     // supplied a stream or cleared TransferPath.
     void OpenStorFile(TFtpCtrlSocket* Client);
-    void StorSessionClosed(TObject* Sender, win::WORD Error);
-    void RetrSessionConnected(TObject* Sender, win::WORD Error);
+    void StorSessionClosed(TFtpCtrlSocket* Client, win::WORD Error);
+    void RetrSessionConnected(TFtpCtrlSocket* Client, win::WORD Error);
     void SendNextDataChunk(TFtpCtrlSocket* Client, TWSocket* Data);
-    void RetrDataSent(TObject* Sender, win::WORD Error);
-    void RetrSessionClosed(TObject* Sender, win::WORD Error);
+    void RetrDataSent(TFtpCtrlSocket* Client, win::WORD Error);
+    void RetrSessionClosed(TFtpCtrlSocket* Client, win::WORD Error);
     // Marks the transfer failed and has its data connection aborted from the loop.
     void AbortTransfer(TFtpCtrlSocket* Client, const std::string& ErrorText);
     void EndDataSession(TFtpCtrlSocket* Client);
