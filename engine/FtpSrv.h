@@ -60,7 +60,9 @@ using TFtpSrvCommandProc = void (TFtpServer::*)(TFtpCtrlSocket* Client, std::str
                                                std::string& Params, std::string& Answer);
 
 // The server's own messages, posted to its hidden window with the client's serial
-// number in lParam.
+// number in the low 32 bits of lParam. The two about a transfer (abort, close of the
+// data connection) carry the transfer's serial number in the high 32 bits: one that
+// is still queued when its transfer has ended is dropped, never applied to the next.
 constexpr win::UINT WM_FTPSRV_CLOSE_REQUEST = win::WM_USER + 1;
 constexpr win::UINT WM_FTPSRV_CLIENT_CLOSED = win::WM_USER + 2;
 constexpr win::UINT WM_FTPSRV_ABORT_TRANSFER = win::WM_USER + 3;
@@ -186,6 +188,8 @@ private:
                                    win::LPARAM lParam);
     void HandleMessage(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
     void PostClientMessage(win::UINT message, TFtpCtrlSocket* Client, win::WPARAM wParam = 0);
+    // A message about the client's current transfer.
+    void PostTransferMessage(win::UINT message, TFtpCtrlSocket* Client, win::WPARAM wParam = 0);
     // The client with this serial number, or null when it has been freed meanwhile.
     TFtpCtrlSocket* LiveClient(win::LPARAM serial) const;
     // The client whose data socket (or control socket) is Sender.

@@ -225,7 +225,7 @@ void TFtpServer::PrepareRetrData(TFtpCtrlSocket* Client) {
 void TFtpServer::AbortTransfer(TFtpCtrlSocket* Client, const std::string& ErrorText) {
     Client->m_transferErrorText = ErrorText;
     Client->m_transferAborted = true;
-    PostClientMessage(WM_FTPSRV_ABORT_TRANSFER, Client);
+    PostTransferMessage(WM_FTPSRV_ABORT_TRANSFER, Client);
 }
 
 void TFtpServer::EndDataSession(TFtpCtrlSocket* Client) {
@@ -381,7 +381,7 @@ void TFtpServer::SendNextDataChunk(TFtpCtrlSocket* Client, TWSocket* Data) {
         } else if (!Client->m_endOfDataPosted) {
             // Closed from the loop, once what is queued has gone to the network.
             Client->m_endOfDataPosted = true;
-            PostClientMessage(WM_FTPSRV_CLOSE_DATA, Client, 0);
+            PostTransferMessage(WM_FTPSRV_CLOSE_DATA, Client, 0);
         }
     } catch (const std::exception& error) {
         AbortTransfer(Client, error.what());
@@ -399,7 +399,7 @@ void TFtpServer::RetrDataSent(TFtpCtrlSocket* client, win::WORD Error) {
         client->m_transferErrorText = error.what();
         client->m_transferAborted = true;
         SendAnswer(client, Format("426 Connection closed; %s.", client->m_transferErrorText.c_str()));
-        PostClientMessage(WM_FTPSRV_ABORT_TRANSFER, client);
+        PostTransferMessage(WM_FTPSRV_ABORT_TRANSFER, client);
     }
 }
 
