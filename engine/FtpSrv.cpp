@@ -36,6 +36,12 @@ std::string WithoutTelnetCommands(const char* buffer, int length) {
     return line;
 }
 
+// A byte below 0x20 (a lone CR, say) inside the parameters would reach the host's log
+// files and the replies as a line of its own.
+bool HasControlChar(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
 }  // namespace
 
 // --- Life -------------------------------------------------------------------------------
@@ -292,7 +298,10 @@ void TFtpServer::ClientCommand(TObject* Sender, const char* CmdBuf, int CmdLen) 
         while (i < line.size() && IsBlank(line[i])) ++i;
         std::string params = line.substr(i);
 
-        TriggerClientCommand(client, keyword, params, answer);
+        if (HasControlChar(params))
+            answer = "501 Invalid character in parameters.";
+        else
+            TriggerClientCommand(client, keyword, params, answer);
         if (answer.empty()) {
             if (keyword.empty()) {
                 answer = Format("500 '%s': command not understood.", params.c_str());

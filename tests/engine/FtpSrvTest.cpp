@@ -83,6 +83,32 @@ TEST_F(FtpServerTest, DispatcherSplitsKeywordAndParameters) {
                                               "PASS|x"}));
 }
 
+TEST_F(FtpServerTest, ControlBytesInParametersAreRefusedBeforeTheHostSeesThem) {
+    std::vector<std::string> seen;
+    server.OnClientCommand = [&](TObject*, TFtpCtrlSocket*, std::string& keyword, std::string& params,
+                                 std::string&) { seen.push_back(keyword + "|" + params); };
+    TestClient client(server);
+    client.Line();
+    const std::string refused = "501 Invalid character in parameters.";
+    const struct {
+        std::string line;
+        std::string reply;
+    } cases[] = {
+        {std::string("STOR x\rC:\\FORGED|77|77"), refused},
+        {std::string("USER a\rb"), refused},
+        {std::string("NOOP a\r"), refused},
+        {std::string("NOOP a\tb"), refused},
+        {std::string("NOOP \x1b[2J"), refused},
+        {std::string("NOOP a\0b", 8), refused},
+        {std::string("STOR\rx"), refused},
+        {std::string("\x01NOOP"), refused},
+        {std::string("NOOP a\x7f\xff\xff" "b"), "200 Ok. Parameter was 'a\x7f\xff" "b'."},
+    };
+    for (const auto& test : cases) EXPECT_EQ(client.Ask(test.line), test.reply) << test.line;
+    EXPECT_EQ(seen, std::vector<std::string>{"NOOP|a\x7f\xff" "b"});
+    EXPECT_EQ(client.Pending(), "");
+}
+
 TEST_F(FtpServerTest, LoginRunsThroughTheHostsDecision) {
     std::string given;
     server.OnAuthenticate = [&](TObject*, TFtpCtrlSocket* client, const std::string& user,
