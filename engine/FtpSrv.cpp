@@ -36,6 +36,12 @@ std::string WithoutTelnetCommands(const char* buffer, int length) {
     return line;
 }
 
+// A byte below 0x20 (a lone CR, say) inside the parameters would reach the host's log
+// files and the replies as a line of its own.
+bool HasControlChar(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
 }  // namespace
 
 // --- Life -------------------------------------------------------------------------------
@@ -191,6 +197,12 @@ void TFtpServer::PostClientMessage(win::UINT message, TFtpCtrlSocket* Client, wi
     win::PostMessage(m_window, message, wParam, static_cast<win::LPARAM>(Client->m_serial));
 }
 
+void TFtpServer::PostTransferMessage(win::UINT message, TFtpCtrlSocket* Client, win::WPARAM wParam) {
+    static_assert(sizeof(win::LPARAM) >= 8, "lParam carries two 32-bit serial numbers");
+    const std::uint64_t key = static_cast<std::uint64_t>(Client->m_transferSerial) << 32 | Client->m_serial;
+    win::PostMessage(m_window, message, wParam, static_cast<win::LPARAM>(key));
+}
+
 void TFtpServer::ClientSessionClosed(TObject* Sender, win::WORD) {
     // Never freed inside its own event: the loop frees it.
     if (auto* client = dynamic_cast<TFtpCtrlSocket*>(Sender)) PostClientMessage(WM_FTPSRV_CLIENT_CLOSED, client);
@@ -228,9 +240,14 @@ win::LRESULT TFtpServer::WindowProc(win::HWND window, win::UINT message, win::WP
 }
 
 void TFtpServer::HandleMessage(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-    // A message may outlive its client (the peer closed meanwhile): then it is dropped.
-    TFtpCtrlSocket* client = LiveClient(lParam);
+    // A message may outlive its client (the peer closed meanwhile) or its transfer:
+    // then it is dropped.
+    const std::uint64_t key = static_cast<std::uint64_t>(lParam);
+    TFtpCtrlSocket* client = LiveClient(static_cast<win::LPARAM>(key & 0xFFFFFFFFu));
     if (!client) return;
+    const unsigned transfer = static_cast<unsigned>(key >> 32);
+    const bool aboutTransfer = message == WM_FTPSRV_ABORT_TRANSFER || message == WM_FTPSRV_CLOSE_DATA;
+    if (aboutTransfer && (transfer == 0 || transfer != client->m_transferSerial)) return;
     switch (message) {
         case WM_FTPSRV_CLOSE_REQUEST:
             if (client->AllSent())
@@ -259,7 +276,7 @@ void TFtpServer::HandleMessage(win::UINT message, win::WPARAM wParam, win::LPARA
                 client->DataSocket()->Close();
             } else {
                 win::Sleep(0);
-                PostClientMessage(WM_FTPSRV_CLOSE_DATA, client, wParam - 1);
+                PostTransferMessage(WM_FTPSRV_CLOSE_DATA, client, wParam - 1);
             }
             break;
     }
@@ -281,7 +298,10 @@ void TFtpServer::ClientCommand(TObject* Sender, const char* CmdBuf, int CmdLen) 
         while (i < line.size() && IsBlank(line[i])) ++i;
         std::string params = line.substr(i);
 
-        TriggerClientCommand(client, keyword, params, answer);
+        if (HasControlChar(params))
+            answer = "501 Invalid character in parameters.";
+        else
+            TriggerClientCommand(client, keyword, params, answer);
         if (answer.empty()) {
             if (keyword.empty()) {
                 answer = Format("500 '%s': command not understood.", params.c_str());

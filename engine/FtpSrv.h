@@ -60,7 +60,9 @@ using TFtpSrvCommandProc = void (TFtpServer::*)(TFtpCtrlSocket* Client, std::str
                                                std::string& Params, std::string& Answer);
 
 // The server's own messages, posted to its hidden window with the client's serial
-// number in lParam.
+// number in the low 32 bits of lParam. The two about a transfer (abort, close of the
+// data connection) carry the transfer's serial number in the high 32 bits: one that
+// is still queued when its transfer has ended is dropped, never applied to the next.
 constexpr win::UINT WM_FTPSRV_CLOSE_REQUEST = win::WM_USER + 1;
 constexpr win::UINT WM_FTPSRV_CLIENT_CLOSED = win::WM_USER + 2;
 constexpr win::UINT WM_FTPSRV_ABORT_TRANSFER = win::WM_USER + 3;
@@ -186,10 +188,14 @@ private:
                                    win::LPARAM lParam);
     void HandleMessage(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
     void PostClientMessage(win::UINT message, TFtpCtrlSocket* Client, win::WPARAM wParam = 0);
+    // A message about the client's current transfer.
+    void PostTransferMessage(win::UINT message, TFtpCtrlSocket* Client, win::WPARAM wParam = 0);
     // The client with this serial number, or null when it has been freed meanwhile.
     TFtpCtrlSocket* LiveClient(win::LPARAM serial) const;
     // The client whose data socket (or control socket) is Sender.
     TFtpCtrlSocket* ClientOfData(TObject* Sender) const;
+    // The client whose data socket Sender is, while Transfer is still its transfer.
+    TFtpCtrlSocket* TransferClient(TObject* Sender, unsigned Transfer) const;
 
     // Listening socket and control connections.
     void ServSocketStateChange(TObject* Sender, TSocketState OldState, TSocketState NewState);
@@ -203,20 +209,25 @@ private:
 
     // Data connections (FtpSrvData.cpp).
     void DataSessionAvailable(TObject* Sender, win::WORD Error);
-    void SetStorHandlers(TWSocket* Data);
-    void SetRetrHandlers(TWSocket* Data);
+    // The data socket's handlers for the client's current transfer: bound to its serial,
+    // so that they never act on another transfer's path or stream.
+    void SetStorHandlers(TFtpCtrlSocket* Client);
+    void SetRetrHandlers(TFtpCtrlSocket* Client);
+    // False (after answering 425) while a data session runs or waits for its connection:
+    // a second transfer command would take over the first one's path and stream.
+    bool CheckNoTransfer(TFtpCtrlSocket* Client, std::string& Answer);
     void StartDataSession(TFtpCtrlSocket* Client, bool forStor);
     void PrepareRetrData(TFtpCtrlSocket* Client);
-    void StorSessionConnected(TObject* Sender, win::WORD Error);
-    void StorDataAvailable(TObject* Sender, win::WORD Error);
+    void StorSessionConnected(TFtpCtrlSocket* Client, win::WORD Error);
+    void StorDataAvailable(TFtpCtrlSocket* Client, win::WORD Error);
     // Opens (creates, or resumes at RestartOffset) the upload's file, unless the host
     // supplied a stream or cleared TransferPath.
     void OpenStorFile(TFtpCtrlSocket* Client);
-    void StorSessionClosed(TObject* Sender, win::WORD Error);
-    void RetrSessionConnected(TObject* Sender, win::WORD Error);
+    void StorSessionClosed(TFtpCtrlSocket* Client, win::WORD Error);
+    void RetrSessionConnected(TFtpCtrlSocket* Client, win::WORD Error);
     void SendNextDataChunk(TFtpCtrlSocket* Client, TWSocket* Data);
-    void RetrDataSent(TObject* Sender, win::WORD Error);
-    void RetrSessionClosed(TObject* Sender, win::WORD Error);
+    void RetrDataSent(TFtpCtrlSocket* Client, win::WORD Error);
+    void RetrSessionClosed(TFtpCtrlSocket* Client, win::WORD Error);
     // Marks the transfer failed and has its data connection aborted from the loop.
     void AbortTransfer(TFtpCtrlSocket* Client, const std::string& ErrorText);
     void EndDataSession(TFtpCtrlSocket* Client);

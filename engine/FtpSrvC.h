@@ -174,6 +174,11 @@ private:
     unsigned m_pathOptions = 0;
     // Identifies the client in the server's posted messages; 0 until the server names it.
     unsigned m_serial = 0;
+    // The transfer the data socket is working for, 0 when none is: from the transfer
+    // command that starts it to its data session's close. A data-socket event or a
+    // posted message of another (ended) transfer finds a different number and is ignored.
+    unsigned m_transferSerial = 0;
+    unsigned m_transferCounter = 0;
 };
 
 // --- Path rules ---------------------------------------------------------------------------

@@ -121,9 +121,9 @@ void TFtpServer::DataSessionAvailable(TObject* Sender, win::WORD) {
     // command puts its own, and nothing fires for a session not yet started.
     const int code = client->m_passiveStartPending ? client->m_lastCommandCode : -1;
     if (code == 1) {
-        SetStorHandlers(data);
+        SetStorHandlers(client);
     } else if (code == 2 || code == 8 || code == 18) {
-        SetRetrHandlers(data);
+        SetRetrHandlers(client);
     } else {
         data->OnSessionConnected = nullptr;
         data->OnSessionClosed = nullptr;
@@ -139,27 +139,56 @@ void TFtpServer::DataSessionAvailable(TObject* Sender, win::WORD) {
 
 // --- Starting a data session ------------------------------------------------------------
 
-void TFtpServer::SetStorHandlers(TWSocket* Data) {
-    Data->OnSessionConnected = [this](TObject* sender, win::WORD error) { StorSessionConnected(sender, error); };
-    Data->OnSessionClosed = [this](TObject* sender, win::WORD error) { StorSessionClosed(sender, error); };
-    Data->OnDataAvailable = [this](TObject* sender, win::WORD error) { StorDataAvailable(sender, error); };
-    Data->OnDataSent = nullptr;
+TFtpCtrlSocket* TFtpServer::TransferClient(TObject* Sender, unsigned Transfer) const {
+    TFtpCtrlSocket* client = ClientOfData(Sender);
+    return client && Transfer != 0 && client->m_transferSerial == Transfer ? client : nullptr;
 }
 
-void TFtpServer::SetRetrHandlers(TWSocket* Data) {
-    Data->OnSessionConnected = [this](TObject* sender, win::WORD error) { RetrSessionConnected(sender, error); };
-    Data->OnSessionClosed = [this](TObject* sender, win::WORD error) { RetrSessionClosed(sender, error); };
-    Data->OnDataAvailable = nullptr;
-    Data->OnDataSent = [this](TObject* sender, win::WORD error) { RetrDataSent(sender, error); };
+void TFtpServer::SetStorHandlers(TFtpCtrlSocket* Client) {
+    TWSocket* data = Client->DataSocket();
+    const unsigned transfer = Client->m_transferSerial;
+    data->OnSessionConnected = [this, transfer](TObject* sender, win::WORD error) {
+        if (TFtpCtrlSocket* client = TransferClient(sender, transfer)) StorSessionConnected(client, error);
+    };
+    data->OnSessionClosed = [this, transfer](TObject* sender, win::WORD error) {
+        if (TFtpCtrlSocket* client = TransferClient(sender, transfer)) StorSessionClosed(client, error);
+    };
+    data->OnDataAvailable = [this, transfer](TObject* sender, win::WORD error) {
+        if (TFtpCtrlSocket* client = TransferClient(sender, transfer)) StorDataAvailable(client, error);
+    };
+    data->OnDataSent = nullptr;
+}
+
+void TFtpServer::SetRetrHandlers(TFtpCtrlSocket* Client) {
+    TWSocket* data = Client->DataSocket();
+    const unsigned transfer = Client->m_transferSerial;
+    data->OnSessionConnected = [this, transfer](TObject* sender, win::WORD error) {
+        if (TFtpCtrlSocket* client = TransferClient(sender, transfer)) RetrSessionConnected(client, error);
+    };
+    data->OnSessionClosed = [this, transfer](TObject* sender, win::WORD error) {
+        if (TFtpCtrlSocket* client = TransferClient(sender, transfer)) RetrSessionClosed(client, error);
+    };
+    data->OnDataAvailable = nullptr;
+    data->OnDataSent = [this, transfer](TObject* sender, win::WORD error) {
+        if (TFtpCtrlSocket* client = TransferClient(sender, transfer)) RetrDataSent(client, error);
+    };
+}
+
+bool TFtpServer::CheckNoTransfer(TFtpCtrlSocket* Client, std::string& Answer) {
+    if (Client->m_transferSerial == 0 && !Client->m_dataSessionActive && !Client->m_passiveStartPending)
+        return true;
+    Answer = "425 Transfer already in progress.";
+    return false;
 }
 
 void TFtpServer::StartDataSession(TFtpCtrlSocket* Client, bool forStor) {
     TWSocket* data = Client->DataSocket();
     if (Client->m_passiveModeOn) {
+        Client->m_transferSerial = ++Client->m_transferCounter;
         if (forStor)
-            SetStorHandlers(data);
+            SetStorHandlers(Client);
         else
-            SetRetrHandlers(data);
+            SetRetrHandlers(Client);
         if (Client->m_passiveAccepted)
             data->OnSessionConnected(data, 0);
         else
@@ -167,16 +196,23 @@ void TFtpServer::StartDataSession(TFtpCtrlSocket* Client, bool forStor) {
         return;
     }
     if (!forStor) data->Close();
+    Client->m_transferSerial = ++Client->m_transferCounter;
     data->SetProto("tcp");
     data->SetAddr(Client->m_dataAddrText);
     data->SetPort(Client->m_dataPortText);
     if (forStor)
-        SetStorHandlers(data);
+        SetStorHandlers(Client);
     else
-        SetRetrHandlers(data);
+        SetRetrHandlers(Client);
     data->SetLingerOnOff(wsLingerOff);
     data->SetLingerTimeout(0);
-    data->Connect();
+    try {
+        data->Connect();
+    } catch (...) {
+        // No connection under way: the client may try again.
+        Client->m_transferSerial = 0;
+        throw;
+    }
 }
 
 void TFtpServer::PrepareRetrData(TFtpCtrlSocket* Client) {
@@ -189,10 +225,11 @@ void TFtpServer::PrepareRetrData(TFtpCtrlSocket* Client) {
 void TFtpServer::AbortTransfer(TFtpCtrlSocket* Client, const std::string& ErrorText) {
     Client->m_transferErrorText = ErrorText;
     Client->m_transferAborted = true;
-    PostClientMessage(WM_FTPSRV_ABORT_TRANSFER, Client);
+    PostTransferMessage(WM_FTPSRV_ABORT_TRANSFER, Client);
 }
 
 void TFtpServer::EndDataSession(TFtpCtrlSocket* Client) {
+    Client->m_transferSerial = 0;
     Client->m_dataSessionActive = false;
     Client->m_passiveStartPending = false;
     Client->m_passiveAccepted = false;
@@ -204,7 +241,7 @@ void TFtpServer::EndDataSession(TFtpCtrlSocket* Client) {
 // --- STOR -------------------------------------------------------------------------------
 
 void TFtpServer::CmdSTOR(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
-    if (!CheckLoggedIn(Client, Answer)) return;
+    if (!CheckLoggedIn(Client, Answer) || !CheckNoTransfer(Client, Answer)) return;
     Client->m_lastCommandCode = 1;
     try {
         Client->m_transferFileName = BuildFilePath(Client, Params);
@@ -226,9 +263,7 @@ void TFtpServer::CmdSTOR(TFtpCtrlSocket* Client, std::string&, std::string& Para
     }
 }
 
-void TFtpServer::StorSessionConnected(TObject* Sender, win::WORD Error) {
-    TFtpCtrlSocket* client = ClientOfData(Sender);
-    if (!client) return;
+void TFtpServer::StorSessionConnected(TFtpCtrlSocket* client, win::WORD Error) {
     client->m_dataSessionActive = true;
     client->m_passiveModeOn = false;
     // A data connection that could not be made is a failed upload, not an empty one.
@@ -239,9 +274,7 @@ void TFtpServer::StorSessionConnected(TObject* Sender, win::WORD Error) {
     TriggerStorSessionConnected(client, client->DataSocket(), Error);
 }
 
-void TFtpServer::StorDataAvailable(TObject* Sender, win::WORD Error) {
-    TFtpCtrlSocket* client = ClientOfData(Sender);
-    if (!client) return;
+void TFtpServer::StorDataAvailable(TFtpCtrlSocket* client, win::WORD Error) {
     TWSocket* data = client->DataSocket();
     char* buffer = TransferBuffer(client->m_transferBuf, client->RcvSize());
     int count = data->Receive(buffer, client->RcvSize());
@@ -268,9 +301,7 @@ void TFtpServer::OpenStorFile(TFtpCtrlSocket* Client) {
     Client->SetOwnedTransferStream(std::move(stream));
 }
 
-void TFtpServer::StorSessionClosed(TObject* Sender, win::WORD Error) {
-    TFtpCtrlSocket* client = ClientOfData(Sender);
-    if (!client) return;
+void TFtpServer::StorSessionClosed(TFtpCtrlSocket* client, win::WORD Error) {
     // An upload of no bytes still leaves its (empty) file, as any other upload does.
     if (!client->m_transferAborted && Error == 0 && !client->OwnsTransferStream()) {
         try {
@@ -293,7 +324,7 @@ void TFtpServer::StorSessionClosed(TObject* Sender, win::WORD Error) {
 // --- RETR -------------------------------------------------------------------------------
 
 void TFtpServer::CmdRETR(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
-    if (!CheckLoggedIn(Client, Answer)) return;
+    if (!CheckLoggedIn(Client, Answer) || !CheckNoTransfer(Client, Answer)) return;
     Client->m_lastCommandCode = 2;
     try {
         Client->FreeTransferStream();
@@ -314,9 +345,7 @@ void TFtpServer::CmdRETR(TFtpCtrlSocket* Client, std::string&, std::string& Para
     }
 }
 
-void TFtpServer::RetrSessionConnected(TObject* Sender, win::WORD Error) {
-    TFtpCtrlSocket* client = ClientOfData(Sender);
-    if (!client) return;
+void TFtpServer::RetrSessionConnected(TFtpCtrlSocket* client, win::WORD Error) {
     TWSocket* data = client->DataSocket();
     client->m_dataSessionActive = true;
     client->m_passiveModeOn = false;
@@ -352,16 +381,15 @@ void TFtpServer::SendNextDataChunk(TFtpCtrlSocket* Client, TWSocket* Data) {
         } else if (!Client->m_endOfDataPosted) {
             // Closed from the loop, once what is queued has gone to the network.
             Client->m_endOfDataPosted = true;
-            PostClientMessage(WM_FTPSRV_CLOSE_DATA, Client, 0);
+            PostTransferMessage(WM_FTPSRV_CLOSE_DATA, Client, 0);
         }
     } catch (const std::exception& error) {
         AbortTransfer(Client, error.what());
     }
 }
 
-void TFtpServer::RetrDataSent(TObject* Sender, win::WORD Error) {
-    TFtpCtrlSocket* client = ClientOfData(Sender);
-    if (!client || client->m_transferAborted) return;
+void TFtpServer::RetrDataSent(TFtpCtrlSocket* client, win::WORD Error) {
+    if (client->m_transferAborted) return;
     TWSocket* data = client->DataSocket();
     try {
         TriggerRetrDataSent(client, data, Error);
@@ -371,13 +399,11 @@ void TFtpServer::RetrDataSent(TObject* Sender, win::WORD Error) {
         client->m_transferErrorText = error.what();
         client->m_transferAborted = true;
         SendAnswer(client, Format("426 Connection closed; %s.", client->m_transferErrorText.c_str()));
-        PostClientMessage(WM_FTPSRV_ABORT_TRANSFER, client);
+        PostTransferMessage(WM_FTPSRV_ABORT_TRANSFER, client);
     }
 }
 
-void TFtpServer::RetrSessionClosed(TObject* Sender, win::WORD Error) {
-    TFtpCtrlSocket* client = ClientOfData(Sender);
-    if (!client) return;
+void TFtpServer::RetrSessionClosed(TFtpCtrlSocket* client, win::WORD Error) {
     // The client hung up before everything was sent: that download failed.
     if (!client->m_transferAborted && !client->m_endOfDataPosted && Error == 0) {
         client->m_transferAborted = true;
@@ -396,13 +422,13 @@ void TFtpServer::RetrSessionClosed(TObject* Sender, win::WORD Error) {
 // --- LIST and NLST ----------------------------------------------------------------------
 
 void TFtpServer::CmdLIST(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
-    if (!CheckLoggedIn(Client, Answer)) return;
+    if (!CheckLoggedIn(Client, Answer) || !CheckNoTransfer(Client, Answer)) return;
     Client->m_lastCommandCode = 8;
     DirectoryCommand(Client, Params, Answer, true);
 }
 
 void TFtpServer::CmdNLST(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
-    if (!CheckLoggedIn(Client, Answer)) return;
+    if (!CheckLoggedIn(Client, Answer) || !CheckNoTransfer(Client, Answer)) return;
     Client->m_lastCommandCode = 18;
     DirectoryCommand(Client, Params, Answer, false);
 }

@@ -300,6 +300,52 @@ class TransfersAndSessions(unittest.TestCase):
         conn.close()
         self.assertEqual(reply(self.ftp, "NOOP after"), "200 Ok. Parameter was 'after'.")
 
+    def test_transfer_command_during_a_transfer_is_refused(self):
+        # A second transfer command used to take over the running one's path: its close
+        # then created (emptied) the second command's file with the first one's bytes.
+        victim = self.host.path("victim.txt")
+        big = ftphost.write_random(self.host.path("big.bin"), 8 * 1024 * 1024, seed=3)
+        self.ftp.voidcmd("TYPE I")
+        for running, second in [("STOR up.bin", "RETR victim.txt"), ("STOR up.bin", "STOR victim.txt"),
+                                ("RETR big.bin", "STOR victim.txt"), ("RETR big.bin", "LIST"),
+                                ("STOR up.bin", "NLST")]:
+            with open(victim, "wb") as f:
+                f.write(b"keep me")
+            conn = self.ftp.transfercmd(running)
+            if running.startswith("STOR"):
+                conn.sendall(b"HEAD" * 1000)
+            self.assertEqual(reply(self.ftp, second), "425 Transfer already in progress.", (running, second))
+            if running.startswith("STOR"):
+                conn.sendall(b"TAIL")
+                conn.close()
+                self.assertEqual(self.ftp.getmultiline(), "226 File received ok")
+                with open(self.host.path("up.bin"), "rb") as f:
+                    self.assertEqual(f.read(), b"HEAD" * 1000 + b"TAIL")
+            else:
+                received = bytearray()
+                while True:
+                    chunk = conn.recv(1 << 20)
+                    if not chunk:
+                        break
+                    received += chunk
+                conn.close()
+                self.assertEqual(self.ftp.getmultiline(), "226 File sent ok")
+                self.assertEqual(bytes(received), big)
+            with open(victim, "rb") as f:
+                self.assertEqual(f.read(), b"keep me", (running, second))
+        # A passive start still waiting for its connection counts as a running transfer.
+        fields = re.search(r"\((.*)\)", reply(self.ftp, "PASV")).group(1).split(",")
+        self.assertEqual(reply(self.ftp, "STOR late.bin"), "150 Opening data connection for late.bin.")
+        self.assertEqual(reply(self.ftp, "RETR victim.txt"), "425 Transfer already in progress.")
+        conn = socket.create_connection(("127.0.0.1", int(fields[4]) * 256 + int(fields[5])), timeout=TIMEOUT)
+        conn.sendall(b"late")
+        conn.close()
+        self.assertEqual(self.ftp.getmultiline(), "226 File received ok")
+        with open(self.host.path("late.bin"), "rb") as f:
+            self.assertEqual(f.read(), b"late")
+        self.assertEqual(retrieve(self.ftp, "RETR victim.txt"), b"keep me")
+        os.remove(self.host.path("big.bin"))
+
     def test_quit_waits_for_a_long_queued_reply(self):
         raw = RawControl(self.host.port)
         try:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,6 +83,32 @@ TEST_F(FtpServerTest, DispatcherSplitsKeywordAndParameters) {
                                               "PASS|x"}));
 }
 
+TEST_F(FtpServerTest, ControlBytesInParametersAreRefusedBeforeTheHostSeesThem) {
+    std::vector<std::string> seen;
+    server.OnClientCommand = [&](TObject*, TFtpCtrlSocket*, std::string& keyword, std::string& params,
+                                 std::string&) { seen.push_back(keyword + "|" + params); };
+    TestClient client(server);
+    client.Line();
+    const std::string refused = "501 Invalid character in parameters.";
+    const struct {
+        std::string line;
+        std::string reply;
+    } cases[] = {
+        {std::string("STOR x\rC:\\FORGED|77|77"), refused},
+        {std::string("USER a\rb"), refused},
+        {std::string("NOOP a\r"), refused},
+        {std::string("NOOP a\tb"), refused},
+        {std::string("NOOP \x1b[2J"), refused},
+        {std::string("NOOP a\0b", 8), refused},
+        {std::string("STOR\rx"), refused},
+        {std::string("\x01NOOP"), refused},
+        {std::string("NOOP a\x7f\xff\xff" "b"), "200 Ok. Parameter was 'a\x7f\xff" "b'."},
+    };
+    for (const auto& test : cases) EXPECT_EQ(client.Ask(test.line), test.reply) << test.line;
+    EXPECT_EQ(seen, std::vector<std::string>{"NOOP|a\x7f\xff" "b"});
+    EXPECT_EQ(client.Pending(), "");
+}
+
 TEST_F(FtpServerTest, LoginRunsThroughTheHostsDecision) {
     std::string given;
     server.OnAuthenticate = [&](TObject*, TFtpCtrlSocket* client, const std::string& user,
@@ -154,6 +181,54 @@ TEST_F(FtpServerTest, ClientsBeyondMaxClientsAreTurnedAway) {
     server.DisconnectAllClients();
     EXPECT_EQ(server.ClientCount(), 0);
     ASSERT_TRUE(PumpUntil([this] { return disconnects == 2; }));
+}
+
+TEST_F(FtpServerTest, DataMessagesOfAnEndedTransferAreDropped) {
+    // Uploads go to this text rather than to a file.
+    std::string uploaded;
+    server.OnStorSessionConnected = [&](TObject*, TFtpCtrlSocket* client, TWSocket*, win::WORD) {
+        uploaded.clear();
+        client->SetTransferPath("");
+    };
+    server.OnStorDataAvailable = [&](TObject*, TFtpCtrlSocket*, TWSocket*, const char* buffer, int length,
+                                     win::WORD) { uploaded.append(buffer, static_cast<std::size_t>(length)); };
+    TestClient client(server);
+    client.Line();
+    client.Ask("USER u");
+    client.Ask("PASS p");
+    std::unique_ptr<TWSocket> data;
+    auto startUpload = [&] {
+        const std::string pasv = client.Ask("PASV");
+        unsigned fields[6] = {};
+        ASSERT_EQ(std::sscanf(pasv.c_str(), "227 Entering Passive Mode (%u,%u,%u,%u,%u,%u)", &fields[0],
+                              &fields[1], &fields[2], &fields[3], &fields[4], &fields[5]), 6) << pasv;
+        data = std::make_unique<TWSocket>(nullptr);
+        data->SetAddr("127.0.0.1");
+        data->SetPort(std::to_string(fields[4] * 256 + fields[5]));
+        data->Connect();
+        ASSERT_TRUE(PumpUntil([&] { return data->State() == wsConnected; }));
+        ASSERT_EQ(client.Ask("STOR up.bin"), "150 Opening data connection for up.bin.");
+    };
+    // The first client's first transfer, ended.
+    startUpload();
+    data->SendText("one");
+    data->Close();
+    ASSERT_EQ(client.Line(), "226 File received ok");
+    // Its second transfer gets nothing meant for the first, nor a message without a transfer.
+    startUpload();
+    data->SendText("two");
+    const win::LPARAM firstTransfer = win::LPARAM{1} << 32 | 1;
+    for (win::UINT message : {WM_FTPSRV_ABORT_TRANSFER, WM_FTPSRV_CLOSE_DATA})
+        for (win::LPARAM key : {win::LPARAM{1}, firstTransfer}) win::PostMessage(server.WindowHandle(), message, 0, key);
+    EXPECT_EQ(client.Ask("NOOP"), "200 Ok. Parameter was ''.");
+    EXPECT_EQ(data->State(), wsConnected);
+    data->SendText("three");
+    ASSERT_TRUE(PumpUntil([&] { return uploaded == "twothree"; })) << uploaded;
+    // A close meant for the running transfer still closes it.
+    const win::LPARAM secondTransfer = win::LPARAM{2} << 32 | 1;
+    win::PostMessage(server.WindowHandle(), WM_FTPSRV_CLOSE_DATA, 0, secondTransfer);
+    EXPECT_EQ(client.Line(), "226 File received ok");
+    EXPECT_EQ(uploaded, "twothree");
 }
 
 TEST_F(FtpServerTest, TheTableTakes32Commands) {
