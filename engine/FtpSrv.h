@@ -216,6 +216,9 @@ private:
     // False (after answering 425) while a data session runs or waits for its connection:
     // a second transfer command would take over the first one's path and stream.
     bool CheckNoTransfer(TFtpCtrlSocket* Client, std::string& Answer);
+    // False (after answering 425) while a data connection carries a transfer. A passive
+    // start still waiting may be started over with a new PASV.
+    bool CheckNoDataSession(TFtpCtrlSocket* Client, std::string& Answer);
     void StartDataSession(TFtpCtrlSocket* Client, bool forStor);
     void PrepareRetrData(TFtpCtrlSocket* Client);
     void StorSessionConnected(TFtpCtrlSocket* Client, win::WORD Error);

@@ -308,7 +308,8 @@ class TransfersAndSessions(unittest.TestCase):
         self.ftp.voidcmd("TYPE I")
         for running, second in [("STOR up.bin", "RETR victim.txt"), ("STOR up.bin", "STOR victim.txt"),
                                 ("RETR big.bin", "STOR victim.txt"), ("RETR big.bin", "LIST"),
-                                ("STOR up.bin", "NLST")]:
+                                ("STOR up.bin", "NLST"), ("STOR up.bin", "PASV"),
+                                ("RETR big.bin", "PORT 127,0,0,1,200,10")]:
             with open(victim, "wb") as f:
                 f.write(b"keep me")
             conn = self.ftp.transfercmd(running)
