@@ -220,7 +220,8 @@ double CpuSeconds() {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Waiting for a timer 300 ms away must block, not spin.
+// Waiting for a timer 300 ms away must block, not spin: a spinning wait would use about
+// the whole 300 ms; a third of it leaves room for a loaded machine.
 TEST_F(MessagesTest, IdleLoopTakesNoCpu) {
     HWND w = MakeWindow();
     SetTimer(w, 1, 300, nullptr);
@@ -229,7 +230,7 @@ TEST_F(MessagesTest, IdleLoopTakesNoCpu) {
     ASSERT_TRUE(GetMessage(&msg, 0, 0, 0));
     double used = CpuSeconds() - before;
     EXPECT_EQ(msg.message, WM_TIMER);
-    EXPECT_LT(used, 0.05);
+    EXPECT_LT(used, 0.1);
     KillTimer(w, 1);
     DestroyWindow(w);
 }
@@ -244,7 +245,7 @@ TEST_F(MessagesTest, FilteredGetMessageBlocksWithOtherMessagesQueued) {
     MSG msg;
     ASSERT_TRUE(GetMessage(&msg, waiting, 0, 0));
     EXPECT_EQ(msg.message, WM_TIMER);
-    EXPECT_LT(CpuSeconds() - before, 0.05);
+    EXPECT_LT(CpuSeconds() - before, 0.1);
     ASSERT_TRUE(PeekMessage(&msg, other, 0, 0, PM_REMOVE)) << "the other message is still there";
     KillTimer(waiting, 1);
     DestroyWindow(waiting);
