@@ -281,6 +281,8 @@ void OnReady(SOCKET s, std::uint32_t ready) {
                     if (e->events & FD_READ) Notify(*e, s, FD_READ, 0);
                     e->readArmed = false;
                 } else {
+                    // Nothing waits: end of stream, an error, or nothing yet. The peek takes
+                    // a pending error off the socket, so FD_CLOSE is what carries it on.
                     char probe;
                     ssize_t got = ::recv(e->fd, &probe, 1, posix::kMsgPeek | MSG_DONTWAIT);
                     if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
