@@ -115,15 +115,22 @@ std::string GetUserHomeDir(const TStrings& Users, const std::string& Name) {
     return index < 0 ? std::string("/") : RecordField(Users.Strings(index), ufHomeDir);
 }
 
-std::string GetVirtualFolderList(const std::string& UsersFolder, const std::string& Name) {
-    const std::string fileName = UsersFolder + UserDirFileName(Name);
-    if (!FileExists(fileName)) return std::string();
+std::vector<TUserDir> ReadUserDirs(const std::string& UsersFolder, const std::string& Login) {
+    std::vector<TUserDir> dirs;
+    const std::string fileName = UsersFolder + UserDirFileName(Login);
+    if (!FileExists(fileName)) return dirs;
     TStringList lines;
     LoadRecordFile(lines, fileName);
+    for (int i = 0; i < lines.Count(); ++i)
+        dirs.push_back({RecordField(lines.Strings(i), udRealDir), RecordField(lines.Strings(i), udAlias)});
+    return dirs;
+}
+
+std::string GetVirtualFolderList(const std::string& UsersFolder, const std::string& Name) {
     std::string list;
-    for (int i = 0; i < lines.Count(); ++i) {
-        if (i > 0) list += '|';
-        list += RecordField(lines.Strings(i), udRealDir);
+    for (const TUserDir& dir : ReadUserDirs(UsersFolder, Name)) {
+        if (!list.empty()) list += '|';
+        list += dir.RealDir;
     }
     return list;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class TStrings;
 
@@ -58,6 +59,16 @@ bool CheckUserPassword(const TStrings& Users, const std::string& Name, const std
 int FindUserIndex(const TStrings& Users, const std::string& Name);
 // The home folder of the first line of Name, or "/" when there is none.
 std::string GetUserHomeDir(const TStrings& Users, const std::string& Name);
+// One line of a user's ".dir" file: the real folder and the name clients see.
+struct TUserDir {
+    std::string RealDir;
+    std::string Alias;
+};
+
+// The lines of the ".dir" file of login, trimmed, in file order; none when the file
+// does not exist.
+std::vector<TUserDir> ReadUserDirs(const std::string& UsersFolder, const std::string& Login);
+
 // The real folders of the lines of Name's ".dir" file in UsersFolder (a Windows path
 // with its closing backslash), joined by '|' in file order; empty without a file.
 std::string GetVirtualFolderList(const std::string& UsersFolder, const std::string& Name);

@@ -130,13 +130,11 @@ void TFtpServerForm::LogFileAccess(const std::string& UserName, TTransferDirecti
 }
 
 bool TFtpServerForm::CheckAliasAccess(TFtpCtrlSocket* Client, const std::string& Alias, std::string& RealPath) {
-    const std::string fileName = SetupForm->UsersFolder() + UserDirFileName(Client->UserName());
-    if (!FileExists(fileName)) return false;
-    TStringList lines;
-    LoadRecordFile(lines, fileName);
-    for (int i = 0; i < lines.Count(); ++i) {
-        if (RecordField(lines.Strings(i), udAlias) == Alias) {
-            RealPath = RecordField(lines.Strings(i), udRealDir);
+    const std::vector<TUserDir> dirs = ReadUserDirs(SetupForm->UsersFolder(), Client->UserName());
+    if (dirs.empty()) return false;
+    for (const TUserDir& dir : dirs) {
+        if (dir.Alias == Alias) {
+            RealPath = dir.RealDir;
             break;
         }
     }
@@ -298,14 +296,10 @@ void TFtpServerForm::FtpServer1AlterDirectory(TObject*, TFtpCtrlSocket* Client, 
 }
 
 void TFtpServerForm::AppendVirtualFolders(TFtpCtrlSocket* Client, bool Detailed) {
-    const std::string fileName = SetupForm->UsersFolder() + UserDirFileName(Client->UserName());
-    if (!FileExists(fileName) || !Client->TransferStream()) return;
-    TStringList lines;
-    LoadRecordFile(lines, fileName);
+    if (!Client->TransferStream()) return;
     std::string text;
-    for (int i = 0; i < lines.Count(); ++i) {
-        const std::string entry = "<" + RecordField(lines.Strings(i), udAlias) + ">->" +
-                                  RecordField(lines.Strings(i), udRealDir) + "\r\n";
+    for (const TUserDir& dir : ReadUserDirs(SetupForm->UsersFolder(), Client->UserName())) {
+        const std::string entry = "<" + dir.Alias + ">->" + dir.RealDir + "\r\n";
         text += Detailed ? "drwxrwxrwx   1 ftp      ftp            0 Apr 30 19:00 " + entry : entry;
     }
     if (!text.empty()) Client->TransferStream()->WriteBuffer(text.data(), text.size());
