@@ -353,7 +353,12 @@ TModalResult TCustomForm::ShowModal() {
     try {
         while (true) {
             Application->HandleMessage();
-            if (Application->Terminated()) m_modalResult = mrCancel;
+            // The program is ending: the form closes without asking, or the loop would
+            // turn for ever against a refusing close query.
+            if (Application->Terminated()) {
+                m_modalResult = mrCancel;
+                break;
+            }
             if (m_modalResult == mrNone) continue;
             // The close protocol may keep the form open.
             if (!CloseQuery()) {
@@ -498,9 +503,12 @@ bool TApplication::FilterMessage(win::MSG& msg) {
 }
 
 bool TApplication::PumpPlatformQueue() {
+    // A batch at most, so that a steady stream of socket events (a long upload) cannot
+    // keep the toolkit from painting; the loop's descriptor stays readable for the rest.
+    constexpr int kMessagesPerBatch = 256;
     bool any = false;
     win::MSG msg;
-    while (win::PeekMessage(&msg, 0, 0, 0, win::PM_REMOVE)) {
+    for (int taken = 0; taken < kMessagesPerBatch && win::PeekMessage(&msg, 0, 0, 0, win::PM_REMOVE); ++taken) {
         any = true;
         if (msg.message == win::WM_QUIT) {
             m_terminated = true;
@@ -523,7 +531,10 @@ void TApplication::ProcessMessages() {
 }
 
 void TApplication::HandleMessage() {
-    if (PumpPlatformQueue()) return;
+    if (PumpPlatformQueue()) {
+        QApplication::processEvents(QEventLoop::AllEvents);  // without waiting
+        return;
+    }
     Idle();
     if (m_terminated) return;
     // Blocks until Qt has an event; the platform queue's descriptor is one of its sources.
@@ -553,6 +564,11 @@ void TApplication::HandleException(TObject* sender) {
         else ShowException(e);
     } catch (const std::exception& e) {
         Exception wrapped(e.what());
+        if (OnException) OnException(sender, wrapped);
+        else ShowException(wrapped);
+    } catch (...) {
+        // Whatever was thrown, it must not leave the event loop and end the program.
+        Exception wrapped("Unknown error");
         if (OnException) OnException(sender, wrapped);
         else ShowException(wrapped);
     }

@@ -3,6 +3,8 @@
 // handles; hooks run in front of a control's procedure.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cstring>
 
 #include "platform/WinSock.h"
@@ -101,6 +103,28 @@ TEST(Loop, ModalLoopHonoursCloseQuery) {
     timer.OnTimer = [&](TObject*) { form.SetModalResult(mrCancel); };
     EXPECT_EQ(form.ShowModal(), mrCancel);
     EXPECT_EQ(asked, 2);  // the first refusal kept the loop running
+}
+
+// Once the program terminates, a modal form closes without asking: a refusing close
+// query would otherwise keep the loop turning at full speed. Run in a child process,
+// since termination is for good.
+TEST(LoopDeathTest, ModalLoopEndsWhenTheProgramTerminates) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            EnsureApplication();
+            TForm form(nullptr);
+            int asked = 0;
+            form.OnCloseQuery = [&](TObject*, bool& canClose) {
+                canClose = false;
+                if (++asked > 1000) std::exit(2);  // spinning against the refusal
+            };
+            TTimer timer(nullptr);
+            timer.SetInterval(5);
+            timer.OnTimer = [&](TObject*) { Application->Terminate(); };
+            std::exit(form.ShowModal() == mrCancel ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(Loop, PostedMessagesReachTheControlThroughItsHandle) {
