@@ -626,6 +626,13 @@ void TCanvas::StretchBlt(const TRect& dest, const TCanvas* source, const TRect& 
     bool usesSource = (((rop >> 2) ^ rop) & 0x330000) != 0;
     const QImage* src = source ? source->m_image : nullptr;
     if (usesSource && (!src || sw == 0 || sh == 0)) return;
+    // Within one surface, source and destination may overlap (a scroll): read from a
+    // copy, as the blit reads the source whole before it writes.
+    QImage sourceCopy;
+    if (usesSource && src == m_image) {
+        sourceCopy = src->copy();
+        src = &sourceCopy;
+    }
     QRect area(QPoint(std::min(dest.Left, dest.Right) + m_origin.X, std::min(dest.Top, dest.Bottom) + m_origin.Y),
                QSize(std::abs(w), std::abs(h)));
     bool srcMono = source && source->m_monochrome;

@@ -143,6 +143,14 @@ TEST(Canvas, RasterOperationsCombineSourceDestinationAndBrush) {
     }
 }
 
+// A blit within one surface reads the source as it was, as a scroll needs.
+TEST(Canvas, OverlappingBlitWithinOneSurfaceScrolls) {
+    Surface ramp(10, 1);
+    for (int x = 0; x < 10; ++x) ramp.C()->SetPixels(x, 0, static_cast<TColor>(x * 20));
+    ramp.C()->BitBlt(1, 0, 9, 1, ramp.C(), 0, 0, SRCCOPY);
+    for (int x = 1; x < 10; ++x) EXPECT_EQ(ramp.C()->Pixels(x, 0), static_cast<TColor>((x - 1) * 20)) << x;
+}
+
 TEST(Canvas, DrawTextCalcRectMeasuresWithoutDrawing) {
     Surface s(200, 50);
     QImage before = s.bitmap.ToQImage();
