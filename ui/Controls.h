@@ -377,6 +377,8 @@ private:
     static win::LRESULT StdWndProc(win::HWND window, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam);
     void PaintWindowNow();
     void AlignChildren();
+    // CreateWnd, refused while it runs for this control.
+    void CreateHandle();
     // Sends a message made from a Qt event; returns whether Qt should still see the event.
     bool SendFromQt(QEvent* event, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result = nullptr);
 

@@ -256,13 +256,27 @@ QWidget* TWinControl::CreateWidget(const TCreateParams&) {
 
 QWidget* TWinControl::Widget() {
     // The widget outlives a recreated window: only the first call makes one.
-    if (!m_widget) CreateWnd();
+    if (!m_widget) CreateHandle();
     return m_widget;
 }
 
 win::HWND TWinControl::Handle() {
-    if (!m_handle) CreateWnd();
+    if (!m_handle) CreateHandle();
     return m_handle;
+}
+
+void TWinControl::CreateHandle() {
+    // Making the parent's window makes its children's, this one among them: the outer
+    // call finishes the job, a nested one would make a second window for the control.
+    if (m_controlState & csCreating) return;
+    m_controlState |= csCreating;
+    try {
+        CreateWnd();
+    } catch (...) {
+        m_controlState &= ~csCreating;
+        throw;
+    }
+    m_controlState &= ~csCreating;
 }
 
 void TWinControl::CreateWnd() {
@@ -326,8 +340,11 @@ void TWinControl::DestroyWnd() {
 
 void TWinControl::RecreateWnd() {
     if (!m_handle) return;
+    // The parent's window first: making it reparents this widget, and Qt answers that
+    // with events that must still find this control's window in place.
+    if (m_parent) m_parent->HandleNeeded();
     DestroyWnd();
-    CreateWnd();
+    CreateHandle();
     for (TControl* child : m_controls)
         if (auto* win = dynamic_cast<TWinControl*>(child); win && win->m_handle) {
             // The children's windows keep their own handles; only the parent link moved.
@@ -522,11 +539,18 @@ void TWinControl::Notification(TComponent* component, TOperation operation) {
 // --- Messages ---------------------------------------------------------------------
 
 bool TWinControl::SendFromQt(QEvent* event, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    // Qt sends events from inside setParent and friends, also while the window is being
+    // made or destroyed; those go to the widget alone rather than make a window from
+    // inside the toolkit.
+    if (!m_handle || (m_controlState & (csCreating | csDestroyingHandle))) {
+        if (result) *result = 0;
+        return true;
+    }
     QEvent* outerEvent = m_qtEvent;
     bool outerPass = m_passToQt;
     m_qtEvent = event;
     m_passToQt = false;
-    LRESULT r = win::SendMessage(Handle(), msg, wParam, lParam);
+    LRESULT r = win::SendMessage(m_handle, msg, wParam, lParam);
     bool pass = m_passToQt;
     m_qtEvent = outerEvent;
     m_passToQt = outerPass;
