@@ -379,6 +379,8 @@ private:
     void AlignChildren();
     // CreateWnd, refused while it runs for this control.
     void CreateHandle();
+    // Takes the bounds of a window that the window system moved or sized.
+    void FollowWidget();
     // Sends a message made from a Qt event; returns whether Qt should still see the event.
     bool SendFromQt(QEvent* event, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result = nullptr);
 
@@ -395,6 +397,7 @@ private:
     int m_alignLevel = 0;
     bool m_aligning = false;
     bool m_painting = false;
+    bool m_followingWidget = false;  // the bounds come from the widget: do not place it
     TControl* m_mouseControl = nullptr;  // the windowless child under the mouse
 };
 

@@ -122,13 +122,7 @@ bool TWidgetBridge::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::FocusOut: return !m_control->SendFromQt(event, win::WM_KILLFOCUS, 0, 0);
         case QEvent::Resize:
         case QEvent::Move:
-            // A window moved or sized by the user (or the window system) takes the new bounds.
-            if (m_control->m_widget->isWindow()) {
-                QRect frame = m_control->m_widget->geometry();
-                if (frame.x() != m_control->Left() || frame.y() != m_control->Top() ||
-                    frame.width() != m_control->Width() || frame.height() != m_control->Height())
-                    m_control->TControl::SetBounds(frame.x(), frame.y(), frame.width(), frame.height());
-            }
+            if (m_control->m_widget->isWindow()) m_control->FollowWidget();
             return false;
         case QEvent::Close: {
             m_control->SendFromQt(event, win::WM_CLOSE, 0, 0);
@@ -369,8 +363,24 @@ void TWinControl::SyncWidget() {
     }
 }
 
+void TWinControl::FollowWidget() {
+    // A window moved or sized by the user (or the window system) takes the new bounds
+    // the way one sized from code does (frame, WM_SIZE, children realigned); only the
+    // widget is not placed again, it already is where it should be.
+    QRect frame = m_widget->geometry();
+    if (frame == QRect(m_left, m_top, m_width, m_height) || m_followingWidget) return;
+    m_followingWidget = true;
+    try {
+        SetBounds(frame.x(), frame.y(), frame.width(), frame.height());
+    } catch (...) {
+        m_followingWidget = false;
+        throw;
+    }
+    m_followingWidget = false;
+}
+
 void TWinControl::PlaceWidget() {
-    if (!m_widget) return;
+    if (!m_widget || m_followingWidget) return;
     if (m_widget->isWindow()) {
         m_widget->setGeometry(m_left, m_top, std::max(1, m_width), std::max(1, m_height));
         return;

@@ -1,5 +1,6 @@
 // A control's window and its widget: windows are made once, also when Qt talks to a
-// widget while its window is being made again.
+// widget while its window is being made again, and a window sized by the window system
+// lays out its children as one sized from code does.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -65,5 +66,35 @@ TEST(WinControl, AChildWhoseParentHasNoWindowYetGetsOneWindow) {
     EXPECT_EQ(creates, 1);
     EXPECT_EQ(FindControl(edit->Handle()), edit);
     EXPECT_EQ(edit->Widget()->parentWidget(), panel->Widget());
+    delete form;
+}
+
+TEST(WinControl, AWindowSizedByTheWindowSystemRealignsItsChildren) {
+    EnsureApplication();
+    TForm* form = new TForm(nullptr);
+    TPanel* top = new TPanel(form);
+    top->SetParent(form);
+    top->SetAlign(alTop);
+    TPanel* client = new TPanel(form);
+    client->SetParent(form);
+    client->SetAlign(alClient);
+    form->Show();
+    int sizes = 0;
+    CountMessages(form, win::WM_SIZE, sizes);
+    QWidget* widget = form->Widget();
+    int width = widget->width() + 100, height = widget->height() + 50;
+
+    widget->resize(width, height);
+    QApplication::processEvents();
+
+    EXPECT_EQ(form->Width(), width);
+    EXPECT_EQ(form->Height(), height);
+    EXPECT_EQ(sizes, 1);
+    EXPECT_EQ(top->Width(), form->ClientWidth());
+    EXPECT_EQ(client->Width(), form->ClientWidth());
+    EXPECT_EQ(client->Height(), form->ClientHeight() - top->Height());
+    EXPECT_EQ(client->Widget()->width(), client->Width());
+    // The widget keeps the size it was given: taking it over does not size it again.
+    EXPECT_EQ(widget->size(), QSize(width, height));
     delete form;
 }
