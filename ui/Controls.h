@@ -377,6 +377,10 @@ private:
     static win::LRESULT StdWndProc(win::HWND window, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam);
     void PaintWindowNow();
     void AlignChildren();
+    // CreateWnd, refused while it runs for this control.
+    void CreateHandle();
+    // Takes the bounds of a window that the window system moved or sized.
+    void FollowWidget();
     // Sends a message made from a Qt event; returns whether Qt should still see the event.
     bool SendFromQt(QEvent* event, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result = nullptr);
 
@@ -393,6 +397,7 @@ private:
     int m_alignLevel = 0;
     bool m_aligning = false;
     bool m_painting = false;
+    bool m_followingWidget = false;  // the bounds come from the widget: do not place it
     TControl* m_mouseControl = nullptr;  // the windowless child under the mouse
 };
 

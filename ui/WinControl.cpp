@@ -1,11 +1,7 @@
-// TWinControl: the window in the platform table, its QWidget, and the bridge that turns
-// the widget's Qt events into window messages. A message made from a Qt event enters
-// through the platform window procedure (so subclassing and hooks see it); when it
-// reaches DefaultHandler the Qt event goes on to the widget, otherwise it is swallowed.
-#include <QApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
+// TWinControl: the window in the platform table and its QWidget. The widget's Qt events
+// become window messages in the bridge (WidgetBridge.cpp); such a message enters through
+// the platform window procedure (so subclassing and hooks see it); when it reaches
+// DefaultHandler the Qt event goes on to the widget, otherwise it is swallowed.
 #include <QWidget>
 #include <algorithm>
 #include <unordered_map>
@@ -14,58 +10,9 @@
 #include "ui/Forms.h"
 #include "ui/QtText.h"
 #include "ui/TypInfo.h"
-
-// --- The bridge -------------------------------------------------------------------
-
-class TWidgetBridge : public QObject {
-public:
-    explicit TWidgetBridge(TWinControl* control) : m_control(control) {}
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    bool Mouse(QMouseEvent* event);
-    bool Key(QKeyEvent* event);
-    TWinControl* m_control;
-};
+#include "ui/WidgetBridge.h"
 
 namespace {
-
-WPARAM MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
-    WPARAM keys = 0;
-    if (buttons & Qt::LeftButton) keys |= MK_LBUTTON;
-    if (buttons & Qt::RightButton) keys |= MK_RBUTTON;
-    if (buttons & Qt::MiddleButton) keys |= MK_MBUTTON;
-    if (modifiers & Qt::ShiftModifier) keys |= MK_SHIFT;
-    if (modifiers & Qt::ControlModifier) keys |= MK_CONTROL;
-    return keys;
-}
-
-int VirtualKey(int key) {
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VK_F1 + (key - Qt::Key_F1);
-    switch (key) {
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
-    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Control: return VK_CONTROL;
-    case Qt::Key_Alt: return VK_MENU;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Insert: return VK_INSERT;
-    case Qt::Key_Delete: return VK_DELETE;
-    default: return key & 0xFF;
-    }
-}
 
 // The windows that belong to controls, so that a handle can be taken back to its control
 // (other windows of the table carry other things in their user data).
@@ -84,115 +31,6 @@ void RegisterWindowClass(const std::string& name, win::WNDPROC procedure) {
 }
 
 }  // namespace
-
-bool TWidgetBridge::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != m_control->m_widget) return false;
-    try {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove: return Mouse(static_cast<QMouseEvent*>(event));
-        case QEvent::Wheel: {
-            auto* wheel = static_cast<QWheelEvent*>(event);
-            QPoint global = wheel->globalPosition().toPoint();
-            WPARAM w = MouseKeys(wheel->buttons(), wheel->modifiers()) |
-                       (static_cast<WPARAM>(static_cast<win::WORD>(wheel->angleDelta().y())) << 16);
-            return !m_control->SendFromQt(event, win::WM_MOUSEWHEEL, w, PointToLParam(TPoint{global.x(), global.y()}));
-        }
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease: return Key(static_cast<QKeyEvent*>(event));
-        case QEvent::Paint:
-            if (!m_control->CustomPainted()) return !m_control->SendFromQt(event, win::WM_PAINT, 0, 0);
-            m_control->PaintWindowNow();
-            {
-                QPainter painter(m_control->m_widget);
-                if (m_control->m_backing) painter.drawImage(0, 0, *m_control->m_backing);
-            }
-            return true;
-        case QEvent::Enter: m_control->Perform(CM_MOUSEENTER); return false;
-        case QEvent::Leave:
-            if (m_control->m_mouseControl) {
-                m_control->m_mouseControl->Perform(CM_MOUSELEAVE);
-                m_control->m_mouseControl = nullptr;
-            }
-            m_control->Perform(CM_MOUSELEAVE);
-            return false;
-        case QEvent::FocusIn: return !m_control->SendFromQt(event, win::WM_SETFOCUS, 0, 0);
-        case QEvent::FocusOut: return !m_control->SendFromQt(event, win::WM_KILLFOCUS, 0, 0);
-        case QEvent::Resize:
-        case QEvent::Move:
-            // A window moved or sized by the user (or the window system) takes the new bounds.
-            if (m_control->m_widget->isWindow()) {
-                QRect frame = m_control->m_widget->geometry();
-                if (frame.x() != m_control->Left() || frame.y() != m_control->Top() ||
-                    frame.width() != m_control->Width() || frame.height() != m_control->Height())
-                    m_control->TControl::SetBounds(frame.x(), frame.y(), frame.width(), frame.height());
-            }
-            return false;
-        case QEvent::Close: {
-            m_control->SendFromQt(event, win::WM_CLOSE, 0, 0);
-            event->ignore();
-            return true;  // closing is the form's business, not the toolkit's
-        }
-        case QEvent::WindowActivate: m_control->SendFromQt(event, win::WM_ACTIVATE, WA_ACTIVE, 0); return false;
-        case QEvent::WindowDeactivate: m_control->SendFromQt(event, win::WM_ACTIVATE, WA_INACTIVE, 0); return false;
-        default: return false;
-        }
-    } catch (...) {
-        Application->HandleException(m_control);
-        return true;
-    }
-}
-
-bool TWidgetBridge::Mouse(QMouseEvent* event) {
-    QPoint local = event->position().toPoint();
-    QPoint global = event->globalPosition().toPoint();
-    UINT base = 0;
-    switch (event->button()) {
-    case Qt::RightButton: base = win::WM_RBUTTONDOWN; break;
-    case Qt::MiddleButton: base = win::WM_MBUTTONDOWN; break;
-    default: base = win::WM_LBUTTONDOWN; break;
-    }
-    UINT msg = win::WM_MOUSEMOVE;
-    if (event->type() == QEvent::MouseButtonPress) msg = base;
-    else if (event->type() == QEvent::MouseButtonRelease) msg = base + 1;
-    else if (event->type() == QEvent::MouseButtonDblClick) msg = base + 2;
-    WPARAM keys = MouseKeys(event->buttons(), event->modifiers());
-    // The non-client part answers its own messages (frames, captions, sizing borders).
-    LRESULT hit = HTCLIENT;
-    if (!m_control->m_inset.isNull())
-        hit = m_control->Perform(win::WM_NCHITTEST, 0, PointToLParam(TPoint{global.x(), global.y()}));
-    win::MSG probe{m_control->m_handle, msg, keys, 0, win::GetTickCount()};
-    if (hit != HTCLIENT && !GetCaptureControl()) {
-        UINT ncMsg = msg == win::WM_MOUSEMOVE ? WM_NCMOUSEMOVE : msg - win::WM_LBUTTONDOWN + win::WM_NCLBUTTONDOWN;
-        probe.message = ncMsg;
-        if (Application->FilterMessage(probe)) return true;
-        m_control->SendFromQt(event, ncMsg, static_cast<WPARAM>(hit), PointToLParam(TPoint{global.x(), global.y()}));
-        return true;
-    }
-    TPoint client{local.x() - m_control->m_inset.left(), local.y() - m_control->m_inset.top()};
-    probe.lParam = PointToLParam(client);
-    if (Application->FilterMessage(probe)) return true;
-    return !m_control->SendFromQt(event, msg, keys, PointToLParam(client));
-}
-
-bool TWidgetBridge::Key(QKeyEvent* event) {
-    bool alt = event->modifiers() & Qt::AltModifier;
-    bool down = event->type() == QEvent::KeyPress;
-    UINT msg = down ? (alt ? win::WM_SYSKEYDOWN : win::WM_KEYDOWN) : (alt ? win::WM_SYSKEYUP : win::WM_KEYUP);
-    WPARAM key = static_cast<WPARAM>(VirtualKey(event->key()));
-    win::MSG probe{m_control->m_handle, msg, key, 0, win::GetTickCount()};
-    if (Application->FilterMessage(probe)) return true;
-    if (!m_control->SendFromQt(event, msg, key, 0)) return true;
-    if (!down || event->text().isEmpty()) return false;
-    std::string chars = FromQString(event->text());
-    UINT charMsg = alt ? win::WM_SYSCHAR : win::WM_CHAR;
-    probe.message = charMsg;
-    probe.wParam = static_cast<unsigned char>(chars[0]);
-    if (Application->FilterMessage(probe)) return true;
-    return !m_control->SendFromQt(event, charMsg, static_cast<unsigned char>(chars[0]), 0);
-}
 
 // --- TWinControl ------------------------------------------------------------------
 
@@ -256,13 +94,27 @@ QWidget* TWinControl::CreateWidget(const TCreateParams&) {
 
 QWidget* TWinControl::Widget() {
     // The widget outlives a recreated window: only the first call makes one.
-    if (!m_widget) CreateWnd();
+    if (!m_widget) CreateHandle();
     return m_widget;
 }
 
 win::HWND TWinControl::Handle() {
-    if (!m_handle) CreateWnd();
+    if (!m_handle) CreateHandle();
     return m_handle;
+}
+
+void TWinControl::CreateHandle() {
+    // Making the parent's window makes its children's, this one among them: the outer
+    // call finishes the job, a nested one would make a second window for the control.
+    if (m_controlState & csCreating) return;
+    m_controlState |= csCreating;
+    try {
+        CreateWnd();
+    } catch (...) {
+        m_controlState &= ~csCreating;
+        throw;
+    }
+    m_controlState &= ~csCreating;
 }
 
 void TWinControl::CreateWnd() {
@@ -326,8 +178,11 @@ void TWinControl::DestroyWnd() {
 
 void TWinControl::RecreateWnd() {
     if (!m_handle) return;
+    // The parent's window first: making it reparents this widget, and Qt answers that
+    // with events that must still find this control's window in place.
+    if (m_parent) m_parent->HandleNeeded();
     DestroyWnd();
-    CreateWnd();
+    CreateHandle();
     for (TControl* child : m_controls)
         if (auto* win = dynamic_cast<TWinControl*>(child); win && win->m_handle) {
             // The children's windows keep their own handles; only the parent link moved.
@@ -352,8 +207,24 @@ void TWinControl::SyncWidget() {
     }
 }
 
+void TWinControl::FollowWidget() {
+    // A window moved or sized by the user (or the window system) takes the new bounds
+    // the way one sized from code does (frame, WM_SIZE, children realigned); only the
+    // widget is not placed again, it already is where it should be.
+    QRect frame = m_widget->geometry();
+    if (frame == QRect(m_left, m_top, m_width, m_height) || m_followingWidget) return;
+    m_followingWidget = true;
+    try {
+        SetBounds(frame.x(), frame.y(), frame.width(), frame.height());
+    } catch (...) {
+        m_followingWidget = false;
+        throw;
+    }
+    m_followingWidget = false;
+}
+
 void TWinControl::PlaceWidget() {
-    if (!m_widget) return;
+    if (!m_widget || m_followingWidget) return;
     if (m_widget->isWindow()) {
         m_widget->setGeometry(m_left, m_top, std::max(1, m_width), std::max(1, m_height));
         return;
@@ -522,11 +393,18 @@ void TWinControl::Notification(TComponent* component, TOperation operation) {
 // --- Messages ---------------------------------------------------------------------
 
 bool TWinControl::SendFromQt(QEvent* event, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    // Qt sends events from inside setParent and friends, also while the window is being
+    // made or destroyed; those go to the widget alone rather than make a window from
+    // inside the toolkit.
+    if (!m_handle || (m_controlState & (csCreating | csDestroyingHandle))) {
+        if (result) *result = 0;
+        return true;
+    }
     QEvent* outerEvent = m_qtEvent;
     bool outerPass = m_passToQt;
     m_qtEvent = event;
     m_passToQt = false;
-    LRESULT r = win::SendMessage(Handle(), msg, wParam, lParam);
+    LRESULT r = win::SendMessage(m_handle, msg, wParam, lParam);
     bool pass = m_passToQt;
     m_qtEvent = outerEvent;
     m_passToQt = outerPass;

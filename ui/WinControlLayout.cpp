@@ -1,5 +1,6 @@
 // TWinControl: alignment of the children, focus and tab order, and rendering a control
-// offscreen. The window, its widget and the Qt bridge are in WinControl.cpp.
+// offscreen. The window and its widget are in WinControl.cpp, the Qt bridge in
+// WidgetBridge.cpp.
 #include <QWidget>
 #include <algorithm>
 

@@ -1,0 +1,100 @@
+// A control's window and its widget: windows are made once, also when Qt talks to a
+// widget while its window is being made again, and a window sized by the window system
+// lays out its children as one sized from code does.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include "tests/ui/UiTestSupport.h"
+#include "ui/ExtCtrls.h"
+#include "ui/Forms.h"
+#include "ui/StdCtrls.h"
+
+namespace {
+
+// Counts one message as it reaches the control's procedure chain.
+int CountMessages(TControl* control, win::UINT msg, int& count) {
+    return control->AddMessageHook([msg, &count](TMessage& message, const TWndMethod& next) {
+        if (message.Msg == msg) ++count;
+        next(message);
+    });
+}
+
+}  // namespace
+
+TEST(WinControl, MovingAShownWindowIntoAParentWithoutOneMakesEachWindowOnce) {
+    EnsureApplication();
+    TForm* form = new TForm(nullptr);
+    form->Show();
+    TPanel* panel = new TPanel(form);  // no window yet
+    TEdit* edit = new TEdit(form);
+    edit->HandleNeeded();  // a window of its own, shown and active
+    edit->Widget()->show();
+    edit->Widget()->activateWindow();
+    edit->Widget()->setFocus();
+    QApplication::processEvents();
+    win::HWND first = edit->Handle();
+    int creates = 0;
+    CountMessages(edit, win::WM_CREATE, creates);
+
+    // Moving it reparents the widget while Qt tells it that it lost activation and focus.
+    edit->SetParent(panel);
+
+    EXPECT_EQ(creates, 1);
+    EXPECT_EQ(FindControl(first), nullptr);
+    EXPECT_EQ(FindControl(edit->Handle()), edit);
+    EXPECT_EQ(edit->Widget()->parentWidget(), panel->Widget());
+    panel->SetParent(form);
+    EXPECT_EQ(panel->Widget()->parentWidget(), form->Widget());
+    delete form;
+}
+
+TEST(WinControl, AChildWhoseParentHasNoWindowYetGetsOneWindow) {
+    EnsureApplication();
+    TForm* form = new TForm(nullptr);
+    form->HandleNeeded();
+    TPanel* panel = new TPanel(form);
+    TEdit* edit = new TEdit(form);
+    edit->SetParent(panel);  // neither has a window
+    int creates = 0;
+    CountMessages(edit, win::WM_CREATE, creates);
+
+    // The child asks for the parent's window, which makes its children's windows.
+    edit->HandleNeeded();
+
+    EXPECT_EQ(creates, 1);
+    EXPECT_EQ(FindControl(edit->Handle()), edit);
+    EXPECT_EQ(edit->Widget()->parentWidget(), panel->Widget());
+    delete form;
+}
+
+TEST(WinControl, AWindowSizedByTheWindowSystemRealignsItsChildren) {
+    EnsureApplication();
+    TForm* form = new TForm(nullptr);
+    TPanel* top = new TPanel(form);
+    top->SetParent(form);
+    top->SetAlign(alTop);
+    TPanel* client = new TPanel(form);
+    client->SetParent(form);
+    client->SetAlign(alClient);
+    form->Show();
+    int sizes = 0;
+    CountMessages(form, win::WM_SIZE, sizes);
+    QWidget* widget = form->Widget();
+    int width = widget->width() + 100, height = widget->height() + 50;
+
+    widget->resize(width, height);
+    QApplication::processEvents();
+
+    EXPECT_EQ(form->Width(), width);
+    EXPECT_EQ(form->Height(), height);
+    EXPECT_EQ(sizes, 1);
+    EXPECT_EQ(top->Width(), form->ClientWidth());
+    EXPECT_EQ(client->Width(), form->ClientWidth());
+    EXPECT_EQ(client->Height(), form->ClientHeight() - top->Height());
+    EXPECT_EQ(client->Widget()->width(), client->Width());
+    // The widget keeps the size it was given: taking it over does not size it again.
+    EXPECT_EQ(widget->size(), QSize(width, height));
+    delete form;
+}

@@ -1,0 +1,20 @@
+// TWidgetBridge: the event filter on a control's widget that turns Qt events into window
+// messages for the control (see WinControl.cpp for where they go).
+#pragma once
+
+#include <QObject>
+
+class QKeyEvent;
+class QMouseEvent;
+class TWinControl;
+
+class TWidgetBridge : public QObject {
+public:
+    explicit TWidgetBridge(TWinControl* control) : m_control(control) {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool Mouse(QMouseEvent* event);
+    bool Key(QKeyEvent* event);
+    TWinControl* m_control;
+};
