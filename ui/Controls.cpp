@@ -521,19 +521,24 @@ TCanvas* TCustomControl::Canvas() {
 }
 
 void TCustomControl::PaintWindow(TCanvas* canvas) {
-    if (!m_canvas) m_canvas = std::make_unique<TControlCanvas>(this);
-    m_canvas->Attach(canvas->Image(), canvas->ViewportOrg(), QRegion());
-    m_canvas->IntersectClipRect(canvas->ClipRect());
+    PaintThrough(m_canvas, canvas, [this] { Paint(); });
+}
+
+void TControl::PaintThrough(std::unique_ptr<TControlCanvas>& canvas, TCanvas* target,
+                            const std::function<void()>& paint) {
+    if (!canvas) canvas = std::make_unique<TControlCanvas>(this);
+    canvas->Attach(target->Image(), target->ViewportOrg(), QRegion());
+    canvas->IntersectClipRect(target->ClipRect());
     m_controlState |= csCustomPaint;
     try {
-        Paint();
+        paint();
     } catch (...) {
         m_controlState &= ~csCustomPaint;
-        m_canvas->Attach(nullptr);
+        canvas->Attach(nullptr);
         throw;
     }
     m_controlState &= ~csCustomPaint;
-    m_canvas->Attach(nullptr);
+    canvas->Attach(nullptr);
 }
 
 void RegisterControlsClasses() {

@@ -23,6 +23,7 @@
 class QWidget;
 class QEvent;
 class TWinControl;
+class TControlCanvas;
 class TPopupMenu;
 class TCustomForm;
 class TWidgetBridge;
@@ -183,6 +184,10 @@ public:
     virtual void Click();
 
 protected:
+    // Runs paint with canvas (made on first use) drawing on target's surface within its
+    // clip, csCustomPaint set meanwhile; the canvas lets go of the surface afterwards,
+    // whether paint returns or throws.
+    void PaintThrough(std::unique_ptr<TControlCanvas>& canvas, TCanvas* target, const std::function<void()>& paint);
     virtual std::string GetText() const { return m_text; }
     virtual void RealSetText(const std::string& text) { m_text = text; }
     virtual void DblClick();

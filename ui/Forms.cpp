@@ -169,19 +169,7 @@ TCanvas* TCustomForm::Canvas() {
 }
 
 void TCustomForm::PaintWindow(TCanvas* canvas) {
-    if (!OnPaint) return;
-    if (!m_canvas) m_canvas = std::make_unique<TControlCanvas>(this);
-    m_canvas->Attach(canvas->Image(), canvas->ViewportOrg(), QRegion());
-    m_canvas->IntersectClipRect(canvas->ClipRect());
-    m_controlState |= csCustomPaint;
-    try {
-        Paint();
-    } catch (...) {
-        m_controlState &= ~csCustomPaint;
-        throw;
-    }
-    m_controlState &= ~csCustomPaint;
-    m_canvas->Attach(nullptr);
+    if (OnPaint) PaintThrough(m_canvas, canvas, [this] { Paint(); });
 }
 
 void TCustomForm::Paint() {
