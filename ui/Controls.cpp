@@ -67,7 +67,13 @@ TControl::TControl(TComponent* owner) : TComponent(owner), m_font(std::make_uniq
 }
 
 TControl::~TControl() {
-    if (g_captureControl == this) g_captureControl = nullptr;
+    if (g_captureControl == this) {
+        g_captureControl = nullptr;
+        // The parent's grab held the mouse for this control; no notice goes to a control
+        // that is on its way out.
+        if (m_parent && m_parent->HandleAllocated() && m_parent->Widget() == QWidget::mouseGrabber())
+            m_parent->Widget()->releaseMouse();
+    }
     SetPopupMenu(nullptr);
     if (m_parent) m_parent->RemoveControl(this);
 }

@@ -98,3 +98,17 @@ TEST(WinControl, AWindowSizedByTheWindowSystemRealignsItsChildren) {
     EXPECT_EQ(widget->size(), QSize(width, height));
     delete form;
 }
+
+// A windowless control that goes while it holds the mouse takes its parent's grab along.
+TEST(WinControl, FreeingTheCaptureControlReleasesTheGrab) {
+    EnsureApplication();
+    TForm form(nullptr);
+    form.Show();
+    auto* box = new TPaintBox(&form);
+    box->SetParent(&form);
+    SetCaptureControl(box);
+    ASSERT_EQ(QWidget::mouseGrabber(), form.Widget());
+    delete box;
+    EXPECT_EQ(GetCaptureControl(), nullptr);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
