@@ -213,6 +213,30 @@ bool TZipArchiver::FillBuffers(CallBuffers& buffers) const {
     return true;
 }
 
+template <typename Block>
+void TZipArchiver::FillSharedCells(Block& params, const CallBuffers& buffers) const {
+    params.Handle = static_cast<ZipCell>(m_ownerHandle);
+    params.Caller = reinterpret_cast<ZipCell>(this);
+    params.Version = ZipBlockVersion;
+    params.Callback = reinterpret_cast<ZipCell>(&TZipArchiver::ZipDllCallback);
+    params.Trace = Flag(m_trace);
+    params.SpecCount = static_cast<ZipCell>(buffers.specs.size());
+    params.ZipFileName = Address(buffers.zipName);
+    params.Seal = ZipBlockSeal;
+    for (std::size_t i = 0; i < buffers.specs.size(); ++i) params.Specs[i] = Address(buffers.specs[i]);
+}
+
+template <typename Block>
+void TZipArchiver::CallLibrary(win::FARPROC exec, Block* params) {
+    m_eventFailed = false;
+    try {
+        m_resultCount = reinterpret_cast<std::int32_t (*)(Block*)>(exec)(params);
+    } catch (...) {
+        m_eventFailed = true;
+    }
+    if (m_eventFailed) ShowMessage("Fatal DLL Error: abort exception");
+}
+
 void TZipArchiver::AddFiles() {
     m_resultCount = 0;
     if (m_fSpecArgs->Count() == 0) {
@@ -232,11 +256,7 @@ void TZipArchiver::AddFiles() {
         auto buffers = std::make_unique<CallBuffers>();
         if (FillBuffers(*buffers) && binding.exec) {
             auto params = std::make_unique<ZipParams>();
-            params->Handle = static_cast<ZipCell>(m_ownerHandle);
-            params->Caller = reinterpret_cast<ZipCell>(this);
-            params->Version = ZipBlockVersion;
-            params->Callback = reinterpret_cast<ZipCell>(&TZipArchiver::ZipDllCallback);
-            params->Trace = Flag(m_trace);
+            FillSharedCells(*params, *buffers);
             params->Password = Address(buffers->password);
             params->Encrypt = Flag(m_addOptions.count(AddEncrypt) != 0);
             params->HiddenFiles = Flag(m_addOptions.count(AddHiddenFiles) != 0);
@@ -252,18 +272,7 @@ void TZipArchiver::AddFiles() {
             params->Update = Flag(m_addOptions.count(AddUpdate) != 0);
             params->Freshen = Flag(m_addOptions.count(AddFreshen) != 0 && m_addOptions.count(AddUpdate) == 0);
             params->ZipTime = Flag(m_addOptions.count(AddZipTime) != 0);
-            params->SpecCount = static_cast<ZipCell>(buffers->specs.size());
-            params->ZipFileName = Address(buffers->zipName);
-            params->Seal = ZipBlockSeal;
-            for (std::size_t i = 0; i < buffers->specs.size(); ++i) params->Specs[i] = Address(buffers->specs[i]);
-
-            m_eventFailed = false;
-            try {
-                m_resultCount = reinterpret_cast<ZipDllExecProc>(binding.exec)(params.get());
-            } catch (...) {
-                m_eventFailed = true;
-            }
-            if (m_eventFailed) ShowMessage("Fatal DLL Error: abort exception");
+            CallLibrary(binding.exec, params.get());
         }
         m_fSpecArgs->Clear();
     }
@@ -296,11 +305,7 @@ void TZipArchiver::ExtractFiles() {
     auto buffers = std::make_unique<CallBuffers>();
     if (FillBuffers(*buffers) && CopyPath(m_extrBaseDir, buffers->baseDir) && binding.exec) {
         auto params = std::make_unique<UnzipParams>();
-        params->Handle = static_cast<ZipCell>(m_ownerHandle);
-        params->Caller = reinterpret_cast<ZipCell>(this);
-        params->Version = ZipBlockVersion;
-        params->Callback = reinterpret_cast<ZipCell>(&TZipArchiver::ZipDllCallback);
-        params->Trace = Flag(m_trace);
+        FillSharedCells(*params, *buffers);
         params->BaseDir = Address(buffers->baseDir);
         params->Password = Address(buffers->password);
         params->Test = Flag(m_extrOptions.count(ExtrTest) != 0);
@@ -310,18 +315,7 @@ void TZipArchiver::ExtractFiles() {
         params->Freshen = Flag(m_extrOptions.count(ExtrFreshen) != 0 && m_extrOptions.count(ExtrUpdate) == 0);
         params->DirNames = Flag(m_extrOptions.count(ExtrDirNames) != 0);
         params->OverWrite = Flag(m_extrOptions.count(ExtrOverWrite) != 0);
-        params->SpecCount = static_cast<ZipCell>(buffers->specs.size());
-        params->ZipFileName = Address(buffers->zipName);
-        params->Seal = ZipBlockSeal;
-        for (std::size_t i = 0; i < buffers->specs.size(); ++i) params->Specs[i] = Address(buffers->specs[i]);
-
-        m_eventFailed = false;
-        try {
-            m_resultCount = reinterpret_cast<UnzDllExecProc>(binding.exec)(params.get());
-        } catch (...) {
-            m_eventFailed = true;
-        }
-        if (m_eventFailed) ShowMessage("Fatal DLL Error: abort exception");
+        CallLibrary(binding.exec, params.get());
     }
     m_fSpecArgs->Clear();
 }

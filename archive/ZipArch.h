@@ -19,6 +19,7 @@
 
 #include "archive/ZipDllParams.h"
 #include "archive/ZipLimits.h"
+#include "platform/Library.h"
 #include "ui/Classes.h"
 
 enum AddOptsEnum {
@@ -145,6 +146,13 @@ private:
     struct CallBuffers;
 
     bool FillBuffers(CallBuffers& buffers) const;
+    // The cells that both parameter blocks fill alike: the caller, the callback, the
+    // archive's name and the file patterns.
+    template <typename Block>
+    void FillSharedCells(Block& params, const CallBuffers& buffers) const;
+    // The library's one call; an event that raised inside it is told once it is back.
+    template <typename Block>
+    void CallLibrary(win::FARPROC exec, Block* params);
     void ScanEntries();
     void RelayCallback(const ZipCallbackInfo& info);
 
