@@ -39,6 +39,16 @@ std::string JoinPartLines(const std::vector<std::string>& lines) {
     return data;
 }
 
+// Base64 lines, or the UU lines between a begin line and "end", decoded into data.
+void WriteBinaryLines(TStream& data, const std::vector<std::string>& lines, bool uuLines) {
+    for (const std::string& l : lines) {
+        if (l.empty()) continue;
+        if (!uuLines) WriteString(data, DecodeBase64Line(l));
+        else if (!IsBeginLine(l) && l != kUUGraveLine && LowerCase(l) != "end")
+            WriteString(data, DecodeUULine(l));
+    }
+}
+
 }  // namespace
 
 TmxCustomDecoder::TmxCustomDecoder(TStream& input) : m_input(ReadAll(input)) {
@@ -263,12 +273,7 @@ void TmxCustomDecoder::ReadOtherParts(bool haveHeaders) {
         try {
             TMemoryStream& data = item->Data();
             if (encoding == kEncodingBase64) {
-                for (const std::string& l : lines) {
-                    if (l.empty()) continue;
-                    if (!uuLines) WriteString(data, DecodeBase64Line(l));
-                    else if (!IsBeginLine(l) && l != kUUGraveLine && LowerCase(l) != "end")
-                        WriteString(data, DecodeUULine(l));
-                }
+                WriteBinaryLines(data, lines, uuLines);
             } else if (encoding == kEncodingQuotedPrintable) {
                 WriteString(data, DecodeQuotedPrintable(lines, false));
             } else {
@@ -313,12 +318,7 @@ void TmxCustomDecoder::ReadSinglePartAttachment() {
     try {
         TMemoryStream& data = item->Data();
         if (encoding == kEncodingBase64) {
-            for (const std::string& l : lines) {
-                if (l.empty()) continue;
-                if (!uuLines) WriteString(data, DecodeBase64Line(l));
-                else if (!IsBeginLine(l) && l != kUUGraveLine && LowerCase(l) != "end")
-                    WriteString(data, DecodeUULine(l));
-            }
+            WriteBinaryLines(data, lines, uuLines);
         } else if (encoding == kEncodingQuotedPrintable) {
             WriteString(data, DecodeQuotedPrintable(lines));
         } else {
