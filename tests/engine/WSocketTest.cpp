@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/LoopPump.h"
+#include "tests/support/LoopbackListener.h"
 
 using testing_support::PumpPending;
 using testing_support::PumpUntil;
@@ -37,29 +38,15 @@ void CollectInto(TWSocket& socket, std::string& received) {
 }
 
 // A listener on an ephemeral loopback port and the connection pair it accepts.
-class LoopbackPair {
+class LoopbackPair : public testing_support::LoopbackListener {
 public:
     LoopbackPair() {
-        listener.SetAddr("127.0.0.1");
-        listener.SetPort("0");
-        listener.OnSessionAvailable = [this](TObject*, win::WORD) {
-            server = std::make_unique<TWSocket>(nullptr);
-            server->SetHSocket(listener.Accept());
-        };
-        listener.Listen();
-        client.SetAddr("127.0.0.1");
-        client.SetPort(listener.LocalPortText());
         client.OnSessionConnected = [this](TObject*, win::WORD error) { connectError = error; };
     }
 
-    bool Connect() {
-        client.Connect();
-        return PumpUntil([this] { return server && client.State() == wsConnected; });
-    }
+    bool Connect() { return LoopbackListener::Connect(client); }
 
-    TWSocket listener{nullptr};
     TWSocket client{nullptr};
-    std::unique_ptr<TWSocket> server;
     int connectError = -1;
 };
 

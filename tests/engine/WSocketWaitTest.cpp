@@ -7,6 +7,7 @@
 #include "engine/Wait.h"
 #include "engine/WSocket.h"
 #include "tests/support/LoopPump.h"
+#include "tests/support/LoopbackListener.h"
 
 using testing_support::PumpUntil;
 
@@ -15,29 +16,8 @@ namespace {
 // The wait control is a window: it needs the GUI library, which runs without a display.
 const bool g_offscreen = [] { return setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0; }();
 
-// A listener whose accepted connection sends what the test gives it.
-class LineServer {
-public:
-    LineServer() {
-        listener.SetAddr("127.0.0.1");
-        listener.SetPort("0");
-        listener.OnSessionAvailable = [this](TObject*, win::WORD) {
-            server = std::make_unique<TWSocket>(nullptr);
-            server->SetHSocket(listener.Accept());
-        };
-        listener.Listen();
-    }
-
-    void Connect(TWSocket& client) {
-        client.SetAddr("127.0.0.1");
-        client.SetPort(listener.LocalPortText());
-        client.Connect();
-        ASSERT_TRUE(PumpUntil([&] { return server && client.State() == wsConnected; }));
-    }
-
-    TWSocket listener{nullptr};
-    std::unique_ptr<TWSocket> server;
-};
+// The server side sends what the test gives it.
+using LineServer = testing_support::LoopbackListener;
 
 TEST(WSocketWaitTest, WaitingForTheStateAlreadyHeldReturnsFalseAtOnce) {
     TWSocket socket(nullptr);
@@ -85,7 +65,7 @@ TEST(WSocketWaitTest, ReadLineBlockingTakesOneLineAtATime) {
         if (!multiThreaded) client.SetWaitCtrl(&wait);
         int tooLong = 0;
         client.OnLineTooLong = [&](TObject*) { ++tooLong; };
-        lines.Connect(client);
+        ASSERT_TRUE(lines.Connect(client));
         lines.server->SendText("hello\r\nworld\n" + std::string(300, 'x') + "\n");
         std::string line;
         client.ReadLineBlocking(10, line);
@@ -102,7 +82,7 @@ TEST(WSocketWaitTest, FlushBlockingReturnsWithTheQueueDrained) {
     LineServer lines;
     TWSocket client(nullptr);
     client.SetMultiThreaded(true);
-    lines.Connect(client);
+    ASSERT_TRUE(lines.Connect(client));
     std::string received;
     lines.server->OnDataAvailable = [&](TObject*, win::WORD) {
         char buffer[65536];
@@ -119,7 +99,7 @@ TEST(WSocketWaitTest, FlushBlockingReturnsWithTheQueueDrained) {
 TEST(WSocketWaitTest, WaitForCloseReturnsWhenThePeerCloses) {
     LineServer lines;
     TWSocket client(nullptr);
-    lines.Connect(client);
+    ASSERT_TRUE(lines.Connect(client));
     lines.server->SetLingerOnOff(wsLingerOff);
     lines.server->Close();
     client.WaitForClose();
