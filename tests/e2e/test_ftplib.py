@@ -77,8 +77,8 @@ class RawControl:
         self.sock.close()
 
 
-class CommandReplies(unittest.TestCase):
-    """Each of the 24 commands with the reply texts that clients see."""
+class LoggedInCase(unittest.TestCase):
+    """One host for the class (home shown as root), a logged-in client for each test."""
 
     @classmethod
     def setUpClass(cls):
@@ -98,6 +98,10 @@ class CommandReplies(unittest.TestCase):
             self.ftp.quit()
         except (ftplib.Error, OSError, EOFError):
             self.ftp.close()
+
+
+class CommandReplies(LoggedInCase):
+    """Each of the 24 commands with the reply texts that clients see."""
 
     def test_login_dialogue(self):
         raw = RawControl(self.host.port)
@@ -240,27 +244,8 @@ class CommandReplies(unittest.TestCase):
         self.assertEqual(str(refused.exception), "451 Failed: Cannot accept path outside home folder.")
 
 
-class TransfersAndSessions(unittest.TestCase):
+class TransfersAndSessions(LoggedInCase):
     """Byte-exact transfers, restarts, aborts and the connection's end."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.host = FtpHost(home_as_root=True).__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.host.__exit__(None, None, None)
-
-    def setUp(self):
-        self.ftp = login(self.host.port)
-
-    def tearDown(self):
-        if self.ftp.sock is None:
-            return
-        try:
-            self.ftp.quit()
-        except (ftplib.Error, OSError, EOFError):
-            self.ftp.close()
 
     def test_round_trips_passive_and_active(self):
         for passive in (True, False):
