@@ -458,12 +458,16 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     Changed();
 }
 
+QRectF TCanvas::ShapeBox(int x1, int y1, int x2, int y2, bool outlined) const {
+    const int shrink = outlined ? 1 : 2;
+    return QRectF(std::min(x1, x2) + m_origin.X, std::min(y1, y2) + m_origin.Y, std::abs(x2 - x1) - shrink,
+                  std::abs(y2 - y1) - shrink);
+}
+
 void TCanvas::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) {
     if (!BeginDraw()) return;
     bool pen = m_pen->Style() != psClear;
-    int shrink = pen ? 1 : 2;
-    QRectF box(std::min(x1, x2) + m_origin.X, std::min(y1, y2) + m_origin.Y, std::abs(x2 - x1) - shrink,
-               std::abs(y2 - y1) - shrink);
+    QRectF box = ShapeBox(x1, y1, x2, y2, pen);
     QPainterPath path;
     path.addRoundedRect(box, x3 / 2.0, y3 / 2.0);
     FillShape(path, pen);
@@ -473,9 +477,7 @@ void TCanvas::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) {
 void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
     if (!BeginDraw()) return;
     bool pen = m_pen->Style() != psClear;
-    int shrink = pen ? 1 : 2;
-    QRectF box(std::min(x1, x2) + m_origin.X, std::min(y1, y2) + m_origin.Y, std::abs(x2 - x1) - shrink,
-               std::abs(y2 - y1) - shrink);
+    QRectF box = ShapeBox(x1, y1, x2, y2, pen);
     QPainterPath path;
     path.addEllipse(box);
     FillShape(path, pen);
@@ -487,9 +489,7 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
 void TCanvas::ArcPath(int kind, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
     if (!BeginDraw()) return;
     bool pen = m_pen->Style() != psClear;
-    int shrink = (pen || kind == 0) ? 1 : 2;
-    QRectF box(std::min(x1, x2) + m_origin.X, std::min(y1, y2) + m_origin.Y, std::abs(x2 - x1) - shrink,
-               std::abs(y2 - y1) - shrink);
+    QRectF box = ShapeBox(x1, y1, x2, y2, (pen || kind == 0));
     double start = ParametricAngle(box, x3 + m_origin.X, y3 + m_origin.Y);
     double end = ParametricAngle(box, x4 + m_origin.X, y4 + m_origin.Y);
     double sweep = end - start;

@@ -345,6 +345,9 @@ private:
     void ThinLine(TPoint from, TPoint to, bool drawLast);
     void StrokeWidePath(const class QPainterPath& path);
     void FillShape(const class QPainterPath& path, bool outline);
+    // The device box of a shape drawn within the corners: one pixel in from the right and
+    // bottom for the pen's line, one more when the shape has no outline.
+    class QRectF ShapeBox(int x1, int y1, int x2, int y2, bool outlined) const;
     void ArcPath(int kind, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
     std::uint32_t MapColor(TColor color) const;
 
