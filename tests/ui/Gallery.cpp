@@ -1,8 +1,13 @@
 // ui-gallery OUTDIR: one stored form with every standard control and a custom-painted
-// control that exercises the canvas, rendered offscreen to OUTDIR/gallery.png.
+// control that exercises the canvas, rendered offscreen to OUTDIR/gallery.png; then
+// every page that the other layers register (OUTDIR/<page>.png).
 #include <QDir>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "tests/ui/GalleryPages.h"
 
 #include "ui/ComCtrls.h"
 #include "ui/ExtCtrls.h"
@@ -192,7 +197,17 @@ private:
     }
 };
 
+std::vector<std::pair<const char*, TGalleryPageRender>>& Pages() {
+    static std::vector<std::pair<const char*, TGalleryPageRender>> pages;
+    return pages;
+}
+
 }  // namespace
+
+bool RegisterGalleryPage(const char* Name, TGalleryPageRender Render) {
+    Pages().emplace_back(Name, Render);
+    return true;
+}
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -207,6 +222,10 @@ int main(int argc, char** argv) {
         std::string path = std::string(argv[1]) + "/gallery.png";
         SaveControlToPng(&form, path);
         std::printf("%s\n", path.c_str());
+        for (auto& [name, render] : Pages()) {
+            render(argv[1]);
+            std::printf("%s/%s.png\n", argv[1], name);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ui-gallery: %s\n", e.what());
         return 1;
