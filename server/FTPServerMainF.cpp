@@ -118,6 +118,7 @@ void TFtpServerForm::FormShow(TObject*) {
     if (m_shown) return;
     m_shown = true;
     FtpServer1->SetPort(SetupForm->PortText());
+    if (!SetupForm->PortWarning().empty()) AddLogLine(SetupForm->PortWarning(), kLogGreen);
     win::PostMessage(Handle(), WM_APPSTART, 0, 0);
     if (Left() < 0) SetLeft(10);
     m_savedLeft = Left();

@@ -67,6 +67,8 @@ void TFtpServerForm::HandleSiteCommand(TFtpCtrlSocket* Client, std::string& Keyw
         } else if (line.Sub == "EXEC") {
             SiteExec(Client, line.Rest);
         } else if (line.Sub == "PASSWD") {
+            // An empty password would let anyone log in with the account's name.
+            if (line.Rest.empty()) throw Exception("501 A new password is required.");
             // A character the stored form cannot hold would lock the account out while
             // the reply said the change succeeded.
             if (ScramblePassword(ScramblePassword(line.Rest)) != line.Rest)

@@ -15,3 +15,9 @@ constexpr int kLogUserNameWidth = 20;
 // Lengths of the rights string and of the SITE command mask of a user record.
 constexpr int kRightsLength = 10;
 constexpr int kSiteMaskLength = 11;
+
+// The ports the server may listen on, and the one it takes when the settings name none
+// of them.
+constexpr int kLowestPort = 1;
+constexpr int kHighestPort = 65535;
+constexpr int kDefaultPort = 21;

@@ -1,11 +1,14 @@
 #include "server/SetupFormF.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 
 #include "controls/ExSpinEdit.h"
 #include "server/Accounts.h"
 #include "server/FieldUtils.h"
 #include "server/ServerClasses.h"
+#include "server/ServerLimits.h"
 #include "ui/FileUtils.h"
 #include "ui/IniFiles.h"
 #include "ui/StdCtrls.h"
@@ -13,6 +16,24 @@
 extern const char kSetupFormFStoredForm[];
 
 TSetupForm* SetupForm = nullptr;
+
+namespace {
+
+// The port a setting names: the whole text a decimal number from 1 to 65535. The spin
+// edit would clamp anything else to its bounds, and the server would then listen on a
+// port nobody chose.
+bool PortFromSetting(const std::string& Text, int& Port) {
+    const std::string text = Trim(Text);
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (*end != '\0' || errno == ERANGE || value < kLowestPort || value > kHighestPort) return false;
+    Port = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
 
 TSetupForm::TSetupForm(TComponent* Owner)
     : TForm(Owner),
@@ -68,7 +89,15 @@ void TSetupForm::LoadSettings() {
     CheckBox2->SetChecked(ini.ReadBool("Logs", "Detailed", CheckBox2->Checked()));
     CheckBox3->SetChecked(ini.ReadBool("Logs", "Accumulating", CheckBox3->Checked()));
     CheckBox4->SetChecked(ini.ReadBool("StartUp", "ServiceTray", CheckBox4->Checked()));
-    ExSpinEdit1->SetValue(ini.ReadInteger("StartUp", "iPort", static_cast<int>(std::nearbyint(ExSpinEdit1->Value()))));
+    m_portWarning.clear();
+    if (ini.ValueExists("StartUp", "iPort")) {
+        const std::string setting = ini.ReadString("StartUp", "iPort", std::string());
+        int port = kDefaultPort;
+        if (!PortFromSetting(setting, port))
+            m_portWarning = "The port " + setting + " of vantor.ini lies outside 1-65535: the default port " +
+                            std::to_string(kDefaultPort) + " is used";
+        ExSpinEdit1->SetValue(port);
+    }
 }
 
 void TSetupForm::SaveSettings() {

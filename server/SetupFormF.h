@@ -56,6 +56,9 @@ public:
     void SetUserPassword(const std::string& Login, const std::string& NewPassword);
     // The port chosen, as the server component takes it ("21").
     std::string PortText() const;
+    // Why the port of "vantor.ini" was not taken (a value outside 1-65535 gives the
+    // default port); empty when it was, or when the file names none.
+    const std::string& PortWarning() const { return m_portWarning; }
 
     // Rewrites one account file from its list.
     void SaveGroups();
@@ -76,6 +79,7 @@ private:
     std::unique_ptr<TStringList> m_groupList;
     std::unique_ptr<TStringList> m_userList;
     std::unique_ptr<TStringList> m_folderList;
+    std::string m_portWarning;
 };
 
 extern TSetupForm* SetupForm;

@@ -299,6 +299,11 @@ class SiteTest(unittest.TestCase):
         # A character the stored form cannot hold is refused, and the password stays.
         self.assertEqual(reply(ftp, 'SITE PASSWD pa"ss'),
                          "501 The new password holds a character that cannot be stored.")
+        # No new password, or only blanks: refused, and the password stays.
+        for line in ("SITE PASSWD", "SITE PASSWD ", "SITE PASSWD    "):
+            self.assertEqual(reply(ftp, line), "501 A new password is required.", repr(line))
+        with self.assertRaises(ftplib.error_perm):
+            self.login("alice", "")
         self.login("alice", "secret")
         self.assertEqual(reply(ftp, "SITE PASSWD new pass "), "230 SITE PASSWD command successful!")
         try:

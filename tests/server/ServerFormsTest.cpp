@@ -44,6 +44,37 @@ TEST_F(ServerForms, SettingsAreReadAndWritten) {
         EXPECT_NE(ini.find(line), std::string::npos) << line << " in " << ini;
 }
 
+// A port outside 1-65535 is not clamped to the nearest bound: the server takes the
+// default port and says so in the activity log.
+TEST_F(ServerForms, APortOutsideTheRangeGivesTheDefaultPortAndALogLine) {
+    struct Case {
+        const char* setting;  // nullptr: no iPort line
+        const char* port;
+        bool warned;
+    };
+    const Case cases[] = {{"-5", "21", true},       {"99999999999", "21", true}, {"0", "21", true},
+                          {"65536", "21", true},    {"4294967317", "21", true},  {"port", "21", true},
+                          {"", "21", true},         {"1", "1", false},           {"65535", "65535", false},
+                          {" 2121 ", "2121", false}, {nullptr, "21", false}};
+    for (const Case& c : cases) {
+        m_folder.WriteFile("vantor.ini", c.setting ? std::string("[StartUp]\r\niPort=") + c.setting + "\r\n"
+                                                   : std::string("[StartUp]\r\nServiceTray=0\r\n"));
+        SetupForm = new TSetupForm(nullptr);
+        {
+            TFtpServerForm form(nullptr);
+            form.FormShow(nullptr);
+            const std::string setting = c.setting ? c.setting : "(none)";
+            EXPECT_EQ(form.FtpServer1->Port(), c.port) << setting;
+            TStrings* lines = form.InfoMemo->Lines();
+            const bool warned = lines->Count() > 0 && lines->Strings(0).find("outside 1-65535: the default port 21 is used") !=
+                                                          std::string::npos;
+            EXPECT_EQ(warned, c.warned) << setting;
+        }
+        delete SetupForm;
+        SetupForm = nullptr;
+    }
+}
+
 TEST_F(ServerForms, SetUserPasswordRewritesTheFirstLineOfThatExactLogin) {
     const std::string sep(1, kRecordSeparator);
     m_folder.WriteFile("Users.dat", "ann" + sep + "x" + sep + "True\r\nBob" + sep + ScramblePassword("old") + sep +
