@@ -25,6 +25,10 @@ std::string ExecutablePath() {
 std::string ProgramFolder() {
     const char* home = std::getenv("VANTOR_HOME");
     if (home && *home) return WithoutTrailingSlash(home);
+    return ExecutableFolder();
+}
+
+std::string ExecutableFolder() {
     std::string executable = ExecutablePath();
     std::size_t slash = executable.rfind('/');
     if (slash == std::string::npos) return std::string();

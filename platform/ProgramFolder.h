@@ -11,5 +11,8 @@ namespace win {
 // POSIX path of the program folder, without a trailing '/' (except for "/" itself).
 // Empty only when neither VANTOR_HOME nor the executable's own path can be read.
 std::string ProgramFolder();
+// POSIX path of the running executable's own folder, whatever VANTOR_HOME says; empty
+// when it cannot be read.
+std::string ExecutableFolder();
 
 }  // namespace win

@@ -318,6 +318,28 @@ class SiteTest(unittest.TestCase):
                              "230 SITE PASSWD command successful!")
 
 
+class ArchiveLibrariesBesideTheProgramTest(unittest.TestCase):
+    """A program folder elsewhere (VANTOR_HOME) without the archive libraries: they are
+    found beside the executable."""
+
+    def test_zip_and_unzip_without_libraries_in_the_program_folder(self):
+        with Vantor([user_line("alice", "secret", "C:\\homes\\alice", ALL_RIGHTS, ALL_COMMANDS)],
+                    settings=SETTINGS, libraries=False) as host:
+            self.assertFalse(os.path.lexists(host.file("libunzdll.so")))
+            host.put("C:\\homes\\alice\\a.txt", b"packed")
+            ftp = ftplib.FTP()
+            self.addCleanup(ftp.close)
+            ftp.connect("127.0.0.1", host.port, timeout=TIMEOUT)
+            ftp.login("alice", "secret")
+            self.assertEqual(reply(ftp, "SITE ZIP FIL:a.zip DIR:C:/homes/alice LST:a.txt"),
+                             "230 SITE ZIP command successful!")
+            host.mkdir("C:\\homes\\alice\\out")
+            self.assertEqual(reply(ftp, "SITE UNZIP FIL:C:/homes/alice/a.zip DIR:C:/homes/alice/out LST:"),
+                             "230 SITE UNZIP command successful!")
+            with open(host.path("C:\\homes\\alice\\out\\a.txt"), "rb") as f:
+                self.assertEqual(f.read(), b"packed")
+
+
 if __name__ == "__main__":
     vantorhost.program()
     unittest.main()

@@ -65,9 +65,11 @@ def free_port():
 
 class Vantor:
     """One run of the program. users: lines of "Users.dat" (bytes); dirs: login -> lines of
-    its ".dir" file; settings: section -> {key: value} added to "vantor.ini"."""
+    its ".dir" file; settings: section -> {key: value} added to "vantor.ini"; libraries:
+    whether the archive libraries are linked into the program folder (without them the
+    program finds them beside itself)."""
 
-    def __init__(self, users=(), dirs=None, settings=None, tmp=None):
+    def __init__(self, users=(), dirs=None, settings=None, tmp=None, libraries=True):
         self.own_tmp = tmp is None
         self.tmp = tmp or tempfile.mkdtemp(prefix="vantor-e2e-")
         self.drive = os.path.join(self.tmp, "drive")
@@ -94,7 +96,7 @@ class Vantor:
                 f.write(b"".join(line + b"\r\n" for line in lines))
         # The archive libraries are loaded from the program folder.
         build = os.path.dirname(os.path.abspath(program()))
-        for library in ("libzipdll.so", "libunzdll.so"):
+        for library in ("libzipdll.so", "libunzdll.so") if libraries else ():
             if os.path.exists(os.path.join(build, library)) and not os.path.lexists(self.file(library)):
                 os.symlink(os.path.join(build, library), self.file(library))
         self.process = None
