@@ -75,6 +75,11 @@ public:
     void SetCurrentFolder(const std::string& folder) { m_currentFolder = folder; }
     bool HomeAsRoot() const { return m_homeAsRoot; }
     void SetHomeAsRoot(bool value) { m_homeAsRoot = value; }
+    // Folders outside the home folder that a HomeAsRoot client may still reach (the
+    // host's virtual folders for it, handed over at login). The host decides every
+    // access inside them, as it does at home.
+    const std::vector<std::string>& GrantedFolders() const { return m_grantedFolders; }
+    void SetGrantedFolders(const std::vector<std::string>& folders) { m_grantedFolders = folders; }
     // Bit 0: accept UNC paths.
     unsigned PathOptions() const { return m_pathOptions; }
     void SetPathOptions(unsigned options) { m_pathOptions = options; }
@@ -149,6 +154,7 @@ private:
     std::string m_homeFolder = "C:\\TEMP\\";
     std::string m_currentFolder = m_homeFolder;
     bool m_homeAsRoot = false;
+    std::vector<std::string> m_grantedFolders;
     TFtpCtrlState m_ftpState = ftpcInvalid;
     bool m_transferAborted = false;
     int m_userData = 0;
@@ -190,7 +196,8 @@ std::string BuildFilePath(TFtpCtrlSocket* Client, const std::string& Path);
 // path on another drive that is not absolute.
 std::string BuildFullPath(const std::string& CurrentFolder, const std::string& Path);
 // For a HomeAsRoot client: Path with its "." and ".." steps resolved, never above the
-// home folder; raises when Path lies outside the home folder. Other clients: Path.
+// home folder (or the granted folder it lies in); raises when Path lies outside the
+// home folder and every granted folder. Other clients: Path.
 std::string ConfineToHome(TFtpCtrlSocket* Client, const std::string& Path);
 // What a command's path argument names on the disks: the three rules above in turn.
 std::string ClientFullPath(TFtpCtrlSocket* Client, const std::string& Path);

@@ -59,9 +59,11 @@ bool CheckUserPassword(const TStrings& Users, const std::string& Name, const std
 int FindUserIndex(const TStrings& Users, const std::string& Name);
 // The home folder of the first line of Name, or "/" when there is none.
 std::string GetUserHomeDir(const TStrings& Users, const std::string& Name);
-// One line of a user's ".dir" file: the real folder and the name clients see.
+// One line of a user's ".dir" file: the real folder, its own five rights letters and
+// the name clients see.
 struct TUserDir {
     std::string RealDir;
+    std::string Rights;
     std::string Alias;
 };
 
@@ -72,3 +74,5 @@ std::vector<TUserDir> ReadUserDirs(const std::string& UsersFolder, const std::st
 // The real folders of the lines of Name's ".dir" file in UsersFolder (a Windows path
 // with its closing backslash), joined by '|' in file order; empty without a file.
 std::string GetVirtualFolderList(const std::string& UsersFolder, const std::string& Name);
+// One field of every line, joined by '|' in file order: the real folders, or their rights.
+std::string JoinUserDirs(const std::vector<TUserDir>& Dirs, std::string TUserDir::*Field);

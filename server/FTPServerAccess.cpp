@@ -52,10 +52,15 @@ void TFtpServerForm::OpenSession(TFtpCtrlSocket* Client, const std::string& Name
     const std::string home = GetUserHomeDir(users, Name);
     const int index = FindUserIndex(users, Name);
     const std::string line = index >= 0 ? users.Strings(index) : std::string();
-    const std::string folders = GetVirtualFolderList(SetupForm->UsersFolder(), Name);
+    const std::vector<TUserDir> dirs = ReadUserDirs(SetupForm->UsersFolder(), Name);
     // The folder first: a home the engine refuses fails the login before a slot is taken.
     Client->SetHomeAsRoot(RecordField(line, ufHomeAsRoot) == "True");
     Client->SetHomeFolder(home);
+    // The virtual folders lie outside the home: the engine lets a client whose home is
+    // its root reach them, and the rights decide what it may do there.
+    std::vector<std::string> granted;
+    for (const TUserDir& dir : dirs) granted.push_back(dir.RealDir);
+    Client->SetGrantedFolders(granted);
     Client->ChangeDir(home);
     // A second login on the same connection gives the first one's slot back.
     if (m_loggedIn.count(Client)) FreeSession(SessionOf(Client));
@@ -66,7 +71,8 @@ void TFtpServerForm::OpenSession(TFtpCtrlSocket* Client, const std::string& Name
     session.SiteRights = RecordField(line, ufSiteCommands);
     session.LoginTime = Now();
     session.HomeDir = home;
-    session.VirtualFolders = folders;
+    session.VirtualFolders = JoinUserDirs(dirs, &TUserDir::RealDir);
+    session.VirtualFolderRights = JoinUserDirs(dirs, &TUserDir::Rights);
     Client->SetUserData(slot);
     m_loggedIn.insert(Client);
     RefreshCurrentUsers();
@@ -106,7 +112,8 @@ bool TFtpServerForm::AccessAllowed(TFtpCtrlSocket* Client, const std::string& Pa
     const TStringList& users = *SetupForm->UserList();
     const bool homeKnown = session.UserIndex >= 0 && session.UserIndex < users.Count();
     const std::string home = homeKnown ? RecordField(users.Strings(session.UserIndex), ufHomeDir) : std::string();
-    return DecideAccess(session.Rights, homeKnown, home, session.VirtualFolders, Path, Kind, Access);
+    return DecideAccess(session.Rights, homeKnown, home, session.VirtualFolders, session.VirtualFolderRights, Path,
+                        Kind, Access);
 }
 
 bool TFtpServerForm::CheckAccess(TFtpCtrlSocket* Client, const std::string& Path, TAccessKind Kind,

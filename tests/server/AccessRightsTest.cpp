@@ -116,11 +116,49 @@ TEST(AccessRightsTest, DecisionTable) {
         {"rwx---rw--", "C:/ftp/bob//../ann/a.txt", akFile, amRead, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DecideAccess(c.rights, true, home, virtuals, c.path, c.kind, c.access), c.allowed)
+        EXPECT_EQ(DecideAccess(c.rights, true, home, virtuals, "rwxrw", c.path, c.kind, c.access), c.allowed)
             << c.rights << " " << c.path << " kind " << c.kind << " access " << c.access;
     // An account line that is gone grants nothing at home, the virtual folders stay.
-    EXPECT_FALSE(DecideAccess("rwx---rw--", false, "", virtuals, "C:\\ftp\\bob\\a", akFile, amRead));
-    EXPECT_TRUE(DecideAccess("---r----r-", false, "", virtuals, "C:\\pub\\a", akFile, amRead));
+    EXPECT_FALSE(DecideAccess("rwx---rw--", false, "", virtuals, "rwxrw", "C:\\ftp\\bob\\a", akFile, amRead));
+    EXPECT_TRUE(DecideAccess("---r----r-", false, "", virtuals, "rwxrw", "C:\\pub\\a", akFile, amRead));
+}
+
+// A virtual folder's own rights narrow what the account may do there: both the account's
+// other-folder position and the folder's letter must grant the access.
+TEST(AccessRightsTest, AVirtualFoldersOwnRightsNarrowTheAccountsRights) {
+    const std::string home = "C:\\ftp\\bob";
+    // A read-only folder, a drop box and a folder whose rights field is missing.
+    const std::string folders = "C:\\pub|C:\\drop|C:\\bare";
+    const std::string folderRights = "r--r-|-w--w|";
+    const std::string all = "rwxrwxrwrw";
+    struct Case {
+        std::string rights, path;
+        TAccessKind kind;
+        TAccessMode access;
+        bool allowed;
+    } cases[] = {
+        {all, "C:\\pub\\", akDirectory, amRead, true},
+        {all, "C:\\pub\\a.txt", akFile, amRead, true},
+        {all, "C:\\pub\\a.txt", akFile, amWrite, false},
+        {all, "C:\\pub\\new", akDirectory, amWrite, false},
+        {all, "C:\\pub\\run", akFile, amExecute, false},
+        {all, "C:\\drop\\", akDirectory, amRead, false},
+        {all, "C:\\drop\\a.txt", akFile, amRead, false},
+        {all, "C:\\drop\\a.txt", akFile, amWrite, true},
+        {all, "C:\\drop\\new", akDirectory, amWrite, true},
+        {all, "C:\\bare\\a.txt", akFile, amRead, false},
+        // The folder's letter alone grants nothing.
+        {"rwxrwxrw--", "C:\\drop\\a.txt", akFile, amWrite, false},
+        {"rwx---rwrw", "C:\\pub\\", akDirectory, amRead, false},
+        // The home folder keeps its own rights.
+        {all, "C:\\ftp\\bob\\a.txt", akFile, amWrite, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DecideAccess(c.rights, true, home, folders, folderRights, c.path, c.kind, c.access), c.allowed)
+            << c.rights << " " << c.path << " kind " << c.kind << " access " << c.access;
+    // A folder named twice: either line that grants the access allows it.
+    EXPECT_TRUE(VirtualFolderGrants("C:\\x|C:\\x\\sub", "r----|-w--w", "C:\\x\\sub\\a", akFile, amWrite));
+    EXPECT_FALSE(VirtualFolderGrants("C:\\x|C:\\x\\sub", "r----|-w--w", "C:\\x\\a", akFile, amWrite));
 }
 
 }  // namespace
