@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/FtpSrv.h"
 #include "server/AccessRights.h"
@@ -23,6 +24,7 @@
 #include "server/SetupFormF.h"
 #include "ui/Forms.h"
 
+class TArchiveCommand;
 class TButton;
 class TFriendlyStatusBar;
 class TLabel;
@@ -160,6 +162,10 @@ private:
     void LogFileAccess(const std::string& UserName, TTransferDirection Direction, const std::string& Path);
     // Fills the client's session slot from the first account line of Name.
     void OpenSession(TFtpCtrlSocket* Client, const std::string& Name);
+    // The end of a SITE ZIP or UNZIP: what the archive component and its library
+    // reported goes to the activity log, and a report or a call that handled no file
+    // fails the command.
+    void FinishArchiveCommand(TFtpCtrlSocket* Client, const std::string& Sub, const TArchiveCommand& Command);
     // Writes the `<alias>->path` lines of the client's virtual folders into its listing.
     void AppendVirtualFolders(TFtpCtrlSocket* Client, bool Detailed);
     // The answer to a command whose path the client's rights refuse, or "".
@@ -170,6 +176,8 @@ private:
 
     std::unique_ptr<TStringList> m_fileCountList;
     bool m_shown = false;
+    // Set while a SITE ZIP or UNZIP works with Zipper.
+    bool m_archiveBusy = false;
     int m_savedLeft = 0;
     // Clients that logged in: only they give a slot back when they leave.
     std::set<TFtpCtrlSocket*> m_loggedIn;

@@ -19,8 +19,9 @@ TShowMessageHandler SetShowMessageHandler(TShowMessageHandler handler);
 //
 // Message boxes, input queries and folder browsing go through one replaceable service,
 // so that tests can answer them and a run without a display never waits on one. The
-// default service shows Qt dialogs on a display and, headless, answers with the
-// default button at once (writing the text to standard error). Once the GUI's
+// default service shows Qt dialogs on a display and, headless or once the program is
+// ending, answers with the default button at once (writing the text to standard
+// error). Once the GUI's
 // application exists, ShowMessage goes through the service too.
 
 #include <memory>

@@ -542,6 +542,9 @@ void TApplication::Run() {
 void TApplication::Terminate() {
     m_terminated = true;
     win::PostQuitMessage(0);
+    // The toolkit's own loops end too (a message box, a popup menu): the program is
+    // ending, also when nobody is at the screen to close them.
+    QCoreApplication::exit(0);
 }
 
 void TApplication::HandleException(TObject* sender) {

@@ -189,6 +189,8 @@ public:
     void ProcessMessages();
     // Handles one platform message, or waits for and handles what comes next.
     void HandleMessage();
+    // Ends the program's loop and every loop inside it, the modal forms' and the
+    // toolkit's own (message boxes, menus), for good; later boxes do not wait.
     void Terminate();
     // Dispatches every pending platform message; returns whether any was dispatched.
     bool PumpPlatformQueue();

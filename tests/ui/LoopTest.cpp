@@ -2,7 +2,9 @@
 // messages and timers keep being served; posted messages reach controls through their
 // handles; hooks run in front of a control's procedure.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QMessageBox>
 #include <cstdlib>
 
 #include <cstring>
@@ -123,6 +125,25 @@ TEST(LoopDeathTest, ModalLoopEndsWhenTheProgramTerminates) {
             timer.SetInterval(5);
             timer.OnTimer = [&](TObject*) { Application->Terminate(); };
             std::exit(form.ShowModal() == mrCancel ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// A message box runs the toolkit's own loop; the program's end (a SIGTERM closing the
+// main window) ends it too, with nobody at the screen to press its button.
+TEST(LoopDeathTest, AToolkitLoopEndsWhenTheProgramTerminates) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(20);  // a box that never closes fails the test instead of hanging it
+            EnsureApplication();
+            TTimer timer(nullptr);
+            timer.SetInterval(5);
+            timer.OnTimer = [&](TObject*) { Application->Terminate(); };
+            QMessageBox box;
+            box.setText("waiting");
+            box.exec();
+            std::exit(Application->Terminated() ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
