@@ -57,6 +57,21 @@ def lnk_bytes(target):
     return out + info + strings
 
 
+def small_disk(folder, size):
+    """A wrapper that runs the program in a mount namespace of its own, where a file system
+    of size bytes (a tmpfs) lies at folder; only the program sees it. None when this
+    machine allows no such namespace. The program keeps its process: signals reach it."""
+    script = 'mount -t tmpfs -o size=%d none "$0" && exec "$@"' % size
+    for unshare in (["unshare", "-m"], ["unshare", "-r", "-m"]):
+        try:
+            probe = subprocess.run(unshare + ["sh", "-c", script, folder, "true"], capture_output=True, timeout=20)
+        except OSError:
+            return None
+        if probe.returncode == 0:
+            return unshare + ["sh", "-c", script, folder]
+    return None
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -67,9 +82,10 @@ class Vantor:
     """One run of the program. users: lines of "Users.dat" (bytes); dirs: login -> lines of
     its ".dir" file; settings: section -> {key: value} added to "vantor.ini"; libraries:
     whether the archive libraries are linked into the program folder (without them the
-    program finds them beside itself)."""
+    program finds them beside itself); wrapper: a command that runs the program (its
+    arguments follow), as small_disk() gives."""
 
-    def __init__(self, users=(), dirs=None, settings=None, tmp=None, libraries=True):
+    def __init__(self, users=(), dirs=None, settings=None, tmp=None, libraries=True, wrapper=()):
         self.own_tmp = tmp is None
         self.tmp = tmp or tempfile.mkdtemp(prefix="vantor-e2e-")
         self.drive = os.path.join(self.tmp, "drive")
@@ -99,6 +115,7 @@ class Vantor:
         for library in ("libzipdll.so", "libunzdll.so") if libraries else ():
             if os.path.exists(os.path.join(build, library)) and not os.path.lexists(self.file(library)):
                 os.symlink(os.path.join(build, library), self.file(library))
+        self.wrapper = list(wrapper)
         self.process = None
         self.output = b""
 
@@ -134,7 +151,7 @@ class Vantor:
             return f.read()
 
     def start(self):
-        self.process = subprocess.Popen([program()], env=self.env(), stdout=subprocess.PIPE,
+        self.process = subprocess.Popen(self.wrapper + [program()], env=self.env(), stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT)
         deadline = time.monotonic() + START_TIMEOUT
         while time.monotonic() < deadline:
