@@ -125,6 +125,8 @@ void TFormPlacement::RestoreFormEvents() {
 
 void TFormPlacement::FormShow(TObject* Sender) {
     if (m_active) ShowingErrors(this, [this] { RestoreAll(); });
+    // The window exists now: it takes the limits its hook answers.
+    if (HookNeeded()) UpdateTrackingLimits(Form());
     if (m_saveFormShow) m_saveFormShow(Sender);
 }
 
@@ -207,6 +209,8 @@ void TFormPlacement::Restore() {
 void TFormPlacement::SetPreventResize(bool Value) {
     if (!Form() || Value == m_preventResize) return;
     m_preventResize = Value;
+    // Read from a stored form: Loaded notes the form's own border icons first.
+    if (IsLoading()) return;
     UpdatePlacement();
     UpdatePreventResize();
 }

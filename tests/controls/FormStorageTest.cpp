@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QWidget>
 #include <clocale>
 #include <cstdlib>
 #include <fstream>
@@ -354,4 +355,35 @@ TEST(PlacementNames, SectionFileAndKeyNames) {
     EXPECT_EQ(PlacementFileName(), win::ProgramFileName() + ".INI");
     EXPECT_EQ(PlacementRegistryKey(), "Software\\" + win::ProgramFileName());
     EXPECT_EQ(ScreenSuffix(), Format("(%dx%d)", Screen->Width(), Screen->Height()));
+}
+
+TEST_F(FormStorageTest, PreventResizeAndTrackingLimitsAnswerTheSizeQuestion) {
+    const std::string fixed = ReplaceSubstring(kStoredForm, "FormStorage1 : TFormStorage {",
+                                               "FormStorage1 : TFormStorage { PreventResize = True");
+    {
+        TStorageTestForm form(nullptr, fixed);
+        form.Show();
+        EXPECT_EQ(form.BorderIcons() & (1u << biMaximize), 0u);
+        MINMAXINFO info;
+        win::SendMessage(form.Handle(), win::WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+        EXPECT_EQ(info.ptMinTrackSize, Point(form.Width(), form.Height()));
+        EXPECT_EQ(info.ptMaxTrackSize, Point(form.Width(), form.Height()));
+        EXPECT_EQ(form.Widget()->minimumSize(), form.Widget()->maximumSize());
+        form.Storage()->SetPreventResize(false);
+        EXPECT_NE(form.BorderIcons() & (1u << biMaximize), 0u);
+        EXPECT_NE(form.Widget()->minimumSize(), form.Widget()->maximumSize());
+    }
+    const std::string limited = ReplaceSubstring(
+        kStoredForm, "FormStorage1 : TFormStorage {",
+        "FormStorage1 : TFormStorage { MinMaxInfo.MinTrackWidth = 250 MinMaxInfo.MaxTrackHeight = 500");
+    TStorageTestForm form(nullptr, limited);
+    form.Show();
+    MINMAXINFO info;
+    info.ptMaxTrackSize = Point(1000, 1000);
+    info.ptMinTrackSize = Point(10, 10);
+    win::SendMessage(form.Handle(), win::WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMinTrackSize, Point(250, 10));   // zero limits keep the system's values
+    EXPECT_EQ(info.ptMaxTrackSize, Point(1000, 500));
+    EXPECT_EQ(form.Widget()->minimumWidth(), 250);
+    EXPECT_EQ(form.Widget()->maximumHeight(), 500);
 }
