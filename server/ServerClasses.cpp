@@ -1,7 +1,12 @@
 #include "server/ServerClasses.h"
 
 #include "archive/ZipArch.h"
+#include "controls/ExConst.h"
+#include "controls/ExHook.h"
 #include "controls/ExSpinEdit.h"
+#include "controls/ExSplitter.h"
+#include "controls/FileUtil.h"
+#include "controls/Placemnt.h"
 #include "engine/FtpSrv.h"
 #include "server/FTPServerMainF.h"
 #include "server/SetupFormF.h"
@@ -58,6 +63,11 @@ void RegisterServerClasses() {
     RegisterFtpServer();
     RegisterZipArchiver();
     RegisterExSpinEditClasses();
+    RegisterExHookClasses();
+    RegisterExSplitterClasses();
+    RegisterFileUtilClasses();
+    RegisterPlacementClasses();
+    RegisterExCursors();
     RegisterTRECodeClasses();
     RegisterFrStatusClasses();
     // The windows, so that they carry their class names (the single-instance check
