@@ -31,4 +31,12 @@ std::string ProgramFolder() {
     return slash == 0 ? std::string("/") : executable.substr(0, slash);
 }
 
+std::string ProgramFile() {
+    const std::string executable = ExecutablePath();
+    const std::string folder = ProgramFolder();
+    std::size_t slash = executable.rfind('/');
+    if (folder.empty() || slash == std::string::npos) return std::string();
+    return (folder == "/" ? folder : folder + "/") + executable.substr(slash + 1);
+}
+
 }  // namespace win
