@@ -139,8 +139,8 @@ void RegisterControls() {
                                 &TFxBaseLabel::SetFocusControl)
         .Bool("MultiLine", &TFxBaseLabel::MultiLine, &TFxBaseLabel::SetMultiLine)
         .Bool("ShowAccelChar", &TFxBaseLabel::ShowAccelChar, &TFxBaseLabel::SetShowAccelChar);
+    // The label's bevel is not published: stored forms leave it as it is made.
     TClassRegistrar<TFxCustomLabel>("TFxCustomLabel", "TFxBaseLabel")
-        .Object("Bevel", "TFxBevel", &TFxCustomLabel::Bevel)
         .Object("FontFx", "TFxEffectCaption", &TFxCustomLabel::FontFx);
     TClassRegistrar<TFxFill>("TFxFill", "TFxGraphicControl")
         .Creatable()

@@ -12,38 +12,10 @@
 #include "ui/FileUtils.h"
 #include "ui/Forms.h"
 
-// --- TFxObject ---------------------------------------------------------------------
-
-void TFxObject::EndUpdate(bool Notify) {
-    m_updating = false;
-    if (Notify) Change();
-}
-
-void TFxObject::Change() {
-    if (!m_updating && OnChange) OnChange(this);
-}
-
-void TFxObject::NotifyChange(TObject*) {
-    Change();
-}
-
 // --- TFxComponent ------------------------------------------------------------------
 
 void TFxComponent::SetAbout(const std::string& Value) {
     m_about = Value.substr(0, kFxAboutLength);
-}
-
-void TFxComponent::EndUpdate(bool Notify) {
-    m_updating = false;
-    if (Notify) Change();
-}
-
-void TFxComponent::Change() {
-    if (!m_updating && OnChange) OnChange(this);
-}
-
-void TFxComponent::NotifyChange(TObject*) {
-    Change();
 }
 
 // --- TFxIniCtrl --------------------------------------------------------------------

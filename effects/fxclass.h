@@ -16,48 +16,69 @@
 #include "ui/Classes.h"
 #include "ui/Graphics.h"
 
-// The base of the effect objects: one owner callback, an update lock and the change
-// notice. Every setter stores its value and calls Change, which calls OnChange unless
-// an update is in progress. The lock is a flag, not a counter: a second BeginUpdate
-// does not stack.
-class TFxObject : public TPersistent {
+// The change notice of the effect objects and components: one owner callback and an
+// update lock. Every setter stores its value and calls Change, which calls OnChange
+// (Sender is this object) unless an update is in progress. The lock is a flag, not a
+// counter: a second BeginUpdate does not stack.
+template <class Base>
+class TFxNotifying : public Base {
 public:
-    // Set by the owner (Sender is this object); cleared by it before it goes.
+    using Base::Base;
+
+    // Set by the owner; cleared by it before it goes.
     TNotifyEvent OnChange;
 
     void BeginUpdate() { m_updating = true; }
     // Clears the lock; with Notify, tells the owner once.
-    void EndUpdate(bool Notify);
+    void EndUpdate(bool Notify) {
+        m_updating = false;
+        if (Notify) Change();
+    }
     bool Updating() const { return m_updating; }
 
     // Descendants recompute what they derive from their properties, then call this.
-    virtual void Change();
+    virtual void Change() {
+        if (!m_updating && OnChange) OnChange(this);
+    }
     // Shaped as a notify event, so that owned fonts, brushes, bitmaps and effect objects
     // can report their changes here directly.
-    virtual void NotifyChange(TObject* Sender);
+    virtual void NotifyChange(TObject*) { Change(); }
 
 private:
     bool m_updating = false;
 };
 
-// The base of the library's components: an "About" text, an owner callback and an
-// update flag, as TFxObject has them.
-class TFxComponent : public TComponent {
+// The base of the effect objects (fxobjs.h).
+class TFxObject : public TFxNotifying<TPersistent> {};
+
+// The base of the library's components, with an "About" text.
+class TFxComponent : public TFxNotifying<TComponent> {
 public:
-    explicit TFxComponent(TComponent* Owner) : TComponent(Owner) {}
+    explicit TFxComponent(TComponent* Owner) : TFxNotifying<TComponent>(Owner) {}
 
     const std::string& About() const { return m_about; }
     void SetAbout(const std::string& Value);
 
-    TNotifyEvent OnChange;
-    void BeginUpdate() { m_updating = true; }
-    void EndUpdate(bool Notify);
-    virtual void Change();
-    virtual void NotifyChange(TObject* Sender);
-
 private:
     std::string m_about;
-    bool m_updating = false;
+};
+
+// An object that an effect object or control owns and that reports its changes to the
+// owner's handler: made with the handler in place, freed with it cleared, so that
+// nothing calls back into an owner on its way out.
+template <class T>
+class TFxOwned {
+public:
+    explicit TFxOwned(TNotifyEvent Handler) : m_object(std::make_unique<T>()) { m_object->OnChange = std::move(Handler); }
+    ~TFxOwned() { m_object->OnChange = nullptr; }
+    TFxOwned(const TFxOwned&) = delete;
+    TFxOwned& operator=(const TFxOwned&) = delete;
+
+    T* get() const { return m_object.get(); }
+    T* operator->() const { return m_object.get(); }
+
+private:
+    std::unique_ptr<T> m_object;
 };
 
 enum TFxRegRootKey { rpClassesRoot, rpCurrentUser, rpLocalMachine, rpUsers, rpCurrentConfig, rpDynData };

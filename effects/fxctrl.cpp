@@ -94,13 +94,7 @@ void TFxBaseGraphicControl::CMMouseLeave(TMessage& Message) {
 // --- TFxGraphicControl -------------------------------------------------------------
 
 TFxGraphicControl::TFxGraphicControl(TComponent* Owner)
-    : TFxBaseGraphicControl(Owner), m_bevel(std::make_unique<TFxBevel>()) {
-    m_bevel->OnChange = [this](TObject* Sender) { ObjectChanged(Sender); };
-}
-
-TFxGraphicControl::~TFxGraphicControl() {
-    m_bevel->OnChange = nullptr;
-}
+    : TFxBaseGraphicControl(Owner), m_bevel([this](TObject* Sender) { ObjectChanged(Sender); }) {}
 
 void TFxGraphicControl::Paint() {
     if (IsEmptyPaint() && BevelExt() == 0) {

@@ -78,7 +78,6 @@ private:
 class TFxGraphicControl : public TFxBaseGraphicControl {
 public:
     explicit TFxGraphicControl(TComponent* Owner);
-    ~TFxGraphicControl() override;
 
     TFxBevel* Bevel() const { return m_bevel.get(); }
     void SetBevel(const TFxBevel* Value) { m_bevel->Assign(Value); }
@@ -88,5 +87,5 @@ protected:
     void Paint() override;
 
 private:
-    std::unique_ptr<TFxBevel> m_bevel;
+    TFxOwned<TFxBevel> m_bevel;
 };

@@ -17,15 +17,9 @@ void TFxBaseImage::SetStyle(TFxBitmapStyle Value) {
 // --- TFxCustomNImage ---------------------------------------------------------------
 
 TFxCustomNImage::TFxCustomNImage(TComponent* Owner)
-    : TFxBaseImage(Owner), m_bitmap(std::make_unique<TBitmap>()), m_transparentStyle(std::make_unique<TFxTransparent>()) {
-    m_bitmap->OnChange = [this](TObject* Sender) { ObjectChanged(Sender); };
-    m_transparentStyle->OnChange = [this](TObject* Sender) { ObjectChanged(Sender); };
-}
-
-TFxCustomNImage::~TFxCustomNImage() {
-    m_bitmap->OnChange = nullptr;
-    m_transparentStyle->OnChange = nullptr;
-}
+    : TFxBaseImage(Owner),
+      m_bitmap([this](TObject* Sender) { ObjectChanged(Sender); }),
+      m_transparentStyle([this](TObject* Sender) { ObjectChanged(Sender); }) {}
 
 void TFxCustomNImage::SetControl(TFxCustomNImage* Value) {
     if (Value == m_control || Value == this) return;

@@ -27,7 +27,6 @@ private:
 class TFxCustomNImage : public TFxBaseImage {
 public:
     explicit TFxCustomNImage(TComponent* Owner);
-    ~TFxCustomNImage() override;
 
     TBitmap* Bitmap() const { return m_bitmap.get(); }
     void SetBitmap(const TBitmap* Value) { m_bitmap->Assign(Value); }
@@ -48,9 +47,9 @@ protected:
     void Paint() override;
 
 private:
-    std::unique_ptr<TBitmap> m_bitmap;
+    TFxOwned<TBitmap> m_bitmap;
     TFxCustomNImage* m_control = nullptr;
-    std::unique_ptr<TFxTransparent> m_transparentStyle;
+    TFxOwned<TFxTransparent> m_transparentStyle;
 };
 
 class TFxNImage : public TFxCustomNImage {

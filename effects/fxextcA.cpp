@@ -5,15 +5,9 @@
 // --- TFxFill -----------------------------------------------------------------------
 
 TFxFill::TFxFill(TComponent* Owner)
-    : TFxGraphicControl(Owner), m_caption(std::make_unique<TFxCaption>()), m_fillObject(std::make_unique<TFxFillObject>()) {
-    m_caption->OnChange = [this](TObject* Sender) { ObjectChanged(Sender); };
-    m_fillObject->OnChange = [this](TObject* Sender) { ObjectChanged(Sender); };
-}
-
-TFxFill::~TFxFill() {
-    m_caption->OnChange = nullptr;
-    m_fillObject->OnChange = nullptr;
-}
+    : TFxGraphicControl(Owner),
+      m_caption([this](TObject* Sender) { ObjectChanged(Sender); }),
+      m_fillObject([this](TObject* Sender) { ObjectChanged(Sender); }) {}
 
 void TFxFill::ObjectChanged(TObject* Sender) {
     if (Sender == m_fillObject.get()) SetTransparent(m_fillObject->IsTransparent());
@@ -43,13 +37,9 @@ void TFxFill::Paint() {
 // --- TFxCustomLabelFill ------------------------------------------------------------
 
 TFxCustomLabelFill::TFxCustomLabelFill(TComponent* Owner)
-    : TFxCustomLabel(Owner), m_fillObject(std::make_unique<TFxFillObject>()), m_fillBitmap(std::make_unique<TBitmap>()) {
-    m_fillObject->OnChange = [this](TObject* Sender) { ObjectChanged(Sender); };
-}
-
-TFxCustomLabelFill::~TFxCustomLabelFill() {
-    m_fillObject->OnChange = nullptr;
-}
+    : TFxCustomLabel(Owner),
+      m_fillObject([this](TObject* Sender) { ObjectChanged(Sender); }),
+      m_fillBitmap(std::make_unique<TBitmap>()) {}
 
 void TFxCustomLabelFill::SetBrushBackColor(TColor Value) {
     if (Value == m_brushBackColor) return;
@@ -99,14 +89,10 @@ void TFxCustomLabelFill::Paint() {
 
 // --- TFxCustomLight ----------------------------------------------------------------
 
-TFxCustomLight::TFxCustomLight(TComponent* Owner) : TFxBaseGraphicControl(Owner), m_bevel(std::make_unique<TFxSimpleBevel>()) {
+TFxCustomLight::TFxCustomLight(TComponent* Owner)
+    : TFxBaseGraphicControl(Owner), m_bevel([this](TObject* Sender) { ObjectChanged(Sender); }) {
     LightColorPair(m_lightColor, m_brightColor, m_darkColor);
-    m_bevel->OnChange = [this](TObject* Sender) { ObjectChanged(Sender); };
     BuildOutline();
-}
-
-TFxCustomLight::~TFxCustomLight() {
-    m_bevel->OnChange = nullptr;
 }
 
 void TFxCustomLight::SetActive(bool Value) {

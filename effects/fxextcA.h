@@ -11,7 +11,6 @@
 class TFxFill : public TFxGraphicControl {
 public:
     explicit TFxFill(TComponent* Owner);
-    ~TFxFill() override;
 
     TFxCaption* Caption() const { return m_caption.get(); }
     void SetCaption(const TFxCaption* Value) { m_caption->Assign(Value); }
@@ -25,14 +24,13 @@ protected:
     void Paint() override;
 
 private:
-    std::unique_ptr<TFxCaption> m_caption;
-    std::unique_ptr<TFxFillObject> m_fillObject;
+    TFxOwned<TFxCaption> m_caption;
+    TFxOwned<TFxFillObject> m_fillObject;
 };
 
 class TFxCustomLabelFill : public TFxCustomLabel {
 public:
     explicit TFxCustomLabelFill(TComponent* Owner);
-    ~TFxCustomLabelFill() override;
 
     // The colour behind a brush fill's hatch.
     TColor BrushBackColor() const { return m_brushBackColor; }
@@ -47,7 +45,7 @@ protected:
 
 private:
     TColor m_brushBackColor = clBtnFace;
-    std::unique_ptr<TFxFillObject> m_fillObject;
+    TFxOwned<TFxFillObject> m_fillObject;
     // The fill at the size of the text's rectangle, made at the first painting after
     // a change of the fill or of the size.
     std::unique_ptr<TBitmap> m_fillBitmap;
@@ -63,7 +61,6 @@ enum TFxLightStyle { ltRect, ltRound };
 class TFxCustomLight : public TFxBaseGraphicControl {
 public:
     explicit TFxCustomLight(TComponent* Owner);
-    ~TFxCustomLight() override;
 
     bool Active() const { return m_active; }
     // Shows the new state at once.
@@ -92,7 +89,7 @@ protected:
 private:
     void BuildOutline();
     bool m_active = false;
-    std::unique_ptr<TFxSimpleBevel> m_bevel;
+    TFxOwned<TFxSimpleBevel> m_bevel;
     TFxLightColor m_lightColor = lcRed;
     TColor m_brightColor;
     TColor m_darkColor;

@@ -355,15 +355,9 @@ void TFxSimpleBevel::SetStyle(TFxSimpleBevelStyle Value) {
 
 // --- TFxShapeFill ------------------------------------------------------------------
 
-TFxShapeFill::TFxShapeFill() : m_bitmap(std::make_unique<TBitmap>()), m_gradient(std::make_unique<TFxGradient>()) {
-    m_bitmap->OnChange = [this](TObject* Sender) { NotifyChange(Sender); };
-    m_gradient->OnChange = [this](TObject* Sender) { NotifyChange(Sender); };
-}
-
-TFxShapeFill::~TFxShapeFill() {
-    m_bitmap->OnChange = nullptr;
-    m_gradient->OnChange = nullptr;
-}
+TFxShapeFill::TFxShapeFill()
+    : m_bitmap([this](TObject* Sender) { NotifyChange(Sender); }),
+      m_gradient([this](TObject* Sender) { NotifyChange(Sender); }) {}
 
 void TFxShapeFill::Assign(const TPersistent* Source) {
     if (auto* fill = dynamic_cast<const TFxShapeFill*>(Source)) {
@@ -397,15 +391,10 @@ HPALETTE TFxShapeFill::Palette() const {
 
 // --- TFxFillObject -----------------------------------------------------------------
 
-TFxFillObject::TFxFillObject() : m_brush(std::make_unique<TBrush>()) {
-    m_brush->OnChange = [this](TObject* Sender) { NotifyChange(Sender); };
+TFxFillObject::TFxFillObject() : m_brush([this](TObject* Sender) { NotifyChange(Sender); }) {
     BeginUpdate();
     SetStyle(sfNone);
     EndUpdate(false);
-}
-
-TFxFillObject::~TFxFillObject() {
-    m_brush->OnChange = nullptr;
 }
 
 void TFxFillObject::Assign(const TPersistent* Source) {
@@ -525,15 +514,9 @@ void KeepRotatableFont(TFont* Font, TFxEffectCaption* FontFx, TObject* Sender) {
     else Font->SetName("Arial");
 }
 
-TFxCaption::TFxCaption() : m_font(std::make_unique<TFont>()), m_fontFx(std::make_unique<TFxEffectCaption>()) {
-    m_font->OnChange = [this](TObject* Sender) { FontChanged(Sender); };
-    m_fontFx->OnChange = [this](TObject* Sender) { FontChanged(Sender); };
-}
-
-TFxCaption::~TFxCaption() {
-    m_font->OnChange = nullptr;
-    m_fontFx->OnChange = nullptr;
-}
+TFxCaption::TFxCaption()
+    : m_font([this](TObject* Sender) { FontChanged(Sender); }),
+      m_fontFx([this](TObject* Sender) { FontChanged(Sender); }) {}
 
 void TFxCaption::FontChanged(TObject* Sender) {
     KeepRotatableFont(m_font.get(), m_fontFx.get(), Sender);

@@ -224,7 +224,6 @@ enum TFxTileMode { tmNone, tmCenter, tmStretch, tmTile };
 class TFxShapeFill : public TFxObject {
 public:
     TFxShapeFill();
-    ~TFxShapeFill() override;
     void Assign(const TPersistent* Source) override;
 
     TBitmap* Bitmap() const { return m_bitmap.get(); }
@@ -241,9 +240,9 @@ public:
     HPALETTE Palette() const;
 
 private:
-    std::unique_ptr<TBitmap> m_bitmap;
+    TFxOwned<TBitmap> m_bitmap;
     TFxFillStyle m_style = sfBrush;
-    std::unique_ptr<TFxGradient> m_gradient;
+    TFxOwned<TFxGradient> m_gradient;
     TFxTileMode m_tileMode = tmTile;
 };
 
@@ -256,7 +255,6 @@ constexpr TFxFillOptions kFxAllFillOptions = (1u << foFillInner) | (1u << foQuic
 class TFxFillObject : public TFxShapeFill {
 public:
     TFxFillObject();
-    ~TFxFillObject() override;
     void Assign(const TPersistent* Source) override;
 
     TBrush* Brush() const { return m_brush.get(); }
@@ -273,7 +271,7 @@ public:
 
 private:
     bool PaintFill(TCanvas* Canvas, const TRect& Rect, TColor Color);
-    std::unique_ptr<TBrush> m_brush;
+    TFxOwned<TBrush> m_brush;
     TFxFillOptions m_options = kFxAllFillOptions;
 };
 
@@ -300,7 +298,6 @@ private:
 class TFxCaption : public TFxObject {
 public:
     TFxCaption();
-    ~TFxCaption() override;
     void Assign(const TPersistent* Source) override;
 
     TFxAlignment Alignment() const { return m_alignment; }
@@ -322,8 +319,8 @@ private:
     void FontChanged(TObject* Sender);
     TFxAlignment m_alignment = agCenter;
     std::string m_caption;
-    std::unique_ptr<TFont> m_font;
-    std::unique_ptr<TFxEffectCaption> m_fontFx;
+    TFxOwned<TFont> m_font;
+    TFxOwned<TFxEffectCaption> m_fontFx;
     bool m_multiLine = false;
 };
 

@@ -87,15 +87,9 @@ void TFxBaseLabel::Loaded() {
 // --- TFxCustomLabel ----------------------------------------------------------------
 
 TFxCustomLabel::TFxCustomLabel(TComponent* Owner)
-    : TFxBaseLabel(Owner), m_bevel(std::make_unique<TFxBevel>()), m_fontFx(std::make_unique<TFxEffectCaption>()) {
-    m_bevel->OnChange = [this](TObject* Sender) { ObjectChanged(Sender); };
-    m_fontFx->OnChange = [this](TObject* Sender) { FontChanged(Sender); };
-}
-
-TFxCustomLabel::~TFxCustomLabel() {
-    m_bevel->OnChange = nullptr;
-    m_fontFx->OnChange = nullptr;
-}
+    : TFxBaseLabel(Owner),
+      m_bevel([this](TObject* Sender) { ObjectChanged(Sender); }),
+      m_fontFx([this](TObject* Sender) { FontChanged(Sender); }) {}
 
 void TFxCustomLabel::FontChanged(TObject* Sender) {
     KeepRotatableFont(Font(), m_fontFx.get(), Sender);

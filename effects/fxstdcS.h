@@ -47,7 +47,6 @@ private:
 class TFxCustomLabel : public TFxBaseLabel {
 public:
     explicit TFxCustomLabel(TComponent* Owner);
-    ~TFxCustomLabel() override;
 
     TFxBevel* Bevel() const { return m_bevel.get(); }
     void SetBevel(const TFxBevel* Value) { m_bevel->Assign(Value); }
@@ -65,6 +64,6 @@ protected:
     unsigned TextFormat(TRect& Rect) const;
 
 private:
-    std::unique_ptr<TFxBevel> m_bevel;
-    std::unique_ptr<TFxEffectCaption> m_fontFx;
+    TFxOwned<TFxBevel> m_bevel;
+    TFxOwned<TFxEffectCaption> m_fontFx;
 };

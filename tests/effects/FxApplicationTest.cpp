@@ -137,7 +137,8 @@ TEST(FxTimerPool, ThePlatformTimerTicksAndARaisingHandlerDoesNotStopIt) {
 TEST(FxTimerPool, NothingEnabledLeavesTheTimerStopped) {
     MakeTestForm();
     TFxTimerPool pool(nullptr, 50);
-    TFxTimerEntry* entry = pool.AddTimer(1, 1);
+    TFxTimerEntry* entry = pool.AddTimer(1, 0);
+    EXPECT_EQ(entry->Interval, 1);  // a tick of its own at least: ticks are divided by it
     entry->Enabled = false;
     pool.UpdateTimer(true);
     EXPECT_FALSE(pool.Active());

@@ -41,6 +41,37 @@ TEST(FxControls, BoundsChangesSayWhatChanged) {
     EXPECT_EQ(changes, (std::vector<TFxBoundsChange>{bcPosition, bcSize, bcPosition | bcSize}));
 }
 
+TEST(FxControls, MouseComingAndGoingIsReported) {
+    auto form = MakeTestForm();
+    auto* light = new TFxLight(form.get());
+    std::string seen;
+    light->OnMouseEnter = [&](TObject* sender) { seen += sender == light ? "enter " : "? "; };
+    light->OnMouseExit = [&](TObject* sender) { seen += sender == light ? "exit" : "?"; };
+    light->Perform(CM_MOUSEENTER);
+    light->Perform(CM_MOUSELEAVE);
+    EXPECT_EQ(seen, "enter exit");
+}
+
+TEST(FxControls, AControlPartlyOutsideItsParentPaintsWhatShows) {
+    auto form = MakeTestForm();
+    auto* fill = new TFxFill(form.get());
+    fill->SetParent(form.get());
+    fill->SetBounds(-10, -5, 40, 30);
+    fill->Bevel()->SetStyleOuter(TFxBevelStyle::bvLowered);
+    fill->FillObject()->SetStyle(sfBrush);
+    fill->FillObject()->Brush()->SetColor(clRed);
+    fill->Caption()->SetCaption("W");
+    fill->Caption()->Font()->SetColor(clYellow);
+    Render(form.get());
+    EXPECT_EQ(Painted(form.get(), fill, 12, 6), clRed);
+    EXPECT_EQ(Painted(form.get(), fill, 38, 28), clRed);
+    EXPECT_EQ(Painted(form.get(), fill, 39, 20), clWhite);  // the bevel's light side
+    bool caption = false;
+    for (int y = 5; y < 29; ++y)
+        for (int x = 10; x < 39; ++x) caption = caption || Painted(form.get(), fill, x, y) == clYellow;
+    EXPECT_TRUE(caption);
+}
+
 TEST(FxControls, AnOpaqueControlRepaintsAtOnceATransparentOneWaits) {
     auto form = MakeTestForm();
     auto* fill = new TFxFill(form.get());

@@ -375,15 +375,21 @@ TEST(FxPaths, BlanksAndBackslashes) {
     EXPECT_EQ(GetPrefixPath(ppSystem, false), SystemDirectory());
 }
 
+// Arial of 14 pixels (the toolkit made first, for its fonts).
+std::unique_ptr<TFont> Arial() {
+    SolidBitmap(1, 1, clWhite);
+    auto font = std::make_unique<TFont>();
+    font->SetName("Arial");
+    font->SetHeight(-14);
+    return font;
+}
+
 TEST(FxEffectText, MeasuresAnEmptyTextAsOneSpaceAndAddsTheEffect) {
-    SolidBitmap(1, 1, clWhite);  // the toolkit, for fonts
-    TFont font;
-    font.SetName("Arial");
-    font.SetHeight(-14);
+    const auto font = Arial();
     TRect space = Rect(0, 0, 100, 0), empty = space, accel = space;
-    MeasureEffectTextScreen(" ", nullptr, 0, true, false, &font, space);
-    MeasureEffectTextScreen("", nullptr, 0, true, false, &font, empty);
-    MeasureEffectTextScreen("&", nullptr, 0, true, false, &font, accel);
+    MeasureEffectTextScreen(" ", nullptr, 0, true, false, font.get(), space);
+    MeasureEffectTextScreen("", nullptr, 0, true, false, font.get(), empty);
+    MeasureEffectTextScreen("&", nullptr, 0, true, false, font.get(), accel);
     EXPECT_EQ(empty, space);
     EXPECT_EQ(accel, space);
     EXPECT_GT(space.Bottom, 2);
@@ -393,40 +399,34 @@ TEST(FxEffectText, MeasuresAnEmptyTextAsOneSpaceAndAddsTheEffect) {
     effect.SetStyle(tdRaisedShadow);
     effect.SetLightDepth(2);
     effect.SetShadowDepth(3);
-    MeasureEffectTextScreen("Text", nullptr, 0, false, false, &font, plain);
-    MeasureEffectTextScreen("Text", &effect, 0, false, false, &font, raised);
-    MeasureEffectTextScreen("Text", nullptr, 2, false, false, &font, beveled);
+    MeasureEffectTextScreen("Text", nullptr, 0, false, false, font.get(), plain);
+    MeasureEffectTextScreen("Text", &effect, 0, false, false, font.get(), raised);
+    MeasureEffectTextScreen("Text", nullptr, 2, false, false, font.get(), beveled);
     EXPECT_EQ(raised.Right, plain.Right + 5);
     EXPECT_EQ(raised.Bottom, plain.Bottom + 5);
     EXPECT_EQ(beveled.Right, plain.Right + 4);  // (2 + 1) x 2 instead of (0 + 1) x 2
 }
 
 TEST(FxEffectText, TracingWidensTheMeasure) {
-    SolidBitmap(1, 1, clWhite);
-    TFont font;
-    font.SetName("Arial");
-    font.SetHeight(-14);
+    const auto font = Arial();
     TFx3DCaption traced;
     traced.SetTracing(3);
     TRect plain = Rect(0, 0, 200, 0), wide = plain;
-    MeasureEffectTextScreen("Tracing", nullptr, 0, false, false, &font, plain);
-    MeasureEffectTextScreen("Tracing", &traced, 0, false, false, &font, wide);
+    MeasureEffectTextScreen("Tracing", nullptr, 0, false, false, font.get(), plain);
+    MeasureEffectTextScreen("Tracing", &traced, 0, false, false, font.get(), wide);
     EXPECT_GE(wide.Right, plain.Right + 3 * 6);
 }
 
 TEST(FxEffectText, RotatedMeasurePlacesTheTextWithoutTellingTheOwner) {
-    SolidBitmap(1, 1, clWhite);
-    TFont font;
-    font.SetName("Arial");
-    font.SetHeight(-14);
+    const auto font = Arial();
     TFxEffectCaption caption;
     caption.SetAngle(90);
     int notices = 0;
     caption.OnChange = [&](TObject*) { ++notices; };
     TRect flat = Rect(0, 0, 0, 0), turned = flat;
     TFxEffectCaption level;
-    MeasureEffectTextScreen("Rotated", &level, 0, false, false, &font, flat);
-    MeasureEffectTextScreen("Rotated", &caption, 0, false, false, &font, turned);
+    MeasureEffectTextScreen("Rotated", &level, 0, false, false, font.get(), flat);
+    MeasureEffectTextScreen("Rotated", &caption, 0, false, false, font.get(), turned);
     EXPECT_EQ(notices, 0);
     EXPECT_NEAR(turned.Right, flat.Bottom, 2);  // width and height change places
     EXPECT_NEAR(turned.Bottom, flat.Right, 2);
@@ -444,12 +444,18 @@ QRect PixelsOf(TBitmap& bitmap, TColor color) {
     return box;
 }
 
-TEST(FxEffectText, PassesDrawShadowAndFaceApart) {
+// A white surface of 80 x 30 whose canvas writes in black Arial of 16 pixels.
+std::unique_ptr<TBitmap> TextSurface() {
     auto bitmap = SolidBitmap(80, 30, clWhite);
+    bitmap->Canvas()->Font()->SetName("Arial");
+    bitmap->Canvas()->Font()->SetHeight(-16);
+    bitmap->Canvas()->Font()->SetColor(clBlack);
+    return bitmap;
+}
+
+TEST(FxEffectText, PassesDrawShadowAndFaceApart) {
+    auto bitmap = TextSurface();
     TCanvas* c = bitmap->Canvas();
-    c->Font()->SetName("Arial");
-    c->Font()->SetHeight(-16);
-    c->Font()->SetColor(clBlack);
     TFx3DCaption effect;
     effect.SetStyle(tdShadow);
     effect.SetShadowDepth(3);
@@ -466,11 +472,8 @@ TEST(FxEffectText, PassesDrawShadowAndFaceApart) {
 }
 
 TEST(FxEffectText, DisabledTextIsGreyAndClippingHolds) {
-    auto bitmap = SolidBitmap(80, 30, clWhite);
+    auto bitmap = TextSurface();
     TCanvas* c = bitmap->Canvas();
-    c->Font()->SetName("Arial");
-    c->Font()->SetHeight(-16);
-    c->Font()->SetColor(clBlack);
     TFx3DCaption effect;
     const TRect clip = Rect(0, 0, 12, 30);
     DrawEffectText(c, "WWWW", &effect, &clip, etClip, DT_SINGLELINE, Rect(2, 2, 78, 28));

@@ -104,13 +104,18 @@ struct Canvas {
     TColor At(int x, int y) { return C()->Pixels(x, y); }
 };
 
+// The shape of kind over the whole 20 x 20 canvas in a brush of color, as an LED draws it.
+void DrawLed(Canvas& c, int kind, const TFxSimpleBevel& bevel, TColor color) {
+    TBrush brush;
+    brush.SetColor(color);
+    DrawShape(Rect(0, 0, 20, 20), c.C(), kind, clWhite, clWhite, nullptr, nullptr, &bevel, 0, &brush, false, nullptr);
+}
+
 TEST(FxDrawShape, RectangleWithoutBevelIsTheBoxWithoutAPen) {
     Canvas c(20, 20);
     TFxSimpleBevel bevel;
     bevel.SetWidth(0);
-    TBrush brush;
-    brush.SetColor(clRed);
-    DrawShape(Rect(0, 0, 20, 20), c.C(), 1, clWhite, clWhite, nullptr, nullptr, &bevel, 0, &brush, false, nullptr);
+    DrawLed(c, 1, bevel, clRed);
     EXPECT_EQ(c.At(0, 0), clRed);
     EXPECT_EQ(c.At(18, 18), clRed);
     EXPECT_EQ(c.At(19, 10), clWhite);  // no pen: the fill stops one short
@@ -119,9 +124,7 @@ TEST(FxDrawShape, RectangleWithoutBevelIsTheBoxWithoutAPen) {
 TEST(FxDrawShape, TheLedsRectangleHasABlackFrameOfTwo) {
     Canvas c(20, 20);
     TFxSimpleBevel bevel;  // black, 2, normal
-    TBrush brush;
-    brush.SetColor(clLime);
-    DrawShape(Rect(0, 0, 20, 20), c.C(), 1, clWhite, clWhite, nullptr, nullptr, &bevel, 0, &brush, false, nullptr);
+    DrawLed(c, 1, bevel, clLime);
     EXPECT_EQ(c.At(0, 10), clBlack);
     EXPECT_EQ(c.At(1, 10), clBlack);
     EXPECT_EQ(c.At(2, 10), clLime);
@@ -135,9 +138,7 @@ TEST(FxDrawShape, InsetBevelEdgesAreDarkAboveAndLightBelow) {
     bevel.SetStyle(sbInset);
     bevel.SetShadowColor(clRed);
     bevel.SetLightColor(clBlue);
-    TBrush brush;
-    brush.SetColor(clLime);
-    DrawShape(Rect(0, 0, 20, 20), c.C(), 1, clWhite, clWhite, nullptr, nullptr, &bevel, 0, &brush, false, nullptr);
+    DrawLed(c, 1, bevel, clLime);
     EXPECT_EQ(c.At(10, 1), clRed);   // top
     EXPECT_EQ(c.At(1, 10), clRed);   // left
     EXPECT_EQ(c.At(10, 19), clBlue);  // bottom
@@ -145,7 +146,7 @@ TEST(FxDrawShape, InsetBevelEdgesAreDarkAboveAndLightBelow) {
     EXPECT_EQ(c.At(10, 10), clLime);
 
     Canvas round(20, 20);
-    DrawShape(Rect(0, 0, 20, 20), round.C(), 0, clWhite, clWhite, nullptr, nullptr, &bevel, 0, &brush, false, nullptr);
+    DrawLed(round, 0, bevel, clLime);
     // The arcs meet at the upper-right and lower-left: top and left dark, bottom and right light.
     EXPECT_EQ(round.At(10, 1), clRed);
     EXPECT_EQ(round.At(1, 10), clRed);

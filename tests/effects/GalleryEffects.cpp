@@ -89,8 +89,7 @@ Effects : TEffectsGalleryForm {
     Font.Style = [fsBold] Font.Color = clSilver FontFx.Style = tdRaisedShadow FontFx.LightDepth = 1
     FontFx.ShadowDepth = 2 FontFx.ShadowColor = clBlack }
   Sunken : TFxLabelFill { Left = 500 Top = 290 Caption = "&Sunken" Font.Name = "Arial" Font.Height = -22
-    Font.Color = clBtnFace Color = clBtnFace Transparent = False FontFx.Style = tdSunken
-    Bevel.StyleOuter = bvLowered }
+    Font.Color = clBtnFace Color = clBtnFace Transparent = False FontFx.Style = tdSunken }
 
   Label5 : TLabel { Left = 8 Top = 330 Caption = "Images: plain, centred, stretched, aspect kept, tiled, transparent colour" }
   Image0 : TFxNImage { Left = 8 Top = 350 Width = 90 Height = 90 Bevel.StyleOuter = bvLowered }
@@ -110,14 +109,17 @@ class TEffectsGalleryForm : public TForm {
 public:
     TFxFill* Fill2 = nullptr;
     TFxNImage* Image0 = nullptr;
+    TFxLabelFill* Sunken = nullptr;
 
     explicit TEffectsGalleryForm(TComponent* owner) : TForm(owner) {
         RegisterEffectsClasses();
         BindField("Fill2", Fill2);
         BindField("Image0", Image0);
+        BindField("Sunken", Sunken);
         ReadStoredForm(kEffects);
         Fill2->FillObject()->SetBitmap(Brick());
         Image0->SetBitmap(Picture());
+        Sunken->Bevel()->SetStyleOuter(TFxBevelStyle::bvLowered);
     }
 
 private:
