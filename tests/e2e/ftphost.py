@@ -1,6 +1,7 @@
 """Starts the FTP test host on a free loopback port over a temporary home folder, and
 the small file fixtures that the client tests move around and compare."""
 
+import filecmp
 import os
 import random
 import subprocess
@@ -115,3 +116,33 @@ def files_equal(a, b, block=1 << 20):
                 return False
             if not x:
                 return True
+
+
+def make_tree(root, hidden=True):
+    """A folder tree for the recursive clients: nested and empty folders, an empty file,
+    text with both line ends, random bytes, and (unless hidden is false) hidden entries,
+    which a client sees only through LIST -a."""
+    os.makedirs(os.path.join(root, "a", "b", "c"))
+    os.makedirs(os.path.join(root, "empty-dir"))
+    open(os.path.join(root, "empty.txt"), "wb").close()
+    write_random(os.path.join(root, "random.bin"), 1024 * 1024, seed=3)
+    write_random(os.path.join(root, "a", "b", "c", "deep.bin"), 5000, seed=4)
+    with open(os.path.join(root, "a", "notes.txt"), "wb") as f:
+        f.write(b"line one\r\nline two\n")
+    if hidden:
+        os.makedirs(os.path.join(root, "a", ".hidden-dir"))
+        with open(os.path.join(root, "a", ".hidden-dir", "inside.txt"), "wb") as f:
+            f.write(b"in a hidden folder")
+        with open(os.path.join(root, ".profile"), "wb") as f:
+            f.write(b"hidden file")
+
+
+def assert_same_tree(test, left, right, ignore=()):
+    """Both trees hold the same names, and the same bytes in each file."""
+    comparison = filecmp.dircmp(left, right, ignore=list(ignore))
+    test.assertEqual((comparison.left_only, comparison.right_only, comparison.funny_files),
+                     ([], [], []), (left, right))
+    for name in comparison.common_files:
+        test.assertTrue(files_equal(os.path.join(left, name), os.path.join(right, name)), name)
+    for name in comparison.common_dirs:
+        assert_same_tree(test, os.path.join(left, name), os.path.join(right, name), ignore)
