@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstdlib>
 #include <vector>
 
@@ -70,6 +69,13 @@ std::string ProgramFolder() {
     std::size_t slash = executable.rfind('/');
     if (slash == std::string::npos) return std::string();
     return slash == 0 ? std::string("/") : executable.substr(0, slash);
+}
+
+std::string ProgramFile() {
+    const std::string folder = ProgramFolder();
+    const std::string name = ProgramFileName();
+    if (folder.empty() || name.empty()) return std::string();
+    return (folder == "/" ? folder : folder + "/") + name;
 }
 
 }  // namespace win
