@@ -214,11 +214,11 @@ private:
     void SetStorHandlers(TFtpCtrlSocket* Client);
     void SetRetrHandlers(TFtpCtrlSocket* Client);
     // False (after answering 425) while a data session runs or waits for its connection:
-    // a second transfer command would take over the first one's path and stream.
+    // a second transfer command would take over the first one's path and stream, and a
+    // new PORT or PASV would close its connection and end it as if complete. (The client
+    // may have connected already without the server having taken the connection yet, so
+    // a waiting start is not told apart from a running one; ABOR ends either.)
     bool CheckNoTransfer(TFtpCtrlSocket* Client, std::string& Answer);
-    // False (after answering 425) while a data connection carries a transfer. A passive
-    // start still waiting may be started over with a new PASV.
-    bool CheckNoDataSession(TFtpCtrlSocket* Client, std::string& Answer);
     void StartDataSession(TFtpCtrlSocket* Client, bool forStor);
     void PrepareRetrData(TFtpCtrlSocket* Client);
     void StorSessionConnected(TFtpCtrlSocket* Client, win::WORD Error);

@@ -45,16 +45,8 @@ char* TransferBuffer(std::vector<char>& buffer, int size) {
 
 // --- PORT and PASV ----------------------------------------------------------------------
 
-// A new data connection chosen while one carries a transfer would close it, and the cut
-// transfer would end as if complete.
-bool TFtpServer::CheckNoDataSession(TFtpCtrlSocket* Client, std::string& Answer) {
-    if (!Client->m_dataSessionActive) return true;
-    Answer = "425 Transfer already in progress.";
-    return false;
-}
-
 void TFtpServer::CmdPORT(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
-    if (!CheckLoggedIn(Client, Answer) || !CheckNoDataSession(Client, Answer)) return;
+    if (!CheckLoggedIn(Client, Answer) || !CheckNoTransfer(Client, Answer)) return;
     Client->m_lastCommandCode = 0;
     try {
         std::size_t pos = 0;
@@ -75,7 +67,7 @@ void TFtpServer::CmdPORT(TFtpCtrlSocket* Client, std::string&, std::string& Para
 }
 
 void TFtpServer::CmdPASV(TFtpCtrlSocket* Client, std::string&, std::string&, std::string& Answer) {
-    if (!CheckLoggedIn(Client, Answer) || !CheckNoDataSession(Client, Answer)) return;
+    if (!CheckLoggedIn(Client, Answer) || !CheckNoTransfer(Client, Answer)) return;
     TWSocket* data = Client->DataSocket();
     try {
         win::sockaddr_in local{};

@@ -222,7 +222,8 @@ void TFtpServer::CmdSYST(TFtpCtrlSocket* Client, std::string&, std::string&, std
 
 void TFtpServer::CmdABOR(TFtpCtrlSocket* Client, std::string&, std::string&, std::string& Answer) {
     TWSocket* data = Client->DataSocket();
-    if (data->State() == wsConnected) {
+    // A passive start still waiting for its connection is a transfer under way too.
+    if (data->State() == wsConnected || Client->m_passiveStartPending) {
         Client->m_transferErrorText = "ABORT requested by client";
         Client->m_transferAborted = true;
         // The close runs the session's close routine, which sends the transfer's final

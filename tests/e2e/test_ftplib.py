@@ -322,7 +322,8 @@ class TransfersAndSessions(LoggedInCase):
         # A passive start still waiting for its connection counts as a running transfer.
         fields = re.search(r"\((.*)\)", reply(self.ftp, "PASV")).group(1).split(",")
         self.assertEqual(reply(self.ftp, "STOR late.bin"), "150 Opening data connection for late.bin.")
-        self.assertEqual(reply(self.ftp, "RETR victim.txt"), "425 Transfer already in progress.")
+        for second in ("RETR victim.txt", "PASV", "PORT 127,0,0,1,200,10"):
+            self.assertEqual(reply(self.ftp, second), "425 Transfer already in progress.", second)
         conn = socket.create_connection(("127.0.0.1", int(fields[4]) * 256 + int(fields[5])), timeout=TIMEOUT)
         conn.sendall(b"late")
         conn.close()
@@ -330,6 +331,13 @@ class TransfersAndSessions(LoggedInCase):
         with open(self.host.path("late.bin"), "rb") as f:
             self.assertEqual(f.read(), b"late")
         self.assertEqual(retrieve(self.ftp, "RETR victim.txt"), b"keep me")
+        # ABOR ends a start whose connection never comes: no file, and PASV works again.
+        reply(self.ftp, "PASV")
+        self.assertEqual(reply(self.ftp, "STOR never.bin"), "150 Opening data connection for never.bin.")
+        self.assertEqual(reply(self.ftp, "ABOR"), "426 Connection closed; ABORT requested by client.")
+        self.assertEqual(self.ftp.getmultiline(), "225 ABOR command successful.")
+        self.assertFalse(os.path.exists(self.host.path("never.bin")))
+        self.assertTrue(reply(self.ftp, "PASV").startswith("227 "))
         os.remove(self.host.path("big.bin"))
 
     def test_quit_waits_for_a_long_queued_reply(self):
