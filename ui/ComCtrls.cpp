@@ -24,7 +24,8 @@ namespace {
 // whole rows are not selected.
 class TListViewDelegate : public QStyledItemDelegate {
 public:
-    explicit TListViewDelegate(TListView* view) : m_view(view) {}
+    // Owned by the tree as its QObject child: the view does not take its delegate.
+    TListViewDelegate(TListView* view, QObject* tree) : QStyledItemDelegate(tree), m_view(view) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QStyleOptionViewItem copy = option;
         if (!m_view->RowSelect() && index.column() > 0) copy.state &= ~QStyle::State_Selected;
@@ -235,7 +236,7 @@ QWidget* TListView::CreateWidget(const TCreateParams&) {
     auto* tree = new QTreeWidget();
     tree->setRootIsDecorated(false);
     tree->setUniformRowHeights(true);
-    tree->setItemDelegate(new TListViewDelegate(this));
+    tree->setItemDelegate(new TListViewDelegate(this, tree));
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->header()->setStretchLastSection(false);
