@@ -10,28 +10,37 @@ namespace win {
 
 namespace {
 
-// A folder of this user only: made with mode 0700 when missing, refused when it is a
-// link or someone else's.
-bool OwnFolder(const std::string& path) {
+bool SessionNamesRuntimeFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime && *runtime;
+}
+
+}  // namespace
+
+bool OwnPrivateFolder(const std::string& path) {
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) return false;
     return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 0077) == 0;
 }
 
-}  // namespace
+std::string RuntimeFolder() {
+    if (SessionNamesRuntimeFolder()) return std::getenv("XDG_RUNTIME_DIR");
+    const std::string fallback = "/tmp/vantor-" + std::to_string(getuid());
+    return OwnPrivateFolder(fallback) ? fallback : std::string();
+}
 
 std::string UserRuntimeFolder(const std::string& name) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string base;
-    if (runtime && *runtime) {
-        base = runtime;
-    } else {
-        base = "/tmp/vantor-" + std::to_string(getuid());
-        if (!OwnFolder(base)) return std::string();
-    }
+    const std::string base = RuntimeFolder();
+    if (base.empty()) return std::string();
     const std::string folder = base + "/" + name;
-    return OwnFolder(folder) ? folder : std::string();
+    return OwnPrivateFolder(folder) ? folder : std::string();
+}
+
+void ProvideRuntimeFolder() {
+    if (SessionNamesRuntimeFolder()) return;
+    const std::string folder = RuntimeFolder();
+    if (!folder.empty()) setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
 }
 
 }  // namespace win

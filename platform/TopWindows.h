@@ -1,7 +1,8 @@
 // The top-level windows of the user's running programs, as the windowing API's
 // FindWindow sees them across processes: each process publishes its top-level windows'
 // class names and titles in a small registry in the user's runtime folder
-// (RuntimeFolder.h), in its folder "vantor-windows", one file per window. Entries of processes that are gone are ignored and removed.
+// (RuntimeFolder.h) under vantor-windows/, one file per window. Entries of processes
+// that are gone are ignored and removed.
 #pragma once
 
 #include <string>

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/RuntimeFolder.h"
 #include "ui/Dialogs.h"
 #include "ui/Menus.h"
 #include "ui/QtText.h"
@@ -63,6 +64,7 @@ void EnsureApplication() {
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         if (!std::getenv("QT_QPA_PLATFORM") && (!display || !*display) && (!wayland || !*wayland))
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        win::ProvideRuntimeFolder();
         new QApplication(g_argc, g_argv);  // lives as long as the process
         QApplication::setStyle(QStyleFactory::create("Fusion"));
         QApplication::setPalette(SystemPalette());
@@ -297,7 +299,9 @@ void TCustomForm::Show() {
 
 void TCustomForm::BringToFront() {
     if (!HandleAllocated()) return;
-    Widget()->raise();
+    // With no display there is no stacking order to change (and the offscreen platform
+    // warns at every raise).
+    if (!IsHeadless()) Widget()->raise();
     Widget()->activateWindow();
 }
 

@@ -1,12 +1,17 @@
 // A control's window and its widget: windows are made once, also when Qt talks to a
 // widget while its window is being made again, and a window sized by the window system
-// lays out its children as one sized from code does.
+// lays out its children as one sized from code does; what a widget is given to use goes
+// with it.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
 
 #include "tests/ui/UiTestSupport.h"
+#include "ui/ComCtrls.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Forms.h"
 #include "ui/StdCtrls.h"
@@ -111,4 +116,18 @@ TEST(WinControl, FreeingTheCaptureControlReleasesTheGrab) {
     delete box;
     EXPECT_EQ(GetCaptureControl(), nullptr);
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
+TEST(WinControl, AListViewsItemDelegateGoesWithItsWidget) {
+    EnsureApplication();
+    TForm* form = new TForm(nullptr);
+    TListView* view = new TListView(form);
+    view->SetParent(form);
+    // The tree view does not own the delegate it is given.
+    auto* tree = qobject_cast<QAbstractItemView*>(view->Widget());
+    ASSERT_NE(tree, nullptr);
+    QPointer<QAbstractItemDelegate> delegate = tree->itemDelegate();
+    ASSERT_FALSE(delegate.isNull());
+    delete form;
+    EXPECT_TRUE(delegate.isNull());
 }
