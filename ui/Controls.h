@@ -397,6 +397,7 @@ private:
     QRegion m_invalid;
     QMargins m_inset;
     QEvent* m_qtEvent = nullptr;
+    UINT m_qtMsg = 0;  // the message made from m_qtEvent
     bool m_passToQt = false;
     bool m_tabStop = false;
     int m_alignLevel = 0;
