@@ -444,6 +444,8 @@ void SetCaptureControl(TControl* control);
 TWinControl* FindControl(win::HWND handle);
 TShiftState KeysToShiftState(WPARAM keys);
 TShiftState KeyboardStateToShiftState();
+// The mouse cursor's position on the screen.
+TPoint GetCursorPos();
 
 // Paints a control (and its children) offscreen into an image, or a PNG file.
 QImage RenderControl(TControl* control);
