@@ -37,10 +37,11 @@ protected:
     void Dispatch(TMessage& message) override;
     void Notification(TComponent* component, TOperation operation) override;
     void Loaded() override;
+    // With AutoSize, takes the size of the text (after changes of text, font, wrapping).
+    virtual void AdjustBounds();
+    unsigned TextFormat() const;
 
 private:
-    void AdjustBounds();
-    unsigned TextFormat() const;
     TAlignment m_alignment = taLeftJustify;
     bool m_autoSize = true, m_wordWrap = false, m_showAccelChar = true;
     TTextLayout m_layout = tlTop;

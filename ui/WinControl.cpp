@@ -458,6 +458,10 @@ void TWinControl::Dispatch(TMessage& message) {
     case CM_EXIT: CMExit(message); break;
     case CM_DIALOGKEY: CMDialogKey(message); break;
     case CM_DIALOGCHAR: CMDialogChar(message); break;
+    case CM_FOCUSCHANGED:
+        // Every control of the form hears of it (labels that show their control's focus).
+        Broadcast(message);
+        break;
     case CM_VISIBLECHANGED:
     case CM_ENABLEDCHANGED:
         TControl::Dispatch(message);
