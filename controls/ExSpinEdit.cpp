@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "controls/EditMetrics.h"
+#include "controls/ButtonEdit.h"
 #include "platform/Messages.h"
 #include "ui/Forms.h"
 #include "ui/TypInfo.h"
@@ -364,11 +364,7 @@ void TExSpinEdit::KeyPress(char& Key) {
         return;
     }
     TCustomEdit::KeyPress(Key);
-    if (Key == '\r' || Key == '\x1b') {
-        // Enter and Esc act on the form's default and cancel buttons.
-        if (TCustomForm* form = ParentForm()) form->Perform(CM_DIALOGKEY, static_cast<WPARAM>(Key), 0);
-        if (Key == '\r') Key = 0;
-    }
+    ForwardDialogKey(this, Key);
 }
 
 void TExSpinEdit::DoExit() {
@@ -389,13 +385,8 @@ void TExSpinEdit::ResizeButton() {
         SetHeight(MinHeight());  // comes back here through WM_SIZE
         return;
     }
-    // The container sits inside the edit's frame at its right end, a square of the
-    // client height; the text stops short of it.
-    const int edge = GetSystemMetrics(SM_CXEDGE);
-    const int side = Height() - 2 * edge;
-    m_container->SetBounds(Width() - edge - side, edge, side, side);
-    TRect format = Rect(0, 0, ClientWidth() - m_container->Width() - 2 * edge - 2, ClientHeight() + 1);
-    Perform(EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&format));
+    // A square as high as the inside of the frame.
+    PlaceEditButton(this, m_container, Height() - 2 * GetSystemMetrics(SM_CYEDGE));
 }
 
 void TExSpinEdit::Dispatch(TMessage& Message) {
