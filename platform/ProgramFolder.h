@@ -12,4 +12,16 @@ namespace win {
 // Empty only when neither VANTOR_HOME nor the executable's own path can be read.
 std::string ProgramFolder();
 
+// The name of the running program's file, without its folder ("vantor"); empty when the
+// executable's path cannot be read.
+std::string ProgramFileName();
+
+// The user's configuration folder for the program, standing in for the Windows folder
+// where a file named without a folder lives: $XDG_CONFIG_HOME/vantor, else
+// ~/.config/vantor (POSIX path, no trailing '/').
+std::string ConfigurationFolder();
+// Makes the configuration folder (and its parents) when missing, private to the user;
+// false when it cannot be made.
+bool MakeConfigurationFolder();
+
 }  // namespace win

@@ -59,12 +59,6 @@ void TListColumn::SetCaption(const std::string& caption) {
     Changed();
 }
 
-int TListColumn::Width() const {
-    auto* columns = static_cast<TListColumns*>(Collection());
-    if (columns && columns->Owner()->HandleAllocated())
-        return columns->Owner()->Tree()->header()->sectionSize(Index());
-    return m_width;
-}
 
 void TListColumn::SetWidth(int width) {
     m_width = width;
@@ -248,6 +242,10 @@ QWidget* TListView::CreateWidget(const TCreateParams&) {
             if (TListItem* item = FromTreeItem(now)) OnSelectItem(this, item, true);
         if (OnChange) OnChange(this);
     });
+    // A column the user sizes keeps its new width, as the stored properties read it.
+    QObject::connect(tree->header(), &QHeaderView::sectionResized, [this](int section, int, int size) {
+        if (section < m_columns->Count()) m_columns->Items(section)->m_width = size;
+    });
     QObject::connect(tree->header(), &QHeaderView::sectionClicked, [this](int section) {
         if (OnColumnClick && section < m_columns->Count()) OnColumnClick(this, m_columns->Items(section));
     });
@@ -272,9 +270,7 @@ void TListView::UpdateColumns() {
     for (int i = 0; i < m_columns->Count(); ++i) {
         TListColumn* column = m_columns->Items(i);
         tree->headerItem()->setTextAlignment(i, ToQtAlignment(column->Alignment()));
-        tree->header()->resizeSection(i, column->Width() == 50 && tree->header()->sectionSize(i) != 50
-                                             ? tree->header()->sectionSize(i)
-                                             : column->Width());
+        tree->header()->resizeSection(i, column->Width());
     }
     SetViewStyle(m_viewStyle);
 }

@@ -10,6 +10,7 @@
 namespace {
 
 std::unique_ptr<TBitmap> Filled(int Width, int Height, TColor Color) {
+    EnsureApplication();  // text and pixels need the toolkit
     auto bitmap = std::make_unique<TBitmap>();
     bitmap->SetSize(Width, Height);
     bitmap->Canvas()->Brush()->SetColor(Color);
@@ -69,6 +70,7 @@ TEST(ExUtilsTest, ShortenTextCutsUntilItFits) {
 }
 
 TEST(ExUtilsTest, CheckerBitmapAlternatesByParity) {
+    EnsureApplication();
     auto checker = MakeCheckerBitmap(clBtnFace, clWhite);
     ASSERT_EQ(checker->Width(), 8);
     ASSERT_EQ(checker->Height(), 8);
