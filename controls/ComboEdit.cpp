@@ -194,19 +194,18 @@ void TCustomComboEdit::Dispatch(TMessage& Message) {
     switch (Message.Msg) {
     case win::WM_SIZE:
     case CM_FONTCHANGED:
-        TCustomEdit::Dispatch(Message);
-        ResizeButton();
-        return;
     case CM_ENABLEDCHANGED:
         TCustomEdit::Dispatch(Message);
-        m_button->SetEnabled(Enabled());
+        if (Message.Msg != CM_ENABLEDCHANGED) ResizeButton();
+        else m_button->SetEnabled(Enabled());
         return;
     case win::WM_CUT:
     case win::WM_PASTE:
-        if (m_directInput && !m_comboReadOnly) TCustomEdit::Dispatch(Message);
-        return;
-    default: TCustomEdit::Dispatch(Message); return;
+        if (!m_directInput || m_comboReadOnly) return;  // the text changes only through the button
+        break;
+    default: break;
     }
+    TCustomEdit::Dispatch(Message);
 }
 
 void RegisterComboEditClasses() {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "controls/ButtonEdit.h"
+#include "controls/ExUtils.h"
 #include "platform/Messages.h"
 #include "ui/Forms.h"
 #include "ui/TypInfo.h"
@@ -196,16 +197,19 @@ void TExSpinButton::DrawCache(TBitmap* Cache, THalf Pressed) {
     canvas->Pen()->SetColor(clWindowFrame);
     canvas->Rectangle(0, 0, w, h);
     DrawLine(canvas, clWindowFrame, 0, h - 1, w - 1, 0);
-    // The arrows, their transparent colour left out.
-    const TBitmap* up = m_upGlyph.get();
-    const TBitmap* down = m_downGlyph.get();
-    int upShift = topDown ? 2 : 1;
-    canvas->BrushCopy(Bounds(w / 4 - up->Width() / 2 + upShift, h / 4 - up->Height() / 2 + upShift, up->Width(),
-                             up->Height()),
-                      up, Rect(0, 0, up->Width(), up->Height()), up->TransparentColor());
-    canvas->BrushCopy(Bounds(3 * w / 4 - down->Width() / 2 - 1, 3 * h / 4 - down->Height() / 2 - 1, down->Width(),
-                             down->Height()),
-                      down, Rect(0, 0, down->Width(), down->Height()), down->TransparentColor());
+    // The arrows, their transparent colour left out; embossed grey when disabled.
+    auto drawGlyph = [&](TBitmap* glyph, int centreX, int centreY) {
+        const int x = centreX - glyph->Width() / 2, y = centreY - glyph->Height() / 2;
+        if (Enabled()) {
+            DrawBitmapAt(canvas, x, y, glyph, glyph->TransparentColor());
+        } else {
+            std::unique_ptr<TBitmap> disabled = MakeDisabledBitmap(glyph, glyph->TransparentColor());
+            DrawBitmapAt(canvas, x, y, disabled.get(), clBtnFace);
+        }
+    };
+    const int upShift = topDown ? 2 : 1;
+    drawGlyph(m_upGlyph.get(), w / 4 + upShift, h / 4 + upShift);
+    drawGlyph(m_downGlyph.get(), 3 * w / 4 - 1, 3 * h / 4 - 1);
     canvas->Brush()->SetStyle(bsSolid);
 }
 
@@ -392,19 +396,16 @@ void TExSpinEdit::ResizeButton() {
 void TExSpinEdit::Dispatch(TMessage& Message) {
     switch (Message.Msg) {
     case win::WM_SIZE:
-        TCustomEdit::Dispatch(Message);
-        ResizeButton();
-        return;
     case CM_FONTCHANGED:
-        TCustomEdit::Dispatch(Message);
-        ResizeButton();
-        return;
     case CM_ENABLEDCHANGED:
         TCustomEdit::Dispatch(Message);
-        m_button->SetEnabled(Enabled());
+        // The button keeps its place at the right end and the edit's Enabled.
+        if (Message.Msg == CM_ENABLEDCHANGED) m_button->SetEnabled(Enabled());
+        else ResizeButton();
         return;
     case win::WM_CUT:
     case win::WM_PASTE:
+        // Only a text that the user may edit gives up or takes text.
         if (m_editorEnabled && !ReadOnly()) TCustomEdit::Dispatch(Message);
         return;
     case win::WM_MOUSEWHEEL: {

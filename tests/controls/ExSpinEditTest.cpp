@@ -328,6 +328,9 @@ TEST_F(SpinEditTest, PaintsTheButtonWithThePressedHalfSunken) {
     Mouse(QEvent::MouseButtonRelease, 2, 2, Qt::NoButton);
     EXPECT_EQ(pressed.pixel(1, 1), shadow);
     EXPECT_EQ(pressed.pixel(w - 2, h - 3), shadow);  // the lower half stays raised
+    // Disabled, the arrows are embossed grey.
+    m_spin->SetEnabled(false);
+    EXPECT_EQ(RenderControl(button).pixel(3 * w / 4 - 1, 3 * h / 4 - 1), shadow);
 }
 
 }  // namespace
