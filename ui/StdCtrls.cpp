@@ -251,7 +251,9 @@ void TCustomEdit::Dispatch(TMessage& message) {
     case win::WM_PASTE: slot = "paste"; break;
     default: TWidgetControl::Dispatch(message); return;
     }
-    // Every editor widget (line, plain text, rich text) has these slots.
+    // A read-only edit gives its text away but takes none; the slots themselves (every
+    // editor widget has them) do not ask.
+    if (m_readOnly && message.Msg != win::WM_COPY) return;
     QMetaObject::invokeMethod(Widget(), slot);
 }
 
