@@ -1,10 +1,14 @@
 #include "server/ServerClasses.h"
 
 #include "archive/ZipArch.h"
+#include "controls/DirectoryEdit.h"
 #include "controls/ExConst.h"
 #include "controls/ExHook.h"
+#include "controls/ExLabel.h"
+#include "controls/ExSpeedButton.h"
 #include "controls/ExSpinEdit.h"
 #include "controls/ExSplitter.h"
+#include "controls/ExTrayIcon.h"
 #include "controls/FileUtil.h"
 #include "controls/Placemnt.h"
 #include "engine/FtpSrv.h"
@@ -65,6 +69,10 @@ void RegisterServerClasses() {
     RegisterExSpinEditClasses();
     RegisterExHookClasses();
     RegisterExSplitterClasses();
+    RegisterExSpeedButtonClasses();
+    RegisterExLabelClasses();
+    RegisterExTrayIconClasses();
+    RegisterDirectoryEditClasses();
     RegisterFileUtilClasses();
     RegisterPlacementClasses();
     RegisterExCursors();

@@ -3,6 +3,7 @@
 #include "ui/Controls.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QWidget>
 #include <algorithm>
 
@@ -43,6 +44,11 @@ TShiftState KeysToShiftState(WPARAM keys) {
     if (keys & MK_RBUTTON) shift |= ssRight;
     if (keys & MK_MBUTTON) shift |= ssMiddle;
     return shift;
+}
+
+TPoint GetCursorPos() {
+    QPoint p = QCursor::pos();
+    return TPoint{p.x(), p.y()};
 }
 
 TShiftState KeyboardStateToShiftState() {

@@ -8,6 +8,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QPointer>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include "tests/ui/UiTestSupport.h"
@@ -130,4 +132,45 @@ TEST(WinControl, AListViewsItemDelegateGoesWithItsWidget) {
     ASSERT_FALSE(delegate.isNull());
     delete form;
     EXPECT_TRUE(delegate.isNull());
+}
+
+// The editing keys reach an edit as WM_PASTE and WM_CUT, which a read-only edit ignores,
+// and a control can refuse what the user's edit would make of its text.
+TEST(WinControl, EditingKeysBecomeClipboardMessagesThatReadOnlyEditsIgnore) {
+    class TNoDigits : public TEdit {
+    public:
+        using TEdit::TEdit;
+        int pastes = 0;
+
+    protected:
+        bool CanEditText(const std::string& text) override {
+            return text.find_first_of("0123456789") == std::string::npos;
+        }
+        void Dispatch(TMessage& message) override {
+            if (message.Msg == win::WM_PASTE) ++pastes;
+            TEdit::Dispatch(message);
+        }
+    };
+    EnsureApplication();
+    TForm form(nullptr);
+    auto* edit = new TNoDigits(&form);
+    edit->SetParent(&form);
+    form.Show();
+    auto press = [&](int key, Qt::KeyboardModifiers modifiers, const char* text) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, QString::fromLatin1(text));
+        QApplication::sendEvent(edit->Widget(), &event);
+    };
+    QGuiApplication::clipboard()->setText("abc");
+    press(Qt::Key_V, Qt::ControlModifier, "\x16");
+    EXPECT_EQ(edit->pastes, 1);
+    EXPECT_EQ(edit->Text(), "abc");  // pasted once, by the message
+    QGuiApplication::clipboard()->setText("12");
+    press(Qt::Key_V, Qt::ControlModifier, "\x16");
+    EXPECT_EQ(edit->Text(), "abc");  // refused
+    edit->SelectAll();
+    edit->SetReadOnly(true);
+    press(Qt::Key_X, Qt::ControlModifier, "\x18");
+    QGuiApplication::clipboard()->setText("xyz");
+    edit->Perform(win::WM_PASTE);
+    EXPECT_EQ(edit->Text(), "abc");
 }
