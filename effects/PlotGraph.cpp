@@ -1,6 +1,7 @@
 // TPlotGraph: the data, the scaling, the mouse and the value box. The scale is computed
-// in extended precision, as the graph's real arithmetic always was, so that results on
-// a tie (5.5 / 5, 27.5 / 5) round the same way.
+// in extended (80-bit) precision: a value times 1.1 lands exactly on a tie there
+// (175 x 1.1 / 5 = 38.5, which rounds to 38) where doubles land a hair above it (39), and
+// a scale must not move by a step with the precision of the machine's doubles.
 #include "effects/PlotGraph.h"
 
 #include <algorithm>

@@ -110,6 +110,8 @@ public:
 
     // The value at (Series, Point), 0 outside 1-100.
     double Value(int Series, int Point) const;
+    // The record. Callers may set titles, labels and legends in it; a drawing holds the
+    // counts and offsets within their ranges.
     TGraphData& Data() { return *m_data; }
     const TGraphData& Data() const { return *m_data; }
     bool HasNegative() const { return m_hasNegative; }
