@@ -115,14 +115,10 @@ public:
     TGraphData& Data() { return *m_data; }
     const TGraphData& Data() const { return *m_data; }
     bool HasNegative() const { return m_hasNegative; }
-    int SavedYOffset() const { return m_savedYOffset; }
-    double SavedYStep() const { return m_savedYStep; }
-    int SavedYLegends() const { return m_savedYLegends; }
     bool LegendDragging() const { return m_legendDragging; }
     bool InfoShown() const { return m_infoShown; }
     int InfoPoint() const { return m_infoPoint; }
     int InfoSeries() const { return m_infoSeries; }
-    const std::string& SchemeFileName() const { return m_schemeFileName; }
 
     // Published. No setter draws: a change shows at the next drawing.
     int ColorScheme() const { return m_colorScheme; }
