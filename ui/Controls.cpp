@@ -3,6 +3,7 @@
 #include "ui/Controls.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QWidget>
 #include <algorithm>
 
@@ -151,6 +152,11 @@ void TControl::SetVisible(bool visible) {
 
 bool TControl::Showing() const {
     return m_visible && m_parent && m_parent->Showing();
+}
+
+void TControl::Show() {
+    if (m_parent) m_parent->ShowControl(this);
+    SetVisible(true);
 }
 
 void TControl::SetEnabled(bool enabled) {
@@ -496,6 +502,39 @@ void TControlCanvas::Bind() {
     OnChange = [window](TObject*) {
         if (window->HandleAllocated()) window->Widget()->update();
     };
+}
+
+TWindowCanvas::TWindowCanvas(TWinControl* window) {
+    window->Widget();
+    QImage* image = window->BackingImage();
+    if (!image) return;
+    Attach(image);
+    OnChange = [window](TObject*) {
+        if (window->HandleAllocated()) window->Widget()->update();
+    };
+}
+
+TPoint GetCursorPos() {
+    QPoint p = QCursor::pos();
+    return TPoint{p.x(), p.y()};
+}
+
+void SetWindowCursor(TWinControl* window, TCursor cursor) {
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    switch (cursor) {
+    case crSizeWE: shape = Qt::SizeHorCursor; break;
+    case crSizeNS: shape = Qt::SizeVerCursor; break;
+    case crSizeNWSE: shape = Qt::SizeFDiagCursor; break;
+    case crSizeNESW: shape = Qt::SizeBDiagCursor; break;
+    case crSizeAll: shape = Qt::SizeAllCursor; break;
+    case crIBeam: shape = Qt::IBeamCursor; break;
+    case crCross: shape = Qt::CrossCursor; break;
+    case crHandPoint: shape = Qt::PointingHandCursor; break;
+    case crHourGlass: shape = Qt::WaitCursor; break;
+    case crNoDrop: shape = Qt::ForbiddenCursor; break;
+    default: break;
+    }
+    window->Widget()->setCursor(shape);
 }
 
 TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner) {}

@@ -114,7 +114,9 @@ public:
     void SetAlign(TAlign align);
     bool Visible() const { return m_visible; }
     virtual void SetVisible(bool visible);
-    void Show() { SetVisible(true); }
+    // Makes the control visible, after telling its parents that it is to be seen (a
+    // page control shows the page).
+    void Show();
     void Hide() { SetVisible(false); }
     // Visible and every parent visible and showing.
     virtual bool Showing() const;
@@ -264,6 +266,16 @@ private:
     TControl* m_control;
 };
 
+class TWinControl;
+
+// GetWindowDC: a canvas on a window's whole surface, frame included, in window
+// coordinates; what it draws shows at once. Not attached while the window has no
+// surface yet.
+class TWindowCanvas : public TCanvas {
+public:
+    explicit TWindowCanvas(TWinControl* window);
+};
+
 class TWinControl : public TControl {
 public:
     explicit TWinControl(TComponent* owner);
@@ -286,6 +298,11 @@ public:
     // Destroys and creates the window again (hooks see WM_DESTROY and the new handle);
     // the widget and its state stay.
     void RecreateWnd();
+    // SetWindowPos with SWP_FRAMECHANGED: asks WM_NCCALCSIZE again and repaints the
+    // window, frame included.
+    void FrameChanged();
+    // A child (or a child's child) is to be seen; the default passes the news up.
+    virtual void ShowControl(TControl* control);
 
     // Focus and tab order.
     virtual bool CanFocus() const;
@@ -397,6 +414,7 @@ private:
     QRegion m_invalid;
     QMargins m_inset;
     QEvent* m_qtEvent = nullptr;
+    UINT m_qtMessage = 0;  // the message made from m_qtEvent
     bool m_passToQt = false;
     bool m_tabStop = false;
     int m_alignLevel = 0;
@@ -443,6 +461,11 @@ void SetCaptureControl(TControl* control);
 TWinControl* FindControl(win::HWND handle);
 TShiftState KeysToShiftState(WPARAM keys);
 TShiftState KeyboardStateToShiftState();
+// The mouse's position on the screen (GetCursorPos).
+TPoint GetCursorPos();
+// SetCursor while the mouse is over window: its widget shows the cursor until another
+// one is set.
+void SetWindowCursor(TWinControl* window, TCursor cursor);
 
 // Paints a control (and its children) offscreen into an image, or a PNG file.
 QImage RenderControl(TControl* control);

@@ -98,8 +98,15 @@ bool TWidgetBridge::eventFilter(QObject* watched, QEvent* event) {
             event->ignore();
             return true;  // closing is the form's business, not the toolkit's
         }
-        case QEvent::WindowActivate: m_control->SendFromQt(event, win::WM_ACTIVATE, WA_ACTIVE, 0); return false;
-        case QEvent::WindowDeactivate: m_control->SendFromQt(event, win::WM_ACTIVATE, WA_INACTIVE, 0); return false;
+        // The frame hears of it first, as the window system tells a window.
+        case QEvent::WindowActivate:
+            m_control->SendFromQt(event, win::WM_NCACTIVATE, 1, 0);
+            m_control->SendFromQt(event, win::WM_ACTIVATE, WA_ACTIVE, 0);
+            return false;
+        case QEvent::WindowDeactivate:
+            m_control->SendFromQt(event, win::WM_NCACTIVATE, 0, 0);
+            m_control->SendFromQt(event, win::WM_ACTIVATE, WA_INACTIVE, 0);
+            return false;
         default: return false;
         }
     } catch (...) {

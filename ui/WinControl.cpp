@@ -193,6 +193,15 @@ void TWinControl::RecreateWnd() {
     Invalidate();
 }
 
+void TWinControl::FrameChanged() {
+    UpdateNonClient();
+    Invalidate();
+}
+
+void TWinControl::ShowControl(TControl*) {
+    if (Parent()) Parent()->ShowControl(this);
+}
+
 void TWinControl::SyncWidget() {
     if (!m_widget) return;
     m_widget->setEnabled(Enabled());
@@ -401,12 +410,15 @@ bool TWinControl::SendFromQt(QEvent* event, UINT msg, WPARAM wParam, LPARAM lPar
         return true;
     }
     QEvent* outerEvent = m_qtEvent;
+    UINT outerMsg = m_qtMessage;
     bool outerPass = m_passToQt;
     m_qtEvent = event;
+    m_qtMessage = msg;
     m_passToQt = false;
     LRESULT r = win::SendMessage(m_handle, msg, wParam, lParam);
     bool pass = m_passToQt;
     m_qtEvent = outerEvent;
+    m_qtMessage = outerMsg;
     m_passToQt = outerPass;
     if (result) *result = r;
     return pass;
@@ -471,7 +483,9 @@ void TWinControl::Dispatch(TMessage& message) {
 
 void TWinControl::DefaultHandler(TMessage& message) {
     // A message made from a Qt event ends here: the widget gets the event after all.
-    if (m_qtEvent) m_passToQt = true;
+    // Other messages sent while it is handled (CM_WANTSPECIALKEY for a key) say nothing
+    // about the event.
+    if (m_qtEvent && message.Msg == m_qtMessage) m_passToQt = true;
     if (message.Msg == win::WM_NCHITTEST) message.Result = HTCLIENT;
 }
 
