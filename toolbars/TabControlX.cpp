@@ -123,7 +123,10 @@ void TCustomTabControlX::SetImages(TCustomImageList* Value) {
 
 void TCustomTabControlX::Notification(TComponent* AComponent, TOperation Operation) {
     TCustomTabControl::Notification(AComponent, Operation);
-    if (Operation == TOperation::opRemove && AComponent == m_images && !IsDestroying()) SetImages(nullptr);
+    if (Operation != TOperation::opRemove || AComponent != m_images) return;
+    // The list is on its way out and has let go of its links already: only forget it.
+    m_images = nullptr;
+    if (!IsDestroying()) Perform(TCM_SETIMAGELIST, 0, 0);
 }
 
 void TCustomTabControlX::ImageListChange(TObject*) {

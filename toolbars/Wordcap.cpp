@@ -48,17 +48,18 @@ TCompanyText::~TCompanyText() = default;
 
 void TCompanyText::SetCaption(const std::string& Value) {
     if (Value == m_caption) return;
-    // The document text as it stands, before this part's change hides it differently.
-    const std::string document = m_owner->CaptionText()->Caption();
-    m_caption = Value;
-    m_owner->SetFormText(document);
-    m_owner->DesignChanged();
+    Recompose([&] { m_caption = Value; });
 }
 
 void TCompanyText::SetVisible(bool Value) {
     if (Value == m_visible) return;
+    Recompose([&] { m_visible = Value; });
+}
+
+void TCompanyText::Recompose(const std::function<void()>& Change) {
+    // The document text as it stands, before the change hides it differently.
     const std::string document = m_owner->CaptionText()->Caption();
-    m_visible = Value;
+    Change();
     m_owner->SetFormText(document);
     m_owner->DesignChanged();
 }

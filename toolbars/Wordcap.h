@@ -48,6 +48,8 @@ public:
 
 protected:
     virtual std::string GetCaption() const { return m_caption; }
+    // Makes a change and composes the form's caption again around the same document.
+    void Recompose(const std::function<void()>& Change);
     TPaintedCaption* m_owner;
     std::string m_caption;
 

@@ -85,7 +85,7 @@ void RenderTabPages(const std::string& OutDir) {
 std::unique_ptr<TForm> CaptionWindow(bool Active) {
     auto form = std::make_unique<TForm>(nullptr);
     form->SetBorderIcons((1u << biSystemMenu) | (1u << biMinimize) | (1u << biMaximize));
-    form->SetBounds(0, 0, 420, 70);
+    form->SetBounds(0, 0, 420, 40);
     form->SetCaption("Report.txt");
     auto* caption = new TPaintedCaption(form.get());
     caption->CompanyText()->SetCaption("Kestrilon");
@@ -102,14 +102,15 @@ std::unique_ptr<TForm> CaptionWindow(bool Active) {
 
 void RenderCaptionBar(const std::string& OutDir) {
     RegisterToolbarsTestClasses();
-    QImage page(440, 420, QImage::Format_RGB32);
+    QImage page(440, 400, QImage::Format_RGB32);
     page.fill(QColor(192, 192, 192));
     QPainter painter(&page);
     int y = 8;
     for (bool active : {true, false}) {
         auto form = CaptionWindow(active);
-        painter.drawImage(10, y, RenderControl(form.get()));
-        y += 80;
+        QImage window = RenderControl(form.get());
+        painter.drawImage(10, y, window);
+        y += window.height() + 8;
     }
     // The office label: off, hot, hot and pressed.
     TForm labels(nullptr);

@@ -234,9 +234,16 @@ TEST_F(PageControlXTest, ImagesGoToThePagesOwnTabs) {
     b->SetTabVisible(true);
     EXPECT_EQ(TabImage(1), 0);
     pages->WindowProc = inner;
-    // A freed image list leaves no reference behind.
     pages->SetImages(nullptr);
     EXPECT_EQ(pages->Perform(TCM_GETIMAGELIST), 0);
+    // A freed image list leaves no reference behind.
+    auto* freed = new TImageList(form.get());
+    FillSampleImages(freed);
+    pages->SetImages(freed);
+    delete freed;
+    EXPECT_EQ(pages->Images(), nullptr);
+    EXPECT_EQ(pages->Perform(TCM_GETIMAGELIST), 0);
+    RenderControl(pages);
 }
 
 TEST_F(PageControlXTest, ToolTipsNameThePageUnderTheMouseByItsTab) {
