@@ -1,6 +1,6 @@
 // The common controls: the list view (report style with columns, items with sub-items,
 // grid lines, row select), the rich edit (lines, coloured selections, scrolling and the
-// line messages) and the status bar (panels, or one simple text).
+// line messages), the status bar (panels, or one simple text) and the tab control.
 #pragma once
 
 #include <memory>

@@ -124,6 +124,34 @@ TEST_F(WordcapTest, DestroyingLeavesTheDocumentAloneAndTheWindowSystemsFrame) {
     EXPECT_FALSE(form->DrawnFrame());
 }
 
+TEST_F(WordcapTest, FontKindsStartFromTheCaptionFont) {
+    TPaintedCaption* caption = MakeCaption("Co", "");
+    TCompanyText* part = caption->CompanyText();
+    const TFontStyles bold = 1u << fsBold, italic = 1u << fsItalic;
+    EXPECT_EQ(part->FontKind(), fkSystem);
+    EXPECT_EQ(part->Font()->Name(), caption->CaptionFont()->Name());
+    EXPECT_EQ(caption->CaptionFont()->Style(), bold);  // the system's caption font is bold
+    part->SetFontKind(fkSystemBI);
+    EXPECT_EQ(part->Font()->Style(), bold | italic);
+    // A font of one's own is a custom kind.
+    TFont own;
+    own.SetName("Courier New");
+    own.SetHeight(-20);
+    part->SetFont(&own);
+    EXPECT_EQ(part->FontKind(), fkCustom);
+    EXPECT_EQ(part->Font()->Name(), "Courier New");
+    // With the automatic height it keeps the kind and takes the caption's height.
+    part->SetFontKind(fkAutoHeight);
+    part->SetFont(&own);
+    EXPECT_EQ(part->FontKind(), fkAutoHeight);
+    TCanvas canvas;
+    canvas.Font()->Assign(part->Font());
+    const TTextMetric fitted = canvas.TextMetrics();
+    canvas.Font()->Assign(caption->CaptionFont());
+    const TTextMetric system = canvas.TextMetrics();
+    EXPECT_LE(std::abs((fitted.tmHeight - fitted.tmInternalLeading) - (system.tmHeight - system.tmInternalLeading)), 1);
+}
+
 TEST(WordcapFit, TheCompanyGoesFirstThenTheApplicationName) {
     const int widths[3] = {30, 40, 50};
     const bool all[3] = {true, true, true};
