@@ -46,6 +46,11 @@ TShiftState KeysToShiftState(WPARAM keys) {
     return shift;
 }
 
+TPoint GetCursorPos() {
+    QPoint p = QCursor::pos();
+    return TPoint{p.x(), p.y()};
+}
+
 TShiftState KeyboardStateToShiftState() {
     Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
     TShiftState shift = 0;
@@ -512,11 +517,6 @@ TWindowCanvas::TWindowCanvas(TWinControl* window) {
     OnChange = [window](TObject*) {
         if (window->HandleAllocated()) window->Widget()->update();
     };
-}
-
-TPoint GetCursorPos() {
-    QPoint p = QCursor::pos();
-    return TPoint{p.x(), p.y()};
 }
 
 void SetWindowCursor(TWinControl* window, TCursor cursor) {

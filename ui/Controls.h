@@ -414,7 +414,7 @@ private:
     QRegion m_invalid;
     QMargins m_inset;
     QEvent* m_qtEvent = nullptr;
-    UINT m_qtMessage = 0;  // the message made from m_qtEvent
+    UINT m_qtMsg = 0;  // the message made from m_qtEvent
     bool m_passToQt = false;
     bool m_tabStop = false;
     int m_alignLevel = 0;
@@ -461,7 +461,7 @@ void SetCaptureControl(TControl* control);
 TWinControl* FindControl(win::HWND handle);
 TShiftState KeysToShiftState(WPARAM keys);
 TShiftState KeyboardStateToShiftState();
-// The mouse's position on the screen (GetCursorPos).
+// The mouse cursor's position on the screen.
 TPoint GetCursorPos();
 // SetCursor while the mouse is over window: its widget shows the cursor until another
 // one is set.
