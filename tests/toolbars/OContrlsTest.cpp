@@ -101,6 +101,20 @@ TEST_F(OfficeLabelTest, AnotherShapeShowsItsOwnImages) {
     EXPECT_FALSE(LoadLEDBitmap(&image, "ON3SIDEWAYS"));
 }
 
+TEST(Gauge, AnEmptyRangeIsNoneDone) {
+    RegisterToolbarsTestClasses();
+    TGauge gauge(nullptr);
+    gauge.SetProgress(40);
+    EXPECT_EQ(gauge.PercentDone(), 40);
+    gauge.SetMaxValue(0);
+    EXPECT_EQ(gauge.Progress(), 0);
+    EXPECT_EQ(gauge.PercentDone(), 0);
+    TForm form(nullptr);
+    gauge.SetParent(&form);
+    RenderControl(&gauge);  // paints without dividing by the empty range
+    gauge.SetParent(nullptr);
+}
+
 TEST(ProgressForm, ShowsTheNeedleBelowTheEndAndHidesAtIt) {
     RegisterToolbarsTestClasses();
     InitializeFmProgr();

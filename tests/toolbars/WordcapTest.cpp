@@ -250,6 +250,19 @@ TEST_F(WordcapTest, AnActiveBarHasItsGradientAndAnInactiveOneAFlatColour) {
     EXPECT_EQ(inactive.pixel(text.Right - 1, bar.Top), ToQColor(clInactiveCaption).rgb());
 }
 
+TEST_F(WordcapTest, OneColourIsTheStartColourAcrossTheBar) {
+    TPaintedCaption* caption = MakeCaption("", "");
+    caption->SetColor(clRed);
+    caption->SetEnabled(geAlways);
+    caption->SetNumColors(1);
+    const TRect bar = FormCaptionArea(form->Width(), form->Height(), form->BorderStyle(), false);
+    const TCaptionButtons buttons = FormCaptionButtons(form->BorderStyle(), form->BorderIcons());
+    const TRect text = FormCaptionTextArea(bar, buttons, FormCaptionButtonWidth(form->BorderStyle()));
+    QImage image = RenderControl(form.get());
+    EXPECT_EQ(image.pixel(text.Left, bar.Top), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(text.Right - 1, bar.Top), qRgb(255, 0, 0));
+}
+
 TEST_F(WordcapTest, OnDrawCaptionMayMoveTheText) {
     TPaintedCaption* caption = MakeCaption("", "");
     caption->CaptionText()->SetColorActive(clLime);
