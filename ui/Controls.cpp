@@ -3,6 +3,7 @@
 #include "ui/Controls.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QWidget>
 #include <algorithm>
 
@@ -43,6 +44,11 @@ TShiftState KeysToShiftState(WPARAM keys) {
     if (keys & MK_RBUTTON) shift |= ssRight;
     if (keys & MK_MBUTTON) shift |= ssMiddle;
     return shift;
+}
+
+TPoint GetCursorPos() {
+    QPoint p = QCursor::pos();
+    return TPoint{p.x(), p.y()};
 }
 
 TShiftState KeyboardStateToShiftState() {
@@ -95,7 +101,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     m_width = width;
     m_height = height;
     BoundsChanged(old);
-    if (m_parent && m_align != alNone) m_parent->Realign();
+    if (m_parent) m_parent->AlignControl(this);
     if (old.Width() != width || old.Height() != height) Resize();
 }
 
@@ -145,7 +151,7 @@ void TControl::SetVisible(bool visible) {
     Perform(CM_VISIBLECHANGED, visible ? 1 : 0);
     if (m_parent) {
         m_parent->InvalidateRect(BoundsRect());
-        if (m_align != alNone) m_parent->Realign();
+        m_parent->AlignControl(this);
     }
 }
 

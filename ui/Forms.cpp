@@ -463,8 +463,10 @@ win::LRESULT TApplication::AppWndProc(win::HWND window, win::UINT msg, win::WPAR
     auto* app = reinterpret_cast<TApplication*>(win::GetWindowLongPtr(window, win::GWLP_USERDATA));
     if (!app) return 0;
     TMessage message{msg, wParam, lParam, 0};
-    for (auto it = app->m_hooks.rbegin(); it != app->m_hooks.rend(); ++it)
-        if ((*it)(message)) return message.Result;
+    // A copy: a hook may unhook itself or others while the message runs.
+    auto hooks = app->m_hooks;
+    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it)
+        if (it->second(message)) return message.Result;
     if (msg == CM_ACTIVATE && app->OnActivate) app->OnActivate(app);
     if (msg == CM_DEACTIVATE && app->OnDeactivate) app->OnDeactivate(app);
     return message.Result;
@@ -476,8 +478,15 @@ void TApplication::SetActive(bool active) {
     win::SendMessage(m_handle, active ? CM_ACTIVATE : CM_DEACTIVATE, 0, 0);
 }
 
-void TApplication::HookMainWindow(TWindowHook hook) {
-    m_hooks.push_back(std::move(hook));
+int TApplication::HookMainWindow(TWindowHook hook) {
+    int id = m_nextHookId++;
+    m_hooks.emplace_back(id, std::move(hook));
+    return id;
+}
+
+void TApplication::UnhookMainWindow(int id) {
+    m_hooks.erase(std::remove_if(m_hooks.begin(), m_hooks.end(), [id](const auto& h) { return h.first == id; }),
+                  m_hooks.end());
 }
 
 void TApplication::UnhookMainWindow() {

@@ -197,8 +197,10 @@ public:
     // Shows the exception being handled through OnException or a message box.
     void HandleException(TObject* sender);
     void ShowException(const Exception& e);
-    void HookMainWindow(TWindowHook hook);
-    void UnhookMainWindow();
+    // Hooks run newest first; each is known by the number HookMainWindow returns.
+    int HookMainWindow(TWindowHook hook);
+    void UnhookMainWindow(int id);
+    void UnhookMainWindow();  // the newest
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
 
     TMessageEvent OnMessage;
@@ -218,7 +220,8 @@ private:
     bool m_terminated = false;
     bool m_showHint = true;
     std::unique_ptr<QSocketNotifier> m_notifier;
-    std::vector<TWindowHook> m_hooks;
+    std::vector<std::pair<int, TWindowHook>> m_hooks;
+    int m_nextHookId = 1;
 };
 
 class TScreen : public TComponent {

@@ -77,6 +77,9 @@ public:
     void Clear() { SetText(""); }
     bool Modified() const { return m_modified; }
     void SetModified(bool value) { m_modified = value; }
+    // bsSingleBorder: the edit draws its own sunken frame; bsNoBorder: just the text.
+    TBorderStyle BorderStyle() const { return m_borderStyle; }
+    void SetBorderStyle(TBorderStyle value);
 
     TNotifyEvent OnChange;
 
@@ -94,6 +97,7 @@ protected:
 private:
     int m_maxLength = 0;
     char m_passwordChar = 0;
+    TBorderStyle m_borderStyle = bsSingleBorder;
 };
 
 class TEdit : public TCustomEdit {
