@@ -121,6 +121,7 @@ void TToolbarX::WMNCHitTest(TMessage& Message) {
         return;
     }
     int width = Width(), height = Height();
+    Message.Result = HTNOWHERE;
     if (q.Y >= 0 && q.Y <= frame) Message.Result = HTTOP;
     else if (q.Y >= height - frame - 1 && q.Y < height) Message.Result = HTBOTTOM;
     else if (q.X >= 0 && q.X <= frame) Message.Result = HTLEFT;
