@@ -523,7 +523,6 @@ private:
     bool m_dragging = false;
     bool m_inClick = false;
     bool m_arrowPressed = false;
-    bool* m_destroyed = nullptr;  // set by the destructor while a click runs
 };
 
 // Of the mouse messages pending after a drop-down menu closed (each a queued message,

@@ -85,24 +85,6 @@ bool IsPressOn(const win::MSG& msg, const TControl* button) {
            PtInRect(button->BoundsRect(), PointFromLParam(msg.lParam));
 }
 
-// Tells a method whether a handler it called freed the button; nested methods each see it.
-class TDestroyGuard {
-public:
-    explicit TDestroyGuard(bool*& slot) : m_slot(slot), m_outer(slot) { slot = &m_destroyed; }
-    ~TDestroyGuard() {
-        if (!m_destroyed) m_slot = m_outer;
-        else if (m_outer) *m_outer = true;
-    }
-    TDestroyGuard(const TDestroyGuard&) = delete;
-    TDestroyGuard& operator=(const TDestroyGuard&) = delete;
-    bool Destroyed() const { return m_destroyed; }
-
-private:
-    bool*& m_slot;
-    bool* m_outer;
-    bool m_destroyed = false;
-};
-
 }  // namespace
 
 std::vector<win::MSG> MouseMessagesToRepost(const std::vector<win::MSG>& Pending, const TControl* Button) {
@@ -181,7 +163,6 @@ TToolbarButtonX::TToolbarButtonX(TComponent* Owner) : TGraphicControl(Owner) {
 }
 
 TToolbarButtonX::~TToolbarButtonX() {
-    if (m_destroyed) *m_destroyed = true;
     TButtonUnit& unit = TButtonUnit::Get();
     if (unit.HoverButton == this) {
         unit.HoverTimer->SetEnabled(false);
@@ -369,15 +350,15 @@ void TToolbarButtonX::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         Redraw();
     }
     // A press on a menu's arrow opens the menu at once; anything else waits for the release.
-    TDestroyGuard guard(m_destroyed);
-    try {
-        if (m_arrowPressed) Click();
-        else m_dragging = true;
-    } catch (...) {
-        if (!guard.Destroyed()) m_arrowPressed = false;
-        throw;
+    if (m_arrowPressed) {
+        struct TArrowReleased {
+            bool& Pressed;
+            ~TArrowReleased() { Pressed = false; }
+        } released{m_arrowPressed};
+        Click();
+    } else {
+        m_dragging = true;
     }
-    if (!guard.Destroyed()) m_arrowPressed = false;
 }
 
 void TToolbarButtonX::MouseMove(TShiftState Shift, int X, int Y) {
@@ -431,17 +412,12 @@ void TToolbarButtonX::Click() {
         Redraw();
     }
     MouseLeft();
-    {
-        // The handler may free the button: nothing of it is touched afterwards then.
-        TDestroyGuard guard(m_destroyed);
-        try {
-            if (!m_dropdownMenu || (m_dropdownCombo && !m_arrowPressed)) TGraphicControl::Click();
-            else DropMenu();
-        } catch (...) {
-            if (!guard.Destroyed()) EndClick();
-            throw;
-        }
-        if (guard.Destroyed()) return;
+    try {
+        if (!m_dropdownMenu || (m_dropdownCombo && !m_arrowPressed)) TGraphicControl::Click();
+        else DropMenu();
+    } catch (...) {
+        EndClick();
+        throw;
     }
     EndClick();
 }
