@@ -5,6 +5,7 @@
 #include "engine/FtpSrv.h"
 #include "server/FTPServerMainF.h"
 #include "server/SetupFormF.h"
+#include "toolbars/DockBars.h"
 #include "toolbars/TRECode.h"
 #include "toolbars/frstatus.h"
 #include "ui/TypInfo.h"
@@ -60,6 +61,7 @@ void RegisterServerClasses() {
     RegisterExSpinEditClasses();
     RegisterTRECodeClasses();
     RegisterFrStatusClasses();
+    RegisterDockBarsClasses();
     // The windows, so that they carry their class names (the single-instance check
     // looks for the main window's).
     TClassRegistrar<TFtpServerForm>("TFtpServerForm", "TForm");

@@ -316,7 +316,6 @@ private:
     int m_boundsLock = 0;
     int m_dockingCount = 0;
     std::vector<TControl*> m_orderList;
-    std::vector<TControlGroup> m_controlGroups;
     std::vector<std::uint32_t> m_lineSeparators;
     bool m_closePushed = false;
 };

@@ -86,6 +86,7 @@ bool MainWindowHook(TCustomForm* form, TMessage& message) {
 }  // namespace
 
 void ShowHideFloatingToolbars(TCustomForm* Form, bool Show) {
+    if (Form->IsDestroying()) return;
     bool hide = !Show || !Form->Visible() || Form->WindowState() == wsMinimized;
     for (int i = 0; i < Form->ComponentCount(); ++i)
         if (auto* bar = dynamic_cast<TToolbarX*>(Form->Components(i))) bar->SetHiddenOffScreen(!bar->DockedTo() && hide);
@@ -481,7 +482,6 @@ TSize TToolbarX::ArrangeControls(bool Moving, bool Resizing, int WrapWidth, TDoc
             extent = std::max(extent, x);
         }
     }
-    if (Moving) m_controlGroups = std::move(groups);
 
     int along = extent + margins.AlongEnd;
     int across = y + line + margins.CrossEnd;

@@ -6,6 +6,9 @@
 // release inside it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
 #include <functional>
 #include <map>
 
@@ -99,6 +102,26 @@ TEST(DragLoop, DraggedOutOfItsDockAToolbarFloatsAtTheOutline) {
     EXPECT_EQ(bar->BoundsRect(), Bounds(300 - 5, 250 - 9, 62, 48));
     EXPECT_EQ(bar->FloatingRect(), bar->BoundsRect());
     EXPECT_EQ(f.Top->Height(), 0);
+    f.ExpectLeftNothingBehind();
+}
+
+TEST(DragLoop, TheToolkitsMouseEventsDriveItToo) {
+    DragFixture f;
+    TToolbarX* bar = f.Floating();
+    QWidget* widget = bar->Widget();
+    auto send = [widget](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+        QPointF local = widget->mapFromGlobal(QPointF(global));
+        QMouseEvent event(type, local, QPointF(global), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    };
+    // While the loop runs, the toolkit delivers the moves and the release to the toolbar.
+    f.Probe.Post([&] {
+        send(QEvent::MouseMove, QPoint(300, 250), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, QPoint(300, 250), Qt::NoButton);
+    });
+    send(QEvent::MouseButtonPress, QPoint(150 + 14, 150 + 14), Qt::LeftButton);  // on the caption
+    f.Run();
+    EXPECT_EQ(bar->BoundsRect(), Bounds(300 - 14, 250 - 14, 62, 48));
     f.ExpectLeftNothingBehind();
 }
 

@@ -110,7 +110,7 @@ void RenderDocks(const std::string& OutDir) {
     TBitmap background;
     background.SetSize(32, 32);
     for (int y = 0; y < 32; ++y) {
-        background.Canvas()->Pen()->SetColor(RGB(200 + y, 208 + y, 224 + y / 2));
+        background.Canvas()->Pen()->SetColor(RGB(150 + 3 * y, 170 + 2 * y, 215 + y));
         background.Canvas()->MoveTo(0, y);
         background.Canvas()->LineTo(32, y);
     }
