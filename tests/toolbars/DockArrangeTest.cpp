@@ -108,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DockDrop,
                                          DropCase{21, 0, false}, DropCase{22, 1, true}, DropCase{31, 1, true},
                                          DropCase{32, 1, false}, DropCase{47, 1, false}, DropCase{48, 2, true},
                                          DropCase{57, 2, true}, DropCase{58, 2, false},
-                                         DropCase{100000, 2, false}));
+                                         DropCase{100000, 2, false}),
+                         [](const testing::TestParamInfo<DropCase>& info) { return "At" + std::to_string(info.param.pos); });
 
 // --- A real dock ----------------------------------------------------------------
 

@@ -310,9 +310,15 @@ TEST_P(DropIntoRows, ADropOpensAJoinsOrAddsARow) {
     EXPECT_EQ(bar->DockPos(), 200 - 13);
 }
 
+std::string DropCaseName(std::size_t index) {
+    const char* names[] = {"NewFirstRow", "JoinsTheRow", "NewLastRow"};
+    return names[index];
+}
+
 // The outline's middle across the rows lies 6 below the cursor.
 INSTANTIATE_TEST_SUITE_P(Cases, DropIntoRows,
-                         testing::Values(DropCase{-5, 0, 1}, DropCase{13, 0, 0}, DropCase{29, 1, 0}));
+                         testing::Values(DropCase{-5, 0, 1}, DropCase{13, 0, 0}, DropCase{29, 1, 0}),
+                         [](const testing::TestParamInfo<DropCase>& info) { return DropCaseName(info.index); });
 
 TEST(DragLoop, ADoubleClickFloatsAToolbarAndDocksItBackFirstInItsDefaultDock) {
     DragFixture f;

@@ -57,7 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
                     HitCase{30, 3, HTTOP}, HitCase{30, 44, HTBOTTOM}, HitCase{30, 47, HTBOTTOM},
                     HitCase{0, 30, HTLEFT}, HitCase{3, 30, HTLEFT}, HitCase{58, 30, HTRIGHT},
                     HitCase{61, 30, HTRIGHT}, HitCase{0, 47, HTBOTTOM},
-                    HitCase{30, 18, HTNOWHERE}));  // the line under the caption
+                    HitCase{30, 18, HTNOWHERE}),  // the line under the caption
+    [](const testing::TestParamInfo<HitCase>& info) {
+        return "At" + std::to_string(info.param.x) + "_" + std::to_string(info.param.y);
+    });
 
 TEST(FloatingFrame, WithoutCloseButtonTheWholeCaptionDrags) {
     FloatingFixture f;

@@ -69,7 +69,10 @@ TEST_P(GlyphStrip, TellsHowManyImagesItHolds) {
 INSTANTIATE_TEST_SUITE_P(Sizes, GlyphStrip,
                          testing::Values(GlyphCase{80, 16, 5}, GlyphCase{96, 16, 1}, GlyphCase{32, 16, 2},
                                          GlyphCase{16, 16, 1}, GlyphCase{20, 16, 3},  // not square images
-                                         GlyphCase{16, 0, 3}, GlyphCase{0, 0, 3}));  // empty: nothing to tell
+                                         GlyphCase{16, 0, 3}, GlyphCase{0, 0, 3}),  // empty: nothing to tell
+                         [](const testing::TestParamInfo<GlyphCase>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 TEST(ToolbarButton, NumGlyphsAboveFiveIsFive) {
     ButtonFixture f;
