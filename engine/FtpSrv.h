@@ -233,11 +233,16 @@ private:
     void RetrSessionClosed(TFtpCtrlSocket* Client, win::WORD Error);
     // Marks the transfer failed and has its data connection aborted from the loop.
     void AbortTransfer(TFtpCtrlSocket* Client, const std::string& ErrorText);
+    // Marks a transfer whose data connection closes without ever having been made as
+    // failed, so that its end writes nothing and reports the failure.
+    void FailUnopenedSession(TFtpCtrlSocket* Client);
+    // Clears what a transfer leaves on its client, so that the next one can start.
     void EndDataSession(TFtpCtrlSocket* Client);
 
     // Listings (FtpSrvData.cpp).
     void DirectoryCommand(TFtpCtrlSocket* Client, std::string& Params, std::string& Answer, bool Detailed);
-    void BuildDirList(TFtpCtrlSocket* Client, const std::string& Directory, bool Detailed, TStream& Stream);
+    void BuildDirList(TFtpCtrlSocket* Client, const std::string& Directory, bool Detailed, bool ShowHidden,
+                      TStream& Stream);
 
     win::HWND m_window = 0;
     TWSocket* m_servSocket = nullptr;  // owned as a component
@@ -252,12 +257,21 @@ private:
 
 // --- Listing helpers ------------------------------------------------------------------
 
+// The path argument of a LIST or NLST behind its leading options (words that begin with
+// '-', as in "-la dir"); ShowHidden tells whether one of them holds an 'a'.
+std::string WithoutListOptions(const std::string& Params, bool& ShowHidden);
 // The search pattern a LIST or NLST of Directory (the argument after BuildFilePath)
 // lists: the current folder's "*.*" without an argument, a folder's "*.*" for an argument
-// ending in '\', else the argument itself. The folder listed is its ExtractFilePath.
+// that names a folder (with or without its closing '\'), else the argument itself (a
+// file or a wildcard pattern). The folder listed is its ExtractFilePath.
 std::string DirListPattern(TFtpCtrlSocket* Client, const std::string& Directory);
-// One UNIX-style listing line for a directory entry, with its CRLF; empty for hidden
-// entries and volume labels. CurrentYear decides between time and year.
-std::string FormatDirEntry(const TSearchRec& Entry, const std::string& Directory, int CurrentYear);
+// Whether a listing shows the entry: never a volume label, a hidden entry only with
+// ShowHidden (LIST -a).
+bool IsListedEntry(const TSearchRec& Entry, bool ShowHidden);
+// One UNIX-style listing line for a directory entry, with its CRLF. CurrentYear decides
+// between time and year. A shortcut is shown with its target, followed as a path of
+// Client (none: unconfined).
+std::string FormatDirEntry(const TSearchRec& Entry, const std::string& Directory, int CurrentYear,
+                           TFtpCtrlSocket* Client = nullptr);
 // True for a drive root ("C:\"), "\" and a path the file system finds as a directory.
 bool IsDirectoryPath(const std::string& Path);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/SolveLNK.h"
 #include "ui/Streams.h"
 
 namespace {
@@ -115,6 +116,14 @@ void TFtpCtrlSocket::SendReply(const std::string& Msg) {
 void TFtpCtrlSocket::AttachHandle(win::SOCKET handle) {
     TCustomWSocket::AttachHandle(handle);
     m_peerAddrText = TCustomWSocket::PeerAddressText();
+    // Clients send the Telnet sync in front of ABOR as urgent data. Out of line, the
+    // system would take that byte out of the stream and leave half a Telnet sequence
+    // that eats the command's first letter; inline, the dispatcher drops the sequence.
+    if (HSocket() == win::INVALID_SOCKET) return;
+    int on = 1;
+    if (win::setsockopt(HSocket(), win::SOL_SOCKET, win::SO_OOBINLINE, reinterpret_cast<const char*>(&on),
+                        sizeof on) == win::SOCKET_ERROR)
+        ReportSocketError("setsockopt(SO_OOBINLINE)");
 }
 
 void TFtpCtrlSocket::TriggerSessionConnected(win::WORD error) {
@@ -333,6 +342,10 @@ std::string ConfineToHome(TFtpCtrlSocket* Client, const std::string& Path) {
 
 std::string ClientFullPath(TFtpCtrlSocket* Client, const std::string& Path) {
     return ConfineToHome(Client, BuildFullPath(Client->CurrentFolder(), BuildFilePath(Client, Path)));
+}
+
+std::string ClientShortcutTarget(TFtpCtrlSocket* Client, const std::string& Path) {
+    return ResolveShortcutChain(Path, [Client](const std::string& target) { return ConfineToHome(Client, target); });
 }
 
 std::string ShownDirectory(TFtpCtrlSocket* Client, const std::string& Directory) {

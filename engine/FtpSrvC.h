@@ -151,6 +151,8 @@ private:
     bool m_homeAsRoot = false;
     TFtpCtrlState m_ftpState = ftpcInvalid;
     bool m_transferAborted = false;
+    // Set by ABOR while it closes the data connection: the client asked for that end.
+    bool m_abortRequested = false;
     int m_userData = 0;
     std::string m_peerAddrText;
     bool m_binaryType = false;
@@ -194,6 +196,10 @@ std::string BuildFullPath(const std::string& CurrentFolder, const std::string& P
 std::string ConfineToHome(TFtpCtrlSocket* Client, const std::string& Path);
 // What a command's path argument names on the disks: the three rules above in turn.
 std::string ClientFullPath(TFtpCtrlSocket* Client, const std::string& Path);
+// The end of the shortcut chain that Path starts (Path itself when it is no shortcut),
+// every target on the way confined as any path the client names: a shortcut planted in
+// a HomeAsRoot client's folder leads nowhere outside its home.
+std::string ClientShortcutTarget(TFtpCtrlSocket* Client, const std::string& Path);
 // A folder as the client sees it: relative to the home folder for a HomeAsRoot client,
 // with forward slashes.
 std::string ShownDirectory(TFtpCtrlSocket* Client, const std::string& Directory);

@@ -422,7 +422,9 @@ int TCustomWSocket::Listen() {
         ChangeState(wsConnected);
         TriggerSessionConnected(0);
     } else {
-        if (win::listen(m_hSocket, 5) == win::SOCKET_ERROR) {
+        // A burst of clients must all find room in the queue: connections beyond the
+        // backlog are dropped by the system and retried only seconds later.
+        if (win::listen(m_hSocket, win::SOMAXCONN) == win::SOCKET_ERROR) {
             ReportSocketError("Listen");
             return -1;
         }

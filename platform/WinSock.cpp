@@ -21,6 +21,7 @@ constexpr int kSoReuseAddr = SO_REUSEADDR;
 constexpr int kSoKeepAlive = SO_KEEPALIVE;
 constexpr int kSoBroadcast = SO_BROADCAST;
 constexpr int kSoLinger = SO_LINGER;
+constexpr int kSoOobInline = SO_OOBINLINE;
 constexpr int kSoSndBuf = SO_SNDBUF;
 constexpr int kSoRcvBuf = SO_RCVBUF;
 constexpr int kSoError = SO_ERROR;
@@ -44,6 +45,7 @@ using Linger = ::linger;
 #undef SO_KEEPALIVE
 #undef SO_BROADCAST
 #undef SO_LINGER
+#undef SO_OOBINLINE
 #undef SO_SNDBUF
 #undef SO_RCVBUF
 #undef SO_ERROR
@@ -512,6 +514,7 @@ int listen(SOCKET s, int backlog) {
     SocketEntry* e = Lookup(s);
     if (!e) return SOCKET_ERROR;
     if (e->type != SOCK_STREAM) return SetError(WSAEOPNOTSUPP);
+    // The system takes a larger backlog than its own limit as that limit (SOMAXCONN).
     if (::listen(e->fd, backlog) != 0) return FailFromErrno();
     e->phase = Phase::Listening;
     e->acceptArmed = true;
@@ -638,6 +641,7 @@ bool PosixOption(int level, int name, int& posixLevel, int& posixName) {
             case SO_KEEPALIVE: posixName = posix::kSoKeepAlive; return true;
             case SO_BROADCAST: posixName = posix::kSoBroadcast; return true;
             case SO_LINGER: posixName = posix::kSoLinger; return true;
+            case SO_OOBINLINE: posixName = posix::kSoOobInline; return true;
             case SO_SNDBUF: posixName = posix::kSoSndBuf; return true;
             case SO_RCVBUF: posixName = posix::kSoRcvBuf; return true;
             case SO_ERROR: posixName = posix::kSoError; return true;

@@ -90,6 +90,7 @@ constexpr int SO_REUSEADDR = 0x0004;
 constexpr int SO_KEEPALIVE = 0x0008;
 constexpr int SO_BROADCAST = 0x0020;
 constexpr int SO_LINGER = 0x0080;
+constexpr int SO_OOBINLINE = 0x0100;
 constexpr int SO_SNDBUF = 0x1001;
 constexpr int SO_RCVBUF = 0x1002;
 constexpr int SO_ERROR = 0x1007;
@@ -101,7 +102,8 @@ constexpr int SD_SEND = 1;
 constexpr int SD_BOTH = 2;
 constexpr long FIONREAD = 0x4004667F;
 constexpr long FIONBIO = static_cast<long>(0x8004667E);
-constexpr int SOMAXCONN = 5;
+// A listen backlog that asks for the system's own maximum (which caps any larger value).
+constexpr int SOMAXCONN = 0x7FFFFFFF;
 constexpr u_long INADDR_ANY = 0x00000000;
 constexpr u_long INADDR_NONE = 0xFFFFFFFF;
 

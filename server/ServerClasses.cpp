@@ -1,7 +1,16 @@
 #include "server/ServerClasses.h"
 
 #include "archive/ZipArch.h"
+#include "controls/DirectoryEdit.h"
+#include "controls/ExConst.h"
+#include "controls/ExHook.h"
+#include "controls/ExLabel.h"
+#include "controls/ExSpeedButton.h"
 #include "controls/ExSpinEdit.h"
+#include "controls/ExSplitter.h"
+#include "controls/ExTrayIcon.h"
+#include "controls/FileUtil.h"
+#include "controls/Placemnt.h"
 #include "engine/FtpSrv.h"
 #include "server/FTPServerMainF.h"
 #include "server/SetupFormF.h"
@@ -59,6 +68,15 @@ void RegisterServerClasses() {
     RegisterFtpServer();
     RegisterZipArchiver();
     RegisterExSpinEditClasses();
+    RegisterExHookClasses();
+    RegisterExSplitterClasses();
+    RegisterExSpeedButtonClasses();
+    RegisterExLabelClasses();
+    RegisterExTrayIconClasses();
+    RegisterDirectoryEditClasses();
+    RegisterFileUtilClasses();
+    RegisterPlacementClasses();
+    RegisterExCursors();
     RegisterTRECodeClasses();
     RegisterFrStatusClasses();
     RegisterDockBarsClasses();

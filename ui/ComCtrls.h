@@ -21,13 +21,14 @@ public:
     explicit TListColumn(TCollection* collection) : TCollectionItem(collection) {}
     const std::string& Caption() const { return m_caption; }
     void SetCaption(const std::string& caption);
-    int Width() const;
+    int Width() const { return m_width; }
     void SetWidth(int width);
     TAlignment Alignment() const { return m_alignment; }
     void SetAlignment(TAlignment value);
     void Assign(const TPersistent* source) override;
 
 private:
+    friend class TListView;  // follows the widths the user gives the header
     std::string m_caption;
     int m_width = 50;
     TAlignment m_alignment = taLeftJustify;

@@ -407,6 +407,7 @@ private:
     QRegion m_invalid;
     QMargins m_inset;
     QEvent* m_qtEvent = nullptr;
+    UINT m_qtMsg = 0;  // the message made from m_qtEvent
     bool m_passToQt = false;
     bool m_tabStop = false;
     int m_alignLevel = 0;
@@ -457,6 +458,8 @@ TShiftState KeysToShiftState(WPARAM keys);
 TPoint GetCursorPos();
 TControl* FindDragTarget(const TPoint& screenPos, bool allowDisabled);
 TShiftState KeyboardStateToShiftState();
+// The mouse cursor's position on the screen.
+TPoint GetCursorPos();
 
 // Paints a control (and its children) offscreen into an image, or a PNG file.
 QImage RenderControl(TControl* control);

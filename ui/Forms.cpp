@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/RuntimeFolder.h"
 #include "ui/Dialogs.h"
 #include "ui/Menus.h"
 #include "ui/QtText.h"
@@ -63,6 +64,7 @@ void EnsureApplication() {
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         if (!std::getenv("QT_QPA_PLATFORM") && (!display || !*display) && (!wayland || !*wayland))
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        win::ProvideRuntimeFolder();
         new QApplication(g_argc, g_argv);  // lives as long as the process
         QApplication::setStyle(QStyleFactory::create("Fusion"));
         QApplication::setPalette(SystemPalette());
@@ -297,7 +299,9 @@ void TCustomForm::Show() {
 
 void TCustomForm::BringToFront() {
     if (!HandleAllocated()) return;
-    Widget()->raise();
+    // With no display there is no stacking order to change (and the offscreen platform
+    // warns at every raise).
+    if (!IsHeadless()) Widget()->raise();
     Widget()->activateWindow();
 }
 
@@ -381,6 +385,14 @@ void TCustomForm::Dispatch(TMessage& message) {
     switch (message.Msg) {
     case CM_RELEASE: delete this; return;
     case win::WM_CLOSE: Close(); return;
+    case win::WM_SYSCOMMAND:
+        // The window menu's size commands, as the window system carries them out.
+        switch (message.WParam & 0xFFF0) {
+        case SC_MINIMIZE: SetWindowState(wsMinimized); return;
+        case SC_MAXIMIZE: SetWindowState(wsMaximized); return;
+        case SC_RESTORE: SetWindowState(wsNormal); return;
+        default: TWinControl::Dispatch(message); return;
+        }
     case win::WM_ACTIVATE:
         m_active = win::LOWORD(message.WParam) != WA_INACTIVE;
         if (m_active) {
@@ -467,6 +479,10 @@ win::LRESULT TApplication::AppWndProc(win::HWND window, win::UINT msg, win::WPAR
     auto hooks = app->m_hooks;
     for (auto it = hooks.rbegin(); it != hooks.rend(); ++it)
         if (it->second(message)) return message.Result;
+    // The application window stands for the program's button on the task bar: minimising
+    // it minimises the main form.
+    if (msg == win::WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MINIMIZE && app->m_mainForm)
+        app->m_mainForm->SetWindowState(wsMinimized);
     if (msg == CM_ACTIVATE && app->OnActivate) app->OnActivate(app);
     if (msg == CM_DEACTIVATE && app->OnDeactivate) app->OnDeactivate(app);
     return message.Result;
@@ -594,6 +610,23 @@ void TScreen::SetCursor(TCursor cursor) {
     m_cursor = cursor;
     if (cursor == crDefault) QApplication::restoreOverrideCursor();
     else if (cursor == crHourGlass) QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TScreen::SetCursors(TCursor index, const TIcon* image, TPoint hotSpot) {
+    if (!image) {
+        m_cursors.erase(index);
+        return;
+    }
+    auto copy = std::make_unique<TIcon>();
+    copy->Assign(image);
+    m_cursors[index] = TCursorImage{std::move(copy), hotSpot};
+}
+
+const TIcon* TScreen::Cursors(TCursor index, TPoint* hotSpot) const {
+    auto it = m_cursors.find(index);
+    if (it == m_cursors.end()) return nullptr;
+    if (hotSpot) *hotSpot = it->second.hotSpot;
+    return it->second.image.get();
 }
 
 int TScreen::Width() const {

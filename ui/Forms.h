@@ -233,6 +233,10 @@ public:
     TWinControl* ActiveControl() const;
     TCursor Cursor() const { return m_cursor; }
     void SetCursor(TCursor cursor);
+    // Cursors of the program's own beyond the standard ones, registered by number (a
+    // copy of image is kept; nullptr removes it). Cursors gives nullptr for an unknown one.
+    void SetCursors(TCursor index, const TIcon* image, TPoint hotSpot);
+    const TIcon* Cursors(TCursor index, TPoint* hotSpot = nullptr) const;
     int Width() const;
     int Height() const;
     TRect WorkAreaRect() const;
@@ -243,6 +247,11 @@ private:
     std::vector<TCustomForm*> m_forms;
     TCustomForm* m_activeForm = nullptr;
     TCursor m_cursor = crDefault;
+    struct TCursorImage {
+        std::unique_ptr<TIcon> image;
+        TPoint hotSpot;
+    };
+    std::map<TCursor, TCursorImage> m_cursors;
 };
 
 extern TApplication* Application;

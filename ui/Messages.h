@@ -51,6 +51,7 @@ constexpr UINT WM_PRINTCLIENT = 0x0318;
 // Edit and rich-edit messages the controls answer.
 constexpr UINT EM_GETSEL = 0x00B0;
 constexpr UINT EM_SETSEL = 0x00B1;
+constexpr UINT EM_SETRECTNP = 0x00B4;  // lParam: the formatting rectangle (TRect*)
 constexpr UINT EM_LINESCROLL = 0x00B6;
 constexpr UINT EM_GETLINECOUNT = 0x00BA;
 constexpr UINT EM_LINEINDEX = 0x00BB;

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "ui/Controls.h"
+#include "ui/DropFiles.h"
 #include "ui/Forms.h"
 #include "ui/QtText.h"
 
@@ -85,6 +86,9 @@ bool TWidgetBridge::eventFilter(QObject* watched, QEvent* event) {
                 if (m_control->m_backing) painter.drawImage(0, 0, *m_control->m_backing);
             }
             return true;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: return HandleFileDropEvent(m_control->m_widget, m_control->m_handle, event);
         case QEvent::Enter: m_control->Perform(CM_MOUSEENTER); return false;
         case QEvent::Leave:
             if (m_control->m_mouseControl) {

@@ -416,12 +416,15 @@ bool TWinControl::SendFromQt(QEvent* event, UINT msg, WPARAM wParam, LPARAM lPar
         return true;
     }
     QEvent* outerEvent = m_qtEvent;
+    UINT outerMsg = m_qtMsg;
     bool outerPass = m_passToQt;
     m_qtEvent = event;
+    m_qtMsg = msg;
     m_passToQt = false;
     LRESULT r = win::SendMessage(m_handle, msg, wParam, lParam);
     bool pass = m_passToQt;
     m_qtEvent = outerEvent;
+    m_qtMsg = outerMsg;
     m_passToQt = outerPass;
     if (result) *result = r;
     return pass;
@@ -470,6 +473,10 @@ void TWinControl::Dispatch(TMessage& message) {
     case CM_EXIT: CMExit(message); break;
     case CM_DIALOGKEY: CMDialogKey(message); break;
     case CM_DIALOGCHAR: CMDialogChar(message); break;
+    case CM_FOCUSCHANGED:
+        // Every control of the form hears of it (labels that show their control's focus).
+        Broadcast(message);
+        break;
     case CM_VISIBLECHANGED:
     case CM_ENABLEDCHANGED:
         TControl::Dispatch(message);
@@ -486,7 +493,8 @@ void TWinControl::Dispatch(TMessage& message) {
 
 void TWinControl::DefaultHandler(TMessage& message) {
     // A message made from a Qt event ends here: the widget gets the event after all.
-    if (m_qtEvent) m_passToQt = true;
+    // Other messages sent while it is handled (a change notice) say nothing about it.
+    if (m_qtEvent && message.Msg == m_qtMsg) m_passToQt = true;
     if (message.Msg == win::WM_NCHITTEST) message.Result = HTCLIENT;
 }
 

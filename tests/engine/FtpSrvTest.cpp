@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/LoopPump.h"
+#include "tests/support/TempFolder.h"
 #include "ui/FileUtils.h"
 
 using testing_support::PumpUntil;
+using testing_support::TempFolder;
 
 namespace {
 
@@ -231,6 +235,19 @@ TEST_F(FtpServerTest, DataMessagesOfAnEndedTransferAreDropped) {
     EXPECT_EQ(uploaded, "twothree");
 }
 
+TEST_F(FtpServerTest, ABurstOfClientsAllGetTheBanner) {
+    // Connections beyond the listening queue are dropped by the system and retried only
+    // seconds later: with a short queue most of a burst would still be waiting here.
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (int i = 0; i < 100; ++i) clients.push_back(std::make_unique<TestClient>(server));
+    ASSERT_TRUE(PumpUntil([&] {
+        return std::all_of(clients.begin(), clients.end(),
+                           [](const auto& client) { return client->Pending().find("\r\n") != std::string::npos; });
+    }));
+    for (auto& client : clients) EXPECT_EQ(client->Line(), "220 Orvane FTP Server ready.");
+    EXPECT_EQ(server.ClientCount(), 100);
+}
+
 TEST_F(FtpServerTest, TheTableTakes32Commands) {
     class Server : public TFtpServer {
     public:
@@ -273,12 +290,70 @@ TEST(FtpListingTest, DetailedLines) {
         {entry("RUN.Exe", 0, 5000000000LL, 2026, 1, 1, 0, 0),
          "-rwxrwxrwx   1 ftp      ftp   5000000000 Jan 01 00:00 RUN.Exe\r\n"},
         {entry("odd", 0, 1, 2026, 0, 1, 0, 0), "-rw-rw-rw-   1 ftp      ftp            1 ??? 01 00:00 odd\r\n"},
-        {entry(".hidden", faHidden, 1, 2026, 1, 1, 0, 0), ""},
+        {entry(".hidden", faHidden, 1, 2026, 1, 1, 0, 0),
+         "-rw-rw-rw-   1 ftp      ftp            1 Jan 01 00:00 .hidden\r\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatDirEntry(c.rec, "C:\\", 2026), c.expected) << c.rec.Name;
     EXPECT_TRUE(IsDirectoryPath("C:\\"));
     EXPECT_TRUE(IsDirectoryPath("\\"));
     EXPECT_FALSE(IsDirectoryPath("C:\\no\\such\\folder"));
+}
+
+TEST(FtpListingTest, LeadingDashWordsAreOptions) {
+    const struct {
+        std::string params, path;
+        bool showHidden;
+    } cases[] = {
+        {"", "", false},
+        {"-a", "", true},
+        {"-la", "", true},
+        {"-l", "", false},
+        {"-l dir", "dir", false},
+        {" -l\t-a  my dir ", "my dir ", true},
+        {"-R -l sub/", "sub/", false},
+        {"dir -a", "dir -a", false},
+        {"a-b", "a-b", false},
+    };
+    for (const auto& c : cases) {
+        bool showHidden = !c.showHidden;
+        EXPECT_EQ(WithoutListOptions(c.params, showHidden), c.path) << c.params;
+        EXPECT_EQ(showHidden, c.showHidden) << c.params;
+    }
+}
+
+TEST(FtpListingTest, HiddenEntriesOnlyWhenAskedAndVolumeLabelsNever) {
+    TSearchRec entry;
+    for (bool showHidden : {false, true}) {
+        entry.Attr = faArchive;
+        EXPECT_TRUE(IsListedEntry(entry, showHidden));
+        entry.Attr = faDirectory | faHidden;
+        EXPECT_EQ(IsListedEntry(entry, showHidden), showHidden);
+        entry.Attr = faVolumeID;
+        EXPECT_FALSE(IsListedEntry(entry, showHidden));
+    }
+}
+
+TEST(FtpListingTest, AFolderIsListedByItsEntriesWithOrWithoutItsClosingSlash) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.Made());
+    std::filesystem::create_directory(folder.Posix("sub"));
+    folder.WriteFile("a.txt", "a");
+    TFtpCtrlSocket client(nullptr);
+    client.SetCurrentFolder(folder.Windows() + "\\");
+    const std::string current = folder.Windows() + "\\";
+    const struct {
+        std::string directory, pattern;
+    } cases[] = {
+        {"", current + "*.*"},
+        {"sub", current + "sub\\*.*"},
+        {"sub\\", current + "sub\\*.*"},
+        {current + "sub", current + "sub\\*.*"},
+        {"a.txt", current + "a.txt"},
+        {"missing", current + "missing"},
+        {"s*", current + "s*"},
+        {"su?", current + "su?"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DirListPattern(&client, c.directory), c.pattern) << c.directory;
 }
 
 }  // namespace

@@ -240,6 +240,11 @@ TEST_F(WinSockTest, OptionsTakeTheirWindowsValues) {
     int on = 1;
     EXPECT_EQ(setsockopt(s, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<char*>(&on), sizeof on), 0);
     EXPECT_EQ(setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<char*>(&on), sizeof on), 0);
+    EXPECT_EQ(setsockopt(s, SOL_SOCKET, SO_OOBINLINE, reinterpret_cast<char*>(&on), sizeof on), 0);
+    int oobInline = 0;
+    length = sizeof oobInline;
+    ASSERT_EQ(getsockopt(s, SOL_SOCKET, SO_OOBINLINE, reinterpret_cast<char*>(&oobInline), &length), 0);
+    EXPECT_NE(oobInline, 0);
     EXPECT_EQ(setsockopt(s, SOL_SOCKET, 0x7777, reinterpret_cast<char*>(&on), sizeof on), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAENOPROTOOPT);
 }
