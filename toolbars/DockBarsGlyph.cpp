@@ -57,6 +57,9 @@ int TGlyphList::AllocateIndex() {
 }
 
 int TGlyphList::Add(const TBitmap* Image, const TBitmap* Mask) {
+    // A slot takes a whole image: one too small (or none) cannot fill it.
+    if (!Image || Image->Width() < Width() || Image->Height() < Height())
+        throw EInvalidOperation("Unable to Replace Image");
     int index = AllocateIndex();
     try {
         Replace(index, Image, Mask);

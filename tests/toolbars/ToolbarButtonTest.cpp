@@ -336,6 +336,34 @@ TEST(ToolbarButton, ButtonsWithGlyphsOfOneSizeShareAList) {
     EXPECT_EQ(list->UsedCount(), 2);  // the probe gave its slot back
 }
 
+TEST(GlyphList, HandsOutFreedSlotsAgainAndRefusesSmallImages) {
+    EnsureApplication();
+    TGlyphList list(17, 17);
+    auto image = Glyph(17, 17);
+    int first = list.AddMasked(image.get(), clOlive);
+    int second = list.AddMasked(image.get(), clOlive);
+    EXPECT_EQ(list.UsedCount(), 2);
+    list.Delete(first);
+    EXPECT_EQ(list.UsedCount(), 1);
+    EXPECT_EQ(list.AddMasked(image.get(), clOlive), first);
+    EXPECT_EQ(list.Count(), 2);
+    (void)second;
+    auto small = Glyph(16, 16);
+    try {
+        list.AddMasked(small.get(), clOlive);
+        ADD_FAILURE() << "a small image was taken";
+    } catch (const EInvalidOperation& e) {
+        EXPECT_EQ(e.Message(), "Invalid image size");
+    }
+    try {
+        list.Add(small.get(), nullptr);
+        ADD_FAILURE() << "a small image was taken";
+    } catch (const EInvalidOperation& e) {
+        EXPECT_EQ(e.Message(), "Unable to Replace Image");
+    }
+    EXPECT_EQ(list.UsedCount(), 2);
+}
+
 TEST(ToolbarButton, PaintsFlatUntilTheMouseIsOverIt) {
     ButtonFixture f;
     TToolbarButtonX* button = f.AddButton();
