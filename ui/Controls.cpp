@@ -101,7 +101,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     m_width = width;
     m_height = height;
     BoundsChanged(old);
-    if (m_parent && m_align != alNone) m_parent->Realign();
+    if (m_parent) m_parent->AlignControl(this);
     if (old.Width() != width || old.Height() != height) Resize();
 }
 
@@ -151,7 +151,7 @@ void TControl::SetVisible(bool visible) {
     Perform(CM_VISIBLECHANGED, visible ? 1 : 0);
     if (m_parent) {
         m_parent->InvalidateRect(BoundsRect());
-        if (m_align != alNone) m_parent->Realign();
+        m_parent->AlignControl(this);
     }
 }
 

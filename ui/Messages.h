@@ -163,7 +163,14 @@ struct MINMAXINFO {
     TPoint ptMaxTrackSize;
 };
 
-// WM_WINDOWPOSCHANGED: lParam points at one of these.
+// WM_WINDOWPOSCHANGED: lParam points at one of these; flags tell what changed.
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
+constexpr UINT SWP_NOACTIVATE = 0x0010;
+constexpr UINT SWP_FRAMECHANGED = 0x0020;
+constexpr UINT SWP_SHOWWINDOW = 0x0040;
+constexpr UINT SWP_HIDEWINDOW = 0x0080;
 struct WINDOWPOS {
     win::HWND hwnd = 0;
     int x = 0;
