@@ -241,19 +241,13 @@ public:
     // string) goes to read, which moves the value into the published properties.
     template <class R>
     TClassRegistrar& ReadOnlyStored(const std::string& name, R read) {
-        TPropInfo& p = Add(name, TTypeKind::tkString, "String");
-        p.ReadOnlyStored = true;
-        p.GetStr = [](TObject*) { return std::string(); };
-        p.SetStr = [read](TObject* o, const std::string& v) { (Cast(o)->*read)(v); };
+        SetterOnly(name, read).ReadOnlyStored = true;
         return *this;
     }
     // A property that can only be set (see TPropInfo::WriteOnly).
     template <class S>
     TClassRegistrar& WriteOnlyString(const std::string& name, S set) {
-        TPropInfo& p = Add(name, TTypeKind::tkString, "String");
-        p.WriteOnly = true;
-        p.GetStr = [](TObject*) { return std::string(); };
-        p.SetStr = [set](TObject* o, const std::string& v) { (Cast(o)->*set)(v); };
+        SetterOnly(name, set).WriteOnly = true;
         return *this;
     }
     // The default of the ordinal property registered last.
@@ -302,6 +296,14 @@ private:
         p.Name = name;
         p.Kind = kind;
         p.TypeName = typeName;
+        return p;
+    }
+    // A string property without a getter: reading it gives "".
+    template <class S>
+    TPropInfo& SetterOnly(const std::string& name, S set) {
+        TPropInfo& p = Add(name, TTypeKind::tkString, "String");
+        p.GetStr = [](TObject*) { return std::string(); };
+        p.SetStr = [set](TObject* o, const std::string& v) { (Cast(o)->*set)(v); };
         return p;
     }
     template <class G, class S>

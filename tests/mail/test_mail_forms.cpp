@@ -112,6 +112,47 @@ TEST(MailStoredForm, ReadWrittenBackAndUsed) {
     EXPECT_EQ(ToHex(cipher->OutputData()), Rc5OracleHex(12, ToHex("stored secret"), ToHex(block)));
 }
 
+TEST(MailStoredForm, ReferencesReadByNameAreDroppedWhenTheirComponentGoes) {
+    RegisterMailClasses();
+    ScratchFolder folder;
+    WriteFileBytes(folder.File("notes.txt"), "text");
+    TComponent root(nullptr);
+    ReadComponentText(&root, FormText(25, folder.Path()));
+    auto* smtp = Find<TmxSMTP>(root, "SMTP1");
+    delete Find<TmxMessage>(root, "Message1");
+    delete Find<TblRas>(root, "RAS1");
+    EXPECT_EQ(smtp->MailMessage(), nullptr);
+    EXPECT_EQ(smtp->RAS(), nullptr);
+    std::string written = WriteComponentText(&root);
+    EXPECT_EQ(written.find("MailMessage ="), std::string::npos) << written;
+    EXPECT_EQ(written.find("RAS ="), std::string::npos) << written;
+}
+
+TEST(MailStoredForm, ArticleReadAndWrittenBack) {
+    RegisterMailClasses();
+    const char text[] = R"(Root : TComponent {
+  Article1 : TmxArticle {
+    Sender.Address = "poster@example.com"
+    Subject = "Stored article"
+    Body = ("One line")
+    Encoding = meUU
+    CharSet = csISO8859
+    Tag = 7
+    NewsGroups = "comp.test"
+  }
+}
+)";
+    TComponent root(nullptr);
+    ReadComponentText(&root, text);
+    auto* article = Find<TmxArticle>(root, "Article1");
+    ASSERT_NE(article, nullptr);
+    EXPECT_EQ(article->NewsGroups(), "comp.test");
+    EXPECT_EQ(article->Encoding(), TMsgEncoding::meUU);
+    EXPECT_NO_THROW(article->Validate());
+    // A UU message has no content type, so none is written.
+    EXPECT_EQ(WriteComponentText(&root), text);
+}
+
 TEST(MailStoredForm, MissingAttachmentFailsTheLoadNamingFileAndLine) {
     RegisterMailClasses();
     ScratchFolder folder;
