@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "ui/Buttons.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Menus.h"
 
-enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 enum TButtonStyle { bsAutoDetect, bsWin31, bsNew };
 enum TExDropDownMenuPos { dmpBottom, dmpRight };
 // The state of a button and the index of its image: held down in a group is exclusive;

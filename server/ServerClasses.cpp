@@ -14,6 +14,7 @@
 #include "engine/FtpSrv.h"
 #include "server/FTPServerMainF.h"
 #include "server/SetupFormF.h"
+#include "toolbars/DockBars.h"
 #include "toolbars/TRECode.h"
 #include "toolbars/frstatus.h"
 #include "ui/TypInfo.h"
@@ -78,6 +79,7 @@ void RegisterServerClasses() {
     RegisterExCursors();
     RegisterTRECodeClasses();
     RegisterFrStatusClasses();
+    RegisterDockBarsClasses();
     // The windows, so that they carry their class names (the single-instance check
     // looks for the main window's).
     TClassRegistrar<TFtpServerForm>("TFtpServerForm", "TForm");

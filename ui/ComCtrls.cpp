@@ -602,7 +602,10 @@ void TStatusBar::Paint() {
 
 // --- Registration -----------------------------------------------------------------
 
+void RegisterTabControlClasses();  // ComCtrlsTabs.cpp
+
 void RegisterComCtrlsClasses() {
+    RegisterTabControlClasses();
     std::vector<std::string> alignments{"taLeftJustify", "taRightJustify", "taCenter"};
     TClassRegistrar<TListColumn>("TListColumn", "TCollectionItem")
         .Enum("Alignment", "TAlignment", alignments, &TListColumn::Alignment, &TListColumn::SetAlignment)

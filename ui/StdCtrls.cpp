@@ -203,6 +203,7 @@ TCustomEdit::TCustomEdit(TComponent* owner) : TWidgetControl(owner) {
 
 QWidget* TCustomEdit::CreateWidget(const TCreateParams&) {
     auto* edit = new QLineEdit();
+    edit->setFrame(m_borderStyle == bsSingleBorder);
     edit->setValidator(new TEditTextValidator(this, edit));
     QObject::connect(edit, &QLineEdit::textChanged, [this](const QString& text) {
         m_shownText = FromQString(text);
@@ -306,6 +307,11 @@ void TCustomEdit::SetMaxLength(int value) {
 void TCustomEdit::SetPasswordChar(char value) {
     m_passwordChar = value;
     if (auto* edit = qobject_cast<QLineEdit*>(Widget())) edit->setEchoMode(value ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+void TCustomEdit::SetBorderStyle(TBorderStyle value) {
+    m_borderStyle = value;
+    if (HandleAllocated()) LineEdit()->setFrame(value == bsSingleBorder);
 }
 
 int TCustomEdit::SelStart() {

@@ -81,6 +81,9 @@ public:
     void Clear() { SetText(""); }
     bool Modified() const { return m_modified; }
     void SetModified(bool value) { m_modified = value; }
+    // bsSingleBorder: the edit draws its own sunken frame; bsNoBorder: just the text.
+    TBorderStyle BorderStyle() const { return m_borderStyle; }
+    void SetBorderStyle(TBorderStyle value);
     // Entering the edit other than by a left click selects the whole text.
     bool AutoSelect() const { return m_autoSelect; }
     void SetAutoSelect(bool value) { m_autoSelect = value; }
@@ -113,6 +116,7 @@ private:
     friend class TEditTextValidator;
     int m_maxLength = 0;
     char m_passwordChar = 0;
+    TBorderStyle m_borderStyle = bsSingleBorder;
     bool m_autoSelect = true;
     bool m_settingText = false;  // text set from code: not the user's change
     std::string m_shownText;     // the line edit's text as last reported
