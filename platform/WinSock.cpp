@@ -5,6 +5,8 @@
 #include "platform/WinSock.h"
 
 #include <sys/epoll.h>
+#include <sys/sendfile.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -97,6 +99,7 @@ struct SocketEntry {
     bool acceptArmed = true;
     bool closeArmed = true;
     EventLoop::WatchId watch = 0;
+    std::uint32_t interest = 0;  // what the loop watches the descriptor for
 };
 
 struct SocketTable {
@@ -143,16 +146,28 @@ std::uint32_t WantedInterest(const SocketEntry& e) {
             break;
         case Phase::Connected:
             // Incoming data and the close behind it are looked at only while FD_READ may
-            // be posted: until the program reads, neither can be reported.
-            if (e.readArmed && (e.events & (FD_READ | FD_CLOSE))) interest |= EPOLLIN;
+            // be posted: until the program reads, neither can be reported. The peer's
+            // close is asked for apart, so that plain data needs no look at the queue.
+            if (e.readArmed && (e.events & (FD_READ | FD_CLOSE)))
+                interest |= EPOLLIN | (e.type == SOCK_STREAM ? EPOLLRDHUP : 0u);
             if ((e.events & FD_WRITE) && e.writeArmed) interest |= EPOLLOUT;
             break;
     }
     return interest;
 }
 
-void UpdateInterest(SOCKET s, SocketEntry& e) {
-    std::uint32_t interest = WantedInterest(e);
+// How the descriptor's interest follows the wanted one. Posting a notification disarms
+// it, but the interest is kept until the descriptor is reported again while disarmed:
+// the program usually re-enables the notification (by a receive, a send that could not
+// take everything) before that, and then no change of interest is needed at all.
+enum class Interest {
+    Widen,  // add what is wanted now, keep the rest
+    Exact   // exactly what is wanted now
+};
+
+void UpdateInterest(SOCKET s, SocketEntry& e, Interest how) {
+    std::uint32_t wanted = WantedInterest(e);
+    std::uint32_t interest = how == Interest::Widen ? e.interest | wanted : wanted;
     EventLoop& loop = EventLoop::Instance();
     if (e.watch == 0) {
         if (interest == 0) return;
@@ -160,6 +175,7 @@ void UpdateInterest(SOCKET s, SocketEntry& e) {
     } else {
         loop.Modify(e.watch, interest);
     }
+    e.interest = interest;
 }
 
 void Notify(const SocketEntry& e, SOCKET s, long event, int error) {
@@ -174,15 +190,55 @@ int PendingError(int fd) {
     return error ? WsaFromErrno(error) : 0;
 }
 
-// Turns readiness into notifications and disarms what it posted.
+// The read side of a connected stream socket: data, or the close (with its error) once
+// nothing is left before it.
+void OnStreamReadable(SocketEntry& e, SOCKET s, std::uint32_t ready) {
+    if (!(ready & (EPOLLRDHUP | EPOLLHUP | EPOLLERR))) {
+        // Readable and not closed: data waits, no need to ask how much.
+        if (e.events & FD_READ) Notify(e, s, FD_READ, 0);
+        e.readArmed = false;
+        return;
+    }
+    int waiting = 0;
+    ioctl(e.fd, posix::kFionRead, &waiting);
+    if (waiting > 0) {
+        if (e.events & FD_READ) Notify(e, s, FD_READ, 0);
+        e.readArmed = false;
+        return;
+    }
+    // Nothing waits: end of stream, an error, or nothing yet. The peek takes a pending
+    // error off the socket, so FD_CLOSE is what carries it on.
+    char probe;
+    ssize_t got = ::recv(e.fd, &probe, 1, posix::kMsgPeek | MSG_DONTWAIT);
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        int error = got == 0 ? 0 : WsaFromErrno(errno);
+        if ((e.events & FD_CLOSE) && e.closeArmed) Notify(e, s, FD_CLOSE, error);
+        e.closeArmed = false;
+        e.readArmed = false;
+        if (error) e.writeArmed = false;
+    } else if (got > 0) {
+        // Data that FIONREAD did not count yet: report it as data.
+        if (e.events & FD_READ) Notify(e, s, FD_READ, 0);
+        e.readArmed = false;
+    }
+}
+
+// Turns readiness into notifications and disarms what it posted. Readiness of a
+// notification that is disarmed already (posted, and not re-enabled since) narrows the
+// interest to what is wanted, so that it is not reported again.
 void OnReady(SOCKET s, std::uint32_t ready) {
     SocketEntry* e = Find(s);
     if (!e) return;
+    bool stale = false;
     switch (e->phase) {
         case Phase::Created:
+            stale = true;
             break;
         case Phase::Listening:
-            if (ready & EPOLLIN) Notify(*e, s, FD_ACCEPT, 0);
+            if ((ready & EPOLLIN) && e->acceptArmed)
+                Notify(*e, s, FD_ACCEPT, 0);
+            else
+                stale = true;
             // A listener shut down reports a hang-up that no accept clears: park it too.
             e->acceptArmed = false;
             break;
@@ -195,47 +251,33 @@ void OnReady(SOCKET s, std::uint32_t ready) {
                 e->phase = Phase::Connected;
                 e->writeArmed = true;  // a new connection is writable: FD_WRITE follows
             }
+            stale = true;  // the phase's interest changes
             break;
         }
-        case Phase::Connected:
+        case Phase::Connected: {
+            const bool readable = ready & (EPOLLIN | EPOLLRDHUP | EPOLLERR | EPOLLHUP);
+            // An error counts as writable: the program's next send then meets it.
+            const bool writable = ready & (EPOLLOUT | EPOLLERR | EPOLLHUP);
+            if (readable && !e->readArmed && ((ready & (EPOLLIN | EPOLLRDHUP)) || !e->writeArmed))
+                stale = true;
+            if ((ready & EPOLLOUT) && !e->writeArmed) stale = true;
             if (e->type == SOCK_DGRAM) {
                 // Datagrams have no close: an empty datagram or an error is still data.
                 if ((ready & (EPOLLIN | EPOLLERR)) && e->readArmed) {
                     if (e->events & FD_READ) Notify(*e, s, FD_READ, 0);
                     e->readArmed = false;
                 }
-            } else if ((ready & (EPOLLIN | EPOLLERR | EPOLLHUP)) && e->readArmed) {
-                int waiting = 0;
-                ioctl(e->fd, posix::kFionRead, &waiting);
-                if (waiting > 0) {
-                    if (e->events & FD_READ) Notify(*e, s, FD_READ, 0);
-                    e->readArmed = false;
-                } else {
-                    // Nothing waits: end of stream, an error, or nothing yet. The peek takes
-                    // a pending error off the socket, so FD_CLOSE is what carries it on.
-                    char probe;
-                    ssize_t got = ::recv(e->fd, &probe, 1, posix::kMsgPeek | MSG_DONTWAIT);
-                    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-                        int error = got == 0 ? 0 : WsaFromErrno(errno);
-                        if ((e->events & FD_CLOSE) && e->closeArmed) Notify(*e, s, FD_CLOSE, error);
-                        e->closeArmed = false;
-                        e->readArmed = false;
-                        if (error) e->writeArmed = false;
-                    } else if (got > 0) {
-                        // Data that FIONREAD did not count yet: report it as data.
-                        if (e->events & FD_READ) Notify(*e, s, FD_READ, 0);
-                        e->readArmed = false;
-                    }
-                }
+            } else if (readable && e->readArmed) {
+                OnStreamReadable(*e, s, ready);
             }
-            // An error counts as writable: the program's next send then meets it.
-            if ((ready & (EPOLLOUT | EPOLLERR | EPOLLHUP)) && e->writeArmed) {
+            if (writable && e->writeArmed) {
                 if (e->events & FD_WRITE) Notify(*e, s, FD_WRITE, 0);
                 e->writeArmed = false;
             }
             break;
+        }
     }
-    UpdateInterest(s, *e);
+    if (stale) UpdateInterest(s, *e, Interest::Exact);
 }
 
 bool ToPosixAddress(const sockaddr* address, int length, posix::SockAddrIn& out) {
@@ -268,7 +310,7 @@ int FinishSend(SOCKET s, SocketEntry& e, ssize_t sent, int length, int error) {
     bool wouldBlock = sent < 0 && (error == EAGAIN || error == EWOULDBLOCK);
     if (wouldBlock || (sent >= 0 && sent < length)) {
         e.writeArmed = true;
-        UpdateInterest(s, e);
+        UpdateInterest(s, e, Interest::Widen);
     }
     if (sent < 0) return SetError(WsaFromErrno(error));
     return static_cast<int>(sent);
@@ -357,7 +399,7 @@ int listen(SOCKET s, int backlog) {
     if (::listen(e->fd, backlog) != 0) return FailFromErrno();
     e->phase = Phase::Listening;
     e->acceptArmed = true;
-    UpdateInterest(s, *e);
+    UpdateInterest(s, *e, Interest::Exact);
     return 0;
 }
 
@@ -372,7 +414,7 @@ SOCKET accept(SOCKET s, sockaddr* address, int* length) {
     int acceptError = errno;
     // Accepting re-enables FD_ACCEPT: further waiting connections are announced again.
     e->acceptArmed = true;
-    UpdateInterest(s, *e);
+    UpdateInterest(s, *e, Interest::Widen);
     if (fd < 0) return SetError(WsaFromErrno(acceptError));
     SOCKET handle = Register(fd, SOCK_STREAM, Phase::Connected);
     if (address && length && *length >= static_cast<int>(sizeof(sockaddr_in)))
@@ -397,7 +439,7 @@ int connect(SOCKET s, const sockaddr* address, int length) {
     // A non-blocking connect always completes through FD_CONNECT, even when the
     // system finished it at once.
     e->phase = Phase::Connecting;
-    UpdateInterest(s, *e);
+    UpdateInterest(s, *e, Interest::Exact);
     return SetError(WSAEWOULDBLOCK);
 }
 
@@ -422,6 +464,40 @@ int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* 
     return FinishSend(s, *e, sent, length, errno);
 }
 
+int WSASend(SOCKET s, const WSABUF* buffers, DWORD bufferCount, DWORD* sent, DWORD flags) {
+    SocketEntry* e = Lookup(s);
+    if (!e) return SOCKET_ERROR;
+    if (!buffers || !sent || bufferCount > kMaxSendBuffers) return SetError(!buffers || !sent ? WSAEFAULT : WSAEINVAL);
+    iovec parts[kMaxSendBuffers];
+    std::size_t total = 0;
+    for (DWORD i = 0; i < bufferCount; ++i) {
+        parts[i].iov_base = buffers[i].buf;
+        parts[i].iov_len = buffers[i].len;
+        total += buffers[i].len;
+    }
+    if (total > static_cast<std::size_t>(INT_MAX)) return SetError(WSAEINVAL);
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = bufferCount;
+    int posixFlags = MSG_NOSIGNAL | ((flags & MSG_OOB) ? posix::kMsgOob : 0);
+    ssize_t done = ::sendmsg(e->fd, &message, posixFlags);
+    int result = FinishSend(s, *e, done, static_cast<int>(total), errno);
+    if (result == SOCKET_ERROR) return SOCKET_ERROR;
+    *sent = static_cast<DWORD>(result);
+    return 0;
+}
+
+int SendFile(SOCKET s, HANDLE file, int count) {
+    SocketEntry* e = Lookup(s);
+    if (!e) return SOCKET_ERROR;
+    // File handles are descriptors; anything larger is no file (a search handle, say).
+    if (count < 0 || e->type != SOCK_STREAM || file > static_cast<HANDLE>(INT_MAX)) return SetError(WSAEINVAL);
+    ssize_t sent = ::sendfile(e->fd, static_cast<int>(file), nullptr, static_cast<std::size_t>(count));
+    // The end of the file is no full network: nothing is re-enabled for it.
+    if (sent == 0) return 0;
+    return FinishSend(s, *e, sent, count, errno);
+}
+
 namespace {
 int ReceiveCommon(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int* fromLength) {
     SocketEntry* e = Lookup(s);
@@ -436,7 +512,7 @@ int ReceiveCommon(SOCKET s, char* buffer, int length, int flags, sockaddr* from,
     int error = errno;
     // Receiving re-enables FD_READ: what is still waiting is announced again.
     e->readArmed = true;
-    UpdateInterest(s, *e);
+    UpdateInterest(s, *e, Interest::Widen);
     if (got < 0) return SetError(WsaFromErrno(error));
     if (from && fromLength) FromPosixAddress(in, from, fromLength);
     return static_cast<int>(got);
@@ -607,7 +683,7 @@ int WSAAsyncSelect(SOCKET s, HWND window, UINT message, long events) {
     e->readArmed = true;
     e->writeArmed = true;
     e->acceptArmed = true;
-    UpdateInterest(s, *e);
+    UpdateInterest(s, *e, Interest::Exact);
     return 0;
 }
 
