@@ -78,6 +78,13 @@ class Server:
     def url(self, path):
         return "ftp://127.0.0.1:%d/%s" % (self.port, path)
 
+    def settle(self, deadline=10):
+        """Waits until a forking server has reaped its session processes, so that their
+        CPU time is in its counters."""
+        end = time.monotonic() + deadline
+        while descendants(self.process.pid) and time.monotonic() < end:
+            time.sleep(0.05)
+
     def stop(self):
         if self.process and self.process.poll() is None:
             self.process.send_signal(signal.SIGTERM)
@@ -109,13 +116,14 @@ def start_test_host(build, root):
 
 def start_vantor(build, root, tmp):
     """The program, headless, with an anonymous account whose home is the served folder
-    (drive C: is the root folder, so the account names the folder as it is)."""
+    (drive C: is the root folder, so the account names the folder as it is), on a program
+    folder of its own."""
     vantorhost.PROGRAM = os.path.join(build, "vantor")
     host = vantorhost.Vantor(
         users=[vantorhost.user_line("anonymous", "", "C:" + root.replace("/", "\\"), "rw----rw--",
                                     root="True")],
         settings={"Anonymous": {"Allow": "1", "EmailPassword": "1"}},
-        tmp=os.path.join(tmp, "vantor-home"))
+        tmp=tempfile.mkdtemp(prefix="vantor-home-", dir=tmp))
     env = dict(host.env(), VANTOR_DRIVE_C="/")
     server = Server("vantor", root)
     server.port = host.port
@@ -184,7 +192,7 @@ def timed_transfer(server, args, size):
     start = time.monotonic()
     curl(*args)
     seconds = time.monotonic() - start
-    time.sleep(0.3)  # a forking server reaps the session process
+    server.settle()
     return size / seconds / 1e6, (server.cpu_seconds() - cpu) / (size / 1e9)
 
 
@@ -400,7 +408,7 @@ def crowd_download(server, clients):
     start = time.monotonic()
     results, _ = run_clients(server.port, clients, fetch=True)
     seconds = time.monotonic() - start
-    time.sleep(0.5)
+    server.settle()
     received = sum(r[0] for r in results)
     return seconds, (server.cpu_seconds() - cpu) / (received / 1e9), sum(r[3] for r in results)
 
@@ -482,10 +490,16 @@ def main():
     servers = []
     try:
         files = make_files(tmp, options.quick)
-        servers = [start_test_host(options.build, serve_root(tmp, "host", files)),
-                   start_vantor(options.build, serve_root(tmp, "vantor", files), tmp),
-                   start_vsftpd(options.peers, serve_root(tmp, "vsftpd", files), tmp),
-                   start_pyftpdlib(options.peers, serve_root(tmp, "pyftpdlib", files))]
+        # Each kind of server once more on a folder of its own, started afresh for every
+        # measurement of idle clients: memory that earlier steps of a long-running server
+        # freed would be taken up again by the clients and hide what they cost.
+        starters = [lambda root: start_test_host(options.build, root),
+                    lambda root: start_vantor(options.build, root, tmp),
+                    lambda root: start_vsftpd(options.peers, root, tmp),
+                    lambda root: start_pyftpdlib(options.peers, root)]
+        roots = ["host", "vantor", "vsftpd", "pyftpdlib"]
+        servers = [start(serve_root(tmp, root, files)) for start, root in zip(starters, roots)]
+        idle_roots = [serve_root(tmp, root + "-idle", files) for root in roots]
         for server in servers:
             wait_for_banner(server.port)
         figures = {s.name: {} for s in servers}
@@ -497,13 +511,18 @@ def main():
         for round_ in range(options.runs):
             print("round %d of %d" % (round_ + 1, options.runs), flush=True)
             bare.append(bare_loop(options.build, files))
-            for server in servers:
+            for server, start, idle_root in zip(servers, starters, idle_roots):
                 speed, cpu = retr(server, files)
                 record(server, "retr", speed)
                 record(server, "retr_cpu", cpu)
                 speed, _ = stor(server, files)
                 record(server, "stor", speed)
-                seconds, logged_in, kib = paced_logins(server, options.clients)
+                fresh = start(idle_root)
+                try:
+                    wait_for_banner(fresh.port)
+                    seconds, logged_in, kib = paced_logins(fresh, options.clients)
+                finally:
+                    fresh.stop()
                 record(server, "logins", seconds)
                 record(server, "logged_in", logged_in)
                 record(server, "idle_kib", kib)

@@ -17,3 +17,6 @@ constexpr int kDnsBufferSize = 4096;
 // starts and given back when it ends.
 constexpr int kFileSendStep = 1024 * 1024;
 constexpr int kTransferBufferSize = 256 * 1024;
+// The bytes a socket's handlers may receive for one FD_READ before the socket yields its
+// turn (one step of an upload; many receives of a handler that takes little at a time).
+constexpr long long kReadStep = kTransferBufferSize;

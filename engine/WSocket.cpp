@@ -285,24 +285,24 @@ void TCustomWSocket::ProcessAsyncEvent(win::WPARAM wParam, win::LPARAM lParam) {
 }
 
 void TCustomWSocket::ReadLoop(win::WORD error, TReadLoop how) {
+    const long long start = m_readCount;
     try {
         for (;;) {
             m_lastError = 0;
+            m_receiveFilled = false;
             const long long before = m_readCount;
             if (m_lineMode)
                 ReadLineStep();
             else if (!TriggerDataAvailable(error))
                 break;
-            // One step for each FD_READ: a receive re-enables FD_READ while data waits, so
+            // The handler is called again while its receives fill what it asked for, so
+            // that more may wait; a receive that found less (or none, or the end) has
+            // emptied the socket for now, and a failure ends the loop too.
+            if (m_lastError != 0 || m_readCount == before || !m_receiveFilled) break;
+            // One FD_READ takes one step at most: the last receive re-enabled FD_READ, so
             // the rest comes in turn with every other socket's events. At the close, what
-            // is left is taken now, as long as the handler takes any.
-            if (how == TReadLoop::OneStep || m_lastError != 0 || m_readCount == before) break;
-            win::u_long waiting = 0;
-            if (win::ioctlsocket(m_hSocket, win::FIONREAD, &waiting) == win::SOCKET_ERROR) {
-                m_lastError = win::WSAGetLastError();
-                break;
-            }
-            if (waiting == 0) break;
+            // is left is taken now.
+            if (how == TReadLoop::OneStep && m_readCount - start >= kReadStep) break;
         }
     } catch (...) {
         // A handler's failure ends this read; the loop and the other sockets go on.
@@ -558,20 +558,19 @@ void TCustomWSocket::BindLocal() {
 // --- Data -------------------------------------------------------------------------------
 
 int TCustomWSocket::Receive(char* buffer, int size) {
-    int result = win::recv(m_hSocket, buffer, size, 0);
-    if (result < 0)
-        m_lastError = win::WSAGetLastError();
-    else
-        m_readCount += result;
-    return result;
+    return CountReceived(win::recv(m_hSocket, buffer, size, 0), size);
 }
 
 int TCustomWSocket::ReceiveFrom(char* buffer, int size, win::sockaddr* from, int* fromLength) {
-    int result = win::recvfrom(m_hSocket, buffer, size, 0, from, fromLength);
+    return CountReceived(win::recvfrom(m_hSocket, buffer, size, 0, from, fromLength), size);
+}
+
+int TCustomWSocket::CountReceived(int result, int size) {
     if (result < 0)
         m_lastError = win::WSAGetLastError();
     else
         m_readCount += result;
+    m_receiveFilled = result > 0 && result == size;
     return result;
 }
 

@@ -189,6 +189,8 @@ private:
     static win::LRESULT WindowProc(win::HWND window, win::UINT message, win::WPARAM wParam,
                                    win::LPARAM lParam);
     enum class TReadLoop { OneStep, Drain };
+    // The bookkeeping of a receive: ReadCount, LastError, whether it filled the buffer.
+    int CountReceived(int result, int size);
     void ReadLoop(win::WORD error, TReadLoop how);
     // Ends a blocking line read and the wait it is in.
     void EndLineRead();
@@ -244,6 +246,7 @@ private:
     TSocketState m_waitState = wsInvalidState;
 
     long long m_readCount = 0;
+    bool m_receiveFilled = false;  // the last receive took all it asked for
     bool m_closeInvoked = false;
     bool m_paused = false;
     int m_localPort = 0;
