@@ -485,6 +485,7 @@ def main():
     parser.add_argument("--results", default=os.path.join(ROOT, "bench", "RESULTS.md"))
     options = parser.parse_args()
 
+    load = os.getloadavg()
     tmp = tempfile.mkdtemp(prefix="vantor-peers-")
     os.chmod(tmp, 0o755)
     servers = []
@@ -537,29 +538,36 @@ def main():
             retr_calls, stor_calls = syscalls_per_mb(server, files)
             record(server, "calls_retr", retr_calls)
             record(server, "calls_stor", stor_calls)
-        write_results(options, figures, median(bare), servers)
+        write_results(options, figures, median(bare), servers, load)
     finally:
         for server in servers:
             server.stop()
         shutil.rmtree(tmp, ignore_errors=True)
 
 
-def write_results(options, figures, bare, servers):
+def write_results(options, figures, bare, servers, load):
     names = [s.name for s in servers]
     m = {name: {key: median(values) for key, values in figures[name].items()} for name in names}
 
     def row(label, fmt, key):
         return "| %s | %s |" % (label, " | ".join(fmt % m[n][key] for n in names))
 
-    def ratio(key, peer, higher_is_better):
-        v, p = m["vantor"][key], m[peer][key]
+    def ratio(name, key, peer, higher_is_better):
+        v, p = m[name][key], m[peer][key]
         return (v / p) if higher_is_better else (p / v)
+
+    def aim(label, key, peer, higher_is_better):
+        return "| %s | %s |" % (label, " | ".join(
+            "%.2f" % ratio(name, key, peer, higher_is_better) for name in ("ftp-test-host", "vantor")))
 
     lines = [
         "## FTP servers side by side (`bench/peers.sh`)",
         "",
-        "Machine: %s. Medians of %d interleaved rounds%s; %d client processes for the crowds."
-        % (machine(), options.runs, " (quick run: small files)" if options.quick else "", CLIENT_PROCESSES),
+        "Machine: %s. Medians of %d interleaved rounds%s; %d client processes for the crowds. "
+        "Load average (1 minute) at the start and the end of the run, other work on the machine "
+        "included: %.1f and %.1f."
+        % (machine(), options.runs, " (quick run: small files)" if options.quick else "", CLIENT_PROCESSES,
+           load[0], os.getloadavg()[0]),
         "",
         "| figure | %s |" % " | ".join(names),
         "|---|%s" % ("---|" * len(names)),
@@ -576,17 +584,17 @@ def write_results(options, figures, bare, servers):
         row("client processes' CPU-seconds in the crowd run", "%.1f", "client_cpu"),
         "",
         "A bare loop that reads the RETR file in 2048-byte blocks and sends each on a loopback "
-        "socket (the bound for a server moving 2048-byte blocks): %.0f MB/s." % bare,
+        "socket (the most a server moving 2048-byte blocks could reach): %.0f MB/s." % bare,
         "",
-        "Ratios of vantor (above 1 is better for vantor):",
+        "Ratios to the aims' peer (above 1 is better for the engine's host or the program):",
         "",
-        "| aim | vs vsftpd | vs pyftpdlib |",
+        "| aim | ftp-test-host | vantor |",
         "|---|---|---|",
-        "| one RETR (aim 0.9 of vsftpd) | %.2f | %.2f |" % (ratio("retr", "vsftpd", True), ratio("retr", "pyftpdlib", True)),
-        "| one STOR (aim 0.9 of vsftpd) | %.2f | %.2f |" % (ratio("stor", "vsftpd", True), ratio("stor", "pyftpdlib", True)),
-        "| paced logins, time (aim 1.0 of vsftpd) | %.2f | %.2f |" % (ratio("logins", "vsftpd", False), ratio("logins", "pyftpdlib", False)),
-        "| crowd, time (aim 0.67 of pyftpdlib) | %.2f | %.2f |" % (ratio("crowd", "vsftpd", False), ratio("crowd", "pyftpdlib", False)),
-        "| crowd, CPU per GB (aim 0.67 of pyftpdlib) | %.2f | %.2f |" % (ratio("crowd_cpu", "vsftpd", False), ratio("crowd_cpu", "pyftpdlib", False)),
+        aim("one RETR, vs vsftpd (aim 0.9)", "retr", "vsftpd", True),
+        aim("one STOR, vs vsftpd (aim 0.9)", "stor", "vsftpd", True),
+        aim("paced logins, time, vs vsftpd (aim 1.0)", "logins", "vsftpd", False),
+        aim("crowd, time, vs pyftpdlib (aim 0.67)", "crowd", "pyftpdlib", False),
+        aim("crowd, CPU per GB, vs pyftpdlib (aim 0.67)", "crowd_cpu", "pyftpdlib", False),
         "",
     ]
     section = "\n".join(lines)

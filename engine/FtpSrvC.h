@@ -105,7 +105,8 @@ public:
     void SetTransferAborted(bool value) { m_transferAborted = value; }
     const std::string& TransferErrorText() const { return m_transferErrorText; }
     bool DataSessionActive() const { return m_dataSessionActive; }
-    // Bytes of downloads handed to the data socket over the life of the connection.
+    // Bytes of downloads handed to the data socket over the life of the connection; it has
+    // grown by each step's bytes when OnRetrDataSent tells of the step.
     std::int64_t BytesSent() const { return m_bytesSent; }
     std::int64_t RestartOffset() const { return m_restartOffset; }
     const std::string& RenameFromPath() const { return m_renameFromPath; }

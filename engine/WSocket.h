@@ -1,8 +1,12 @@
 // The event-driven socket: a non-blocking socket wrapped as a component. Each socket
 // owns a hidden message window; network events arrive there as message 1025 and become
 // the component's events, one at a time on the loop's thread. Outgoing data is never
-// sent blocking: Send queues it in TBuffer chunks and the queue drains whenever the
-// network takes more. Failures raise ESocketException unless OnError is assigned.
+// sent blocking: Send hands what is queued and the new data to the network in one call
+// and queues (in TBuffer chunks) only what it does not take; the queue drains whenever
+// the network takes more. SendFile has the kernel send from a file, copying nothing
+// here. An FD_READ runs the data handler for one step at most, so that a fast sender
+// cannot keep the loop from the other sockets. Failures raise ESocketException unless
+// OnError is assigned.
 //
 // The socket owns its window, its send queue and its descriptor; its owner component
 // (or whoever created it) owns the socket.
