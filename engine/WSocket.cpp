@@ -299,6 +299,7 @@ void TCustomWSocket::ReadLoop(win::WORD error, TReadLoop how) {
             // that more may wait; a receive that found less (or none, or the end) has
             // emptied the socket for now, and a failure ends the loop too.
             if (m_lastError != 0 || m_readCount == before || !m_receiveFilled) break;
+            if (m_hSocket == win::INVALID_SOCKET) break;  // the handler closed it
             // One FD_READ takes one step at most: the last receive re-enabled FD_READ, so
             // the rest comes in turn with every other socket's events. At the close, what
             // is left is taken now.
