@@ -49,25 +49,61 @@ def wait_for_banner(port, deadline=20):
     raise RuntimeError("no banner on port %d" % port)
 
 
+# Runs a server as its child and reaps, besides it, every session process that its own
+# parent left behind (a forking server's session parents need not wait for their children):
+# the wrapper is their subreaper, so their CPU time lands in its counters instead of being
+# lost to init. Forwards SIGTERM.
+REAPER = """
+import ctypes, os, signal, subprocess, sys
+ctypes.CDLL(None).prctl(36, 1, 0, 0, 0)  # PR_SET_CHILD_SUBREAPER
+server = subprocess.Popen(sys.argv[1:])
+signal.signal(signal.SIGTERM, lambda *_: server.send_signal(signal.SIGTERM))
+while True:
+    try:
+        if os.wait()[0] == server.pid:
+            break
+    except ChildProcessError:
+        break
+"""
+
+
 class Server:
-    """One server under test: its name, its port, its process and the folder it serves
-    (with "big.bin", "ten.bin" and a writable "up")."""
+    """One server under test: its name, its port, its process (below a reaper) and the
+    folder it serves (with "big.bin", "ten.bin" and a writable "up")."""
 
     def __init__(self, name, root):
-        self.name, self.root, self.port, self.process = name, root, vantorhost.free_port(), None
+        self.name, self.root, self.port, self.process, self._pid = name, root, vantorhost.free_port(), None, None
+
+    def launch(self, argv, env=None):
+        self.process = subprocess.Popen([sys.executable, "-c", REAPER] + argv, env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    @property
+    def pid(self):
+        """The server's own process (the reaper's child)."""
+        end = time.monotonic() + 20
+        while self._pid is None and time.monotonic() < end:
+            children = descendants(self.process.pid)
+            if children:
+                self._pid = children[0]
+            else:
+                time.sleep(0.01)
+        return self._pid
 
     def cpu_seconds(self):
-        """User and system time of the server and of its children that have ended (a
-        forking server reaps its sessions, so their time lands in its own counters)."""
-        with open("/proc/%d/stat" % self.process.pid) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        ticks = sum(int(v) for v in fields[11:15])
+        """User and system time of the server, of the session processes it reaped and of
+        those the reaper reaped."""
+        ticks = 0
+        for pid in (self.process.pid, self.pid):
+            with open("/proc/%d/stat" % pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            ticks += sum(int(v) for v in fields[11:15])
         return ticks / os.sysconf("SC_CLK_TCK")
 
     def pss_kib(self):
         """Proportional set size of the server and every process below it."""
         total = 0
-        for pid in [self.process.pid] + descendants(self.process.pid):
+        for pid in [self.pid] + descendants(self.pid):
             try:
                 with open("/proc/%d/smaps_rollup" % pid) as f:
                     total += int(re.search(r"^Pss:\s+(\d+)", f.read(), re.M).group(1))
@@ -79,10 +115,10 @@ class Server:
         return "ftp://127.0.0.1:%d/%s" % (self.port, path)
 
     def settle(self, deadline=10):
-        """Waits until a forking server has reaped its session processes, so that their
-        CPU time is in its counters."""
+        """Waits until the session processes of a forking server have ended and been
+        reaped, so that their CPU time is counted."""
         end = time.monotonic() + deadline
-        while descendants(self.process.pid) and time.monotonic() < end:
+        while [d for d in descendants(self.process.pid) if d != self.pid] and time.monotonic() < end:
             time.sleep(0.05)
 
     def stop(self):
@@ -108,9 +144,8 @@ def descendants(pid):
 
 def start_test_host(build, root):
     server = Server("ftp-test-host", root)
-    server.process = subprocess.Popen(
-        [os.path.join(build, "ftp-test-host"), "--port", str(server.port), "--home", root, "--home-as-root"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    server.launch([os.path.join(build, "ftp-test-host"), "--port", str(server.port), "--home", root,
+                   "--home-as-root"])
     return server
 
 
@@ -127,8 +162,7 @@ def start_vantor(build, root, tmp):
     env = dict(host.env(), VANTOR_DRIVE_C="/")
     server = Server("vantor", root)
     server.port = host.port
-    server.process = subprocess.Popen([vantorhost.PROGRAM], env=env, stdout=subprocess.DEVNULL,
-                                      stderr=subprocess.DEVNULL)
+    server.launch([vantorhost.PROGRAM], env=env)
     return server
 
 
@@ -149,8 +183,7 @@ def start_vsftpd(peers, root, tmp):
             "max_clients=5000", "max_per_ip=0", "xferlog_enable=NO", "dirmessage_enable=NO",
             "connect_from_port_20=NO", "pasv_enable=YES", "use_localtime=NO", ""]))
     env = dict(os.environ, LD_LIBRARY_PATH=os.path.join(peers, "usr/lib/x86_64-linux-gnu"))
-    server.process = subprocess.Popen([os.path.join(peers, "usr/sbin/vsftpd"), conf], env=env,
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    server.launch([os.path.join(peers, "usr/sbin/vsftpd"), conf], env=env)
     return server
 
 
@@ -172,8 +205,7 @@ server.serve_forever()
 def start_pyftpdlib(peers, root):
     server = Server("pyftpdlib", root)
     env = dict(os.environ, PYTHONPATH=os.path.join(peers, "usr/lib/python3/dist-packages"))
-    server.process = subprocess.Popen(["/usr/bin/python3", "-c", PYFTPD, root, str(server.port)],
-                                      env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    server.launch(["/usr/bin/python3", "-c", PYFTPD, root, str(server.port)], env=env)
     return server
 
 
@@ -211,7 +243,7 @@ def syscalls_per_mb(server, files):
     for args, size in ((["-o", "/dev/null", server.url("ten.bin")], files["ten"]),
                        (["-T", files["ten_path"], server.url("up/ten-up.bin")], files["ten"])):
         out = os.path.join(files["tmp"], "strace-%s.txt" % server.name)
-        tracer = subprocess.Popen(["strace", "-f", "-c", "-o", out, "-p", str(server.process.pid)],
+        tracer = subprocess.Popen(["strace", "-f", "-c", "-o", out, "-p", str(server.pid)],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(0.5)
         curl(*args)

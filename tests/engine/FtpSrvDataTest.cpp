@@ -220,6 +220,25 @@ TEST_F(TransferTest, UploadsAreWrittenWholeAndToldOfInTheirReceives) {
     }
 }
 
+// A host that fails on the upload's second step has it aborted: the rest is taken and
+// dropped without holding the loop, and the reply tells why.
+TEST_F(TransferTest, AnUploadTheHostFailsEndsWithItsReason) {
+    server.OnStorDataAvailable = [this](TObject*, TFtpCtrlSocket*, TWSocket*, const char*, int length, win::WORD) {
+        received.push_back(length);
+        if (received.size() == 2) throw Exception("disk full");
+    };
+    TestClient client(server);
+    client.LogIn();
+    DataClient data(client);
+    ASSERT_TRUE(data.Connect());
+    EXPECT_EQ(client.Ask("STOR up.bin"), "150 Opening data connection for up.bin.");
+    data.Socket().SendText(Pattern(32 * 1024 * 1024, 7));
+    EXPECT_EQ(client.Line(), "426 Connection closed; disk full.");
+    EXPECT_TRUE(data.WaitClosed());
+    EXPECT_EQ(received.size(), 2u) << "nothing more reaches the host";
+    EXPECT_EQ(client.Ask("NOOP"), "200 Ok. Parameter was ''.");
+}
+
 // The huge downloads below never end by themselves: a host's endless stream, and a file
 // far larger than any test could send, sent by the kernel.
 class HugeDownloadTest : public TransferTest {
