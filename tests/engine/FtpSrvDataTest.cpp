@@ -239,6 +239,22 @@ TEST_F(TransferTest, AnUploadTheHostFailsEndsWithItsReason) {
     EXPECT_EQ(client.Ask("NOOP"), "200 Ok. Parameter was ''.");
 }
 
+TEST_F(TransferTest, AborIsAnsweredWhileALargeUploadRuns) {
+    TestClient client(server);
+    client.LogIn();
+    DataClient data(client);
+    ASSERT_TRUE(data.Connect());
+    EXPECT_EQ(client.Ask("STOR up.bin"), "150 Opening data connection for up.bin.");
+    // An upload that never ends: another block each time the last one went out.
+    const std::string block = Pattern(1024 * 1024, 8);
+    data.Socket().OnDataSent = [&](TObject*, win::WORD) { data.Socket().SendText(block); };
+    data.Socket().SendText(block);
+    ASSERT_TRUE(PumpUntil([this] { return received.size() > 4; })) << "it runs";
+    EXPECT_EQ(client.Ask("ABOR"), "426 Connection closed; ABORT requested by client.");
+    EXPECT_EQ(client.Line(), "225 ABOR command successful.");
+    EXPECT_TRUE(data.WaitClosed());
+}
+
 // The huge downloads below never end by themselves: a host's endless stream, and a file
 // far larger than any test could send, sent by the kernel.
 class HugeDownloadTest : public TransferTest {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/FtpLimits.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -345,6 +347,39 @@ TEST(WSocketTest, AFileGoesAfterWhatIsQueuedAndEachStepEndsInDataSent) {
     EXPECT_EQ(fromFile, static_cast<long long>(content.size()));
     EXPECT_TRUE(received == head + content);
     win::CloseHandle(file);
+}
+
+// However much is waiting, one FD_READ runs the handler for one step at most, so that a
+// sender faster than the reader never keeps the loop from the other sockets.
+TEST(WSocketTest, OneReadNoticeTakesOneStepAtMost) {
+    LoopbackPair pair;
+    ASSERT_TRUE(pair.Connect());
+    PumpPending();
+    const std::string sent = RandomBytes(16 << 20, 5);
+    std::string received;
+    constexpr int kReadSize = 64 * 1024;
+    pair.server->OnDataAvailable = [&](TObject*, win::WORD) {
+        static char buffer[kReadSize];
+        int got = pair.server->Receive(buffer, kReadSize);
+        if (got > 0) received.append(buffer, static_cast<std::size_t>(got));
+    };
+    // Much more than a step waits in the system's buffers before the first notice.
+    pair.client.SendText(sent);
+    std::size_t mostInOneDispatch = 0;
+    const win::DWORD deadline = win::GetTickCount() + 30000;
+    while (received.size() < sent.size() && static_cast<int>(deadline - win::GetTickCount()) > 0) {
+        win::MSG msg;
+        if (!win::PeekMessage(&msg, 0, 0, 0, win::PM_REMOVE)) {
+            win::WaitMessage();
+            continue;
+        }
+        const std::size_t before = received.size();
+        win::DispatchMessage(&msg);
+        mostInOneDispatch = std::max(mostInOneDispatch, received.size() - before);
+    }
+    EXPECT_TRUE(received == sent);
+    EXPECT_GT(mostInOneDispatch, static_cast<std::size_t>(kReadSize)) << "a notice reads on while reads come back full";
+    EXPECT_LT(mostInOneDispatch, static_cast<std::size_t>(kReadStep + kReadSize));
 }
 
 TEST(WSocketTest, ErrorTextsCoverTheTableAndUnknownCodes) {
