@@ -283,6 +283,10 @@ HWND GetParent(HWND handle) {
     return window ? window->parent : 0;
 }
 
+bool LockWindowUpdate(HWND) {
+    return true;
+}
+
 LONG_PTR GetWindowLongPtr(HWND handle, int index) {
     Window* window = FindWindow(handle);
     if (!window) return 0;

@@ -427,7 +427,11 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
         QPainter p(&mask);
         p.translate(-bounds.left(), -bounds.top());
         if (pen) p.fillRect(outer, QColor::fromRgba(kPenMark));
-        if (m_brush->Style() != bsClear || m_brush->Bitmap()) p.fillRect(inner, QColor::fromRgba(kFillMark));
+        // A clear brush leaves the interior as it was: its pixels stay unmarked.
+        bool filled = m_brush->Style() != bsClear || m_brush->Bitmap();
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(inner, QColor::fromRgba(filled ? kFillMark : 0));
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         if (pen && w == 1 && m_pen->Style() != psSolid && m_pen->Style() != psInsideFrame) {
             // Styled outlines: the gaps are drawn with the background colour or left.
             p.fillRect(outer, QColor::fromRgba(0));

@@ -344,6 +344,16 @@ void TCanvas::DrawFrameControl(const TRect& r, unsigned type, unsigned state) {
         FrameRect(Rect(left, top + size - s, left + s, top + size));
         break;
     }
+    case DFCS_CAPTIONHELP: {
+        // A question mark: an arc over a stem and a dot, two pixels thick.
+        int cx = left + size / 2;
+        FillRect(Rect(cx - 2, top, cx + 2, top + 2));
+        FillRect(Rect(cx + 1, top + 1, cx + 3, top + size / 2));
+        FillRect(Rect(cx - 3, top + 1, cx - 1, top + 3));
+        FillRect(Rect(cx - 1, top + size / 2 - 1, cx + 1, top + size - 3));
+        FillRect(Rect(cx - 1, top + size - 2, cx + 1, top + size));
+        break;
+    }
     default: break;
     }
     m_brush->SetColor(saved);

@@ -96,6 +96,23 @@ constexpr int SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CXVSCROLL = 2, SM_CYHSCROLL =
               SM_CXSMSIZE = 52, SM_CYSMSIZE = 53, SM_CXDRAG = 68, SM_CYDRAG = 69;
 int GetSystemMetrics(int index);
 
+// The window system's fonts (SPI_GETNONCLIENTMETRICS), as fixed as the metrics. A
+// height of 0 or less is a character height in pixels, a positive one a cell height.
+struct LOGFONT {
+    int lfHeight = 0;
+    int lfWeight = 400;
+    bool lfItalic = false;
+    std::string lfFaceName;
+};
+struct NONCLIENTMETRICS {
+    LOGFONT lfCaptionFont;
+    LOGFONT lfSmCaptionFont;
+    LOGFONT lfMenuFont;
+    LOGFONT lfStatusFont;
+    LOGFONT lfMessageFont;
+};
+bool GetNonClientMetrics(NONCLIENTMETRICS& metrics);
+
 // --- Drawing objects --------------------------------------------------------------
 
 // Base of pen, brush and font: a change notice to whoever owns the object.
@@ -140,6 +157,9 @@ public:
     bool IsTrueType() const;
 
     void Assign(const TPersistent* source) override;
+    // Face, height (a positive one as a point size), bold (weight above 500) and italic
+    // of a logical font; other styles cleared, default pitch.
+    void AssignLogFont(const LOGFONT& font);
 
 private:
     std::string m_name = "MS Sans Serif";
@@ -216,7 +236,7 @@ constexpr unsigned BF_LEFT = 0x1, BF_TOP = 0x2, BF_RIGHT = 0x4, BF_BOTTOM = 0x8,
 // DrawFrameControl.
 constexpr unsigned DFC_CAPTION = 1, DFC_BUTTON = 4;
 constexpr unsigned DFCS_CAPTIONCLOSE = 0x0, DFCS_CAPTIONMIN = 0x1, DFCS_CAPTIONMAX = 0x2,
-                   DFCS_CAPTIONRESTORE = 0x3, DFCS_BUTTONPUSH = 0x10, DFCS_INACTIVE = 0x100,
+                   DFCS_CAPTIONRESTORE = 0x3, DFCS_CAPTIONHELP = 0x4, DFCS_BUTTONPUSH = 0x10, DFCS_INACTIVE = 0x100,
                    DFCS_PUSHED = 0x200, DFCS_CHECKED = 0x400, DFCS_FLAT = 0x4000;
 // Raster operations of BitBlt/CopyRect: the ternary code in bits 16-23 decides.
 constexpr std::uint32_t SRCCOPY = 0x00CC0020, SRCPAINT = 0x00EE0086, SRCAND = 0x008800C6,
@@ -461,6 +481,10 @@ public:
 private:
     QImage m_image;  // ARGB
 };
+
+// The window system's own icons (LoadIcon with no instance), drawn for this project.
+constexpr int IDI_APPLICATION = 32512;
+void LoadSystemIcon(TIcon* icon, int id);
 
 // Holds a bitmap or an icon, chosen by the file's extension (".bmp", ".ico").
 class TPicture : public TPersistent {

@@ -8,6 +8,7 @@
 #include "ui/ComCtrls.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Forms.h"
+#include "ui/Gauges.h"
 #include "ui/ImgList.h"
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"
@@ -359,4 +360,5 @@ void RegisterStandardClasses() {
     RegisterExtCtrlsClasses();
     RegisterStdCtrlsClasses();
     RegisterComCtrlsClasses();
+    RegisterGaugesClasses();
 }

@@ -89,6 +89,7 @@ std::vector<const TPropInfo*> GetPropList(const TClassInfo* classInfo) {
     std::vector<const TPropInfo*> props;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         for (const TPropInfo& p : (*it)->Props) {
+            if (p.ReadOnlyStored) continue;
             auto same = std::find_if(props.begin(), props.end(),
                                      [&](const TPropInfo* q) { return SameText(q->Name, p.Name); });
             if (same != props.end()) *same = &p;

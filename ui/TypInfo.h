@@ -44,6 +44,10 @@ struct TPropInfo {
     // Binary kind: the bytes (stored forms only, not published).
     std::function<std::string(TObject*)> GetBytes;
     std::function<void(TObject*, const std::string&)> SetBytes;
+    // A property that old stored forms may hold and that is read from them only: found
+    // by name (GetPropInfo) but not published, so GetPropList leaves it out and nothing
+    // writes it back.
+    bool ReadOnlyStored = false;
 
     bool IsComponentReference() const { return Kind == TTypeKind::tkClass && bool(SetObject); }
 };
@@ -67,8 +71,8 @@ public:
     using Exception::Exception;
 };
 
-// Lookups. A class's properties come parent-first; a property redeclared by a
-// descendant replaces the parent's in place.
+// Lookups. A class's published properties come parent-first; a property redeclared by
+// a descendant replaces the parent's in place.
 const TClassInfo* FindClassInfo(const std::string& className);
 const TClassInfo* ClassInfoOf(const TObject* object);
 std::string ClassNameOf(const TObject* object);
@@ -178,6 +182,16 @@ public:
             Cast(o)->*member = *fn;
         };
         p.IsAssigned = [member](TObject* o) { return bool(Cast(o)->*member); };
+        return *this;
+    }
+    // A stored property of old forms, read only: its text (an identifier, a number or a
+    // string) goes to read, which moves the value into the published properties.
+    template <class R>
+    TClassRegistrar& ReadOnlyStored(const std::string& name, R read) {
+        TPropInfo& p = Add(name, TTypeKind::tkString, "String");
+        p.ReadOnlyStored = true;
+        p.GetStr = [](TObject*) { return std::string(); };
+        p.SetStr = [read](TObject* o, const std::string& v) { (Cast(o)->*read)(v); };
         return *this;
     }
     template <class G, class S>

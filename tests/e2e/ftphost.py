@@ -4,6 +4,7 @@ the small file fixtures that the client tests move around and compare."""
 import filecmp
 import os
 import random
+import signal
 import subprocess
 import sys
 import tempfile
@@ -25,7 +26,8 @@ def host_binary():
 
 
 class FtpHost:
-    """The host process; stopped (by its own id) and its home removed on exit."""
+    """The host process; stopped (by its own id) and its home removed on exit. A host that
+    does not end cleanly (exit code 0) fails the test."""
 
     def __init__(self, home_as_root=True):
         self.home_as_root = home_as_root
@@ -52,14 +54,22 @@ class FtpHost:
         self.port = int(text.split()[2])
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, exc_type, *exc):
+        code = None
         if self.process is not None:
-            self.process.kill()
+            # Ended as a session ends it: the host frees everything and ends with 0, or
+            # with a sanitizer's report.
+            self.process.send_signal(signal.SIGTERM)
             try:
-                _, self.stderr = self.process.communicate(timeout=10)
+                _, self.stderr = self.process.communicate(timeout=20)
+                code = self.process.returncode
             except subprocess.TimeoutExpired:
-                pass
+                self.process.kill()
+                self.process.communicate(timeout=10)
+            self.process = None
         self.tmp.cleanup()
+        if exc_type is None and code != 0:
+            raise AssertionError("test host ended with %r:\n%s" % (code, self.stderr.decode(errors="replace")))
 
     def path(self, *parts):
         return os.path.join(self.home, *parts)

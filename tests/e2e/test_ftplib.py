@@ -455,6 +455,13 @@ class TransfersAndSessions(LoggedInCase):
         with open(self.host.path("late.bin"), "rb") as f:
             self.assertEqual(f.read(), b"late")
         self.assertEqual(retrieve(self.ftp, "RETR victim.txt"), b"keep me")
+        # ABOR ends a start whose connection never comes: no file, and PASV works again.
+        reply(self.ftp, "PASV")
+        self.assertEqual(reply(self.ftp, "STOR never.bin"), "150 Opening data connection for never.bin.")
+        self.assertEqual(reply(self.ftp, "ABOR"), "426 Connection closed; ABORT requested by client.")
+        self.assertEqual(self.ftp.getmultiline(), "225 ABOR command successful.")
+        self.assertFalse(os.path.exists(self.host.path("never.bin")))
+        self.assertTrue(reply(self.ftp, "PASV").startswith("227 "))
         os.remove(self.host.path("big.bin"))
 
     def test_quit_waits_for_a_long_queued_reply(self):

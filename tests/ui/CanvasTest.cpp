@@ -48,6 +48,20 @@ TEST(Canvas, RectangleOutlineAndClearPenShrink) {
     EXPECT_EQ(s.C()->Pixels(14, 15), clWhite);
 }
 
+// A frame drawn with a clear brush keeps what lay inside it.
+TEST(Canvas, RectangleWithAClearBrushDrawsOnlyTheOutline) {
+    Surface s(20, 20);
+    s.C()->Brush()->SetColor(clLime);
+    s.C()->FillRect(Rect(0, 0, 20, 20));
+    s.C()->Brush()->SetStyle(bsClear);
+    s.C()->Pen()->SetColor(clBlue);
+    s.C()->Rectangle(2, 2, 8, 8);
+    EXPECT_EQ(s.C()->Pixels(2, 2), clBlue);
+    EXPECT_EQ(s.C()->Pixels(7, 5), clBlue);
+    EXPECT_EQ(s.C()->Pixels(3, 3), clLime);
+    EXPECT_EQ(s.C()->Pixels(6, 6), clLime);
+}
+
 TEST(Canvas, LineToLeavesTheEndPointOut) {
     Surface s(20, 20);
     s.C()->MoveTo(2, 5);
