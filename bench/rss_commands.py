@@ -42,7 +42,7 @@ def main():
     host = Vantor([user_line("bench", "bench", "C:\\bench", "rwxrwxrwrw")])
     host.mkdir("C:\\bench")
     with host:
-        pid = host.process.pid
+        pid = host.run.process.pid
         connection = socket.create_connection(("127.0.0.1", host.port), timeout=TIMEOUT)
         reader = connection.makefile("rb")
         reader.readline()  # the banner

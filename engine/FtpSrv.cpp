@@ -347,6 +347,8 @@ void TFtpServer::CmdPASS(TFtpCtrlSocket* Client, std::string&, std::string& Para
     TriggerAuthenticate(Client, Client->UserName(), Client->PassWord(), authenticated);
     if (authenticated) {
         Client->SetFtpState(ftpcReady);
+        // Nothing of the session before may act for this login.
+        Client->m_renameFromPath.clear();
         Client->ChangeDir(Client->HomeFolder());
         Answer = Format("230 User %s logged in.", Client->UserName().c_str());
     } else {

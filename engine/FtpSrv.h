@@ -117,9 +117,11 @@ public:
     TFtpSrvValidateXferEvent OnValidateGet;
     TFtpSrvDataSessionConnectedEvent OnStorSessionConnected;
     TFtpSrvDataSessionConnectedEvent OnStorSessionClosed;
+    // Each received step of an upload (Len its real count), before it is written.
     TFtpSrvDataAvailableEvent OnStorDataAvailable;
     TFtpSrvDataSessionConnectedEvent OnRetrSessionConnected;
     TFtpSrvDataSessionConnectedEvent OnRetrSessionClosed;
+    // Each step of a download that went out; the client's BytesSent has grown by its bytes.
     TFtpSrvRetrDataSentEvent OnRetrDataSent;
 
 protected:
@@ -216,8 +218,9 @@ private:
     // False (after answering 425) while a data session runs or waits for its connection:
     // a second transfer command would take over the first one's path and stream.
     bool CheckNoTransfer(TFtpCtrlSocket* Client, std::string& Answer);
-    // False (after answering 425) while a data connection carries a transfer. A passive
-    // start still waiting may be started over with a new PASV.
+    // False (after answering 425) while a data connection carries a transfer, or a client
+    // has connected for it already. A passive start that no client came to may be started
+    // over with a new PASV.
     bool CheckNoDataSession(TFtpCtrlSocket* Client, std::string& Answer);
     void StartDataSession(TFtpCtrlSocket* Client, bool forStor);
     void PrepareRetrData(TFtpCtrlSocket* Client);
@@ -233,11 +236,16 @@ private:
     void RetrSessionClosed(TFtpCtrlSocket* Client, win::WORD Error);
     // Marks the transfer failed and has its data connection aborted from the loop.
     void AbortTransfer(TFtpCtrlSocket* Client, const std::string& ErrorText);
+    // Marks a transfer whose data connection closes without ever having been made as
+    // failed, so that its end writes nothing and reports the failure.
+    void FailUnopenedSession(TFtpCtrlSocket* Client);
+    // Clears what a transfer leaves on its client, so that the next one can start.
     void EndDataSession(TFtpCtrlSocket* Client);
 
     // Listings (FtpSrvData.cpp).
     void DirectoryCommand(TFtpCtrlSocket* Client, std::string& Params, std::string& Answer, bool Detailed);
-    void BuildDirList(TFtpCtrlSocket* Client, const std::string& Directory, bool Detailed, TStream& Stream);
+    void BuildDirList(TFtpCtrlSocket* Client, const std::string& Directory, bool Detailed, bool ShowHidden,
+                      TStream& Stream);
 
     win::HWND m_window = 0;
     TWSocket* m_servSocket = nullptr;  // owned as a component
@@ -252,12 +260,21 @@ private:
 
 // --- Listing helpers ------------------------------------------------------------------
 
+// The path argument of a LIST or NLST behind its leading options (words that begin with
+// '-', as in "-la dir"); ShowHidden tells whether one of them holds an 'a'.
+std::string WithoutListOptions(const std::string& Params, bool& ShowHidden);
 // The search pattern a LIST or NLST of Directory (the argument after BuildFilePath)
 // lists: the current folder's "*.*" without an argument, a folder's "*.*" for an argument
-// ending in '\', else the argument itself. The folder listed is its ExtractFilePath.
+// that names a folder (with or without its closing '\'), else the argument itself (a
+// file or a wildcard pattern). The folder listed is its ExtractFilePath.
 std::string DirListPattern(TFtpCtrlSocket* Client, const std::string& Directory);
-// One UNIX-style listing line for a directory entry, with its CRLF; empty for hidden
-// entries and volume labels. CurrentYear decides between time and year.
-std::string FormatDirEntry(const TSearchRec& Entry, const std::string& Directory, int CurrentYear);
+// Whether a listing shows the entry: never a volume label, a hidden entry only with
+// ShowHidden (LIST -a).
+bool IsListedEntry(const TSearchRec& Entry, bool ShowHidden);
+// One UNIX-style listing line for a directory entry, with its CRLF. CurrentYear decides
+// between time and year. A shortcut is shown with its target, followed as a path of
+// Client (none: unconfined).
+std::string FormatDirEntry(const TSearchRec& Entry, const std::string& Directory, int CurrentYear,
+                           TFtpCtrlSocket* Client = nullptr);
 // True for a drive root ("C:\"), "\" and a path the file system finds as a directory.
 bool IsDirectoryPath(const std::string& Path);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/FtpLimits.h"
+#include "engine/SolveLNK.h"
 #include "ui/Streams.h"
 
 namespace {
@@ -102,6 +104,17 @@ void TFtpCtrlSocket::FreeTransferStream() {
     m_transferStream = nullptr;
 }
 
+char* TFtpCtrlSocket::TransferBuffer() {
+    if (!m_transferBuf) m_transferBuf.reset(new char[kTransferBufferSize]);
+    return m_transferBuf.get();
+}
+
+void TFtpCtrlSocket::EndTransfer() {
+    FreeTransferStream();
+    m_transferBuf.reset();
+    m_unreportedBytes = 0;
+}
+
 // --- Connection -------------------------------------------------------------------------
 
 void TFtpCtrlSocket::StartSession() {
@@ -119,6 +132,14 @@ void TFtpCtrlSocket::SendReply(const std::string& Msg) {
 void TFtpCtrlSocket::AttachHandle(win::SOCKET handle) {
     TCustomWSocket::AttachHandle(handle);
     m_peerAddrText = TCustomWSocket::PeerAddressText();
+    // Clients send the Telnet sync in front of ABOR as urgent data. Out of line, the
+    // system would take that byte out of the stream and leave half a Telnet sequence
+    // that eats the command's first letter; inline, the dispatcher drops the sequence.
+    if (HSocket() == win::INVALID_SOCKET) return;
+    int on = 1;
+    if (win::setsockopt(HSocket(), win::SOL_SOCKET, win::SO_OOBINLINE, reinterpret_cast<const char*>(&on),
+                        sizeof on) == win::SOCKET_ERROR)
+        ReportSocketError("setsockopt(SO_OOBINLINE)");
 }
 
 void TFtpCtrlSocket::TriggerSessionConnected(win::WORD error) {
@@ -348,6 +369,10 @@ std::string ConfineToHome(TFtpCtrlSocket* Client, const std::string& Path) {
 
 std::string ClientFullPath(TFtpCtrlSocket* Client, const std::string& Path) {
     return ConfineToHome(Client, BuildFullPath(Client->CurrentFolder(), BuildFilePath(Client, Path)));
+}
+
+std::string ClientShortcutTarget(TFtpCtrlSocket* Client, const std::string& Path) {
+    return ResolveShortcutChain(Path, [Client](const std::string& target) { return ConfineToHome(Client, target); });
 }
 
 std::string ShownDirectory(TFtpCtrlSocket* Client, const std::string& Directory) {

@@ -2,8 +2,8 @@
 // commands, the data-socket routines that move the bytes, and the listing lines.
 #include <memory>
 
+#include "engine/FtpLimits.h"
 #include "engine/FtpSrv.h"
-#include "engine/SolveLNK.h"
 #include "platform/Messages.h"
 #include "ui/FileUtils.h"
 #include "ui/Streams.h"
@@ -34,11 +34,19 @@ int ReadPortField(const std::string& text, std::size_t& pos) {
     return static_cast<int>(value);
 }
 
-// The client's own receive buffer holds its half-read command lines, so transfers use
-// a buffer of their own, of the same size.
-char* TransferBuffer(std::vector<char>& buffer, int size) {
-    if (buffer.size() != static_cast<std::size_t>(size)) buffer.assign(static_cast<std::size_t>(size), '\0');
-    return buffer.data();
+// Leaves the data socket with no transfer's handlers: nothing fires for a connection
+// that no transfer command has taken.
+void ClearTransferHandlers(TWSocket* data) {
+    data->OnSessionConnected = nullptr;
+    data->OnSessionClosed = nullptr;
+    data->OnDataAvailable = nullptr;
+    data->OnDataSent = nullptr;
+}
+
+// The file the engine opened itself for the client's download, sent by the kernel
+// straight from the file; null for a listing or a stream the host supplied.
+THandleStream* EngineFile(TFtpCtrlSocket* Client) {
+    return Client->OwnsTransferStream() ? dynamic_cast<THandleStream*>(Client->TransferStream()) : nullptr;
 }
 
 }  // namespace
@@ -46,9 +54,12 @@ char* TransferBuffer(std::vector<char>& buffer, int size) {
 // --- PORT and PASV ----------------------------------------------------------------------
 
 // A new data connection chosen while one carries a transfer would close it, and the cut
-// transfer would end as if complete.
+// transfer would end as if complete. A client may have connected to the passive port of a
+// waiting start before the server took the connection: that transfer is under way too.
 bool TFtpServer::CheckNoDataSession(TFtpCtrlSocket* Client, std::string& Answer) {
-    if (!Client->m_dataSessionActive) return true;
+    const bool connectionWaiting =
+        Client->m_passiveStartPending && win::ConnectionWaiting(Client->DataSocket()->HSocket());
+    if (!Client->m_dataSessionActive && !connectionWaiting) return true;
     Answer = "425 Transfer already in progress.";
     return false;
 }
@@ -68,6 +79,16 @@ void TFtpServer::CmdPORT(TFtpCtrlSocket* Client, std::string&, std::string& Para
         if (port < 1024 || address != Client->PeerAddrText()) throw Exception("refused target");
         Client->m_dataAddrText = address;
         Client->m_dataPortText = std::to_string(port);
+        // The client now waits for the server to connect: a passive connection offered
+        // before and not taken by a transfer yet would have the next one wait for ever.
+        if (Client->m_passiveModeOn && !Client->m_passiveStartPending) {
+            TWSocket* data = Client->DataSocket();
+            ClearTransferHandlers(data);
+            data->OnSessionAvailable = nullptr;
+            data->Close();
+            Client->m_passiveModeOn = false;
+            Client->m_passiveAccepted = false;
+        }
         Answer = "200 Port command successful.";
     } catch (const std::exception&) {
         Answer = "501 Invalid PORT command.";
@@ -133,10 +154,7 @@ void TFtpServer::DataSessionAvailable(TObject* Sender, win::WORD) {
     } else if (code == 2 || code == 8 || code == 18) {
         SetRetrHandlers(client);
     } else {
-        data->OnSessionConnected = nullptr;
-        data->OnSessionClosed = nullptr;
-        data->OnDataAvailable = nullptr;
-        data->OnDataSent = nullptr;
+        ClearTransferHandlers(data);
     }
     data->SetLingerOnOff(wsLingerOff);
     data->SetLingerTimeout(0);
@@ -191,34 +209,41 @@ bool TFtpServer::CheckNoTransfer(TFtpCtrlSocket* Client, std::string& Answer) {
 
 void TFtpServer::StartDataSession(TFtpCtrlSocket* Client, bool forStor) {
     TWSocket* data = Client->DataSocket();
-    if (Client->m_passiveModeOn) {
-        Client->m_transferSerial = ++Client->m_transferCounter;
+    if (!Client->m_passiveModeOn && !forStor) data->Close();
+    Client->m_transferSerial = ++Client->m_transferCounter;
+    try {
+        if (Client->m_passiveModeOn) {
+            if (forStor)
+                SetStorHandlers(Client);
+            else
+                SetRetrHandlers(Client);
+            if (Client->m_passiveAccepted)
+                data->OnSessionConnected(data, 0);
+            else
+                Client->m_passiveStartPending = true;
+            return;
+        }
+        data->SetProto("tcp");
+        data->SetAddr(Client->m_dataAddrText);
+        data->SetPort(Client->m_dataPortText);
         if (forStor)
             SetStorHandlers(Client);
         else
             SetRetrHandlers(Client);
-        if (Client->m_passiveAccepted)
-            data->OnSessionConnected(data, 0);
-        else
-            Client->m_passiveStartPending = true;
-        return;
-    }
-    if (!forStor) data->Close();
-    Client->m_transferSerial = ++Client->m_transferCounter;
-    data->SetProto("tcp");
-    data->SetAddr(Client->m_dataAddrText);
-    data->SetPort(Client->m_dataPortText);
-    if (forStor)
-        SetStorHandlers(Client);
-    else
-        SetRetrHandlers(Client);
-    data->SetLingerOnOff(wsLingerOff);
-    data->SetLingerTimeout(0);
-    try {
+        data->SetLingerOnOff(wsLingerOff);
+        data->SetLingerTimeout(0);
         data->Connect();
     } catch (...) {
-        // No connection under way: the client may try again.
-        Client->m_transferSerial = 0;
+        // Without a PORT, after a refused one, or on a data socket still open, nothing is
+        // under way: the start is undone whole (the data socket closed without running
+        // this transfer's end), so the next transfer command starts afresh.
+        ClearTransferHandlers(data);
+        Client->m_passiveModeOn = false;
+        EndDataSession(Client);
+        try {
+            data->Close();
+        } catch (...) {
+        }
         throw;
     }
 }
@@ -236,6 +261,12 @@ void TFtpServer::AbortTransfer(TFtpCtrlSocket* Client, const std::string& ErrorT
     PostTransferMessage(WM_FTPSRV_ABORT_TRANSFER, Client);
 }
 
+void TFtpServer::FailUnopenedSession(TFtpCtrlSocket* Client) {
+    if (Client->m_dataSessionActive || Client->m_transferAborted) return;
+    Client->m_transferAborted = true;
+    Client->m_transferErrorText = "Data connection never opened";
+}
+
 void TFtpServer::EndDataSession(TFtpCtrlSocket* Client) {
     Client->m_transferSerial = 0;
     Client->m_dataSessionActive = false;
@@ -243,7 +274,7 @@ void TFtpServer::EndDataSession(TFtpCtrlSocket* Client) {
     Client->m_passiveAccepted = false;
     Client->m_restartOffset = 0;
     Client->m_dataPortText = "ftp-data";
-    Client->FreeTransferStream();
+    Client->EndTransfer();
 }
 
 // --- STOR -------------------------------------------------------------------------------
@@ -284,8 +315,8 @@ void TFtpServer::StorSessionConnected(TFtpCtrlSocket* client, win::WORD Error) {
 
 void TFtpServer::StorDataAvailable(TFtpCtrlSocket* client, win::WORD Error) {
     TWSocket* data = client->DataSocket();
-    char* buffer = TransferBuffer(client->m_transferBuf, client->RcvSize());
-    int count = data->Receive(buffer, client->RcvSize());
+    char* buffer = client->TransferBuffer();
+    int count = data->Receive(buffer, kTransferBufferSize);
     // What comes after an abort is read and dropped until the connection closes, so
     // the read loop neither spins on it nor stalls.
     if (count <= 0 || client->m_transferAborted) return;
@@ -310,6 +341,9 @@ void TFtpServer::OpenStorFile(TFtpCtrlSocket* Client) {
 }
 
 void TFtpServer::StorSessionClosed(TFtpCtrlSocket* client, win::WORD Error) {
+    // A passive listener closed before the client came (a new PASV, ABOR) carried no
+    // upload: its file is neither created nor emptied.
+    FailUnopenedSession(client);
     // An upload of no bytes still leaves its (empty) file, as any other upload does.
     if (!client->m_transferAborted && Error == 0 && !client->OwnsTransferStream()) {
         try {
@@ -344,7 +378,7 @@ void TFtpServer::CmdRETR(TFtpCtrlSocket* Client, std::string&, std::string& Para
             Answer = "500 RETR: Permission denied.";
             return;
         }
-        if (UpperCase(ExtractFileExt(filePath)) == ".LNK") filePath = ResolveShortcutChain(filePath);
+        filePath = ClientShortcutTarget(Client, filePath);
         Client->m_transferPath = filePath;
         Answer = Format("150 Opening data connection for %s.", Params.c_str());
         PrepareRetrData(Client);
@@ -379,13 +413,22 @@ void TFtpServer::RetrSessionConnected(TFtpCtrlSocket* client, win::WORD Error) {
 
 void TFtpServer::SendNextDataChunk(TFtpCtrlSocket* Client, TWSocket* Data) {
     try {
-        char* buffer = TransferBuffer(Client->m_transferBuf, Client->RcvSize());
-        std::size_t count = 0;
-        if (TStream* stream = Client->TransferStream())
-            count = stream->Read(buffer, static_cast<std::size_t>(Client->RcvSize()));
+        THandleStream* file = EngineFile(Client);
+        char* buffer = nullptr;
+        std::int64_t count = 0;
+        if (file) {
+            count = Data->SendFile(file->Handle(), kFileSendStep);
+            // Nothing fitted now, or the connection failed: OnDataSent or the close
+            // comes next.
+            if (count < 0) return;
+        } else if (TStream* stream = Client->TransferStream()) {
+            buffer = Client->TransferBuffer();
+            count = static_cast<std::int64_t>(stream->Read(buffer, kTransferBufferSize));
+        }
         if (count > 0) {
-            Client->m_bytesSent += static_cast<std::int64_t>(count);
-            Data->Send(buffer, static_cast<int>(count));
+            Client->m_bytesSent += count;
+            Client->m_unreportedBytes += count;
+            if (buffer) Data->Send(buffer, static_cast<int>(count));
         } else if (!Client->m_endOfDataPosted) {
             // Closed from the loop, once what is queued has gone to the network.
             Client->m_endOfDataPosted = true;
@@ -400,7 +443,12 @@ void TFtpServer::RetrDataSent(TFtpCtrlSocket* client, win::WORD Error) {
     if (client->m_transferAborted) return;
     TWSocket* data = client->DataSocket();
     try {
-        TriggerRetrDataSent(client, data, Error);
+        // Each step that went out is told of once, with BytesSent grown by its bytes; a
+        // notice of room with nothing sent since tells of none.
+        if (client->m_unreportedBytes > 0 || Error != 0) {
+            client->m_unreportedBytes = 0;
+            TriggerRetrDataSent(client, data, Error);
+        }
         if (Error != 0) throw Exception("Send: error #" + std::to_string(Error));
         SendNextDataChunk(client, data);
     } catch (const std::exception& error) {
@@ -412,13 +460,18 @@ void TFtpServer::RetrDataSent(TFtpCtrlSocket* client, win::WORD Error) {
 }
 
 void TFtpServer::RetrSessionClosed(TFtpCtrlSocket* client, win::WORD Error) {
+    FailUnopenedSession(client);
     // The client hung up before everything was sent: that download failed.
     if (!client->m_transferAborted && !client->m_endOfDataPosted && Error == 0) {
         client->m_transferAborted = true;
         client->m_transferErrorText = "Data connection closed by client";
     }
     EndDataSession(client);
-    if (client->m_transferAborted)
+    // An end the client asked for with ABOR is no failure to read a file: clients take
+    // 426 there (and refuse anything else as the reply to their abort).
+    if (client->m_abortRequested)
+        SendAnswer(client, Format("426 Connection closed; %s.", client->m_transferErrorText.c_str()));
+    else if (client->m_transferAborted)
         SendAnswer(client, Format("501 Cannot RETR. %s", client->m_transferErrorText.c_str()));
     else if (Error != 0)
         SendAnswer(client, Format("501 Cannot RETR. Error #%d", Error));
@@ -444,12 +497,13 @@ void TFtpServer::CmdNLST(TFtpCtrlSocket* Client, std::string&, std::string& Para
 void TFtpServer::DirectoryCommand(TFtpCtrlSocket* Client, std::string& Params, std::string& Answer, bool Detailed) {
     Client->FreeTransferStream();
     try {
-        Params = BuildFilePath(Client, Params);
+        bool showHidden = false;
+        Params = BuildFilePath(Client, WithoutListOptions(Params, showHidden));
         std::string directory = Params;
         TriggerBuildDirectory(Client, directory, Detailed);
         if (!Client->TransferStream()) {
             Client->SetOwnedTransferStream(std::make_unique<TMemoryStream>());
-            BuildDirList(Client, directory, Detailed, *Client->TransferStream());
+            BuildDirList(Client, directory, Detailed, showHidden, *Client->TransferStream());
             TriggerAlterDirectory(Client, directory, Detailed);
             Client->TransferStream()->Seek(0, soBeginning);
         }
@@ -461,7 +515,8 @@ void TFtpServer::DirectoryCommand(TFtpCtrlSocket* Client, std::string& Params, s
     }
 }
 
-void TFtpServer::BuildDirList(TFtpCtrlSocket* Client, const std::string& Directory, bool Detailed, TStream& Stream) {
+void TFtpServer::BuildDirList(TFtpCtrlSocket* Client, const std::string& Directory, bool Detailed, bool ShowHidden,
+                              TStream& Stream) {
     std::uint16_t year, month, day;
     DecodeDate(Now(), year, month, day);
     const std::string pattern = DirListPattern(Client, Directory);
@@ -470,8 +525,11 @@ void TFtpServer::BuildDirList(TFtpCtrlSocket* Client, const std::string& Directo
     TSearchRec entry;
     if (FindFirst(pattern, faAnyFile, entry) == 0) {
         do {
-            std::string line = Detailed ? FormatDirEntry(entry, folder, year) : entry.Name + "\r\n";
-            if (!line.empty()) Stream.WriteBuffer(line.data(), line.size());
+            // Both listings show the same entries, so that a client comparing them finds
+            // no file in one that the other lacks.
+            if (!IsListedEntry(entry, ShowHidden)) continue;
+            const std::string line = Detailed ? FormatDirEntry(entry, folder, year, Client) : entry.Name + "\r\n";
+            Stream.WriteBuffer(line.data(), line.size());
         } while (FindNext(entry) == 0);
         FindClose(entry);
     }
@@ -481,21 +539,44 @@ void TFtpServer::BuildDirList(TFtpCtrlSocket* Client, const std::string& Directo
     }
 }
 
+std::string WithoutListOptions(const std::string& Params, bool& ShowHidden) {
+    ShowHidden = false;
+    std::size_t pos = 0;
+    for (;;) {
+        while (pos < Params.size() && IsBlank(Params[pos])) ++pos;
+        if (pos >= Params.size() || Params[pos] != '-') break;
+        const std::size_t start = pos;
+        while (pos < Params.size() && !IsBlank(Params[pos])) ++pos;
+        if (Params.find('a', start) < pos) ShowHidden = true;
+    }
+    return Params.substr(pos);
+}
+
 std::string DirListPattern(TFtpCtrlSocket* Client, const std::string& Directory) {
     std::string pattern = Directory.empty()
                               ? Client->CurrentFolder() + "*.*"
                               : ConfineToHome(Client, BuildFullPath(Client->CurrentFolder(), Directory));
+    // A folder named without its closing backslash is listed as with it: recursive
+    // clients take a listing of the folder's own entry for its (missing) contents.
+    if (!pattern.empty() && pattern.back() != '\\' && pattern.find_first_of("*?") == std::string::npos &&
+        IsDirectoryPath(pattern))
+        pattern += '\\';
     if (!pattern.empty() && pattern.back() == '\\') pattern += "*.*";
     return pattern;
 }
 
-std::string FormatDirEntry(const TSearchRec& Entry, const std::string& Directory, int CurrentYear) {
-    if (Entry.Attr & (faHidden | faVolumeID)) return std::string();
+bool IsListedEntry(const TSearchRec& Entry, bool ShowHidden) {
+    if (Entry.Attr & faVolumeID) return false;
+    return ShowHidden || !(Entry.Attr & faHidden);
+}
+
+std::string FormatDirEntry(const TSearchRec& Entry, const std::string& Directory, int CurrentYear,
+                           TFtpCtrlSocket* Client) {
     std::string permissions = "-rw-rw-rw-";
     std::string name = Entry.Name;
     const std::string extension = UpperCase(ExtractFileExt(Entry.Name));
     if (extension == ".LNK") {
-        const std::string target = ResolveShortcutChain(Directory + Entry.Name);
+        const std::string target = ClientShortcutTarget(Client, Directory + Entry.Name);
         name += "->" + target;
         if (IsDirectoryPath(target)) permissions[0] = 'd';
     } else if (Entry.Attr & faDirectory) {

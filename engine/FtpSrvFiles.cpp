@@ -169,6 +169,9 @@ void TFtpServer::CmdREST(TFtpCtrlSocket* Client, std::string&, std::string& Para
 void TFtpServer::CmdRNFR(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
     if (!CheckLoggedIn(Client, Answer)) return;
     Client->m_lastCommandCode = 14;
+    // A refused RNFR leaves no source behind: a later RNTO must not rename the file of
+    // an earlier one.
+    Client->m_renameFromPath.clear();
     const std::string path = ClientFullPath(Client, Params);
     if (Params.empty()) {
         Answer = "501 Syntax error is parameter.";
@@ -183,8 +186,10 @@ void TFtpServer::CmdRNFR(TFtpCtrlSocket* Client, std::string&, std::string& Para
 void TFtpServer::CmdRNTO(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
     if (!CheckLoggedIn(Client, Answer)) return;
     Client->m_lastCommandCode = 16;
+    // Every RNTO uses up its RNFR, whatever its outcome.
+    const std::string from = Client->m_renameFromPath;
+    Client->m_renameFromPath.clear();
     const std::string path = ClientFullPath(Client, Params);
-    const std::string& from = Client->m_renameFromPath;
     if (Params.empty()) {
         Answer = "501 Syntax error in parameter.";
     } else if (FileExists(path)) {
@@ -222,12 +227,16 @@ void TFtpServer::CmdSYST(TFtpCtrlSocket* Client, std::string&, std::string&, std
 
 void TFtpServer::CmdABOR(TFtpCtrlSocket* Client, std::string&, std::string&, std::string& Answer) {
     TWSocket* data = Client->DataSocket();
-    if (data->State() == wsConnected) {
+    // A transfer still waiting for its data connection is ended too, or it would hold
+    // the connection's next transfer commands off.
+    if (data->State() == wsConnected || Client->m_transferSerial != 0) {
         Client->m_transferErrorText = "ABORT requested by client";
         Client->m_transferAborted = true;
         // The close runs the session's close routine, which sends the transfer's final
         // reply before this one.
+        Client->m_abortRequested = true;
         data->Close();
+        Client->m_abortRequested = false;
     }
     Answer = "225 ABOR command successful.";
 }

@@ -27,7 +27,8 @@ void ResolveShortcut(const std::string& LinkPath, std::string& Target) {
 // costs one file read per step in every listing line, so the chain is bounded. Reaching
 // the bound raises rather than returning the last shortcut: a download would otherwise
 // send the shortcut file itself and a listing show it as the target.
-std::string ResolveShortcutChain(const std::string& Path) {
+std::string ResolveShortcutChain(const std::string& Path,
+                                 const std::function<std::string(const std::string&)>& Confine) {
     std::string current = Path;
     std::set<std::string> followed;
     while (IsShortcutName(current)) {
@@ -36,7 +37,7 @@ std::string ResolveShortcutChain(const std::string& Path) {
             throw Exception(Format("Too many nested shortcuts at %s", current.c_str()));
         std::string target;
         ResolveShortcut(current, target);
-        current = target;
+        current = Confine && !target.empty() ? Confine(target) : target;
     }
     return current;
 }

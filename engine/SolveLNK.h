@@ -2,6 +2,7 @@
 // folder that follow them. Failures raise the class library's base Exception.
 #pragma once
 
+#include <functional>
 #include <string>
 
 // The path one shortcut file points to. A file that cannot be read or is no well
@@ -14,4 +15,7 @@ void ResolveShortcut(const std::string& LinkPath, std::string& Target);
 // no file-system target). A chain that comes back to a shortcut already followed raises
 // "Shortcut loop at %s", and one longer than kMaxShortcutChain raises
 // "Too many nested shortcuts at %s" (the shortcut where it stopped).
-std::string ResolveShortcutChain(const std::string& Path);
+// Confine, when given, sees every non-empty target before it is followed or returned,
+// and what it returns is taken in its place; it raises to refuse a target.
+std::string ResolveShortcutChain(const std::string& Path,
+                                 const std::function<std::string(const std::string&)>& Confine = nullptr);

@@ -26,6 +26,8 @@ namespace {
 
 thread_local DWORD t_lastError = ERROR_SUCCESS;
 
+}  // namespace
+
 DWORD ErrorFromErrno(int error) {
     switch (error) {
     case 0: return ERROR_SUCCESS;
@@ -53,6 +55,8 @@ DWORD ErrorFromErrno(int error) {
     default: return ERROR_GEN_FAILURE;
     }
 }
+
+namespace {
 
 BOOL FailWith(DWORD error) {
     t_lastError = error;

@@ -48,6 +48,8 @@ constexpr DWORD ERROR_DIRECTORY = 267;
 
 DWORD GetLastError();
 void SetLastError(DWORD error);
+// The system's error number for a POSIX errno value (ERROR_GEN_FAILURE for the rest).
+DWORD ErrorFromErrno(int error);
 // "The system cannot find the file specified" and the like, without a final period;
 // an unknown number gives "System error <n>".
 std::string ErrorText(DWORD error);

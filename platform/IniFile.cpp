@@ -1,6 +1,9 @@
 #include "platform/IniFile.h"
 
-#include <cctype>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -8,18 +11,11 @@
 
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
+#include "platform/ProgramFolder.h"
 
 namespace win {
 
 namespace {
-
-struct IniLine {
-    std::string text;      // the line as it stands in the file
-    bool isSection = false;
-    std::string section;   // for a "[...]" line: its name
-    std::string key;       // for a "key=value" line: its key
-    std::string value;
-};
 
 std::string Trimmed(const std::string& s) {
     std::size_t first = 0, last = s.size();
@@ -32,13 +28,41 @@ bool SameName(const std::string& a, const std::string& b) {
     return AnsiUpperCase(Trimmed(a)) == AnsiUpperCase(Trimmed(b));
 }
 
-std::vector<IniLine> ReadLines(const std::string& fileName) {
-    std::vector<IniLine> lines;
-    std::ifstream in(ToPosixPath(fileName), std::ios::binary);
+// A line break inside a name or value would write lines of its own into the file.
+bool FitsOnOneLine(const std::string& text) {
+    return text.find_first_of("\r\n") == std::string::npos;
+}
+
+bool IsBareName(const std::string& fileName) {
+    return fileName.find_first_of("\\/:") == std::string::npos;
+}
+
+// Everything written, then on the medium, or false.
+bool WriteAll(int fd, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return ::fsync(fd) == 0;
+}
+
+}  // namespace
+
+std::string ProfilePath(const std::string& fileName) {
+    if (IsBareName(fileName)) return ConfigurationFolder() + "/" + fileName;
+    return ToPosixPath(fileName);
+}
+
+// --- IniDocument ------------------------------------------------------------------
+
+IniDocument::IniDocument(std::string posixPath) : m_path(std::move(posixPath)) {
+    std::ifstream in(m_path, std::ios::binary);
     std::string text;
     while (std::getline(in, text)) {
         if (!text.empty() && text.back() == '\r') text.pop_back();
-        IniLine line;
+        Line line;
         line.text = text;
         std::string t = Trimmed(text);
         if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
@@ -51,147 +75,165 @@ std::vector<IniLine> ReadLines(const std::string& fileName) {
                 line.value = Trimmed(t.substr(equals + 1));
             }
         }
-        lines.push_back(line);
+        m_lines.push_back(line);
     }
-    return lines;
 }
 
-// Written to a new file that then takes the old one's place, so a failure half-way
-// never leaves a settings file cut short.
-bool WriteLines(const std::vector<IniLine>& lines, const std::string& fileName) {
-    std::ostringstream out;
-    for (const IniLine& line : lines) out << line.text << "\r\n";
-    const std::string path = ToPosixPath(fileName);
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file) return false;
-        file << out.str();
-        if (!file.flush()) {
-            std::remove(temporary.c_str());
-            return false;
-        }
+int IniDocument::FindSection(const std::string& section) const {
+    for (std::size_t i = 0; i < m_lines.size(); ++i)
+        if (m_lines[i].isSection && SameName(m_lines[i].section, section)) return static_cast<int>(i);
+    return -1;
+}
+
+std::size_t IniDocument::SectionEnd(int header) const {
+    std::size_t i = static_cast<std::size_t>(header) + 1;
+    while (i < m_lines.size() && !m_lines[i].isSection) ++i;
+    return i;
+}
+
+int IniDocument::FindKey(const std::string& section, const std::string& key) const {
+    int header = FindSection(section);
+    if (header < 0) return -1;
+    std::size_t end = SectionEnd(header);
+    for (std::size_t i = static_cast<std::size_t>(header) + 1; i < end; ++i)
+        if (!m_lines[i].key.empty() && SameName(m_lines[i].key, key)) return static_cast<int>(i);
+    return -1;
+}
+
+bool IniDocument::Find(const std::string& section, const std::string& key, std::string* value) const {
+    int index = FindKey(section, key);
+    if (index < 0) return false;
+    if (value) *value = m_lines[static_cast<std::size_t>(index)].value;
+    return true;
+}
+
+bool IniDocument::HasSection(const std::string& section) const {
+    return FindSection(section) >= 0;
+}
+
+bool IniDocument::Set(const std::string& section, const std::string& key, const std::string& value) {
+    if (!FitsOnOneLine(section) || !FitsOnOneLine(key) || !FitsOnOneLine(value)) return false;
+    int index = FindKey(section, key);
+    if (index >= 0) {
+        // The key keeps the spelling it has in the file.
+        Line& existing = m_lines[static_cast<std::size_t>(index)];
+        existing.text = existing.key + "=" + value;
+        existing.value = value;
+        return true;
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    Line entry;
+    entry.text = key + "=" + value;
+    entry.key = key;
+    entry.value = value;
+    int header = FindSection(section);
+    if (header < 0) {
+        if (!m_lines.empty() && !Trimmed(m_lines.back().text).empty()) m_lines.push_back(Line{});
+        Line heading;
+        heading.text = "[" + section + "]";
+        heading.isSection = true;
+        heading.section = section;
+        m_lines.push_back(heading);
+        m_lines.push_back(entry);
+        return true;
+    }
+    // After the section's last key, before the blank lines that end it.
+    std::size_t at = SectionEnd(header);
+    while (at > static_cast<std::size_t>(header) + 1 && Trimmed(m_lines[at - 1].text).empty()) --at;
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
+    return true;
+}
+
+bool IniDocument::DeleteKey(const std::string& section, const std::string& key) {
+    int index = FindKey(section, key);
+    if (index < 0) return false;
+    m_lines.erase(m_lines.begin() + index);
+    return true;
+}
+
+bool IniDocument::DeleteSection(const std::string& section) {
+    int header = FindSection(section);
+    if (header < 0) return false;
+    m_lines.erase(m_lines.begin() + header, m_lines.begin() + static_cast<std::ptrdiff_t>(SectionEnd(header)));
+    return true;
+}
+
+std::vector<std::string> IniDocument::SectionNames() const {
+    std::vector<std::string> names;
+    for (const Line& line : m_lines)
+        if (line.isSection) names.push_back(line.section);
+    return names;
+}
+
+std::vector<std::string> IniDocument::Keys(const std::string& section) const {
+    std::vector<std::string> keys;
+    int header = FindSection(section);
+    if (header < 0) return keys;
+    std::size_t end = SectionEnd(header);
+    for (std::size_t i = static_cast<std::size_t>(header) + 1; i < end; ++i)
+        if (!m_lines[i].key.empty()) keys.push_back(m_lines[i].key);
+    return keys;
+}
+
+bool IniDocument::Save() const {
+    std::ostringstream out;
+    for (const Line& line : m_lines) out << line.text << "\r\n";
+    // A temporary of a name of its own in the same folder, so that two writers never
+    // share one and the rename stays within one file system.
+    std::string temporary = m_path + ".XXXXXX";
+    int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return false;
+    bool written = WriteAll(fd, out.str());
+    struct stat existing;
+    if (written && ::stat(m_path.c_str(), &existing) == 0) ::fchmod(fd, existing.st_mode & 07777);
+    else if (written) ::fchmod(fd, 0644);
+    written = ::close(fd) == 0 && written;
+    if (!written || std::rename(temporary.c_str(), m_path.c_str()) != 0) {
         std::remove(temporary.c_str());
         return false;
     }
     return true;
 }
 
-// A line break inside a name or value would write lines of its own into the file.
-bool FitsOnOneLine(const std::string& text) {
-    return text.find_first_of("\r\n") == std::string::npos;
-}
-
-// The index of section's header line, or -1.
-int FindSection(const std::vector<IniLine>& lines, const std::string& section) {
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].isSection && SameName(lines[i].section, section)) return static_cast<int>(i);
-    return -1;
-}
-
-// One past the last line of the section that starts at header.
-std::size_t SectionEnd(const std::vector<IniLine>& lines, int header) {
-    std::size_t i = static_cast<std::size_t>(header) + 1;
-    while (i < lines.size() && !lines[i].isSection) ++i;
-    return i;
-}
-
-int FindKey(const std::vector<IniLine>& lines, const std::string& section, const std::string& key) {
-    int header = FindSection(lines, section);
-    if (header < 0) return -1;
-    std::size_t end = SectionEnd(lines, header);
-    for (std::size_t i = static_cast<std::size_t>(header) + 1; i < end; ++i)
-        if (!lines[i].key.empty() && SameName(lines[i].key, key)) return static_cast<int>(i);
-    return -1;
-}
-
-}  // namespace
+// --- The profile calls ------------------------------------------------------------
 
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,
                                      const std::string& defaultValue, const std::string& fileName) {
-    std::vector<IniLine> lines = ReadLines(fileName);
-    int index = FindKey(lines, section, key);
-    return index < 0 ? defaultValue : lines[static_cast<std::size_t>(index)].value;
+    std::string value;
+    return IniDocument(ProfilePath(fileName)).Find(section, key, &value) ? value : defaultValue;
 }
 
 int GetPrivateProfileInt(const std::string& section, const std::string& key, int defaultValue,
                          const std::string& fileName) {
-    std::vector<IniLine> lines = ReadLines(fileName);
-    int index = FindKey(lines, section, key);
-    if (index < 0) return defaultValue;
-    return static_cast<int>(std::strtol(lines[static_cast<std::size_t>(index)].value.c_str(), nullptr, 10));
+    std::string value;
+    if (!IniDocument(ProfilePath(fileName)).Find(section, key, &value)) return defaultValue;
+    return static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
 }
 
 bool WritePrivateProfileString(const std::string& section, const std::string& key,
                                const std::string& value, const std::string& fileName) {
-    if (!FitsOnOneLine(section) || !FitsOnOneLine(key) || !FitsOnOneLine(value)) return false;
-    std::vector<IniLine> lines = ReadLines(fileName);
-    IniLine entry;
-    entry.text = key + "=" + value;
-    entry.key = key;
-    entry.value = value;
-    int index = FindKey(lines, section, key);
-    if (index >= 0) {
-        // The key keeps the spelling it has in the file.
-        IniLine& existing = lines[static_cast<std::size_t>(index)];
-        existing.text = existing.key + "=" + value;
-        existing.value = value;
-    } else {
-        int header = FindSection(lines, section);
-        if (header < 0) {
-            if (!lines.empty() && !Trimmed(lines.back().text).empty()) lines.push_back(IniLine{});
-            IniLine heading;
-            heading.text = "[" + section + "]";
-            heading.isSection = true;
-            heading.section = section;
-            lines.push_back(heading);
-            lines.push_back(entry);
-        } else {
-            // After the section's last key, before the blank lines that end it.
-            std::size_t at = SectionEnd(lines, header);
-            while (at > static_cast<std::size_t>(header) + 1 && Trimmed(lines[at - 1].text).empty()) --at;
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
-        }
-    }
-    return WriteLines(lines, fileName);
+    if (IsBareName(fileName) && !MakeConfigurationFolder()) return false;
+    IniDocument document(ProfilePath(fileName));
+    return document.Set(section, key, value) && document.Save();
 }
 
 bool DeletePrivateProfileKey(const std::string& section, const std::string& key,
                              const std::string& fileName) {
-    std::vector<IniLine> lines = ReadLines(fileName);
-    int index = FindKey(lines, section, key);
-    if (index < 0) return true;
-    lines.erase(lines.begin() + index);
-    return WriteLines(lines, fileName);
+    IniDocument document(ProfilePath(fileName));
+    return !document.DeleteKey(section, key) || document.Save();
 }
 
 bool DeletePrivateProfileSection(const std::string& section, const std::string& fileName) {
-    std::vector<IniLine> lines = ReadLines(fileName);
-    int header = FindSection(lines, section);
-    if (header < 0) return true;
-    lines.erase(lines.begin() + header, lines.begin() + static_cast<std::ptrdiff_t>(SectionEnd(lines, header)));
-    return WriteLines(lines, fileName);
+    IniDocument document(ProfilePath(fileName));
+    return !document.DeleteSection(section) || document.Save();
 }
 
 std::vector<std::string> GetPrivateProfileSectionNames(const std::string& fileName) {
-    std::vector<std::string> names;
-    for (const IniLine& line : ReadLines(fileName))
-        if (line.isSection) names.push_back(line.section);
-    return names;
+    return IniDocument(ProfilePath(fileName)).SectionNames();
 }
 
 std::vector<std::string> GetPrivateProfileSectionKeys(const std::string& section,
                                                       const std::string& fileName) {
-    std::vector<std::string> keys;
-    std::vector<IniLine> lines = ReadLines(fileName);
-    int header = FindSection(lines, section);
-    if (header < 0) return keys;
-    std::size_t end = SectionEnd(lines, header);
-    for (std::size_t i = static_cast<std::size_t>(header) + 1; i < end; ++i)
-        if (!lines[i].key.empty()) keys.push_back(lines[i].key);
-    return keys;
+    return IniDocument(ProfilePath(fileName)).Keys(section);
 }
 
 }  // namespace win

@@ -57,6 +57,10 @@ std::string GetClassName(HWND window);
 std::string GetWindowText(HWND window);
 bool SetWindowText(HWND window, const std::string& text);
 HWND GetParent(HWND window);
+// Locks (or, with 0, unlocks) a window's painting while it changes. Windows here are
+// painted by their toolkit once the current message returns, so there is nothing to
+// hold back: the call succeeds and does nothing.
+bool LockWindowUpdate(HWND window);
 
 LONG_PTR GetWindowLongPtr(HWND window, int index);
 LONG_PTR SetWindowLongPtr(HWND window, int index, LONG_PTR value);

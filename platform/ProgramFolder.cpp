@@ -1,7 +1,10 @@
 #include "platform/ProgramFolder.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -20,7 +23,44 @@ std::string ExecutablePath() {
     return std::string(buffer.data(), static_cast<std::size_t>(length));
 }
 
+// An absolute folder named by the environment variable, or empty.
+std::string AbsoluteFolderFromEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value || value[0] != '/') return std::string();
+    return WithoutTrailingSlash(value);
+}
+
+std::string HomeFolder() {
+    std::string home = AbsoluteFolderFromEnvironment("HOME");
+    if (!home.empty()) return home;
+    const passwd* entry = ::getpwuid(::getuid());
+    return entry && entry->pw_dir ? WithoutTrailingSlash(entry->pw_dir) : std::string("/tmp");
+}
+
 }  // namespace
+
+std::string ProgramFileName() {
+    std::string executable = ExecutablePath();
+    return executable.substr(executable.rfind('/') + 1);
+}
+
+std::string ConfigurationFolder() {
+    std::string base = AbsoluteFolderFromEnvironment("XDG_CONFIG_HOME");
+    if (base.empty()) base = HomeFolder() + "/.config";
+    return (base == "/" ? std::string() : base) + "/vantor";
+}
+
+bool MakeConfigurationFolder() {
+    const std::string folder = ConfigurationFolder();
+    // Each level in turn, as mkdir -p would; the ones made are the user's alone.
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string level = folder.substr(0, slash);
+        if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) break;
+    }
+    struct stat info;
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 std::string ProgramFolder() {
     const char* home = std::getenv("VANTOR_HOME");
@@ -33,6 +73,13 @@ std::string ExecutableFolder() {
     std::size_t slash = executable.rfind('/');
     if (slash == std::string::npos) return std::string();
     return slash == 0 ? std::string("/") : executable.substr(0, slash);
+}
+
+std::string ProgramFile() {
+    const std::string folder = ProgramFolder();
+    const std::string name = ProgramFileName();
+    if (folder.empty() || name.empty()) return std::string();
+    return (folder == "/" ? folder : folder + "/") + name;
 }
 
 }  // namespace win

@@ -14,5 +14,21 @@ std::string ProgramFolder();
 // POSIX path of the running executable's own folder, whatever VANTOR_HOME says; empty
 // when it cannot be read.
 std::string ExecutableFolder();
+// POSIX path of the program file: the executable's name in the program folder, as the
+// first item of a Windows program's command line names it. Empty when ProgramFolder()
+// or the executable's name cannot be had.
+std::string ProgramFile();
+
+// The name of the running program's file, without its folder ("vantor"); empty when the
+// executable's path cannot be read.
+std::string ProgramFileName();
+
+// The user's configuration folder for the program, standing in for the Windows folder
+// where a file named without a folder lives: $XDG_CONFIG_HOME/vantor, else
+// ~/.config/vantor (POSIX path, no trailing '/').
+std::string ConfigurationFolder();
+// Makes the configuration folder (and its parents) when missing, private to the user;
+// false when it cannot be made.
+bool MakeConfigurationFolder();
 
 }  // namespace win

@@ -1,9 +1,7 @@
 #include "platform/TopWindows.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,18 +9,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/RuntimeFolder.h"
+
 namespace win {
 
 namespace {
-
-// A folder of this user only: made with mode 0700 when missing, refused when it is a
-// link or someone else's, so another user cannot plant windows in it.
-bool OwnFolder(const std::string& path) {
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 0077) == 0;
-}
 
 std::string EntryName(HWND window) {
     return std::to_string(getpid()) + "-" + std::to_string(static_cast<unsigned long long>(window));
@@ -35,16 +26,7 @@ bool ProcessAlive(pid_t pid) {
 }  // namespace
 
 std::string TopWindowsFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string base;
-    if (runtime && *runtime) {
-        base = runtime;
-    } else {
-        base = "/tmp/vantor-" + std::to_string(getuid());
-        if (!OwnFolder(base)) return std::string();
-    }
-    const std::string folder = base + "/vantor-windows";
-    return OwnFolder(folder) ? folder : std::string();
+    return UserRuntimeFolder("vantor-windows");
 }
 
 bool PublishTopLevelWindow(HWND window, const std::string& className, const std::string& title) {

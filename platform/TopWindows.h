@@ -1,8 +1,8 @@
 // The top-level windows of the user's running programs, as the windowing API's
 // FindWindow sees them across processes: each process publishes its top-level windows'
 // class names and titles in a small registry in the user's runtime folder
-// ($XDG_RUNTIME_DIR/vantor-windows, else /tmp/vantor-<uid>/windows), one file per
-// window. Entries of processes that are gone are ignored and removed.
+// (RuntimeFolder.h) under vantor-windows/, one file per window. Entries of processes
+// that are gone are ignored and removed.
 #pragma once
 
 #include <string>

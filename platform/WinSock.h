@@ -90,6 +90,7 @@ constexpr int SO_REUSEADDR = 0x0004;
 constexpr int SO_KEEPALIVE = 0x0008;
 constexpr int SO_BROADCAST = 0x0020;
 constexpr int SO_LINGER = 0x0080;
+constexpr int SO_OOBINLINE = 0x0100;
 constexpr int SO_SNDBUF = 0x1001;
 constexpr int SO_RCVBUF = 0x1002;
 constexpr int SO_ERROR = 0x1007;
@@ -101,7 +102,8 @@ constexpr int SD_SEND = 1;
 constexpr int SD_BOTH = 2;
 constexpr long FIONREAD = 0x4004667F;
 constexpr long FIONBIO = static_cast<long>(0x8004667E);
-constexpr int SOMAXCONN = 5;
+// A listen backlog that asks for the system's own maximum (which caps any larger value).
+constexpr int SOMAXCONN = 0x7FFFFFFF;
 constexpr u_long INADDR_ANY = 0x00000000;
 constexpr u_long INADDR_NONE = 0xFFFFFFFF;
 
@@ -134,6 +136,13 @@ struct sockaddr_in {
     u_short sin_port;  // network byte order
     in_addr sin_addr;
     char sin_zero[8];
+};
+
+// One buffer of a gathering send (WSASend), and how many one call takes.
+constexpr DWORD kMaxSendBuffers = 64;
+struct WSABUF {
+    u_long len;
+    char* buf;
 };
 
 struct linger {
@@ -194,6 +203,15 @@ SOCKET accept(SOCKET s, sockaddr* address, int* length);
 int connect(SOCKET s, const sockaddr* address, int length);
 int send(SOCKET s, const char* buffer, int length, int flags);
 int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* to, int toLength);
+// Sends the buffers (at most kMaxSendBuffers), in order, in one call on a stream socket, as far as the network
+// takes them now; *sent receives the count. FD_WRITE is re-enabled as by send.
+int WSASend(SOCKET s, const WSABUF* buffers, DWORD bufferCount, DWORD* sent, DWORD flags);
+// The kernel's zero-copy file send: up to count bytes of the open file (a FileSystem.h
+// handle) from its position, straight to a stream socket, as far as the network takes
+// them now; the file's position moves on by the count. Returns the count, 0 at the end
+// of the file, or SOCKET_ERROR (WSAEWOULDBLOCK when the network takes nothing now).
+// FD_WRITE is re-enabled as by send.
+int SendFile(SOCKET s, HANDLE file, int count);
 int recv(SOCKET s, char* buffer, int length, int flags);
 int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int* fromLength);
 int closesocket(SOCKET s);
@@ -201,6 +219,9 @@ int shutdown(SOCKET s, int how);
 int setsockopt(SOCKET s, int level, int name, const char* value, int length);
 int getsockopt(SOCKET s, int level, int name, char* value, int* length);
 int ioctlsocket(SOCKET s, long command, u_long* argument);
+// Whether a listening socket has a connection that accept would take now, whatever its
+// FD_ACCEPT notice has come to (the probe a zero-timeout select gives).
+bool ConnectionWaiting(SOCKET s);
 int getpeername(SOCKET s, sockaddr* address, int* length);
 int getsockname(SOCKET s, sockaddr* address, int* length);
 

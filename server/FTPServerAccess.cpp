@@ -367,7 +367,7 @@ void TFtpServerForm::FtpServer1RetrSessionConnected(TObject*, TFtpCtrlSocket* Cl
         Client->SetTransferStream(refused.get());
         m_hostStreams[Client] = std::move(refused);
     } else if (path.compare(0, 11, "C:\\VIRTUAL\\") == 0) {
-        InfoMemo->Lines()->Add("! VIRTUAL FILE");
+        AppendLogLine("! VIRTUAL FILE");
         SessionOf(Client).VirtualFile = 1;
         const std::string text = "This is a file created on the fly by the FTP server\r\n"
                                  "It could result of a query to a database or anything else.\r\n"

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "archive/ZipArch.h"
+#include "platform/Console.h"
 #include "platform/TopWindows.h"
 #include "server/Accounts.h"
 #include "server/ServerClasses.h"
@@ -154,6 +155,10 @@ void TFtpServerForm::RealSetText(const std::string& Text) {
 void TFtpServerForm::WMAppStart() {
     for (const char* title : kInstanceTitles) {
         if (win::FindTopLevelWindow(ClassNameOf(this), title)) {
+            // On a desktop the running instance's window is there to see; with no display
+            // nothing else would tell why the program ended at once.
+            if (IsHeadless())
+                win::WriteConsoleLine(win::TStandardStream::Error, "Vantor is already running; this instance ends.");
             Close();
             return;
         }
@@ -219,6 +224,9 @@ void TFtpServerForm::SetupBtnClick(TObject*) {
 
 void TFtpServerForm::FtpServer1Start(TObject*) {
     AddLogLine("Server started", kLogGreen);
+    // The ready line that scripts and people wait for: connections are accepted now.
+    win::WriteConsoleLine(win::TStandardStream::Output,
+                          "listening on port " + FtpServer1->ServSocket()->LocalPortText());
     StartBtn->Hide();
     StopBtn->Show();
     SetCaption("Vantor - Active");
@@ -269,7 +277,7 @@ void TFtpServerForm::AddLogLine(const std::string& Text, int Colour) {
         const int surplus = lines->Count() - kLogLinesKept;
         for (int i = 0; i < surplus; ++i) lines->Delete(0);
     }
-    const int line = lines->Add(LogDateTimeText(Now()) + ": " + LogText(Text));
+    const int line = AppendLogLine(LogDateTimeText(Now()) + ": " + LogText(Text));
     InfoMemo->SetCaretLine(line);
     InfoMemo->SetSelLength(static_cast<int>(lines->Strings(line).size()));
     switch (Colour) {
@@ -284,6 +292,12 @@ void TFtpServerForm::AddLogLine(const std::string& Text, int Colour) {
         InfoMemo->SetTopLine(lines->Count() - shown);
         InfoMemo->SetCaretLine(line);
     }
+}
+
+int TFtpServerForm::AppendLogLine(const std::string& Line) {
+    // With no display the log's only reader is whoever reads standard output.
+    if (IsHeadless()) win::WriteConsoleLine(win::TStandardStream::Output, Line);
+    return InfoMemo->Lines()->Add(Line);
 }
 
 void TFtpServerForm::RefreshCurrentUsers() {

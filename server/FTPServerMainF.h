@@ -121,6 +121,9 @@ public:
     void UpdateClientCount();
     // Adds one time-stamped line to the activity log in one of the kLog* colours.
     void AddLogLine(const std::string& Text, int Colour);
+    // Adds Line to the activity log as it stands (also on standard output when there
+    // is no display); returns its index.
+    int AppendLogLine(const std::string& Line);
     // Whether the client's rights allow Access of Kind at Path; an allowed file access
     // is written to "Complete.log" and counted in "FileCount.log" before it returns.
     bool CheckAccess(TFtpCtrlSocket* Client, const std::string& Path, TAccessKind Kind, TAccessMode Access);

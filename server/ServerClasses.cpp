@@ -1,10 +1,20 @@
 #include "server/ServerClasses.h"
 
 #include "archive/ZipArch.h"
+#include "controls/DirectoryEdit.h"
+#include "controls/ExConst.h"
+#include "controls/ExHook.h"
+#include "controls/ExLabel.h"
+#include "controls/ExSpeedButton.h"
 #include "controls/ExSpinEdit.h"
+#include "controls/ExSplitter.h"
+#include "controls/ExTrayIcon.h"
+#include "controls/FileUtil.h"
+#include "controls/Placemnt.h"
 #include "engine/FtpSrv.h"
 #include "server/FTPServerMainF.h"
 #include "server/SetupFormF.h"
+#include "toolbars/DockBars.h"
 #include "toolbars/TRECode.h"
 #include "toolbars/frstatus.h"
 #include "ui/TypInfo.h"
@@ -58,8 +68,18 @@ void RegisterServerClasses() {
     RegisterFtpServer();
     RegisterZipArchiver();
     RegisterExSpinEditClasses();
+    RegisterExHookClasses();
+    RegisterExSplitterClasses();
+    RegisterExSpeedButtonClasses();
+    RegisterExLabelClasses();
+    RegisterExTrayIconClasses();
+    RegisterDirectoryEditClasses();
+    RegisterFileUtilClasses();
+    RegisterPlacementClasses();
+    RegisterExCursors();
     RegisterTRECodeClasses();
     RegisterFrStatusClasses();
+    RegisterDockBarsClasses();
     // The windows, so that they carry their class names (the single-instance check
     // looks for the main window's).
     TClassRegistrar<TFtpServerForm>("TFtpServerForm", "TForm");

@@ -24,7 +24,8 @@ namespace {
 // whole rows are not selected.
 class TListViewDelegate : public QStyledItemDelegate {
 public:
-    explicit TListViewDelegate(TListView* view) : m_view(view) {}
+    // Owned by the tree it paints for (a view does not own the delegate it is given).
+    TListViewDelegate(TListView* view, QObject* tree) : QStyledItemDelegate(tree), m_view(view) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QStyleOptionViewItem copy = option;
         if (!m_view->RowSelect() && index.column() > 0) copy.state &= ~QStyle::State_Selected;
@@ -59,12 +60,6 @@ void TListColumn::SetCaption(const std::string& caption) {
     Changed();
 }
 
-int TListColumn::Width() const {
-    auto* columns = static_cast<TListColumns*>(Collection());
-    if (columns && columns->Owner()->HandleAllocated())
-        return columns->Owner()->Tree()->header()->sectionSize(Index());
-    return m_width;
-}
 
 void TListColumn::SetWidth(int width) {
     m_width = width;
@@ -235,7 +230,7 @@ QWidget* TListView::CreateWidget(const TCreateParams&) {
     auto* tree = new QTreeWidget();
     tree->setRootIsDecorated(false);
     tree->setUniformRowHeights(true);
-    tree->setItemDelegate(new TListViewDelegate(this));
+    tree->setItemDelegate(new TListViewDelegate(this, tree));
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->header()->setStretchLastSection(false);
@@ -247,6 +242,10 @@ QWidget* TListView::CreateWidget(const TCreateParams&) {
         if (now && OnSelectItem)
             if (TListItem* item = FromTreeItem(now)) OnSelectItem(this, item, true);
         if (OnChange) OnChange(this);
+    });
+    // A column the user sizes keeps its new width, as the stored properties read it.
+    QObject::connect(tree->header(), &QHeaderView::sectionResized, [this](int section, int, int size) {
+        if (section < m_columns->Count()) m_columns->Items(section)->m_width = size;
     });
     QObject::connect(tree->header(), &QHeaderView::sectionClicked, [this](int section) {
         if (OnColumnClick && section < m_columns->Count()) OnColumnClick(this, m_columns->Items(section));
@@ -272,9 +271,7 @@ void TListView::UpdateColumns() {
     for (int i = 0; i < m_columns->Count(); ++i) {
         TListColumn* column = m_columns->Items(i);
         tree->headerItem()->setTextAlignment(i, ToQtAlignment(column->Alignment()));
-        tree->header()->resizeSection(i, column->Width() == 50 && tree->header()->sectionSize(i) != 50
-                                             ? tree->header()->sectionSize(i)
-                                             : column->Width());
+        tree->header()->resizeSection(i, column->Width());
     }
     SetViewStyle(m_viewStyle);
 }
@@ -605,7 +602,10 @@ void TStatusBar::Paint() {
 
 // --- Registration -----------------------------------------------------------------
 
+void RegisterTabControlClasses();  // ComCtrlsTabs.cpp
+
 void RegisterComCtrlsClasses() {
+    RegisterTabControlClasses();
     std::vector<std::string> alignments{"taLeftJustify", "taRightJustify", "taCenter"};
     TClassRegistrar<TListColumn>("TListColumn", "TCollectionItem")
         .Enum("Alignment", "TAlignment", alignments, &TListColumn::Alignment, &TListColumn::SetAlignment)

@@ -1,12 +1,13 @@
 // The common controls: the list view (report style with columns, items with sub-items,
 // grid lines, row select), the rich edit (lines, coloured selections, scrolling and the
-// line messages) and the status bar (panels, or one simple text).
+// line messages), the status bar (panels, or one simple text) and the tab control.
 #pragma once
 
 #include <memory>
 
 #include "ui/ImgList.h"
 #include "ui/StdCtrls.h"
+#include "ui/TabStrip.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -21,13 +22,14 @@ public:
     explicit TListColumn(TCollection* collection) : TCollectionItem(collection) {}
     const std::string& Caption() const { return m_caption; }
     void SetCaption(const std::string& caption);
-    int Width() const;
+    int Width() const { return m_width; }
     void SetWidth(int width);
     TAlignment Alignment() const { return m_alignment; }
     void SetAlignment(TAlignment value);
     void Assign(const TPersistent* source) override;
 
 private:
+    friend class TListView;  // follows the widths the user gives the header
     std::string m_caption;
     int m_width = 50;
     TAlignment m_alignment = taLeftJustify;
@@ -243,6 +245,99 @@ private:
     std::unique_ptr<TCollection> m_panels;
     bool m_simplePanel = false, m_sizeGrip = true;
     std::string m_simpleText;
+};
+
+using TTabChangingEvent = std::function<void(TObject* Sender, bool& AllowChange)>;
+class TTabStrings;
+
+// The class library's tab control, on the platform's tab control written here (its
+// layout is TabStrip.h): a strip of tabs on any side, in one or several rows, as tabs
+// or buttons, drawn by itself or by its owner, round a display area where the
+// control's children go. The platform's part (the items, the selection, painting,
+// the mouse, the keys and tool tips) answers the TCM_ messages in DefaultHandler and
+// reports as the platform does: CN_NOTIFY with TCN_SELCHANGING and TCN_SELCHANGE,
+// CN_DRAWITEM for owner-drawn tabs, WM_NOTIFY with TTN_NEEDTEXT from its tool tip.
+// Tabs holds the captions with an object per tab.
+class TCustomTabControl : public TWinControl {
+public:
+    explicit TCustomTabControl(TComponent* owner);
+    ~TCustomTabControl() override;
+
+    TStrings* Tabs() const;
+    void SetTabs(const TStrings* tabs);
+    int TabIndex();
+    void SetTabIndex(int index);
+    bool MultiLine() const { return m_multiLine; }
+    void SetMultiLine(bool value);
+    bool HotTrack() const { return m_hotTrack; }
+    void SetHotTrack(bool value);
+    bool ScrollOpposite() const { return m_scrollOpposite; }
+    void SetScrollOpposite(bool value);
+    int TabHeight() const { return m_tabHeight; }
+    void SetTabHeight(int value);
+    int TabWidth() const { return m_tabWidth; }
+    void SetTabWidth(int value);
+    // Where the children go (TCM_ADJUSTRECT of the client).
+    TRect DisplayRect();
+    int RowCount();
+    // The tab at a client point, or -1.
+    int IndexOfTabAt(int x, int y);
+
+    TNotifyEvent OnChange;
+    TTabChangingEvent OnChanging;
+
+protected:
+    // The may-change check (OnChanging) and the selection-changed step (OnChange).
+    virtual bool CanChange();
+    virtual void Change();
+    void CreateParams(TCreateParams& params) override;
+    QWidget* CreateWidget(const TCreateParams& params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void AlignControls(TControl* control, TRect& rect) override;
+    void PaintWindow(TCanvas* canvas) override;
+    void Dispatch(TMessage& message) override;
+    void DefaultHandler(TMessage& message) override;
+    void FontChanged() override;
+
+private:
+    friend class TTabStrings;
+    friend class TTabStripWidget;
+    struct Item {
+        std::string text;
+        int image = -1;
+        LPARAM param = 0;
+        win::DWORD state = 0;
+    };
+    // The platform's part.
+    bool TabMessage(TMessage& message);
+    const TTabLayout& Layout();
+    win::DWORD StripStyle();
+    void TabsChanged();
+    int HitTest(const TPoint& p);
+    void SelectByUser(int index);
+    LRESULT Notify(int code);
+    void ShowToolTip(const TPoint& p, const TPoint& global);
+    win::HWND ToolTipWindow();
+    void PaintTab(TCanvas* canvas, int index, bool selected);
+    void PaintTabEdges(TCanvas* canvas, const TRect& r, bool selected);
+    void PaintTabContent(TCanvas* canvas, int index, const TRect& r);
+    void PaintScrollArrows(TCanvas* canvas);
+
+    std::unique_ptr<TTabStrings> m_tabs;
+    std::vector<Item> m_items;
+    int m_curSel = -1;
+    int m_hot = -1;
+    int m_firstVisible = 0;
+    int m_itemWidth = 0, m_itemHeight = 0;  // TCM_SETITEMSIZE; 0 = measured
+    TCustomImageList* m_stripImages = nullptr;
+    win::HWND m_toolTip = 0;
+    TTabLayout m_layout;
+    bool m_layoutValid = false;
+    win::DWORD m_layoutStyle = 0;
+    TRect m_layoutClient;
+    bool m_multiLine = false, m_hotTrack = false, m_scrollOpposite = false;
+    int m_tabHeight = 0, m_tabWidth = 0;
 };
 
 void RegisterComCtrlsClasses();

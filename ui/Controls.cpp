@@ -3,6 +3,7 @@
 #include "ui/Controls.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QWidget>
 #include <algorithm>
 
@@ -43,6 +44,11 @@ TShiftState KeysToShiftState(WPARAM keys) {
     if (keys & MK_RBUTTON) shift |= ssRight;
     if (keys & MK_MBUTTON) shift |= ssMiddle;
     return shift;
+}
+
+TPoint GetCursorPos() {
+    QPoint p = QCursor::pos();
+    return TPoint{p.x(), p.y()};
 }
 
 TShiftState KeyboardStateToShiftState() {
@@ -95,7 +101,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     m_width = width;
     m_height = height;
     BoundsChanged(old);
-    if (m_parent && m_align != alNone) m_parent->Realign();
+    if (m_parent) m_parent->AlignControl(this);
     if (old.Width() != width || old.Height() != height) Resize();
 }
 
@@ -145,12 +151,17 @@ void TControl::SetVisible(bool visible) {
     Perform(CM_VISIBLECHANGED, visible ? 1 : 0);
     if (m_parent) {
         m_parent->InvalidateRect(BoundsRect());
-        if (m_align != alNone) m_parent->Realign();
+        m_parent->AlignControl(this);
     }
 }
 
 bool TControl::Showing() const {
     return m_visible && m_parent && m_parent->Showing();
+}
+
+void TControl::Show() {
+    if (m_parent) m_parent->ShowControl(this);
+    SetVisible(true);
 }
 
 void TControl::SetEnabled(bool enabled) {
@@ -498,6 +509,34 @@ void TControlCanvas::Bind() {
     };
 }
 
+TWindowCanvas::TWindowCanvas(TWinControl* window) {
+    window->Widget();
+    QImage* image = window->BackingImage();
+    if (!image) return;
+    Attach(image);
+    OnChange = [window](TObject*) {
+        if (window->HandleAllocated()) window->Widget()->update();
+    };
+}
+
+void SetWindowCursor(TWinControl* window, TCursor cursor) {
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    switch (cursor) {
+    case crSizeWE: shape = Qt::SizeHorCursor; break;
+    case crSizeNS: shape = Qt::SizeVerCursor; break;
+    case crSizeNWSE: shape = Qt::SizeFDiagCursor; break;
+    case crSizeNESW: shape = Qt::SizeBDiagCursor; break;
+    case crSizeAll: shape = Qt::SizeAllCursor; break;
+    case crIBeam: shape = Qt::IBeamCursor; break;
+    case crCross: shape = Qt::CrossCursor; break;
+    case crHandPoint: shape = Qt::PointingHandCursor; break;
+    case crHourGlass: shape = Qt::WaitCursor; break;
+    case crNoDrop: shape = Qt::ForbiddenCursor; break;
+    default: break;
+    }
+    window->Widget()->setCursor(shape);
+}
+
 TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner) {}
 
 TGraphicControl::~TGraphicControl() = default;
@@ -557,15 +596,18 @@ void RegisterControlsClasses() {
               &TControl::SetAlign)
         .String("Caption", &TControl::Caption, &TControl::SetCaption)
         .Color("Color", &TControl::Color, &TControl::SetColor)
+        .StoredWhen([](TControl* c) { return !c->ParentColor(); })
         .Integer("Cursor", &TControl::Cursor, &TControl::SetCursor, "TCursor")
         .Bool("Enabled", &TControl::Enabled, &TControl::SetEnabled)
         .Object("Font", "TFont", &TControl::Font)
+        .StoredWhen([](TControl* c) { return !c->ParentFont(); })
         .String("Hint", &TControl::Hint, &TControl::SetHint)
         .Bool("ParentColor", &TControl::ParentColor, &TControl::SetParentColor)
         .Bool("ParentFont", &TControl::ParentFont, &TControl::SetParentFont)
         .Bool("ParentShowHint", &TControl::ParentShowHint, &TControl::SetParentShowHint)
         .Component<TPopupMenu>("PopupMenu", "TPopupMenu", &TControl::PopupMenu, &TControl::SetPopupMenu)
         .Bool("ShowHint", &TControl::ShowHint, &TControl::SetShowHint)
+        .StoredWhen([](TControl* c) { return !c->ParentShowHint(); })
         .Integer("Tag", &TControl::Tag, &TControl::SetTag)
         .Bool("Visible", &TControl::Visible, &TControl::SetVisible)
         .Event("OnClick", &TControl::OnClick)

@@ -66,7 +66,8 @@ constexpr win::DWORD WS_CHILD = 0x40000000u, WS_VISIBLE = 0x10000000u, WS_DISABL
                      WS_SYSMENU = 0x00080000u, WS_THICKFRAME = 0x00040000u, WS_MINIMIZEBOX = 0x00020000u,
                      WS_MAXIMIZEBOX = 0x00010000u, WS_CLIPCHILDREN = 0x02000000u,
                      WS_CLIPSIBLINGS = 0x04000000u;
-constexpr win::DWORD WS_EX_TOPMOST = 0x8u, WS_EX_CLIENTEDGE = 0x200u, WS_EX_APPWINDOW = 0x40000u;
+constexpr win::DWORD WS_EX_TOPMOST = 0x8u, WS_EX_CLIENTEDGE = 0x200u, WS_EX_APPWINDOW = 0x40000u,
+                     WS_EX_NOACTIVATE = 0x08000000u;
 constexpr win::DWORD CS_VREDRAW = 0x1u, CS_HREDRAW = 0x2u, CS_DBLCLKS = 0x8u;
 
 struct TCreateParams {
@@ -114,7 +115,9 @@ public:
     void SetAlign(TAlign align);
     bool Visible() const { return m_visible; }
     virtual void SetVisible(bool visible);
-    void Show() { SetVisible(true); }
+    // Makes the control visible, after telling its parents that it is to be seen (a
+    // page control shows the page).
+    void Show();
     void Hide() { SetVisible(false); }
     // Visible and every parent visible and showing.
     virtual bool Showing() const;
@@ -264,6 +267,16 @@ private:
     TControl* m_control;
 };
 
+class TWinControl;
+
+// GetWindowDC: a canvas on a window's whole surface, frame included, in window
+// coordinates; what it draws shows at once. Not attached while the window has no
+// surface yet.
+class TWindowCanvas : public TCanvas {
+public:
+    explicit TWindowCanvas(TWinControl* window);
+};
+
 class TWinControl : public TControl {
 public:
     explicit TWinControl(TComponent* owner);
@@ -286,6 +299,11 @@ public:
     // Destroys and creates the window again (hooks see WM_DESTROY and the new handle);
     // the widget and its state stay.
     void RecreateWnd();
+    // SetWindowPos with SWP_FRAMECHANGED: asks WM_NCCALCSIZE again and repaints the
+    // window, frame included.
+    void FrameChanged();
+    // A child (or a child's child) is to be seen; the default passes the news up.
+    virtual void ShowControl(TControl* control);
 
     // Focus and tab order.
     virtual bool CanFocus() const;
@@ -301,6 +319,9 @@ public:
 
     // Alignment of the children.
     void DisableAlign() { ++m_alignLevel; }
+    // A child's bounds or visibility changed (the class library's request for alignment);
+    // the default realigns when the child is aligned.
+    virtual void AlignControl(TControl* control);
     void EnableAlign();
     void Realign();
     TRect ClientRect() const override;
@@ -374,6 +395,10 @@ protected:
     void PlaceWidget();
     // Asks WM_NCCALCSIZE for the client area again (after a frame or menu change).
     void UpdateNonClient();
+    // Whether a visible pop-up window above a parent is to be seen now (one parked out of
+    // sight answers false); UpdatePopupShown shows or hides the window by the answer.
+    virtual bool PopupShown() const { return true; }
+    void UpdatePopupShown();
 
 private:
     friend class TWidgetBridge;
@@ -381,6 +406,8 @@ private:
     friend class TControlCanvas;
     static win::LRESULT StdWndProc(win::HWND window, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam);
     void PaintWindowNow();
+    // A wrapped widget with a frame: Qt has painted it, the frame goes over its edges.
+    void PaintNonClientOverWidget();
     void AlignChildren();
     // CreateWnd, refused while it runs for this control.
     void CreateHandle();
@@ -397,6 +424,7 @@ private:
     QRegion m_invalid;
     QMargins m_inset;
     QEvent* m_qtEvent = nullptr;
+    UINT m_qtMsg = 0;  // the message made from m_qtEvent
     bool m_passToQt = false;
     bool m_tabStop = false;
     int m_alignLevel = 0;
@@ -442,7 +470,16 @@ void SetCaptureControl(TControl* control);
 // The control whose window has the keyboard focus.
 TWinControl* FindControl(win::HWND handle);
 TShiftState KeysToShiftState(WPARAM keys);
+// The mouse cursor on the screen, and the control under a screen point: the topmost
+// window there, or its windowless child at that point (disabled ones too when asked).
+TPoint GetCursorPos();
+TControl* FindDragTarget(const TPoint& screenPos, bool allowDisabled);
 TShiftState KeyboardStateToShiftState();
+// The mouse cursor's position on the screen.
+TPoint GetCursorPos();
+// SetCursor while the mouse is over window: its widget shows the cursor until another
+// one is set.
+void SetWindowCursor(TWinControl* window, TCursor cursor);
 
 // Paints a control (and its children) offscreen into an image, or a PNG file.
 QImage RenderControl(TControl* control);

@@ -39,7 +39,8 @@ public:
     virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
     // Returns false when cancelled; value holds the start text and the answer.
     virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
-    // Returns false when cancelled; folder holds the start folder and the choice.
+    // Returns false when cancelled; folder holds the start folder (empty: none, the dialog
+    // opens at the top with nothing selected) and the choice, as POSIX paths.
     virtual bool BrowseFolder(const std::string& title, std::string& folder);
 };
 

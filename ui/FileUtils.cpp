@@ -136,6 +136,12 @@ std::string ExtractFileExt(const std::string& FileName) {
     return i != std::string::npos && FileName[i] == '.' ? FileName.substr(i) : std::string();
 }
 
+std::string ChangeFileExt(const std::string& FileName, const std::string& Extension) {
+    std::size_t i = FileName.find_last_of(".\\/:");
+    if (i == std::string::npos || FileName[i] != '.') return FileName + Extension;
+    return FileName.substr(0, i) + Extension;
+}
+
 std::string IncludeTrailingBackslash(const std::string& Path) {
     return !Path.empty() && (Path.back() == '\\' || Path.back() == '/') ? Path : Path + '\\';
 }

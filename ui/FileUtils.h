@@ -63,6 +63,8 @@ std::string ExtractFilePath(const std::string& FileName);
 std::string ExtractFileDir(const std::string& FileName);
 std::string ExtractFileName(const std::string& FileName);
 std::string ExtractFileExt(const std::string& FileName);
+// The name with its extension replaced by Extension (added when it has none).
+std::string ChangeFileExt(const std::string& FileName, const std::string& Extension);
 std::string IncludeTrailingBackslash(const std::string& Path);
 std::string ExcludeTrailingBackslash(const std::string& Path);
 

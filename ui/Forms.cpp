@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/RuntimeFolder.h"
 #include "ui/Dialogs.h"
 #include "ui/Menus.h"
 #include "ui/QtText.h"
@@ -63,6 +64,7 @@ void EnsureApplication() {
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         if (!std::getenv("QT_QPA_PLATFORM") && (!display || !*display) && (!wayland || !*wayland))
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        win::ProvideRuntimeFolder();
         new QApplication(g_argc, g_argv);  // lives as long as the process
         QApplication::setStyle(QStyleFactory::create("Fusion"));
         QApplication::setPalette(SystemPalette());
@@ -114,6 +116,8 @@ void TCustomForm::CreateParams(TCreateParams& params) {
     case bsSizeable: case bsSizeToolWin: params.Style |= WS_CAPTION | WS_THICKFRAME; break;
     }
     if (m_borderStyle == bsToolWindow || m_borderStyle == bsSizeToolWin) params.ExStyle |= win::WS_EX_TOOLWINDOW;
+    // A drawn frame is ours: the window system is asked for a bare window.
+    if (m_drawnFrame) params.Style &= ~(WS_CAPTION | WS_THICKFRAME);
     if (m_formStyle == fsStayOnTop) params.ExStyle |= WS_EX_TOPMOST;
 }
 
@@ -159,7 +163,15 @@ void TCustomForm::SetClientSize(int width, int height) {
 
 void TCustomForm::BoundsChanged(const TRect& old) {
     TWinControl::BoundsChanged(old);
-    if (m_menuBar) m_menuBar->setGeometry(0, 0, Width(), m_menuBar->sizeHint().height());
+    PlaceMenuBar();
+}
+
+void TCustomForm::PlaceMenuBar() {
+    if (!m_menuBar) return;
+    // Under the drawn title bar, inside the drawn frame.
+    int frame = m_drawnFrame ? FrameThickness() : 0;
+    int top = m_drawnFrame && m_borderStyle != bsNone ? CaptionArea().Bottom + 1 : 0;
+    m_menuBar->setGeometry(frame, top, Width() - 2 * frame, m_menuBar->sizeHint().height());
 }
 
 TCanvas* TCustomForm::Canvas() {
@@ -200,7 +212,7 @@ void TCustomForm::RebuildMenuBar() {
     } else {
         if (!m_menuBar) m_menuBar = new QMenuBar(widget);
         m_menu->FillMenuBar(m_menuBar);
-        m_menuBar->setGeometry(0, 0, Width(), m_menuBar->sizeHint().height());
+        PlaceMenuBar();
         m_menuBar->show();
     }
     int clientHeight = ClientHeight();
@@ -211,7 +223,15 @@ void TCustomForm::RebuildMenuBar() {
 
 void TCustomForm::WMNCCalcSize(TMessage& message) {
     auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(message.LParam);
-    if (m_menuBar && params) params->rgrc[0].Top += m_menuBar->sizeHint().height();
+    if (!params) return;
+    if (m_drawnFrame && m_borderStyle != bsNone) {
+        TRect& r = params->rgrc[0];
+        int frame = FrameThickness();
+        // The client starts under the title bar and the line that ends it.
+        int caption = CaptionArea().Bottom + 1 - frame;
+        r = Rect(r.Left + frame, r.Top + frame + caption, r.Right - frame, r.Bottom - frame);
+    }
+    if (m_menuBar) params->rgrc[0].Top += m_menuBar->sizeHint().height();
 }
 
 void TCustomForm::Notification(TComponent* component, TOperation operation) {
@@ -223,6 +243,8 @@ void TCustomForm::Notification(TComponent* component, TOperation operation) {
     }
     if (component == m_activeControl) m_activeControl = nullptr;
     if (component == m_focusedControl) m_focusedControl = nullptr;
+    for (auto it = m_boundHandlers.begin(); it != m_boundHandlers.end();)
+        it = it->first.first == component ? m_boundHandlers.erase(it) : std::next(it);
 }
 
 void TCustomForm::SetActiveControl(TWinControl* control) {
@@ -297,7 +319,9 @@ void TCustomForm::Show() {
 
 void TCustomForm::BringToFront() {
     if (!HandleAllocated()) return;
-    Widget()->raise();
+    // With no display there is no stacking order to change (and the offscreen platform
+    // warns at every raise).
+    if (!IsHeadless()) Widget()->raise();
     Widget()->activateWindow();
 }
 
@@ -378,9 +402,18 @@ void TCustomForm::Release() {
 }
 
 void TCustomForm::Dispatch(TMessage& message) {
+    if (m_drawnFrame && FrameMessage(message)) return;
     switch (message.Msg) {
     case CM_RELEASE: delete this; return;
     case win::WM_CLOSE: Close(); return;
+    case win::WM_SYSCOMMAND:
+        // The window menu's size commands, as the window system carries them out.
+        switch (message.WParam & 0xFFF0) {
+        case SC_MINIMIZE: SetWindowState(wsMinimized); return;
+        case SC_MAXIMIZE: SetWindowState(wsMaximized); return;
+        case SC_RESTORE: SetWindowState(wsNormal); return;
+        default: TWinControl::Dispatch(message); return;
+        }
     case win::WM_ACTIVATE:
         m_active = win::LOWORD(message.WParam) != WA_INACTIVE;
         if (m_active) {
@@ -396,8 +429,10 @@ void TCustomForm::Dispatch(TMessage& message) {
 }
 
 void TCustomForm::CMDialogKey(TMessage& message) {
-    if (message.WParam == static_cast<WPARAM>(VK_TAB)) {
-        bool backward = KeyboardStateToShiftState() & ssShift;
+    // Ctrl+Tab is not the focus's: it goes on to the children (a page control turns pages).
+    TShiftState shift = KeyboardStateToShiftState();
+    if (message.WParam == static_cast<WPARAM>(VK_TAB) && !(shift & ssCtrl)) {
+        bool backward = shift & ssShift;
         SelectNext(m_activeControl, !backward, true);
         message.Result = 1;
         return;
@@ -422,6 +457,15 @@ void TCustomForm::DoHide() {
     if (OnHide) OnHide(this);
 }
 
+void TCustomForm::NoteBoundHandler(const TObject* object, const std::string& event, const std::string& handler) {
+    m_boundHandlers[{object, UpperCase(event)}] = handler;
+}
+
+std::string TCustomForm::BoundHandler(const TObject* object, const std::string& event) const {
+    auto it = m_boundHandlers.find({object, UpperCase(event)});
+    return it == m_boundHandlers.end() ? std::string() : it->second;
+}
+
 const std::any* TCustomForm::FindHandler(const std::string& name) const {
     auto it = m_handlers.find(UpperCase(name));
     return it == m_handlers.end() ? nullptr : &it->second;
@@ -439,7 +483,7 @@ void TCustomForm::ReadStoredForm(const std::string& text) {
 
 // --- TApplication -----------------------------------------------------------------
 
-TApplication::TApplication() : TComponent(nullptr) {
+TApplication::TApplication() : TComponent(nullptr), m_icon(std::make_unique<TIcon>()) {
     win::WNDCLASS windowClass;
     windowClass.lpfnWndProc = &TApplication::AppWndProc;
     windowClass.lpszClassName = "TApplication";
@@ -463,8 +507,14 @@ win::LRESULT TApplication::AppWndProc(win::HWND window, win::UINT msg, win::WPAR
     auto* app = reinterpret_cast<TApplication*>(win::GetWindowLongPtr(window, win::GWLP_USERDATA));
     if (!app) return 0;
     TMessage message{msg, wParam, lParam, 0};
-    for (auto it = app->m_hooks.rbegin(); it != app->m_hooks.rend(); ++it)
-        if ((*it)(message)) return message.Result;
+    // A copy: a hook may remove hooks, itself among them, while the message runs.
+    std::vector<Hook> hooks = app->m_hooks;
+    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it)
+        if (it->hook(message)) return message.Result;
+    // The application window stands for the program's button on the task bar: minimising
+    // it minimises the main form.
+    if (msg == win::WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MINIMIZE && app->m_mainForm)
+        app->m_mainForm->SetWindowState(wsMinimized);
     if (msg == CM_ACTIVATE && app->OnActivate) app->OnActivate(app);
     if (msg == CM_DEACTIVATE && app->OnDeactivate) app->OnDeactivate(app);
     return message.Result;
@@ -476,12 +526,15 @@ void TApplication::SetActive(bool active) {
     win::SendMessage(m_handle, active ? CM_ACTIVATE : CM_DEACTIVATE, 0, 0);
 }
 
-void TApplication::HookMainWindow(TWindowHook hook) {
-    m_hooks.push_back(std::move(hook));
+int TApplication::HookMainWindow(TWindowHook hook) {
+    int id = m_nextHookId++;
+    m_hooks.push_back(Hook{id, std::move(hook)});
+    return id;
 }
 
-void TApplication::UnhookMainWindow() {
-    if (!m_hooks.empty()) m_hooks.pop_back();
+void TApplication::UnhookMainWindow(int id) {
+    m_hooks.erase(std::remove_if(m_hooks.begin(), m_hooks.end(), [id](const Hook& h) { return h.id == id; }),
+                  m_hooks.end());
 }
 
 bool TApplication::FilterMessage(win::MSG& msg) {
@@ -588,6 +641,23 @@ void TScreen::SetCursor(TCursor cursor) {
     m_cursor = cursor;
     if (cursor == crDefault) QApplication::restoreOverrideCursor();
     else if (cursor == crHourGlass) QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TScreen::SetCursors(TCursor index, const TIcon* image, TPoint hotSpot) {
+    if (!image) {
+        m_cursors.erase(index);
+        return;
+    }
+    auto copy = std::make_unique<TIcon>();
+    copy->Assign(image);
+    m_cursors[index] = TCursorImage{std::move(copy), hotSpot};
+}
+
+const TIcon* TScreen::Cursors(TCursor index, TPoint* hotSpot) const {
+    auto it = m_cursors.find(index);
+    if (it == m_cursors.end()) return nullptr;
+    if (hotSpot) *hotSpot = it->second.hotSpot;
+    return it->second.image.get();
 }
 
 int TScreen::Width() const {

@@ -33,6 +33,30 @@ enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
+// The buttons of a title bar, a set.
+using TCaptionButtons = unsigned;
+constexpr TCaptionButtons cbClose = 1, cbMinimize = 2, cbMaximize = 4, cbHelp = 8;
+
+// The title bar of a window of the style, sized width by height, in window coordinates:
+// inside the frame, SM_CYCAPTION high (SM_CYSMCAPTION for tool windows) less the line
+// under it; empty for bsNone. An iconic window has the thin frame.
+TRect FormCaptionArea(int width, int height, TFormBorderStyle style, bool iconic);
+// The buttons that a title bar of the style carries for the border icons.
+TCaptionButtons FormCaptionButtons(TFormBorderStyle style, TBorderIcons icons);
+// The room of one caption button: SM_CXSMSIZE on tool windows, else SM_CXSIZE.
+int FormCaptionButtonWidth(TFormBorderStyle style);
+// The buttons of a title bar, from its right end: close, maximize, minimize, help, each
+// buttonWidth - 2 wide in the bar less 2 pixels all round; absent ones are empty.
+struct TCaptionButtonRects {
+    TRect Close, Maximize, Minimize, Help;
+};
+TCaptionButtonRects FormCaptionButtonRects(const TRect& bar, TCaptionButtons buttons, int buttonWidth);
+// What the buttons leave of the bar for the icon and the text (at least 2 pixels).
+TRect FormCaptionTextArea(const TRect& bar, TCaptionButtons buttons, int buttonWidth);
+class TCustomForm;
+// The icon a title bar shows: the form's, else the program's, else the system's.
+void FormTitleIcon(const TCustomForm* form, TIcon* icon);
+
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
@@ -63,6 +87,14 @@ public:
     bool Active() const { return m_active; }
     bool Modal() const { return m_modal; }
     TCanvas* Canvas();
+
+    // The frame and the title bar drawn here rather than by the window system: the
+    // window is frameless and its non-client area (WM_NCCALCSIZE, WM_NCHITTEST,
+    // WM_NCPAINT, WM_NCACTIVATE, WM_SETCURSOR and the non-client mouse) runs as the
+    // windowing API's default procedure runs it, so a component can paint the title
+    // bar. Switching keeps the client size.
+    bool DrawnFrame() const { return m_drawnFrame; }
+    void SetDrawnFrame(bool value);
 
     void Show();
     void Hide() { SetVisible(false); }
@@ -95,6 +127,10 @@ public:
         };
     }
     const std::any* FindHandler(const std::string& name) const;
+    // The name of the handler that a stored form bound to an object's event ("" when
+    // none), so that the form can be written back: a bound function has no name.
+    void NoteBoundHandler(const TObject* object, const std::string& event, const std::string& handler);
+    std::string BoundHandler(const TObject* object, const std::string& event) const;
     void SetField(const std::string& name, TComponent* component);
     // Reads the stored form (components, properties, bindings), then OnCreate.
     void ReadStoredForm(const std::string& text);
@@ -114,6 +150,8 @@ public:
 protected:
     void CreateParams(TCreateParams& params) override;
     void PaintWindow(TCanvas* canvas) override;
+    void WMNCHitTest(TMessage& message) override;
+    void WMNCPaint(TMessage& message) override;
     virtual void DoCreate();
     virtual void DoDestroy();
     virtual void DoShow();
@@ -129,6 +167,12 @@ protected:
 
 private:
     void RebuildMenuBar();
+    void PlaceMenuBar();
+    // The drawn frame's own messages (FormFrame.cpp); false when the message is not one.
+    bool FrameMessage(TMessage& message);
+    int FrameThickness() const;
+    TRect CaptionArea() const;
+    void PaintFrame(const NCPAINTREGION* region);
     TFormBorderStyle m_borderStyle = bsSizeable;
     TBorderIcons m_borderIcons = (1u << biSystemMenu) | (1u << biMinimize) | (1u << biMaximize);
     TWindowState m_windowState = wsNormal;
@@ -144,9 +188,14 @@ private:
     bool m_modal = false;
     bool m_active = false;
     bool m_created = false;
+    bool m_drawnFrame = false;
+    bool m_frameActive = false;  // WM_NCACTIVATE's last word
+    int m_framePressed = HTNOWHERE;  // the caption button held down
+    bool m_frameCursor = false;  // a sizing cursor is showing
     std::unique_ptr<TControlCanvas> m_canvas;
     std::map<std::string, std::any> m_handlers;
     std::map<std::string, std::function<void(TComponent*)>> m_fields;
+    std::map<std::pair<const TObject*, std::string>, std::string> m_boundHandlers;  // event upper-case
 };
 
 class TForm : public TCustomForm {
@@ -199,8 +248,12 @@ public:
     // Shows the exception being handled through OnException or a message box.
     void HandleException(TObject* sender);
     void ShowException(const Exception& e);
-    void HookMainWindow(TWindowHook hook);
-    void UnhookMainWindow();
+    // Hooks run last-added first; the id removes exactly that hook, in any order.
+    int HookMainWindow(TWindowHook hook);
+    void UnhookMainWindow(int id);
+    int MainWindowHookCount() const { return static_cast<int>(m_hooks.size()); }
+    // The program's icon; empty unless set (windows then show the system's).
+    TIcon* Icon() const { return m_icon.get(); }
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
 
     TMessageEvent OnMessage;
@@ -220,7 +273,13 @@ private:
     bool m_terminated = false;
     bool m_showHint = true;
     std::unique_ptr<QSocketNotifier> m_notifier;
-    std::vector<TWindowHook> m_hooks;
+    struct Hook {
+        int id;
+        TWindowHook hook;
+    };
+    std::vector<Hook> m_hooks;
+    int m_nextHookId = 1;
+    std::unique_ptr<TIcon> m_icon;
 };
 
 class TScreen : public TComponent {
@@ -232,6 +291,10 @@ public:
     TWinControl* ActiveControl() const;
     TCursor Cursor() const { return m_cursor; }
     void SetCursor(TCursor cursor);
+    // Cursors of the program's own beyond the standard ones, registered by number (a
+    // copy of image is kept; nullptr removes it). Cursors gives nullptr for an unknown one.
+    void SetCursors(TCursor index, const TIcon* image, TPoint hotSpot);
+    const TIcon* Cursors(TCursor index, TPoint* hotSpot = nullptr) const;
     int Width() const;
     int Height() const;
     TRect WorkAreaRect() const;
@@ -242,6 +305,11 @@ private:
     std::vector<TCustomForm*> m_forms;
     TCustomForm* m_activeForm = nullptr;
     TCursor m_cursor = crDefault;
+    struct TCursorImage {
+        std::unique_ptr<TIcon> image;
+        TPoint hotSpot;
+    };
+    std::map<TCursor, TCursorImage> m_cursors;
 };
 
 extern TApplication* Application;

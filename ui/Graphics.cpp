@@ -138,6 +138,22 @@ int GetSystemMetrics(int index) {
     }
 }
 
+bool GetNonClientMetrics(NONCLIENTMETRICS& metrics) {
+    auto font = [](int height, int weight) {
+        LOGFONT f;
+        f.lfHeight = height;
+        f.lfWeight = weight;
+        f.lfFaceName = "MS Sans Serif";
+        return f;
+    };
+    metrics.lfCaptionFont = font(-11, 700);
+    metrics.lfSmCaptionFont = font(-11, 700);
+    metrics.lfMenuFont = font(-11, 400);
+    metrics.lfStatusFont = font(-11, 400);
+    metrics.lfMessageFont = font(-11, 400);
+    return true;
+}
+
 // --- Drawing objects --------------------------------------------------------------
 
 void TGraphicsObject::Changed() {
@@ -234,6 +250,18 @@ QFont TFont::ToQFont() const {
         font.setPixelSize(11);
     }
     return font;
+}
+
+void TFont::AssignLogFont(const LOGFONT& font) {
+    m_name = font.lfFaceName;
+    // A positive height is taken as a point size.
+    if (font.lfHeight <= 0) m_height = font.lfHeight;
+    else m_height = -MulDiv(font.lfHeight, 96, 72);
+    m_style = 0;
+    if (font.lfItalic) m_style |= 1u << fsItalic;
+    if (font.lfWeight > 500) m_style |= 1u << fsBold;
+    m_pitch = fpDefault;
+    Changed();
 }
 
 bool TFont::IsTrueType() const {
@@ -573,6 +601,23 @@ void TIcon::Assign(const TPersistent* source) {
         return;
     }
     TGraphic::Assign(source);
+}
+
+void LoadSystemIcon(TIcon* icon, int id) {
+    if (id != IDI_APPLICATION) {
+        icon->SetQImage(QImage());
+        return;
+    }
+    // A blank program window: a frame with a blue title bar on a white client area.
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(0);
+    QPainter painter(&image);
+    painter.fillRect(2, 4, 28, 24, QColor(0, 0, 0));
+    painter.fillRect(3, 5, 26, 22, QColor(255, 255, 255));
+    painter.fillRect(3, 5, 26, 5, QColor(0, 0, 128));
+    painter.fillRect(24, 6, 4, 3, QColor(192, 192, 192));
+    painter.end();
+    icon->SetQImage(image);
 }
 
 TPicture::TPicture() = default;

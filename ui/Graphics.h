@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QRegion>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,6 +97,23 @@ constexpr int SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CXVSCROLL = 2, SM_CYHSCROLL =
               SM_CXSMSIZE = 52, SM_CYSMSIZE = 53, SM_CXDRAG = 68, SM_CYDRAG = 69;
 int GetSystemMetrics(int index);
 
+// The window system's fonts (SPI_GETNONCLIENTMETRICS), as fixed as the metrics. A
+// height of 0 or less is a character height in pixels, a positive one a cell height.
+struct LOGFONT {
+    int lfHeight = 0;
+    int lfWeight = 400;
+    bool lfItalic = false;
+    std::string lfFaceName;
+};
+struct NONCLIENTMETRICS {
+    LOGFONT lfCaptionFont;
+    LOGFONT lfSmCaptionFont;
+    LOGFONT lfMenuFont;
+    LOGFONT lfStatusFont;
+    LOGFONT lfMessageFont;
+};
+bool GetNonClientMetrics(NONCLIENTMETRICS& metrics);
+
 // --- Drawing objects --------------------------------------------------------------
 
 // Base of pen, brush and font: a change notice to whoever owns the object.
@@ -140,6 +158,9 @@ public:
     bool IsTrueType() const;
 
     void Assign(const TPersistent* source) override;
+    // Face, height (a positive one as a point size), bold (weight above 500) and italic
+    // of a logical font; other styles cleared, default pitch.
+    void AssignLogFont(const LOGFONT& font);
 
 private:
     std::string m_name = "MS Sans Serif";
@@ -216,7 +237,7 @@ constexpr unsigned BF_LEFT = 0x1, BF_TOP = 0x2, BF_RIGHT = 0x4, BF_BOTTOM = 0x8,
 // DrawFrameControl.
 constexpr unsigned DFC_CAPTION = 1, DFC_BUTTON = 4;
 constexpr unsigned DFCS_CAPTIONCLOSE = 0x0, DFCS_CAPTIONMIN = 0x1, DFCS_CAPTIONMAX = 0x2,
-                   DFCS_CAPTIONRESTORE = 0x3, DFCS_BUTTONPUSH = 0x10, DFCS_INACTIVE = 0x100,
+                   DFCS_CAPTIONRESTORE = 0x3, DFCS_CAPTIONHELP = 0x4, DFCS_BUTTONPUSH = 0x10, DFCS_INACTIVE = 0x100,
                    DFCS_PUSHED = 0x200, DFCS_CHECKED = 0x400, DFCS_FLAT = 0x4000;
 // Raster operations of BitBlt/CopyRect: the ternary code in bits 16-23 decides.
 constexpr std::uint32_t SRCCOPY = 0x00CC0020, SRCPAINT = 0x00EE0086, SRCAND = 0x008800C6,
@@ -226,6 +247,27 @@ constexpr std::uint32_t SRCCOPY = 0x00CC0020, SRCPAINT = 0x00EE0086, SRCAND = 0x
                         DSTINVERT = 0x00550009, BLACKNESS = 0x00000042, WHITENESS = 0x00FF0062;
 // SetBkMode.
 constexpr int TRANSPARENT = 1, OPAQUE = 2;
+
+class TCanvas;
+
+// A drawing call as an observer of the canvas sees it, before the call draws: its name
+// ("LineTo", "Rectangle", "TextOut", ...), its integer arguments in order (the points of
+// Polyline and Polygon flattened, x then y) and its text. The pen, brush and font in
+// force are the canvas's own at that moment.
+struct TCanvasCall {
+    const char* Name = "";
+    std::vector<int> Args;
+    std::string Text;
+};
+
+// Told of every drawing call made on a canvas from outside (the calls that the canvas
+// makes for itself, such as a frame's four fills, are not told). Tests record the
+// sequence of calls through it; without an observer a call costs one pointer test more.
+class TCanvasObserver {
+public:
+    virtual ~TCanvasObserver() = default;
+    virtual void CanvasCall(const TCanvas& canvas, const TCanvasCall& call) = 0;
+};
 
 struct TTextMetric {
     int tmHeight = 0;
@@ -284,7 +326,11 @@ public:
     int SaveDC();
     void RestoreDC(int saved);
 
-    void MoveTo(int x, int y) { m_penPos = TPoint{x, y}; }
+    // The observer stays through Attach; nullptr removes it. Not owned.
+    void SetObserver(TCanvasObserver* observer) { m_observer = observer; }
+    TCanvasObserver* Observer() const { return m_observer; }
+
+    void MoveTo(int x, int y);
     void LineTo(int x, int y);
     void Polyline(const std::vector<TPoint>& points);
     void Polygon(const std::vector<TPoint>& points);
@@ -337,6 +383,7 @@ public:
 private:
     friend class TCanvasPainter;
     struct State;
+    class TObservedCall;
     QRegion DeviceClip() const;
     bool BeginDraw();
     void Changed();
@@ -367,6 +414,37 @@ private:
     int m_charExtra = 0;
     bool m_monochrome = false;
     std::vector<State> m_saved;
+    TCanvasObserver* m_observer = nullptr;
+};
+
+// Tells the observer of one call and holds it back until the call returns, so that the
+// calls the canvas makes for itself are not told.
+class TCanvas::TObservedCall {
+public:
+    TObservedCall(TCanvas* canvas, const char* name, std::initializer_list<int> args,
+                  const std::string* text = nullptr)
+        : m_canvas(canvas), m_observer(canvas->m_observer) {
+        if (!m_observer) return;
+        m_observer->CanvasCall(*canvas, TCanvasCall{name, args, text ? *text : std::string()});
+        canvas->m_observer = nullptr;
+    }
+    TObservedCall(TCanvas* canvas, const char* name, const std::vector<TPoint>& points)
+        : m_canvas(canvas), m_observer(canvas->m_observer) {
+        if (!m_observer) return;
+        TCanvasCall call{name, {}, {}};
+        for (const TPoint& p : points) call.Args.insert(call.Args.end(), {p.X, p.Y});
+        m_observer->CanvasCall(*canvas, call);
+        canvas->m_observer = nullptr;
+    }
+    ~TObservedCall() {
+        if (m_observer) m_canvas->m_observer = m_observer;
+    }
+    TObservedCall(const TObservedCall&) = delete;
+    TObservedCall& operator=(const TObservedCall&) = delete;
+
+private:
+    TCanvas* m_canvas;
+    TCanvasObserver* m_observer;
 };
 
 // --- Images -----------------------------------------------------------------------
@@ -461,6 +539,10 @@ public:
 private:
     QImage m_image;  // ARGB
 };
+
+// The window system's own icons (LoadIcon with no instance), drawn for this project.
+constexpr int IDI_APPLICATION = 32512;
+void LoadSystemIcon(TIcon* icon, int id);
 
 // Holds a bitmap or an icon, chosen by the file's extension (".bmp", ".ico").
 class TPicture : public TPersistent {

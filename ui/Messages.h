@@ -4,6 +4,8 @@
 // (hit-test codes, mouse-key flags, virtual keys). Plain data, no toolkit.
 #pragma once
 
+#include <vector>
+
 #include "platform/WinTypes.h"
 #include "ui/Types.h"
 
@@ -51,6 +53,7 @@ constexpr UINT WM_PRINTCLIENT = 0x0318;
 // Edit and rich-edit messages the controls answer.
 constexpr UINT EM_GETSEL = 0x00B0;
 constexpr UINT EM_SETSEL = 0x00B1;
+constexpr UINT EM_SETRECTNP = 0x00B4;  // lParam: the formatting rectangle (TRect*)
 constexpr UINT EM_LINESCROLL = 0x00B6;
 constexpr UINT EM_GETLINECOUNT = 0x00BA;
 constexpr UINT EM_LINEINDEX = 0x00BB;
@@ -86,6 +89,7 @@ constexpr int HTBOTTOMLEFT = 16;
 constexpr int HTBOTTOMRIGHT = 17;
 constexpr int HTBORDER = 18;
 constexpr int HTCLOSE = 20;
+constexpr int HTHELP = 21;
 
 // Keys held during a mouse message (wParam).
 constexpr WPARAM MK_LBUTTON = 0x0001;
@@ -143,6 +147,13 @@ struct NCCALCSIZE_PARAMS {
     TRect rgrc[3];
 };
 
+// WM_NCPAINT: wParam is 1 for the whole frame, or the address of one of these: the
+// window less the rectangles listed (window coordinates), as an update region that a
+// window procedure has narrowed before passing the message on.
+struct NCPAINTREGION {
+    std::vector<TRect> Excluded;
+};
+
 // WM_GETMINMAXINFO: lParam points at one of these.
 struct MINMAXINFO {
     TPoint ptReserved;
@@ -152,7 +163,14 @@ struct MINMAXINFO {
     TPoint ptMaxTrackSize;
 };
 
-// WM_WINDOWPOSCHANGED: lParam points at one of these.
+// WM_WINDOWPOSCHANGED: lParam points at one of these; flags tell what changed.
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
+constexpr UINT SWP_NOACTIVATE = 0x0010;
+constexpr UINT SWP_FRAMECHANGED = 0x0020;
+constexpr UINT SWP_SHOWWINDOW = 0x0040;
+constexpr UINT SWP_HIDEWINDOW = 0x0080;
 struct WINDOWPOS {
     win::HWND hwnd = 0;
     int x = 0;
@@ -160,6 +178,52 @@ struct WINDOWPOS {
     int cx = 0;
     int cy = 0;
     UINT flags = 0;
+};
+
+// Owner drawing: WM_DRAWITEM and WM_MEASUREITEM carry these, and the class library
+// reflects them to the control as CN_DRAWITEM and CN_MEASUREITEM. The device context
+// is a canvas on the window's surface, set up for the item.
+class TCanvas;
+constexpr UINT ODT_TAB = 101;
+constexpr UINT ODA_DRAWENTIRE = 0x1;
+constexpr UINT ODS_SELECTED = 0x1, ODS_DISABLED = 0x4, ODS_FOCUS = 0x10;
+
+struct DRAWITEMSTRUCT {
+    UINT CtlType = 0;
+    UINT CtlID = 0;
+    UINT itemID = 0;
+    UINT itemAction = 0;
+    UINT itemState = 0;
+    win::HWND hwndItem = 0;
+    TCanvas* hDC = nullptr;
+    TRect rcItem;
+    LPARAM itemData = 0;
+};
+
+struct MEASUREITEMSTRUCT {
+    UINT CtlType = 0;
+    UINT CtlID = 0;
+    UINT itemID = 0;
+    UINT itemWidth = 0;
+    UINT itemHeight = 0;
+    LPARAM itemData = 0;
+};
+
+// WM_NOTIFY (and CN_NOTIFY, reflected): lParam points at a record that starts with this.
+struct NMHDR {
+    win::HWND hwndFrom = 0;
+    win::UINT_PTR idFrom = 0;
+    int code = 0;
+};
+
+// A tool tip asks its owner for the text to show.
+constexpr int TTN_NEEDTEXT = -520;
+struct TOOLTIPTEXT {
+    NMHDR hdr;
+    char* lpszText = nullptr;
+    char szText[80] = {};
+    win::HINSTANCE hinst = 0;
+    UINT uFlags = 0;
 };
 
 // The class library's notices.

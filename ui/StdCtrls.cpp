@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -12,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QValidator>
 
 #include "ui/Forms.h"
 #include "ui/Menus.h"
@@ -151,6 +154,47 @@ void TLabel::SetFocusControl(TWinControl* control) {
 
 // --- TCustomEdit ------------------------------------------------------------------
 
+// Puts every change the user makes to a line edit's text before CanEditText; the line
+// edit undoes a change that the validator calls invalid. Text set from code and the
+// text already shown (the line edit checks it again on Enter and on leaving) pass unasked.
+class TEditTextValidator : public QValidator {
+public:
+    TEditTextValidator(TCustomEdit* edit, QObject* parent) : QValidator(parent), m_edit(edit) {}
+    State validate(QString& input, int&) const override {
+        std::string text = FromQString(input);
+        if (m_edit->m_settingText || text == m_edit->m_shownText) return Acceptable;
+        return m_edit->CanEditText(text) ? Acceptable : Invalid;
+    }
+
+private:
+    TCustomEdit* m_edit;
+};
+
+namespace {
+
+// Marks text set from code for the validator while it is being set.
+class TSettingText {
+public:
+    explicit TSettingText(bool& flag) : m_flag(flag), m_outer(flag) { m_flag = true; }
+    ~TSettingText() { m_flag = m_outer; }
+
+private:
+    bool& m_flag;
+    bool m_outer;
+};
+
+// The clipboard message that an editing key stands for, or 0.
+UINT ClipboardMessageOf(QEvent* event) {
+    if (!event || event->type() != QEvent::KeyPress) return 0;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->matches(QKeySequence::Cut)) return win::WM_CUT;
+    if (key->matches(QKeySequence::Copy)) return win::WM_COPY;
+    if (key->matches(QKeySequence::Paste)) return win::WM_PASTE;
+    return 0;
+}
+
+}  // namespace
+
 TCustomEdit::TCustomEdit(TComponent* owner) : TWidgetControl(owner) {
     SetBounds(0, 0, 121, 21);
     SetTabStop(true);
@@ -159,11 +203,72 @@ TCustomEdit::TCustomEdit(TComponent* owner) : TWidgetControl(owner) {
 
 QWidget* TCustomEdit::CreateWidget(const TCreateParams&) {
     auto* edit = new QLineEdit();
-    QObject::connect(edit, &QLineEdit::textChanged, [this] {
+    edit->setFrame(m_borderStyle == bsSingleBorder);
+    edit->setValidator(new TEditTextValidator(this, edit));
+    QObject::connect(edit, &QLineEdit::textChanged, [this](const QString& text) {
+        m_shownText = FromQString(text);
         m_modified = true;
         Change();
     });
     return edit;
+}
+
+bool TCustomEdit::CanEditText(const std::string&) {
+    return true;
+}
+
+void TCustomEdit::CreateWnd() {
+    TWidgetControl::CreateWnd();
+    if (auto* edit = dynamic_cast<QLineEdit*>(Widget())) {
+        TCreateParams params;
+        CreateParams(params);
+        Qt::Alignment align = Qt::AlignLeft;
+        if (params.Style & ES_RIGHT) align = Qt::AlignRight;
+        else if (params.Style & ES_CENTER) align = Qt::AlignHCenter;
+        edit->setAlignment(align | Qt::AlignVCenter);
+    }
+}
+
+void TCustomEdit::CMEnter(TMessage& message) {
+    // A click puts the caret where it clicks; a multi-line editor keeps its selection.
+    bool clicked = (QGuiApplication::mouseButtons() & Qt::LeftButton) || (m_controlState & csLButtonDown);
+    if (m_autoSelect && !clicked && dynamic_cast<QLineEdit*>(Widget())) SelectAll();
+    TWidgetControl::CMEnter(message);
+}
+
+void TCustomEdit::Dispatch(TMessage& message) {
+    const char* slot = nullptr;
+    switch (message.Msg) {
+    case EM_SETRECTNP:
+        // The formatting rectangle, in client coordinates: the text keeps clear of what
+        // lies outside it (a button inside the edit's right end).
+        if (auto* edit = dynamic_cast<QLineEdit*>(Widget())) {
+            const TRect& r = *reinterpret_cast<const TRect*>(message.LParam);
+            edit->setTextMargins(std::max(0, r.Left), 0, std::max(0, ClientWidth() - r.Right), 0);
+        }
+        return;
+    case win::WM_CUT: slot = "cut"; break;
+    case win::WM_COPY: slot = "copy"; break;
+    case win::WM_PASTE: slot = "paste"; break;
+    default: TWidgetControl::Dispatch(message); return;
+    }
+    // A read-only edit gives its text away but takes none; the slots themselves (every
+    // editor widget has them) do not ask.
+    if (m_readOnly && message.Msg != win::WM_COPY) return;
+    QMetaObject::invokeMethod(Widget(), slot);
+}
+
+void TCustomEdit::DefaultHandler(TMessage& message) {
+    if (message.Msg == win::WM_KEYDOWN || message.Msg == win::WM_SYSKEYDOWN) {
+        // The editing key goes no further: its message does the work, where a control
+        // can refuse it.
+        if (UINT clipboard = ClipboardMessageOf(CurrentQtEvent())) {
+            Perform(clipboard);
+            message.Result = 1;
+            return;
+        }
+    }
+    TWidgetControl::DefaultHandler(message);
 }
 
 QLineEdit* TCustomEdit::LineEdit() {
@@ -180,6 +285,7 @@ std::string TCustomEdit::GetText() const {
 }
 
 void TCustomEdit::RealSetText(const std::string& text) {
+    TSettingText setting(m_settingText);
     LineEdit()->setText(ToQString(text));
 }
 
@@ -192,14 +298,20 @@ void TCustomEdit::ApplyReadOnly() {
     LineEdit()->setReadOnly(m_readOnly);
 }
 
+// A memo's editor is no line edit: it keeps the two values without applying them.
 void TCustomEdit::SetMaxLength(int value) {
     m_maxLength = value;
-    LineEdit()->setMaxLength(value > 0 ? value : 32767);
+    if (auto* edit = qobject_cast<QLineEdit*>(Widget())) edit->setMaxLength(value > 0 ? value : 32767);
 }
 
 void TCustomEdit::SetPasswordChar(char value) {
     m_passwordChar = value;
-    LineEdit()->setEchoMode(value ? QLineEdit::Password : QLineEdit::Normal);
+    if (auto* edit = qobject_cast<QLineEdit*>(Widget())) edit->setEchoMode(value ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+void TCustomEdit::SetBorderStyle(TBorderStyle value) {
+    m_borderStyle = value;
+    if (HandleAllocated()) LineEdit()->setFrame(value == bsSingleBorder);
 }
 
 int TCustomEdit::SelStart() {
@@ -225,6 +337,7 @@ std::string TCustomEdit::SelText() {
 }
 
 void TCustomEdit::SetSelText(const std::string& text) {
+    TSettingText setting(m_settingText);
     LineEdit()->insert(ToQString(text));
 }
 
@@ -670,6 +783,7 @@ void RegisterStdCtrlsClasses() {
         .Bool("WordWrap", &TLabel::WordWrap, &TLabel::SetWordWrap);
     TClassRegistrar<TWidgetControl>("TWidgetControl", "TWinControl");
     TClassRegistrar<TCustomEdit>("TCustomEdit", "TWidgetControl")
+        .Bool("AutoSelect", &TCustomEdit::AutoSelect, &TCustomEdit::SetAutoSelect)
         .Integer("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength)
         .Char("PasswordChar", &TCustomEdit::PasswordChar, &TCustomEdit::SetPasswordChar)
         .Bool("ReadOnly", &TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly)

@@ -37,10 +37,11 @@ protected:
     void Dispatch(TMessage& message) override;
     void Notification(TComponent* component, TOperation operation) override;
     void Loaded() override;
+    // With AutoSize, takes the size of the text (after changes of text, font, wrapping).
+    virtual void AdjustBounds();
+    unsigned TextFormat() const;
 
 private:
-    void AdjustBounds();
-    unsigned TextFormat() const;
     TAlignment m_alignment = taLeftJustify;
     bool m_autoSize = true, m_wordWrap = false, m_showAccelChar = true;
     TTextLayout m_layout = tlTop;
@@ -57,6 +58,9 @@ protected:
 };
 
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+
+// Edit styles of CreateParams: how a one-line edit aligns its text.
+constexpr win::DWORD ES_LEFT = 0x0u, ES_CENTER = 0x1u, ES_RIGHT = 0x2u;
 
 class TCustomEdit : public TWidgetControl {
 public:
@@ -77,11 +81,28 @@ public:
     void Clear() { SetText(""); }
     bool Modified() const { return m_modified; }
     void SetModified(bool value) { m_modified = value; }
+    // bsSingleBorder: the edit draws its own sunken frame; bsNoBorder: just the text.
+    TBorderStyle BorderStyle() const { return m_borderStyle; }
+    void SetBorderStyle(TBorderStyle value);
+    // Entering the edit other than by a left click selects the whole text.
+    bool AutoSelect() const { return m_autoSelect; }
+    void SetAutoSelect(bool value) { m_autoSelect = value; }
 
     TNotifyEvent OnChange;
 
 protected:
     virtual void Change();
+    // Asked before a change that the user makes to a one-line edit's text takes effect
+    // (typing, pasting, cutting, dropping, undoing); a refused change leaves the text as
+    // it was. Text set from code is not asked.
+    virtual bool CanEditText(const std::string& text);
+    // WM_CUT, WM_COPY and WM_PASTE, which the editing keys (Ctrl+X, Ctrl+C, Ctrl+V and
+    // their Shift and Ctrl+Insert forms) become, as the platform's edit makes them.
+    void Dispatch(TMessage& message) override;
+    void DefaultHandler(TMessage& message) override;
+    void CMEnter(TMessage& message) override;
+    // Applies the edit styles (ES_LEFT, ES_CENTER, ES_RIGHT) of CreateParams.
+    void CreateWnd() override;
     QWidget* CreateWidget(const TCreateParams& params) override;
     std::string GetText() const override;
     void RealSetText(const std::string& text) override;
@@ -92,8 +113,13 @@ protected:
     bool m_modified = false;
 
 private:
+    friend class TEditTextValidator;
     int m_maxLength = 0;
     char m_passwordChar = 0;
+    TBorderStyle m_borderStyle = bsSingleBorder;
+    bool m_autoSelect = true;
+    bool m_settingText = false;  // text set from code: not the user's change
+    std::string m_shownText;     // the line edit's text as last reported
 };
 
 class TEdit : public TCustomEdit {

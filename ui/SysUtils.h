@@ -33,6 +33,12 @@ public:
     using Exception::Exception;
 };
 
+// A system resource (a timer, a window) could not be had.
+class EOutOfResources : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // printf-style formatting into a string of any length.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string IntToStr(long long value);

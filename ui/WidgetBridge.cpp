@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "ui/Controls.h"
+#include "ui/DropFiles.h"
 #include "ui/Forms.h"
 #include "ui/QtText.h"
 
@@ -72,13 +73,22 @@ bool TWidgetBridge::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease: return Key(static_cast<QKeyEvent*>(event));
         case QEvent::Paint:
-            if (!m_control->CustomPainted()) return !m_control->SendFromQt(event, win::WM_PAINT, 0, 0);
+            if (!m_control->CustomPainted()) {
+                if (!m_control->SendFromQt(event, win::WM_PAINT, 0, 0)) return true;
+                if (m_control->m_inset.isNull()) return false;
+                static_cast<QObject*>(m_control->m_widget)->event(event);
+                m_control->PaintNonClientOverWidget();
+                return true;
+            }
             m_control->PaintWindowNow();
             {
                 QPainter painter(m_control->m_widget);
                 if (m_control->m_backing) painter.drawImage(0, 0, *m_control->m_backing);
             }
             return true;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: return HandleFileDropEvent(m_control->m_widget, m_control->m_handle, event);
         case QEvent::Enter: m_control->Perform(CM_MOUSEENTER); return false;
         case QEvent::Leave:
             if (m_control->m_mouseControl) {
@@ -91,21 +101,47 @@ bool TWidgetBridge::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::FocusOut: return !m_control->SendFromQt(event, win::WM_KILLFOCUS, 0, 0);
         case QEvent::Resize:
         case QEvent::Move:
-            if (m_control->m_widget->isWindow()) m_control->FollowWidget();
+            if (m_control->m_widget->isWindow()) {
+                m_control->FollowWidget();
+                WindowPosChanged(event, 0);
+            }
+            return false;
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::WindowStateChange:
+            // Windows hear of being shown, hidden, minimised or restored as of a move.
+            if (m_control->m_widget->isWindow())
+                WindowPosChanged(event, event->type() == QEvent::Show   ? SWP_SHOWWINDOW
+                                        : event->type() == QEvent::Hide ? SWP_HIDEWINDOW
+                                                                        : SWP_NOMOVE | SWP_NOSIZE);
             return false;
         case QEvent::Close: {
             m_control->SendFromQt(event, win::WM_CLOSE, 0, 0);
             event->ignore();
             return true;  // closing is the form's business, not the toolkit's
         }
-        case QEvent::WindowActivate: m_control->SendFromQt(event, win::WM_ACTIVATE, WA_ACTIVE, 0); return false;
-        case QEvent::WindowDeactivate: m_control->SendFromQt(event, win::WM_ACTIVATE, WA_INACTIVE, 0); return false;
+        // The frame hears of it first, as the window system tells a window.
+        case QEvent::WindowActivate:
+            m_control->SendFromQt(event, win::WM_NCACTIVATE, 1, 0);
+            m_control->SendFromQt(event, win::WM_ACTIVATE, WA_ACTIVE, 0);
+            return false;
+        case QEvent::WindowDeactivate:
+            m_control->SendFromQt(event, win::WM_NCACTIVATE, 0, 0);
+            m_control->SendFromQt(event, win::WM_ACTIVATE, WA_INACTIVE, 0);
+            return false;
         default: return false;
         }
     } catch (...) {
         Application->HandleException(m_control);
         return true;
     }
+}
+
+void TWidgetBridge::WindowPosChanged(QEvent* event, UINT flags) {
+    QRect frame = m_control->m_widget->geometry();
+    WINDOWPOS position{m_control->m_handle, frame.x(), frame.y(), frame.width(), frame.height(),
+                       flags | SWP_NOZORDER | SWP_NOACTIVATE};
+    m_control->SendFromQt(event, win::WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
 }
 
 bool TWidgetBridge::Mouse(QMouseEvent* event) {
@@ -126,6 +162,9 @@ bool TWidgetBridge::Mouse(QMouseEvent* event) {
     LRESULT hit = HTCLIENT;
     if (!m_control->m_inset.isNull())
         hit = m_control->Perform(win::WM_NCHITTEST, 0, PointToLParam(TPoint{global.x(), global.y()}));
+    // A press in a window of its own asks it first whether it wants to be activated.
+    if (event->type() == QEvent::MouseButtonPress && m_control->m_widget->isWindow())
+        m_control->SendFromQt(event, win::WM_MOUSEACTIVATE, 0, win::MAKELONG(static_cast<win::WORD>(hit), static_cast<win::WORD>(msg)));
     win::MSG probe{m_control->m_handle, msg, keys, 0, win::GetTickCount()};
     if (hit != HTCLIENT && !GetCaptureControl()) {
         UINT ncMsg = msg == win::WM_MOUSEMOVE ? WM_NCMOUSEMOVE : msg - win::WM_LBUTTONDOWN + win::WM_NCLBUTTONDOWN;

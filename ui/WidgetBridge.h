@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include "ui/Messages.h"
+
 class QKeyEvent;
 class QMouseEvent;
 class TWinControl;
@@ -16,5 +18,6 @@ public:
 private:
     bool Mouse(QMouseEvent* event);
     bool Key(QKeyEvent* event);
+    void WindowPosChanged(QEvent* event, UINT flags);
     TWinControl* m_control;
 };

@@ -2,6 +2,8 @@
 // become window messages in the bridge (WidgetBridge.cpp); such a message enters through
 // the platform window procedure (so subclassing and hooks see it); when it reaches
 // DefaultHandler the Qt event goes on to the widget, otherwise it is swallowed.
+#include <QApplication>
+#include <QPainter>
 #include <QWidget>
 #include <algorithm>
 #include <unordered_map>
@@ -141,8 +143,11 @@ void TWinControl::CreateWnd() {
         if (params.ExStyle & win::WS_EX_TOOLWINDOW) flags = Qt::Tool;
         if (!(params.Style & WS_CAPTION)) flags |= Qt::FramelessWindowHint;
         if (params.ExStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+        bool noActivate = params.ExStyle & WS_EX_NOACTIVATE;
+        if (noActivate) flags |= Qt::WindowDoesNotAcceptFocus;
         QWidget* owner = params.WndParent ? params.WndParent->Widget() : nullptr;
         m_widget->setParent(owner, flags);
+        m_widget->setAttribute(Qt::WA_ShowWithoutActivating, noActivate);
     } else {
         m_widget->setParent(m_parent->Widget());
     }
@@ -155,7 +160,7 @@ void TWinControl::CreateWnd() {
     // A child follows its own Visible (Qt hides it with its parent); a window of its
     // own shows only with a showing parent, or when a form shows itself.
     if (!popup) m_widget->setVisible(m_visible);
-    else if (m_visible && m_parent && m_parent->Showing()) m_widget->show();
+    else if (m_parent) UpdatePopupShown();
     // The children's windows come with their parent's, as the class library makes them.
     for (TControl* child : m_controls)
         if (auto* win = dynamic_cast<TWinControl*>(child)) {
@@ -191,6 +196,15 @@ void TWinControl::RecreateWnd() {
             win->m_widget->setVisible(win->Visible());
         }
     Invalidate();
+}
+
+void TWinControl::FrameChanged() {
+    UpdateNonClient();
+    Invalidate();
+}
+
+void TWinControl::ShowControl(TControl*) {
+    if (Parent()) Parent()->ShowControl(this);
 }
 
 void TWinControl::SyncWidget() {
@@ -244,6 +258,8 @@ void TWinControl::UpdateNonClient() {
                    std::max(0, m_left + m_width - client.Right), std::max(0, m_top + m_height - client.Bottom));
     if (inset == m_inset) return;
     m_inset = inset;
+    // A wrapped widget keeps its content inside the frame that is painted over it.
+    if (!CustomPainted()) m_widget->setContentsMargins(inset);
     for (TControl* child : m_controls)
         if (auto* win = dynamic_cast<TWinControl*>(child)) win->PlaceWidget();
     Invalidate();
@@ -288,7 +304,15 @@ void TWinControl::SetParent(TWinControl* parent) {
 
 void TWinControl::SetVisible(bool visible) {
     TControl::SetVisible(visible);
-    if (m_widget && !m_widget->isWindow()) m_widget->setVisible(visible);
+    if (!m_widget) return;
+    if (!m_widget->isWindow()) m_widget->setVisible(visible);
+    else if (m_parent) UpdatePopupShown();
+}
+
+void TWinControl::UpdatePopupShown() {
+    if (!m_widget || !m_widget->isWindow() || !m_parent) return;
+    bool shown = Visible() && m_parent->Showing() && PopupShown();
+    if (shown != m_widget->isVisible()) m_widget->setVisible(shown);
 }
 
 bool TWinControl::Showing() const {
@@ -401,12 +425,15 @@ bool TWinControl::SendFromQt(QEvent* event, UINT msg, WPARAM wParam, LPARAM lPar
         return true;
     }
     QEvent* outerEvent = m_qtEvent;
+    UINT outerMsg = m_qtMsg;
     bool outerPass = m_passToQt;
     m_qtEvent = event;
+    m_qtMsg = msg;
     m_passToQt = false;
     LRESULT r = win::SendMessage(m_handle, msg, wParam, lParam);
     bool pass = m_passToQt;
     m_qtEvent = outerEvent;
+    m_qtMsg = outerMsg;
     m_passToQt = outerPass;
     if (result) *result = r;
     return pass;
@@ -455,6 +482,10 @@ void TWinControl::Dispatch(TMessage& message) {
     case CM_EXIT: CMExit(message); break;
     case CM_DIALOGKEY: CMDialogKey(message); break;
     case CM_DIALOGCHAR: CMDialogChar(message); break;
+    case CM_FOCUSCHANGED:
+        // Every control of the form hears of it (labels that show their control's focus).
+        Broadcast(message);
+        break;
     case CM_VISIBLECHANGED:
     case CM_ENABLEDCHANGED:
         TControl::Dispatch(message);
@@ -471,7 +502,8 @@ void TWinControl::Dispatch(TMessage& message) {
 
 void TWinControl::DefaultHandler(TMessage& message) {
     // A message made from a Qt event ends here: the widget gets the event after all.
-    if (m_qtEvent) m_passToQt = true;
+    // Other messages sent while it is handled (a change notice) say nothing about it.
+    if (m_qtEvent && message.Msg == m_qtMsg) m_passToQt = true;
     if (message.Msg == win::WM_NCHITTEST) message.Result = HTCLIENT;
 }
 
@@ -514,6 +546,17 @@ void TWinControl::PaintWindowNow() {
     }
     (void)invalid;
     m_painting = false;
+}
+
+void TWinControl::PaintNonClientOverWidget() {
+    // The frame is painted on a clear image the size of the window, whose painted pixels
+    // then cover the widget's edges.
+    QSize size = m_widget->size().expandedTo(QSize(1, 1));
+    if (!m_backing || m_backing->size() != size) m_backing = std::make_unique<QImage>(size, QImage::Format_ARGB32);
+    m_backing->fill(Qt::transparent);
+    win::SendMessage(m_handle, win::WM_NCPAINT, 1, 0);
+    QPainter painter(m_widget);
+    painter.drawImage(0, 0, *m_backing);
 }
 
 void TWinControl::WMEraseBkgnd(TMessage& message) {
@@ -691,6 +734,18 @@ void TWinControl::CMDialogKey(TMessage& message) {
 void TWinControl::CMDialogChar(TMessage& message) {
     Broadcast(message);
     if (!message.Result) DefaultHandler(message);
+}
+
+TControl* FindDragTarget(const TPoint& screenPos, bool allowDisabled) {
+    QWidget* widget = QApplication::widgetAt(QPoint(screenPos.X, screenPos.Y));
+    // The widget there may be a part of a wrapped Qt widget: its control owns an outer one.
+    for (; widget; widget = widget->parentWidget())
+        for (auto& [handle, control] : LiveControls())
+            if (control->Widget() == widget) {
+                TControl* child = control->ControlAtPos(control->ScreenToClient(screenPos), allowDisabled);
+                return child ? child : control;
+            }
+    return nullptr;
 }
 
 TWinControl* FindControl(win::HWND handle) {

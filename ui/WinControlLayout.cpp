@@ -13,6 +13,10 @@ void TWinControl::EnableAlign() {
     if (m_alignLevel > 0 && --m_alignLevel == 0) Realign();
 }
 
+void TWinControl::AlignControl(TControl* control) {
+    if (control->Align() != alNone) Realign();
+}
+
 void TWinControl::Realign() {
     if (m_alignLevel > 0 || m_aligning || IsLoading() || IsDestroying()) return;
     AlignChildren();

@@ -5,7 +5,8 @@
 //   ftp-test-host --port N --home DIR [--home-as-root]
 //
 // Prints "listening on N" once it listens (N is the port taken when 0 was asked for)
-// and serves until it is killed.
+// and serves until SIGTERM or SIGINT; then it frees the server and its clients and
+// ends with 0, so that a sanitizer run sees every leak of the engine.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -14,6 +15,7 @@
 #include "engine/FtpSrv.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "platform/Signals.h"
 
 namespace {
 
@@ -71,6 +73,7 @@ int main(int argc, char** argv) {
     }
     std::printf("listening on %s\n", server.ServSocket()->LocalPortText().c_str());
     std::fflush(stdout);
+    win::WatchTerminationSignals([] { win::PostQuitMessage(0); });
 
     win::MSG msg;
     while (win::GetMessage(&msg, 0, 0, 0)) {

@@ -1,8 +1,10 @@
 """Starts the FTP test host on a free loopback port over a temporary home folder, and
 the small file fixtures that the client tests move around and compare."""
 
+import filecmp
 import os
 import random
+import signal
 import subprocess
 import sys
 import tempfile
@@ -24,7 +26,8 @@ def host_binary():
 
 
 class FtpHost:
-    """The host process; stopped (by its own id) and its home removed on exit."""
+    """The host process; stopped (by its own id) and its home removed on exit. A host that
+    does not end cleanly (exit code 0) fails the test."""
 
     def __init__(self, home_as_root=True):
         self.home_as_root = home_as_root
@@ -51,14 +54,22 @@ class FtpHost:
         self.port = int(text.split()[2])
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, exc_type, *exc):
+        code = None
         if self.process is not None:
-            self.process.kill()
+            # Ended as a session ends it: the host frees everything and ends with 0, or
+            # with a sanitizer's report.
+            self.process.send_signal(signal.SIGTERM)
             try:
-                _, self.stderr = self.process.communicate(timeout=10)
+                _, self.stderr = self.process.communicate(timeout=20)
+                code = self.process.returncode
             except subprocess.TimeoutExpired:
-                pass
+                self.process.kill()
+                self.process.communicate(timeout=10)
+            self.process = None
         self.tmp.cleanup()
+        if exc_type is None and code != 0:
+            raise AssertionError("test host ended with %r:\n%s" % (code, self.stderr.decode(errors="replace")))
 
     def path(self, *parts):
         return os.path.join(self.home, *parts)
@@ -115,3 +126,33 @@ def files_equal(a, b, block=1 << 20):
                 return False
             if not x:
                 return True
+
+
+def make_tree(root, hidden=True):
+    """A folder tree for the recursive clients: nested and empty folders, an empty file,
+    text with both line ends, random bytes, and (unless hidden is false) hidden entries,
+    which a client sees only through LIST -a."""
+    os.makedirs(os.path.join(root, "a", "b", "c"))
+    os.makedirs(os.path.join(root, "empty-dir"))
+    open(os.path.join(root, "empty.txt"), "wb").close()
+    write_random(os.path.join(root, "random.bin"), 1024 * 1024, seed=3)
+    write_random(os.path.join(root, "a", "b", "c", "deep.bin"), 5000, seed=4)
+    with open(os.path.join(root, "a", "notes.txt"), "wb") as f:
+        f.write(b"line one\r\nline two\n")
+    if hidden:
+        os.makedirs(os.path.join(root, "a", ".hidden-dir"))
+        with open(os.path.join(root, "a", ".hidden-dir", "inside.txt"), "wb") as f:
+            f.write(b"in a hidden folder")
+        with open(os.path.join(root, ".profile"), "wb") as f:
+            f.write(b"hidden file")
+
+
+def assert_same_tree(test, left, right, ignore=()):
+    """Both trees hold the same names, and the same bytes in each file."""
+    comparison = filecmp.dircmp(left, right, ignore=list(ignore))
+    test.assertEqual((comparison.left_only, comparison.right_only, comparison.funny_files),
+                     ([], [], []), (left, right))
+    for name in comparison.common_files:
+        test.assertTrue(files_equal(os.path.join(left, name), os.path.join(right, name)), name)
+    for name in comparison.common_dirs:
+        assert_same_tree(test, os.path.join(left, name), os.path.join(right, name), ignore)

@@ -1,16 +1,20 @@
 """Python's ftplib (and a raw control socket where ftplib would hide the bytes) against
 the engine through the test host: every command with its reply, restarts both ways,
 ABOR during a download, QUIT behind a long queue, pipelined commands, data-connection
-theft and bounce attempts, home-folder escapes, and transfers past 4 GiB."""
+theft and bounce attempts, failed starts of a transfer, home-folder escapes (also through
+shortcuts), listings with options, and transfers past 4 GiB."""
 
 import ftplib
+import io
 import os
 import re
+import shutil
 import socket
 import unittest
 
 import ftphost
 from ftphost import FtpHost, StreamComparer
+from vantorhost import lnk_bytes
 
 TIMEOUT = 30
 
@@ -160,10 +164,24 @@ class CommandReplies(LoggedInCase):
             ("REST abc", "501 Syntax error in parameter: 'abc' is not a valid integer value."),
             ("RNFR", "501 Syntax error is parameter."),
             ("RNFR none", "550 '%s': no such file or directory." % self.host.windows_path("none")),
-            ("RNFR f.txt", "350 File exists, ready for destination name."),
             ("RNTO", "501 Syntax error in parameter."),
+            ("RNFR f.txt", "350 File exists, ready for destination name."),
             ("RNTO g.txt", "250 File '%s' renamed to '%s'." % (f_path, g_path)),
-            ("RNTO h.txt", "550 '%s': no such file or directory." % f_path),
+            # Every RNTO uses its RNFR up, and a failed RNFR or a new login leaves none.
+            ("RNTO h.txt", "550 '': no such file or directory."),
+            ("RNFR g.txt", "350 File exists, ready for destination name."),
+            ("RNFR none", "550 '%s': no such file or directory." % self.host.windows_path("none")),
+            ("RNTO h.txt", "550 '': no such file or directory."),
+            ("RNFR g.txt", "350 File exists, ready for destination name."),
+            ("RNTO", "501 Syntax error in parameter."),
+            ("RNTO h.txt", "550 '': no such file or directory."),
+            ("RNFR g.txt", "350 File exists, ready for destination name."),
+            ("RNTO C:/outside.txt", "501 Cannot accept path outside home folder"),
+            ("RNTO h.txt", "550 '': no such file or directory."),
+            ("RNFR g.txt", "350 File exists, ready for destination name."),
+            ("USER again", "331 Password required for again."),
+            ("PASS pw", "230 User again logged in."),
+            ("RNTO h.txt", "550 '': no such file or directory."),
             ("DELE", "501 Syntax error in parameter."),
             ("DELE g.txt", "250 File '%s' deleted." % g_path),
             ("DELE g.txt", "550 '%s': no such file or directory." % g_path),
@@ -243,6 +261,60 @@ class CommandReplies(LoggedInCase):
             self.ftp.retrlines("LIST C:/", lambda line: None)
         self.assertEqual(str(refused.exception), "451 Failed: Cannot accept path outside home folder.")
 
+    def test_shortcuts_lead_nowhere_outside_the_home(self):
+        outside = os.path.join(self.host.tmp.name, "outside.txt")
+        with open(outside, "wb") as f:
+            f.write(b"secret")
+        outside_windows = "C:" + outside.replace("/", "\\")
+        os.mkdir(self.host.path("links"))
+        try:
+            with open(self.host.path("links", "own.txt"), "wb") as f:
+                f.write(b"own")
+            self.ftp.cwd("links")
+            self.ftp.storbinary("STOR own.lnk", io.BytesIO(lnk_bytes(self.host.windows_path("links", "own.txt"))))
+            self.assertEqual(retrieve(self.ftp, "RETR own.lnk"), b"own")
+            self.ftp.storbinary("STOR out.lnk", io.BytesIO(lnk_bytes(outside_windows)))
+            with self.assertRaises(ftplib.error_perm) as refused:
+                retrieve(self.ftp, "RETR out.lnk")
+            self.assertEqual(str(refused.exception), "501 Cannot RETR. Cannot accept path outside home folder")
+            with self.assertRaises(ftplib.error_temp) as refused:
+                self.ftp.retrlines("LIST", lambda line: None)
+            self.assertEqual(str(refused.exception), "451 Failed: Cannot accept path outside home folder.")
+            self.assertEqual(reply(self.ftp, "CWD out.lnk->" + outside_windows),
+                             "501 CWD failed. Cannot accept path outside home folder")
+        finally:
+            self.ftp.cwd("/")
+            shutil.rmtree(self.host.path("links"))
+
+    def test_listings_of_a_folder_with_or_without_options(self):
+        os.makedirs(self.host.path("tree", "sub"))
+        for name in ("a.txt", ".hidden", os.path.join("sub", "b.txt")):
+            with open(self.host.path("tree", name), "wb") as f:
+                f.write(b"x")
+        visible = [".", "..", "a.txt", "sub"]
+        everything = [".", "..", ".hidden", "a.txt", "sub"]
+
+        def names(command):
+            lines = []
+            self.ftp.retrlines(command, lines.append)
+            return sorted(line.split()[-1] for line in lines)
+
+        try:
+            for command, expected in [
+                ("LIST tree", visible), ("LIST tree/", visible), ("NLST tree", visible), ("NLST tree/", visible),
+                ("LIST -a tree", everything), ("LIST -la tree", everything), ("NLST -a tree", everything),
+                ("LIST -l tree", visible), ("LIST -l -R tree/sub", [".", "..", "b.txt"]),
+                ("NLST tree/a.txt", ["a.txt"]), ("LIST tree/*.txt", ["a.txt"]),
+            ]:
+                self.assertEqual(names(command), expected, command)
+            self.ftp.cwd("tree")
+            self.assertEqual(names("LIST -a"), everything)
+            self.assertEqual(names("LIST -l"), visible)
+            self.assertEqual(names("NLST"), visible)
+        finally:
+            self.ftp.cwd("/")
+            shutil.rmtree(self.host.path("tree"))
+
 
 class TransfersAndSessions(LoggedInCase):
     """Byte-exact transfers, restarts, aborts and the connection's end."""
@@ -277,13 +349,66 @@ class TransfersAndSessions(LoggedInCase):
         with open(self.host.path("large.bin"), "wb") as f:
             f.truncate(256 * 1024 * 1024)
         self.ftp.voidcmd("TYPE I")
-        conn = self.ftp.transfercmd("RETR large.bin")
-        self.assertGreater(len(conn.recv(65536)), 0)
-        self.ftp.putcmd("ABOR")
-        self.assertEqual(self.ftp.getline(), "501 Cannot RETR. ABORT requested by client")
-        self.assertEqual(self.ftp.getline(), "225 ABOR command successful.")
-        conn.close()
-        self.assertEqual(reply(self.ftp, "NOOP after"), "200 Ok. Parameter was 'after'.")
+        for _ in range(2):
+            conn = self.ftp.transfercmd("RETR large.bin")
+            self.assertGreater(len(conn.recv(65536)), 0)
+            # ftplib sends ABOR as urgent data: the final reply of the download first,
+            # which its abort() takes only as 426, 225 or 226, then the one to ABOR.
+            self.assertEqual(self.ftp.abort(), "426 Connection closed; ABORT requested by client.")
+            self.assertEqual(self.ftp.getline(), "225 ABOR command successful.")
+            conn.close()
+            self.assertEqual(reply(self.ftp, "NOOP after"), "200 Ok. Parameter was 'after'.")
+        os.remove(self.host.path("large.bin"))
+
+    def test_a_failed_start_leaves_the_next_transfer_free(self):
+        with open(self.host.path("free.txt"), "wb") as f:
+            f.write(b"free")
+        self.ftp.voidcmd("TYPE I")
+        no_address = "Cannot convert host address ''"
+        # No PORT yet, or only a refused one, and no PASV: no data connection can be made.
+        for command, expected in [
+            ("RETR free.txt", "501 Cannot RETR. SetAddr: %s" % no_address),
+            ("LIST", "451 Failed: SetAddr: %s." % no_address),
+            ("NLST", "451 Failed: SetAddr: %s." % no_address),
+            ("STOR new.txt", "501 Cannot STOR. SetAddr: %s" % no_address),
+            ("PORT 127,0,0,1,0,21", "501 Invalid PORT command."),
+            ("RETR free.txt", "501 Cannot RETR. SetAddr: %s" % no_address),
+        ]:
+            self.assertEqual(reply(self.ftp, command), expected, command)
+        self.assertEqual(retrieve(self.ftp, "RETR free.txt"), b"free")
+        self.assertEqual(reply(self.ftp, "STOR new.txt"), "501 Cannot STOR. SetAddr: %s" % no_address)
+        self.ftp.set_pasv(False)
+        try:
+            self.assertEqual(retrieve(self.ftp, "RETR free.txt"), b"free")
+            # A PORT after a PASV that no transfer took: the server connects, as asked last.
+            self.assertRegex(reply(self.ftp, "PASV"), r"^227 ")
+            self.assertEqual(retrieve(self.ftp, "RETR free.txt"), b"free")
+        finally:
+            self.ftp.set_pasv(True)
+        self.assertFalse(os.path.exists(self.host.path("new.txt")))
+
+    def test_a_start_that_waits_for_its_connection_is_given_up_without_touching_its_file(self):
+        keep = self.host.path("keep.txt")
+        with open(keep, "wb") as f:
+            f.write(b"keep me")
+        self.ftp.voidcmd("TYPE I")
+        for command, final in [("STOR keep.txt", "426 Connection closed; Data connection never opened."),
+                               ("RETR keep.txt", "501 Cannot RETR. Data connection never opened")]:
+            self.assertRegex(reply(self.ftp, "PASV"), r"^227 ")
+            self.assertEqual(reply(self.ftp, command), "150 Opening data connection for keep.txt.")
+            # A new PASV closes the listener that no client came to.
+            self.assertEqual(reply(self.ftp, "PASV"), final, command)
+            self.assertRegex(self.ftp.getmultiline(), r"^227 ")
+            # So does ABOR.
+            self.assertEqual(reply(self.ftp, command), "150 Opening data connection for keep.txt.")
+            self.assertEqual(reply(self.ftp, "ABOR"), "426 Connection closed; ABORT requested by client.")
+            self.assertEqual(self.ftp.getmultiline(), "225 ABOR command successful.")
+            with open(keep, "rb") as f:
+                self.assertEqual(f.read(), b"keep me", command)
+        self.assertEqual(retrieve(self.ftp, "RETR keep.txt"), b"keep me")
+        self.ftp.storbinary("STOR keep.txt", io.BytesIO(b"replaced"))
+        with open(keep, "rb") as f:
+            self.assertEqual(f.read(), b"replaced")
 
     def test_transfer_command_during_a_transfer_is_refused(self):
         # A second transfer command used to take over the running one's path: its close
@@ -330,6 +455,13 @@ class TransfersAndSessions(LoggedInCase):
         with open(self.host.path("late.bin"), "rb") as f:
             self.assertEqual(f.read(), b"late")
         self.assertEqual(retrieve(self.ftp, "RETR victim.txt"), b"keep me")
+        # ABOR ends a start whose connection never comes: no file, and PASV works again.
+        reply(self.ftp, "PASV")
+        self.assertEqual(reply(self.ftp, "STOR never.bin"), "150 Opening data connection for never.bin.")
+        self.assertEqual(reply(self.ftp, "ABOR"), "426 Connection closed; ABORT requested by client.")
+        self.assertEqual(self.ftp.getmultiline(), "225 ABOR command successful.")
+        self.assertFalse(os.path.exists(self.host.path("never.bin")))
+        self.assertTrue(reply(self.ftp, "PASV").startswith("227 "))
         os.remove(self.host.path("big.bin"))
 
     def test_quit_waits_for_a_long_queued_reply(self):
@@ -360,6 +492,12 @@ class TransfersAndSessions(LoggedInCase):
             self.assertEqual(raw.line(), "200 Ok. Parameter was 'two'.")
             raw.send(b"\xff\xf4\xff\xf2NOOP a\xff\xffb\r\n")
             self.assertEqual(raw.line(), "200 Ok. Parameter was 'a\xffb'.")
+            # The Telnet sync as clients send it before ABOR: IAC IP, then IAC DM with the
+            # DM as urgent data. Read out of line, the DM would leave its IAC to eat a letter.
+            raw.send(b"\xff\xf4")
+            raw.sock.send(b"\xff\xf2", socket.MSG_OOB)
+            raw.send(b"NOOP sync\r\n")
+            self.assertEqual(raw.line(), "200 Ok. Parameter was 'sync'.")
         finally:
             raw.close()
 

@@ -1,41 +1,25 @@
-"""lftp mirrors a folder tree down from the engine and back up to it, through the test
-host; both trees are compared file by file, byte for byte."""
+"""lftp against the engine through the test host: it mirrors a folder tree down (listing
+hidden entries with LIST -a) and back up, both trees compared file by file, byte for byte;
+and it downloads in segments, ending each segment's transfer with ABOR."""
 
-import filecmp
 import os
+import random
 import subprocess
 import unittest
 
 import ftphost
-from ftphost import FtpHost
+from ftphost import FtpHost, assert_same_tree, make_tree
 
 TIMEOUT = 120
 
 
-def lftp(port, script):
+def lftp(port, script, debug=False):
+    """Runs an lftp script; with debug, the dialogue goes to stderr ("---> " sent, "<--- "
+    received)."""
     settings = "set net:max-retries 1; set net:timeout 20; set cmd:fail-exit yes; "
-    return subprocess.run(["lftp", "-u", "user,pw", "-p", str(port), "-e", settings + script + "; quit",
-                           "127.0.0.1"], capture_output=True, timeout=TIMEOUT, stdin=subprocess.DEVNULL)
-
-
-def make_tree(root):
-    os.makedirs(os.path.join(root, "a", "b", "c"))
-    os.makedirs(os.path.join(root, "empty-dir"))
-    open(os.path.join(root, "empty.txt"), "wb").close()
-    ftphost.write_random(os.path.join(root, "random.bin"), 1024 * 1024, seed=3)
-    ftphost.write_random(os.path.join(root, "a", "b", "c", "deep.bin"), 5000, seed=4)
-    with open(os.path.join(root, "a", "notes.txt"), "wb") as f:
-        f.write(b"line one\r\nline two\n")
-
-
-def assert_same_tree(test, left, right):
-    comparison = filecmp.dircmp(left, right)
-    test.assertEqual((comparison.left_only, comparison.right_only, comparison.funny_files),
-                     ([], [], []), (left, right))
-    for name in comparison.common_files:
-        test.assertTrue(ftphost.files_equal(os.path.join(left, name), os.path.join(right, name)), name)
-    for name in comparison.common_dirs:
-        assert_same_tree(test, os.path.join(left, name), os.path.join(right, name))
+    return subprocess.run(["lftp", *(["-d"] if debug else []), "-u", "user,pw", "-p", str(port),
+                           "-e", settings + script + "; quit", "127.0.0.1"],
+                          capture_output=True, timeout=TIMEOUT, stdin=subprocess.DEVNULL)
 
 
 class LftpMirror(unittest.TestCase):
@@ -44,13 +28,44 @@ class LftpMirror(unittest.TestCase):
             served = host.path("tree")
             make_tree(served)
             down = os.path.join(host.tmp.name, "down")
-            result = lftp(host.port, "mirror tree %s" % down)
+            result = lftp(host.port, "set ftp:list-options -a; mirror tree %s" % down)
             self.assertEqual(result.returncode, 0, result.stderr)
             assert_same_tree(self, served, down)
 
             result = lftp(host.port, "mirror --reverse %s uploaded" % down)
             self.assertEqual(result.returncode, 0, result.stderr)
             assert_same_tree(self, down, host.path("uploaded"))
+
+    def test_segmented_download(self):
+        # Each segment but the last is ended with ABOR behind the Telnet sync, whose last
+        # byte goes as urgent data; the whole file comes back twice on one session.
+        with FtpHost(home_as_root=True) as host:
+            # Large enough that every segment is under way before the first one ends (or
+            # lftp would fetch it whole), sparse for speed, with random bytes across the
+            # segments' edges, where a misplaced block would show.
+            served = host.path("big.bin")
+            size = 256 * 1024 * 1024
+            noise = random.Random(5)
+            with open(served, "wb") as f:
+                f.truncate(size)
+                for quarter in range(5):
+                    f.seek(max(0, min(size - 8192, quarter * size // 4 - 4096)))
+                    f.write(noise.randbytes(8192))
+            copies = [os.path.join(host.tmp.name, name) for name in ("one.bin", "two.bin")]
+            script = "; ".join("pget -n 4 big.bin -o %s" % copy for copy in copies)
+            result = lftp(host.port, script + "; ls", debug=True)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            for copy in copies:
+                self.assertTrue(ftphost.files_equal(served, copy), copy)
+            self.assertIn(b"big.bin", result.stdout)
+            # Every ABOR was understood: a lost urgent byte made it "BOR", and lftp then had
+            # to drop its connection for a command it could not get through.
+            # (lftp drops a segment's connection once the transfer's final reply is in,
+            # so not every 225 is read.)
+            dialogue = result.stderr.splitlines()
+            self.assertIn(b"---> ABOR", dialogue)
+            self.assertIn(b"<--- 225 ABOR command successful.", dialogue)
+            self.assertFalse([line for line in dialogue if b"command not understood" in line and b"BOR" in line])
 
 
 if __name__ == "__main__":

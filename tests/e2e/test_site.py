@@ -341,6 +341,7 @@ class NoWindowForAClientTest(unittest.TestCase):
             self.assertEqual(os.listdir(host.path("C:\\homes\\alice\\out")), [])
             self.assertEqual(host.stop(), 0)
         self.assertNotIn(b"Kestrilon's Vantor: No valid zip entries found", host.output)
+        self.assertIn(b"SITE UNZIP: No valid zip entries found", host.output)
 
 
 class UnzipLeavesFreeSpaceTest(unittest.TestCase):
@@ -383,6 +384,9 @@ class UnzipLeavesFreeSpaceTest(unittest.TestCase):
             # Seen through the client: the small disk is the program's alone.
             self.assertEqual(set(ftp.nlst("out/")) - {".", ".."}, {"a.bin"})
             self.assertEqual(ftp.size("out/a.bin"), 8 << 20)
+            self.assertEqual(host.stop(), 0)
+        self.assertIn(b"SITE UNZIP: Stopped, the disk would be left with less than %d bytes free: b.bin" % self.MARGIN,
+                      host.output)
 
 
 class ArchiveLibrariesBesideTheProgramTest(unittest.TestCase):

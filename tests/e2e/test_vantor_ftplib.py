@@ -9,7 +9,6 @@ import io
 import os
 import shutil
 import socket
-import subprocess
 import tempfile
 import unittest
 
@@ -21,14 +20,7 @@ STAMP = r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d: "
 
 
 def connect(server, user, password):
-    ftp = ftplib.FTP()
-    ftp.connect("127.0.0.1", server.port, timeout=TIMEOUT)
-    try:
-        ftp.login(user, password)
-    except ftplib.all_errors:
-        ftp.close()
-        raise
-    return ftp
+    return vantorhost.login(server.port, user, password, TIMEOUT)
 
 
 def outcome(call):
@@ -372,14 +364,15 @@ class Lifecycle(unittest.TestCase):
     def test_sigterm_writes_the_settings_and_a_second_instance_gives_way(self):
         with Vantor(settings={"Anonymous": {"EmailPassword": "0"}}) as server:
             second = Vantor(tmp=server.tmp)
-            second.process = subprocess.Popen([vantorhost.program()], env=second.env(),
-                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            run = vantorhost.Process(second.env())
             # The second instance finds the first one's window and ends by itself,
-            # without listening on the port of its own settings.
-            self.assertEqual(second.process.wait(timeout=20), 0)
+            # without listening on the port of its own settings; with no display it
+            # says why on its error stream.
+            self.assertEqual(run.wait(), 0)
+            self.assertEqual(run.errors, b"Vantor is already running; this instance ends.\n")
+            self.assertNotIn("listening on port %d" % second.port, run.lines)
             with self.assertRaises(OSError):
                 socket.create_connection(("127.0.0.1", second.port), timeout=2).close()
-            second.process = None
             self.assertEqual(server.stop(), 0)
             ini = server.read("vantor.ini").decode()
         for line in ("Allow=1", "EmailPassword=0", "DefaultDir=C:\\FTProot", "Top Level=C:\\FTProot",

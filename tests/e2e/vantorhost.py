@@ -3,16 +3,23 @@ fixture account files, on a free loopback port, and stops it with SIGTERM as the
 desktop session would. Drive C: is the temporary folder's "drive" (VANTOR_DRIVE_C), so the
 fixtures use the paths the program knows ("C:\\ftp\\bob") and nothing outside is touched. The
 user's data folder (and so the trash of SITE DELETE) lies on that drive too, and the archive
-libraries of SITE ZIP and UNZIP are linked into the program folder."""
+libraries of SITE ZIP and UNZIP are linked into the program folder.
 
+The program is ready when it prints "listening on port N"; headless it then writes its
+activity log to standard output, which is read as it comes (a full pipe would stop the
+server) and kept. A run that ends with another exit code than 0 (a sanitizer's report, a
+crash) fails the test that ran it."""
+
+import ftplib
 import os
+import re
 import signal
 import socket
 import struct
 import subprocess
 import sys
 import tempfile
-import time
+import threading
 
 PROGRAM = None
 START_TIMEOUT = 20
@@ -72,10 +79,99 @@ def small_disk(folder, size):
     return None
 
 
+def login(port, user, password, timeout=20):
+    """An ftplib client logged in to the program on the loopback port."""
+    ftp = ftplib.FTP()
+    ftp.connect("127.0.0.1", port, timeout=timeout)
+    try:
+        ftp.login(user, password)
+    except ftplib.all_errors:
+        ftp.close()
+        raise
+    return ftp
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+def headless_env(tmp, home, drive=None):
+    """The environment of a run on the program folder home with no display, the user's
+    folders inside tmp; drive C: is drive when given, else the root folder."""
+    runtime = os.path.join(tmp, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env = dict(os.environ)
+    env.update(VANTOR_HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(tmp, "config"),
+               XDG_DATA_HOME=os.path.join(drive or tmp, "user-data"), HOME=os.path.join(tmp, "user-home"),
+               QT_QPA_PLATFORM="offscreen")
+    if drive:
+        env["VANTOR_DRIVE_C"] = drive
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
+READY = re.compile(r"listening on port (\d+)$")
+
+
+class Process:
+    """One run of the program (through wrapper, a command its arguments follow, when
+    given): standard output read line by line as it comes (the ready line and, headless,
+    the activity log), the error stream kept."""
+
+    def __init__(self, env, wrapper=()):
+        self.process = subprocess.Popen(list(wrapper) + [program()], env=env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE)
+        self.lines = []
+        self.errors = b""
+        self.port = None
+        self.ready = threading.Event()
+        self.readers = [threading.Thread(target=self.read_output, daemon=True),
+                        threading.Thread(target=self.read_errors, daemon=True)]
+        for reader in self.readers:
+            reader.start()
+
+    def read_output(self):
+        for raw in self.process.stdout:
+            line = raw.decode("utf-8", errors="replace").rstrip("\n")
+            self.lines.append(line)
+            ready = READY.match(line)
+            if ready and self.port is None:
+                self.port = int(ready.group(1))
+                self.ready.set()
+        self.ready.set()  # ended: no port
+
+    def read_errors(self):
+        self.errors = self.process.stderr.read()
+
+    def wait_ready(self, timeout):
+        """The port of the ready line, or None when the program ended or took too long."""
+        self.ready.wait(timeout)
+        return self.port
+
+    def wait(self, timeout=20):
+        """The exit code once the program ended by itself and both streams are read."""
+        code = self.process.wait(timeout=timeout)
+        for reader in self.readers:
+            reader.join(timeout)
+        self.process.stdout.close()
+        self.process.stderr.close()
+        return code
+
+    def stop(self):
+        """SIGTERM (as the end of a session sends it), then the exit code."""
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+        try:
+            return self.wait()
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            return self.wait(10)
+
+    def output(self):
+        return ("\n".join(self.lines) + "\n").encode() + self.errors
 
 
 class Vantor:
@@ -90,11 +186,9 @@ class Vantor:
         self.tmp = tmp or tempfile.mkdtemp(prefix="vantor-e2e-")
         self.drive = os.path.join(self.tmp, "drive")
         self.home = os.path.join(self.drive, "vantor")
-        self.runtime = os.path.join(self.tmp, "runtime")
         self.data = os.path.join(self.drive, "user-data")
         for folder in (self.home, os.path.join(self.home, "Users"), self.data):
             os.makedirs(folder, exist_ok=True)
-        os.makedirs(self.runtime, mode=0o700, exist_ok=True)
         self.port = free_port()
         ini = {"Setup": {"Installed": "1"}, "StartUp": {"iPort": str(self.port)}}
         for section, keys in (settings or {}).items():
@@ -116,17 +210,11 @@ class Vantor:
             if os.path.exists(os.path.join(build, library)) and not os.path.lexists(self.file(library)):
                 os.symlink(os.path.join(build, library), self.file(library))
         self.wrapper = list(wrapper)
-        self.process = None
-        self.output = b""
+        self.run = None
+        self.output = self.errors = b""
 
     def env(self):
-        env = dict(os.environ)
-        env.update(VANTOR_HOME=self.home, VANTOR_DRIVE_C=self.drive, XDG_RUNTIME_DIR=self.runtime,
-                   XDG_DATA_HOME=self.data, XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
-                   HOME=os.path.join(self.tmp, "user-home"), QT_QPA_PLATFORM="offscreen")
-        env.pop("DISPLAY", None)
-        env.pop("WAYLAND_DISPLAY", None)
-        return env
+        return headless_env(self.tmp, self.home, drive=self.drive)
 
     def file(self, *parts):
         return os.path.join(self.home, *parts)
@@ -151,39 +239,27 @@ class Vantor:
             return f.read()
 
     def start(self):
-        self.process = subprocess.Popen(self.wrapper + [program()], env=self.env(), stdout=subprocess.PIPE,
-                                        stderr=subprocess.STDOUT)
-        deadline = time.monotonic() + START_TIMEOUT
-        while time.monotonic() < deadline:
-            if self.process.poll() is not None:
-                raise RuntimeError("vantor ended at start: %r" % self.process.stdout.read())
-            try:
-                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
-                return self
-            except OSError:
-                time.sleep(0.05)
-        self.stop()
-        raise RuntimeError("vantor did not listen on port %d" % self.port)
+        self.run = Process(self.env(), self.wrapper)
+        if self.run.wait_ready(START_TIMEOUT) != self.port:
+            self.stop()
+            raise RuntimeError("vantor did not listen on port %d: %r" % (self.port, self.output))
+        return self
 
     def stop(self):
         """SIGTERM, then the exit code (the program shuts down and writes its settings)."""
-        if self.process is None:
+        if self.run is None:
             return None
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-        try:
-            self.output, _ = self.process.communicate(timeout=20)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.output, _ = self.process.communicate(timeout=10)
-        code = self.process.returncode
-        self.process = None
+        code = self.run.stop()
+        self.output, self.errors = self.run.output(), self.run.errors
+        self.run = None
         return code
 
     def __enter__(self):
         return self.start()
 
-    def __exit__(self, *exc):
-        self.stop()
+    def __exit__(self, exc_type, *exc):
+        code = self.stop()
         if self.own_tmp:
             subprocess.run(["rm", "-rf", self.tmp], check=False)
+        if exc_type is None and code not in (0, None):
+            raise AssertionError("vantor ended with %d:\n%s" % (code, self.output.decode(errors="replace")))

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/LnkWriter.h"
 #include "tests/support/LoopPump.h"
+#include "tests/support/TempFolder.h"
 
 using testing_support::PumpUntil;
+using testing_support::TempFolder;
+using testing_support::WriteLnk;
 
 namespace {
 
@@ -133,6 +138,40 @@ TEST(FtpCtrlSocketTest, ClientPathsMapUnderTheHomeAndShowRelativeToIt) {
     EXPECT_EQ(ClientFullPath(&plain, "../x"), "C:\\A\\..\\x");
 }
 
+TEST(FtpCtrlSocketTest, ShortcutsOfAHomeAsRootClientLeadNowhereOutsideItsHome) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.Made());
+    std::filesystem::create_directory(folder.Posix("home"));
+    folder.WriteFile("home/own.txt", "own");
+    folder.WriteFile("secret.txt", "secret");
+    WriteLnk(folder.Posix("home/own.lnk"), folder.Windows("home/own.txt"));
+    WriteLnk(folder.Posix("home/out.lnk"), folder.Windows("secret.txt"));
+    // The way out through a shortcut outside the home that points back in is closed too:
+    // the shortcut outside is never read.
+    WriteLnk(folder.Posix("relay.lnk"), folder.Windows("home/own.txt"));
+    WriteLnk(folder.Posix("home/via.lnk"), folder.Windows("relay.lnk"));
+    WriteLnk(folder.Posix("home/dots.lnk"), folder.Windows("home") + "\\..\\secret.txt");
+
+    TFtpCtrlSocket client(nullptr);
+    client.SetHomeFolder(folder.Windows("home"));
+    client.SetHomeAsRoot(true);
+    const std::string home = folder.Windows("home");
+    EXPECT_EQ(ClientShortcutTarget(&client, home + "\\own.lnk"), home + "\\own.txt");
+    EXPECT_EQ(ClientShortcutTarget(&client, home + "\\own.txt"), home + "\\own.txt");
+    EXPECT_EQ(ClientShortcutTarget(&client, home + "\\dots.lnk"), home + "\\secret.txt");
+    for (const char* name : {"out.lnk", "via.lnk"}) {
+        try {
+            ClientShortcutTarget(&client, home + "\\" + name);
+            ADD_FAILURE() << name << " leads out";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "Cannot accept path outside home folder") << name;
+        }
+    }
+    // Without HomeAsRoot the client's rights are the host's to decide: the target stands.
+    client.SetHomeAsRoot(false);
+    EXPECT_EQ(ClientShortcutTarget(&client, home + "\\out.lnk"), folder.Windows("secret.txt"));
+}
+
 TEST(FtpCtrlSocketTest, FullPathRules) {
     struct Case {
         std::string current, path, expected;
@@ -209,7 +248,8 @@ TEST_F(CommandLines, AnOverlongLineIsDroppedOnceAndTheNextLineStillComes) {
     peer.SendText(std::string(5000, 'x') + "\r\nNOOP\r\n" + std::string(3000, 'y'));
     ASSERT_TRUE(WaitForLines(1));
     EXPECT_EQ(lines, std::vector<std::string>{"NOOP"});
-    EXPECT_EQ(tooLong, 2) << "each over-long line is reported once";
+    // What follows a line comes in the connection's next read steps.
+    EXPECT_TRUE(PumpUntil([this] { return tooLong == 2; })) << "each over-long line is reported once";
     peer.SendText("z\r\nPWD\r\n");
     ASSERT_TRUE(WaitForLines(2));
     EXPECT_EQ(lines.back(), "PWD");

@@ -29,4 +29,19 @@ TEST(ProgramFolder, IsTheExecutablesFolderOrVantorHome) {
     ::unsetenv("VANTOR_HOME");
 }
 
+TEST(ProgramFolder, ProgramFileIsTheExecutablesNameInTheProgramFolder) {
+    char executable[PATH_MAX];
+    ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable - 1);
+    ASSERT_GT(length, 0);
+    std::string own(executable, static_cast<std::size_t>(length));
+
+    ::unsetenv("VANTOR_HOME");
+    EXPECT_EQ(win::ProgramFile(), own);
+    ::setenv("VANTOR_HOME", "/srv/vantor/", 1);
+    EXPECT_EQ(win::ProgramFile(), "/srv/vantor" + own.substr(own.rfind('/')));
+    ::setenv("VANTOR_HOME", "/", 1);
+    EXPECT_EQ(win::ProgramFile(), own.substr(own.rfind('/')));
+    ::unsetenv("VANTOR_HOME");
+}
+
 }  // namespace

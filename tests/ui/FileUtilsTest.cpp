@@ -132,22 +132,24 @@ TEST(FileNameTest, PartsOfWindowsNames) {
         const char* dir;
         const char* file;
         const char* ext;
+        const char* changed;  // the extension made ".LOG"
     };
     const Case cases[] = {
-        {"C:\\pub\\a.txt", "C:\\pub\\", "C:\\pub", "a.txt", ".txt"},
-        {"C:\\a.txt", "C:\\", "C:\\", "a.txt", ".txt"},
-        {"C:a.txt", "C:", "C:", "a.txt", ".txt"},
-        {"\\pub\\sub\\", "\\pub\\sub\\", "\\pub\\sub", "", ""},
-        {"C:\\my.dir\\readme", "C:\\my.dir\\", "C:\\my.dir", "readme", ""},
-        {"C:\\pub\\Report.LNK", "C:\\pub\\", "C:\\pub", "Report.LNK", ".LNK"},
-        {"C:/pub/a.tar.gz", "C:/pub/", "C:/pub", "a.tar.gz", ".gz"},
-        {"name", "", "", "name", ""},
+        {"C:\\pub\\a.txt", "C:\\pub\\", "C:\\pub", "a.txt", ".txt", "C:\\pub\\a.LOG"},
+        {"C:\\a.txt", "C:\\", "C:\\", "a.txt", ".txt", "C:\\a.LOG"},
+        {"C:a.txt", "C:", "C:", "a.txt", ".txt", "C:a.LOG"},
+        {"\\pub\\sub\\", "\\pub\\sub\\", "\\pub\\sub", "", "", "\\pub\\sub\\.LOG"},
+        {"C:\\my.dir\\readme", "C:\\my.dir\\", "C:\\my.dir", "readme", "", "C:\\my.dir\\readme.LOG"},
+        {"C:\\pub\\Report.LNK", "C:\\pub\\", "C:\\pub", "Report.LNK", ".LNK", "C:\\pub\\Report.LOG"},
+        {"C:/pub/a.tar.gz", "C:/pub/", "C:/pub", "a.tar.gz", ".gz", "C:/pub/a.tar.LOG"},
+        {"name", "", "", "name", "", "name.LOG"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ExtractFilePath(c.name), c.path) << c.name;
         EXPECT_EQ(ExtractFileDir(c.name), c.dir) << c.name;
         EXPECT_EQ(ExtractFileName(c.name), c.file) << c.name;
         EXPECT_EQ(ExtractFileExt(c.name), c.ext) << c.name;
+        EXPECT_EQ(ChangeFileExt(c.name, ".LOG"), c.changed) << c.name;
     }
     EXPECT_EQ(IncludeTrailingBackslash("C:\\pub"), "C:\\pub\\");
     EXPECT_EQ(IncludeTrailingBackslash("C:\\pub\\"), "C:\\pub\\");

@@ -1,12 +1,19 @@
 // A control's window and its widget: windows are made once, also when Qt talks to a
 // widget while its window is being made again, and a window sized by the window system
-// lays out its children as one sized from code does.
+// lays out its children as one sized from code does; what a widget is given to use goes
+// with it.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QPointer>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include "tests/ui/UiTestSupport.h"
+#include "ui/ComCtrls.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Forms.h"
 #include "ui/StdCtrls.h"
@@ -111,4 +118,59 @@ TEST(WinControl, FreeingTheCaptureControlReleasesTheGrab) {
     delete box;
     EXPECT_EQ(GetCaptureControl(), nullptr);
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
+TEST(WinControl, AListViewsItemDelegateGoesWithItsWidget) {
+    EnsureApplication();
+    TForm* form = new TForm(nullptr);
+    TListView* view = new TListView(form);
+    view->SetParent(form);
+    // The tree view does not own the delegate it is given.
+    auto* tree = qobject_cast<QAbstractItemView*>(view->Widget());
+    ASSERT_NE(tree, nullptr);
+    QPointer<QAbstractItemDelegate> delegate = tree->itemDelegate();
+    ASSERT_FALSE(delegate.isNull());
+    delete form;
+    EXPECT_TRUE(delegate.isNull());
+}
+
+// The editing keys reach an edit as WM_PASTE and WM_CUT, which a read-only edit ignores,
+// and a control can refuse what the user's edit would make of its text.
+TEST(WinControl, EditingKeysBecomeClipboardMessagesThatReadOnlyEditsIgnore) {
+    class TNoDigits : public TEdit {
+    public:
+        using TEdit::TEdit;
+        int pastes = 0;
+
+    protected:
+        bool CanEditText(const std::string& text) override {
+            return text.find_first_of("0123456789") == std::string::npos;
+        }
+        void Dispatch(TMessage& message) override {
+            if (message.Msg == win::WM_PASTE) ++pastes;
+            TEdit::Dispatch(message);
+        }
+    };
+    EnsureApplication();
+    TForm form(nullptr);
+    auto* edit = new TNoDigits(&form);
+    edit->SetParent(&form);
+    form.Show();
+    auto press = [&](int key, Qt::KeyboardModifiers modifiers, const char* text) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, QString::fromLatin1(text));
+        QApplication::sendEvent(edit->Widget(), &event);
+    };
+    QGuiApplication::clipboard()->setText("abc");
+    press(Qt::Key_V, Qt::ControlModifier, "\x16");
+    EXPECT_EQ(edit->pastes, 1);
+    EXPECT_EQ(edit->Text(), "abc");  // pasted once, by the message
+    QGuiApplication::clipboard()->setText("12");
+    press(Qt::Key_V, Qt::ControlModifier, "\x16");
+    EXPECT_EQ(edit->Text(), "abc");  // refused
+    edit->SelectAll();
+    edit->SetReadOnly(true);
+    press(Qt::Key_X, Qt::ControlModifier, "\x18");
+    QGuiApplication::clipboard()->setText("xyz");
+    edit->Perform(win::WM_PASTE);
+    EXPECT_EQ(edit->Text(), "abc");
 }

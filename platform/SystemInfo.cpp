@@ -1,0 +1,32 @@
+#include "platform/SystemInfo.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace win {
+
+bool GetUserName(std::string& name) {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 1024);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    int error;
+    while ((error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE)
+        buffer.resize(buffer.size() * 2);
+    if (error != 0 || !found || !found->pw_name) return false;
+    name = found->pw_name;
+    return true;
+}
+
+std::string GetWindowsDirectory() {
+    return "C:\\WINDOWS";
+}
+
+std::string GetSystemDirectory() {
+    return "C:\\WINDOWS\\SYSTEM32";
+}
+
+}  // namespace win

@@ -1,0 +1,22 @@
+// What a program asks of the system about its setting: the login name of its user, the
+// system's folders and the colour depth of the screen.
+#pragma once
+
+#include <string>
+
+namespace win {
+
+// The login name of the user the program runs as (the user database's entry for the
+// real user id); false when the user has no entry.
+bool GetUserName(std::string& name);
+
+// The Windows folder and the system folder as drive-letter paths. There are none on
+// this system; the names are the usual ones, and nothing here writes into them.
+std::string GetWindowsDirectory();
+std::string GetSystemDirectory();
+
+// Bits per pixel of the screen: the surfaces that windows and bitmaps paint on hold
+// 8 bits for each of red, green and blue, whatever the display underneath does.
+constexpr int kScreenBitsPerPixel = 24;
+
+}  // namespace win

@@ -1,0 +1,107 @@
+"""The real program with no display, as ./scripts/run starts it: the demo program folder
+is made once and kept with what changed while the program ran; the program prints its
+ready line once it accepts connections and its activity log on standard output, and
+nothing on its error stream (no toolkit warnings)."""
+
+import ftplib
+import io
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import vantorhost
+from vantorhost import START_TIMEOUT, Process, Vantor, free_port, headless_env, user_line
+from vantorhost import login as connect
+
+TIMEOUT = 20
+STAMP = r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d: "
+DEMO_FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "demo-folder")
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class DemoFolder(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory(prefix="vantor-e2e-")
+        self.addCleanup(self.tmp.cleanup)
+        self.home = os.path.join(self.tmp.name, "run")
+        self.port = free_port()
+
+    def make_folder(self):
+        subprocess.run([sys.executable, DEMO_FOLDER, self.home, str(self.port)], check=True, timeout=TIMEOUT)
+
+    def start(self):
+        run = Process(headless_env(self.tmp.name, self.home))
+        self.assertEqual(run.wait_ready(START_TIMEOUT), self.port, run.output())
+        return run
+
+    def test_demo_logins_work_and_a_second_start_keeps_what_changed(self):
+        self.make_folder()
+        run = self.start()
+        ftp = connect(self.port, "demo", "demo")
+        self.assertIn("hello.txt", ftp.nlst())
+        ftp.storbinary("STOR up.txt", io.BytesIO(b"up"))
+        # A change of the accounts made through the program itself.
+        self.assertEqual(ftp.sendcmd("SITE PASSWD changed"), "230 SITE PASSWD command successful!")
+        ftp.quit()
+        ftp = connect(self.port, "anonymous", "guest@example.com")
+        data = bytearray()
+        ftp.retrbinary("RETR readme.txt", data.extend)
+        self.assertTrue(data.startswith(b"Welcome to the Vantor demo."))
+        with self.assertRaises(ftplib.error_perm):
+            ftp.storbinary("STOR up.txt", io.BytesIO(b"up"))
+        ftp.quit()
+        self.assertEqual(run.stop(), 0, run.output())
+        # A change of the settings made between runs.
+        settings = os.path.join(self.home, "vantor.ini")
+        written = read(settings)
+        self.assertIn(b"\r\nAllow=1\r\n", written)
+        with open(settings, "wb") as f:
+            f.write(written.replace(b"\r\nAllow=1\r\n", b"\r\nAllow=0\r\n"))
+        kept = {name: read(os.path.join(self.home, name)) for name in ("vantor.ini", "Users.dat")}
+        self.make_folder()
+        for name, data in kept.items():
+            self.assertEqual(read(os.path.join(self.home, name)), data, name)
+        self.assertEqual(read(os.path.join(self.home, "demo", "up.txt")), b"up")
+        run = self.start()
+        connect(self.port, "demo", "changed").quit()
+        with self.assertRaises(ftplib.error_perm):
+            connect(self.port, "demo", "demo")
+        with self.assertRaises(ftplib.error_perm):
+            connect(self.port, "anonymous", "guest@example.com")
+        self.assertEqual(run.stop(), 0, run.output())
+
+
+class StandardStreams(unittest.TestCase):
+    def test_ready_line_and_activity_log_on_standard_output(self):
+        with Vantor([user_line("bob", "secret", "C:\\ftp\\bob", "rw----rw--")]) as server:
+            os.makedirs(server.path("C:\\ftp\\bob"))
+            connect(server.port, "bob", "secret").quit()
+            self.assertEqual(server.stop(), 0)
+            run_lines = server.output.decode().splitlines()
+        # No toolkit warnings, nothing else either.
+        self.assertEqual(server.errors, b"")
+        ready = "listening on port %d" % server.port
+        self.assertEqual(run_lines.count(ready), 1, run_lines)
+        log = [line for line in run_lines if line != ready]
+        for line in log:
+            self.assertRegex(line, "^" + STAMP)
+        texts = [re.sub("^" + STAMP, "", line) for line in log]
+        # The server's own line comes first; the ready line follows once it listens.
+        self.assertEqual(texts[0], "Server started")
+        self.assertEqual(run_lines.index(ready), 1)
+        for text in ("127.0.0.1 connected", "127.0.0.1 USER bob", "127.0.0.1 PASS ********",
+                     "127.0.0.1 User 'bob' authenticated", "127.0.0.1 disconnected"):
+            self.assertIn(text, texts)
+        self.assertEqual(texts[-1], "Server stopped")
+
+
+if __name__ == "__main__":
+    vantorhost.program()
+    unittest.main()
