@@ -1,8 +1,6 @@
 #include "server/SetupFormF.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 
 #include "controls/ExSpinEdit.h"
 #include "server/Accounts.h"
@@ -16,24 +14,6 @@
 extern const char kSetupFormFStoredForm[];
 
 TSetupForm* SetupForm = nullptr;
-
-namespace {
-
-// The port a setting names: the whole text a decimal number from 1 to 65535. The spin
-// edit would clamp anything else to its bounds, and the server would then listen on a
-// port nobody chose.
-bool PortFromSetting(const std::string& Text, int& Port) {
-    const std::string text = Trim(Text);
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (*end != '\0' || errno == ERANGE || value < kLowestPort || value > kHighestPort) return false;
-    Port = static_cast<int>(value);
-    return true;
-}
-
-}  // namespace
 
 TSetupForm::TSetupForm(TComponent* Owner)
     : TForm(Owner),
@@ -89,13 +69,18 @@ void TSetupForm::LoadSettings() {
     CheckBox2->SetChecked(ini.ReadBool("Logs", "Detailed", CheckBox2->Checked()));
     CheckBox3->SetChecked(ini.ReadBool("Logs", "Accumulating", CheckBox3->Checked()));
     CheckBox4->SetChecked(ini.ReadBool("StartUp", "ServiceTray", CheckBox4->Checked()));
+    // The spin edit would clamp a port outside its bounds to the nearest one, and the
+    // server would listen where nobody asked: such a setting (or one that is no number)
+    // gives the default port, and the activity log says so.
     m_portWarning.clear();
     if (ini.ValueExists("StartUp", "iPort")) {
-        const std::string setting = ini.ReadString("StartUp", "iPort", std::string());
-        int port = kDefaultPort;
-        if (!PortFromSetting(setting, port))
-            m_portWarning = "The port " + setting + " of vantor.ini lies outside 1-65535: the default port " +
-                            std::to_string(kDefaultPort) + " is used";
+        int port = ini.ReadInteger("StartUp", "iPort", kLowestPort - 1);
+        if (port < kLowestPort || port > kHighestPort) {
+            m_portWarning = "The port " + ini.ReadString("StartUp", "iPort", std::string()) +
+                            " of vantor.ini lies outside 1-65535: the default port " + std::to_string(kDefaultPort) +
+                            " is used";
+            port = kDefaultPort;
+        }
         ExSpinEdit1->SetValue(port);
     }
 }

@@ -331,10 +331,8 @@ class NoWindowForAClientTest(unittest.TestCase):
                     settings=SETTINGS) as host:
             host.put("C:\\homes\\alice\\notes.zip", b"this is no archive")
             host.mkdir("C:\\homes\\alice\\out")
-            ftp = ftplib.FTP()
+            ftp = vantorhost.login(host.port, "alice", "secret", TIMEOUT)
             self.addCleanup(ftp.close)
-            ftp.connect("127.0.0.1", host.port, timeout=TIMEOUT)
-            ftp.login("alice", "secret")
             self.assertEqual(reply(ftp, "SITE UNZIP FIL:C:/homes/alice/notes.zip DIR:C:/homes/alice/out LST:"),
                              "501 Unable to fulfill the SITE UNZIP request! No valid zip entries found")
             self.assertEqual(reply(ftp, "NOOP"), "200 Ok. Parameter was ''.")
@@ -372,10 +370,8 @@ class UnzipLeavesFreeSpaceTest(unittest.TestCase):
             made.writestr("b.bin", bytes(16 << 20))
             made.writestr("c.txt", b"after the stop")
         with host:
-            ftp = ftplib.FTP()
+            ftp = vantorhost.login(host.port, "alice", "secret", TIMEOUT)
             self.addCleanup(ftp.close)
-            ftp.connect("127.0.0.1", host.port, timeout=TIMEOUT)
-            ftp.login("alice", "secret")
             archive.seek(0)
             ftp.storbinary("STOR a.zip", archive)
             ftp.mkd("out")
@@ -398,10 +394,8 @@ class ArchiveLibrariesBesideTheProgramTest(unittest.TestCase):
                     settings=SETTINGS, libraries=False) as host:
             self.assertFalse(os.path.lexists(host.file("libunzdll.so")))
             host.put("C:\\homes\\alice\\a.txt", b"packed")
-            ftp = ftplib.FTP()
+            ftp = vantorhost.login(host.port, "alice", "secret", TIMEOUT)
             self.addCleanup(ftp.close)
-            ftp.connect("127.0.0.1", host.port, timeout=TIMEOUT)
-            ftp.login("alice", "secret")
             self.assertEqual(reply(ftp, "SITE ZIP FIL:a.zip DIR:C:/homes/alice LST:a.txt"),
                              "230 SITE ZIP command successful!")
             host.mkdir("C:\\homes\\alice\\out")
