@@ -10,10 +10,10 @@
 
 #include "archive/ZipArch.h"
 #include "platform/ShellApi.h"
-#include "ui/Dialogs.h"
 #include "server/Accounts.h"
 #include "server/FieldUtils.h"
 #include "server/SiteArguments.h"
+#include "ui/Dialogs.h"
 #include "ui/FileUtils.h"
 #include "ui/SysUtils.h"
 

@@ -1,10 +1,12 @@
-// The windows offscreen: the settings dialog reads and writes "vantor.ini" and changes a
-// password in "Users.dat"; the activity log keeps its cap and colours its lines.
+// The windows offscreen: the settings dialog reads and writes "vantor.ini" (a port out of
+// range gives the default) and changes a password in "Users.dat"; the activity log keeps
+// its cap and colours its lines; the archive component serves one command at a time.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "archive/ZipArch.h"
 #include "server/Accounts.h"
 #include "server/FTPServerMainF.h"
 #include "server/FieldUtils.h"
@@ -121,6 +123,43 @@ TEST_F(ServerForms, ActivityLogKeepsItsCapAndColours) {
         form.AddLogLine("after the virtual file", kLogGreen);
         ASSERT_EQ(lines->Count(), 1001);
         EXPECT_EQ(lines->Strings(0), third);
+    }
+    delete SetupForm;
+    SetupForm = nullptr;
+}
+
+// The archive component is one for all clients: while one command works with it (here,
+// as its archive is read), another command cannot take it, and says so.
+TEST_F(ServerForms, TheArchiveComponentServesOneCommandAtATime) {
+    const std::string sep(1, kRecordSeparator);
+    m_folder.WriteFile("Users.dat", "alice" + sep + "x" + sep + sep + sep + sep + sep + m_folder.Windows() + sep +
+                                        "rwxrwxrwrw" + sep + "11111111111" + sep + "False\r\n");
+    m_folder.WriteFile("a.zip", "no archive");
+    SetupForm = new TSetupForm(nullptr);
+    {
+        TFtpServerForm form(nullptr);
+        TFtpCtrlSocket client(nullptr);
+        client.SetUserName("alice");
+        Sessions[0].UserIndex = 0;
+        Sessions[0].Rights = "rwxrwxrwrw";
+        const std::string arguments = "FIL:" + m_folder.Windows("a.zip") + " DIR:" + m_folder.Windows() + " LST:";
+        std::string inner;
+        form.Zipper->OnDirUpdate = [&](TObject*) {
+            try {
+                form.SiteZip(&client, arguments);
+            } catch (const Exception& error) {
+                inner = error.Message();
+            }
+        };
+        try {
+            form.SiteUnzip(&client, arguments);
+            ADD_FAILURE() << "no archive, no success";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message(), "501 Unable to fulfill the SITE UNZIP request! No valid zip entries found");
+        }
+        EXPECT_EQ(inner, "450 The archive component is busy; try again.");
+        form.Zipper->OnDirUpdate = nullptr;
+        ResetSessions(Sessions);
     }
     delete SetupForm;
     SetupForm = nullptr;
