@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "controls/DirectoryEdit.h"
 #include "server/Accounts.h"
 #include "server/FTPServerMainF.h"
 #include "server/FieldUtils.h"
