@@ -89,6 +89,7 @@ TFtpServerForm::TFtpServerForm(TComponent* Owner) : TForm(Owner) {
     BindField("StartBtn", StartBtn);
     BindField("StopBtn", StopBtn);
     BindField("SetupBtn", SetupBtn);
+    BindField("LogsBtn", LogsBtn);
     BindField("ExSpeedButton4", ExSpeedButton4);
     BindField("MainMenu1", MainMenu1);
     BindField("PopupMenu1", PopupMenu1);

@@ -62,6 +62,7 @@ public:
     TButton* StartBtn = nullptr;
     TButton* StopBtn = nullptr;
     TButton* SetupBtn = nullptr;
+    TButton* LogsBtn = nullptr;
     TButton* ExSpeedButton4 = nullptr;
     TMainMenu* MainMenu1 = nullptr;
     TPopupMenu* PopupMenu1 = nullptr;
