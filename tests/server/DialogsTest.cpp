@@ -396,6 +396,28 @@ TEST_F(SetupDialog, AFileThatCannotBeWrittenIsReportedAndTheListFollowsTheFile) 
     EXPECT_EQ(File("Users.dat"), before);
 }
 
+TEST_F(SetupDialog, ItsFormStorageKeepsTheToolbarThePageAndTheColumns) {
+    {
+        TSetupForm form(nullptr);
+        form.Show();
+        form.ListView1->Columns()->Items(2)->SetWidth(222);
+        form.ToolbarX1->SetDockPos(40);
+        form.Close();
+    }
+    std::string ini;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_folder.Posix("config")))
+        if (entry.path().extension() == ".INI") ini = m_folder.ReadFile(entry.path().lexically_relative(m_folder.Posix()));
+    for (const char* key : {"[TSetupForm]", "ToolbarX1_DockedTo=DockX1", "ToolbarX1_DockPos=40",
+                            "PageControlX1_ActivePage=TabSheetX1", "[TSetupForm.ListView1_Columns]",
+                            "[TSetupForm.ListView2_Columns]", "[TSetupForm.ListView3_Columns]"})
+        EXPECT_NE(ini.find(key), std::string::npos) << key << " in " << ini;
+    TSetupForm form(nullptr);
+    form.Show();
+    EXPECT_EQ(form.ListView1->Columns()->Items(2)->Width(), 222);
+    EXPECT_EQ(form.ToolbarX1->DockPos(), 40);
+    form.Close();
+}
+
 // --- The additional folders -------------------------------------------------------------------
 
 TEST_F(Dialogs, AdditionalFoldersAreSavedOnOkOnly) {
