@@ -42,6 +42,24 @@ void TSetupForm::SaveAfterChange(TStringList& List, const std::string& FileName)
     }
 }
 
+void TSetupForm::StoreRecord(TStringList& List, int Line, const std::string& Record, const std::string& FileName) {
+    if (Line < 0)
+        List.Add(Record);
+    else
+        List.SetStrings(Line, Record);
+    SaveAfterChange(List, FileName);
+}
+
+bool TSetupForm::RemoveSelected(TListView* View, TStringList& List, const std::string& FileName,
+                                const std::string& Question) {
+    const int line = SelectedLine(View);
+    // Every record file names its record in the first field.
+    if (line < 0 || !Confirmed(Question + RecordField(List.Strings(line), 1) + "?")) return false;
+    List.Delete(line);
+    SaveAfterChange(List, FileName);
+    return true;
+}
+
 // --- Users --------------------------------------------------------------------------------
 
 void TSetupForm::RefreshUserList() {
@@ -57,32 +75,22 @@ void TSetupForm::RefreshUserList() {
     items->EndUpdate();
 }
 
-void TSetupForm::ExSpeedButton1Click(TObject*) {
-    TUsersForm dialog(nullptr);
-    dialog.SetGroupChoices(*m_groupList);
-    if (ShowModalDialog(dialog) != mrOk) return;
-    m_userList->Add(dialog.BuildRecord());
-    SaveAfterChange(*m_userList, UsersFileName());
-    RefreshUserList();
-}
+void TSetupForm::ExSpeedButton1Click(TObject*) { EditUser(-1); }
 
 void TSetupForm::ExSpeedButton6Click(TObject*) {
-    const int line = SelectedLine(ListView1);
-    if (line < 0) return;
-    TUsersForm dialog(nullptr);
-    dialog.SetGroupChoices(*m_groupList);
-    dialog.ShowRecord(m_userList->Strings(line));
-    if (ShowModalDialog(dialog) != mrOk) return;
-    m_userList->SetStrings(line, dialog.BuildRecord());
-    SaveAfterChange(*m_userList, UsersFileName());
-    RefreshUserList();
+    if (const int line = SelectedLine(ListView1); line >= 0) EditUser(line);
 }
 
 void TSetupForm::ExSpeedButton7Click(TObject*) {
-    const int line = SelectedLine(ListView1);
-    if (line < 0 || !Confirmed("Delete this user: " + RecordField(m_userList->Strings(line), ufLogin) + "?")) return;
-    m_userList->Delete(line);
-    SaveAfterChange(*m_userList, UsersFileName());
+    if (RemoveSelected(ListView1, *m_userList, UsersFileName(), "Delete this user: ")) RefreshUserList();
+}
+
+void TSetupForm::EditUser(int Line) {
+    TUsersForm dialog(nullptr);
+    dialog.SetGroupChoices(*m_groupList);
+    if (Line >= 0) dialog.ShowRecord(m_userList->Strings(Line));
+    if (ShowModalDialog(dialog) != mrOk) return;
+    StoreRecord(*m_userList, Line, dialog.BuildRecord(), UsersFileName());
     RefreshUserList();
 }
 
@@ -100,31 +108,21 @@ void TSetupForm::RefreshGroupList() {
     items->EndUpdate();
 }
 
-void TSetupForm::ExSpeedButton2Click(TObject*) {
-    TGroupsForm dialog(nullptr);
-    if (ShowModalDialog(dialog) != mrOk) return;
-    m_groupList->Add(dialog.BuildRecord());
-    SaveAfterChange(*m_groupList, GroupsFileName());
-    RefreshGroupList();
-}
+void TSetupForm::ExSpeedButton2Click(TObject*) { EditGroup(-1); }
 
 void TSetupForm::ExSpeedButton3Click(TObject*) {
-    const int line = SelectedLine(ListView2);
-    if (line < 0) return;
-    TGroupsForm dialog(nullptr);
-    dialog.ShowRecord(m_groupList->Strings(line));
-    if (ShowModalDialog(dialog) != mrOk) return;
-    m_groupList->SetStrings(line, dialog.BuildRecord());
-    SaveAfterChange(*m_groupList, GroupsFileName());
-    RefreshGroupList();
+    if (const int line = SelectedLine(ListView2); line >= 0) EditGroup(line);
 }
 
 void TSetupForm::ExSpeedButton5Click(TObject*) {
-    const int line = SelectedLine(ListView2);
-    if (line < 0 || !Confirmed("Delete this group: " + RecordField(m_groupList->Strings(line), gfName) + "?"))
-        return;
-    m_groupList->Delete(line);
-    SaveAfterChange(*m_groupList, GroupsFileName());
+    if (RemoveSelected(ListView2, *m_groupList, GroupsFileName(), "Delete this group: ")) RefreshGroupList();
+}
+
+void TSetupForm::EditGroup(int Line) {
+    TGroupsForm dialog(nullptr);
+    if (Line >= 0) dialog.ShowRecord(m_groupList->Strings(Line));
+    if (ShowModalDialog(dialog) != mrOk) return;
+    StoreRecord(*m_groupList, Line, dialog.BuildRecord(), GroupsFileName());
     RefreshGroupList();
 }
 
@@ -142,33 +140,23 @@ void TSetupForm::RefreshFolderList() {
     items->EndUpdate();
 }
 
-void TSetupForm::ExSpeedButton8Click(TObject*) {
-    TFoldersForm dialog(nullptr);
-    dialog.SetRootChoices(DirectoryEdit1->Text(), *m_folderList, -1);
-    if (ShowModalDialog(dialog) != mrOk) return;
-    m_folderList->Add(dialog.BuildRecord());
-    SaveAfterChange(*m_folderList, FoldersFileName());
-    RefreshFolderList();
-}
+void TSetupForm::ExSpeedButton8Click(TObject*) { EditFolder(-1); }
 
 void TSetupForm::ExSpeedButton9Click(TObject*) {
-    const int line = SelectedLine(ListView3);
-    if (line < 0) return;
-    TFoldersForm dialog(nullptr);
-    dialog.SetRootChoices(DirectoryEdit1->Text(), *m_folderList, line);
-    dialog.ShowRecord(m_folderList->Strings(line));
-    if (ShowModalDialog(dialog) != mrOk) return;
-    m_folderList->SetStrings(line, dialog.BuildRecord());
-    SaveAfterChange(*m_folderList, FoldersFileName());
-    RefreshFolderList();
+    if (const int line = SelectedLine(ListView3); line >= 0) EditFolder(line);
 }
 
 void TSetupForm::ExSpeedButton10Click(TObject*) {
-    const int line = SelectedLine(ListView3);
-    if (line < 0 ||
-        !Confirmed("Remove this virtual folder: " + RecordField(m_folderList->Strings(line), ffName) + "?"))
-        return;
-    m_folderList->Delete(line);
-    SaveAfterChange(*m_folderList, FoldersFileName());
+    if (RemoveSelected(ListView3, *m_folderList, FoldersFileName(), "Remove this virtual folder: "))
+        RefreshFolderList();
+}
+
+void TSetupForm::EditFolder(int Line) {
+    TFoldersForm dialog(nullptr);
+    // A folder cannot hang from itself.
+    dialog.SetRootChoices(DirectoryEdit1->Text(), *m_folderList, Line);
+    if (Line >= 0) dialog.ShowRecord(m_folderList->Strings(Line));
+    if (ShowModalDialog(dialog) != mrOk) return;
+    StoreRecord(*m_folderList, Line, dialog.BuildRecord(), FoldersFileName());
     RefreshFolderList();
 }

@@ -157,9 +157,7 @@ void TSetupForm::SetUserPassword(const std::string& Login, const std::string& Ne
     throw Exception("550 Unable to locate user \"" + Login + "\"");
 }
 
-void TSetupForm::SaveGroups() { SaveRecordFile(*m_groupList, GroupsFileName()); }
 void TSetupForm::SaveUsers() { SaveRecordFile(*m_userList, UsersFileName()); }
-void TSetupForm::SaveFolders() { SaveRecordFile(*m_folderList, FoldersFileName()); }
 
 bool Confirmed(const std::string& Question) {
     return MessageDlg(Question, mtConfirmation, (1u << mbYes) | (1u << mbNo)) == mrYes;

@@ -109,10 +109,8 @@ public:
     // The port chosen, as the server component takes it ("21").
     std::string PortText() const;
 
-    // Rewrites one account file from its list; raises the file error.
-    void SaveGroups();
+    // Rewrites "Users.dat" from the user list; raises the file error.
     void SaveUsers();
-    void SaveFolders();
 
     // The files in the program folder (Windows paths).
     static std::string SettingsFileName();
@@ -128,6 +126,17 @@ private:
     // reported in a message box and List is read back from the file as it stayed (or
     // emptied when there is none), so that nothing shows what was not saved.
     void SaveAfterChange(TStringList& List, const std::string& FileName);
+    // The property dialogs, for line Line of their list or (-1) for a new record: the
+    // record the dialog gives back on OK is stored and saved, and the list view follows.
+    void EditUser(int Line);
+    void EditGroup(int Line);
+    void EditFolder(int Line);
+    // Record in List at Line (-1: added at the end), then FileName rewritten.
+    void StoreRecord(TStringList& List, int Line, const std::string& Record, const std::string& FileName);
+    // The line of the item selected in View deleted from List once the administrator
+    // confirms Question followed by the record's name and "?"; FileName rewritten. False
+    // when nothing changed.
+    bool RemoveSelected(TListView* View, TStringList& List, const std::string& FileName, const std::string& Question);
     // The line that the selected item of View stands for, or -1 without one.
     static int SelectedLine(TListView* View);
 
