@@ -4,6 +4,7 @@
 #include "effects/fxctrlA.h"
 #include "effects/fxextcA.h"
 #include "effects/fxobjs.h"
+#include "effects/PlotGraph.h"
 #include "ui/StoredForms.h"
 #include "ui/TypInfo.h"
 
@@ -172,6 +173,25 @@ void RegisterControls() {
         .Object("Bitmap", "TBitmap", &TFxNImage::Bitmap)
         .Component<TFxCustomNImage>("Control", "TFxCustomNImage", &TFxNImage::Control, &TFxNImage::SetControl)
         .Object("TransparentStyle", "TFxTransparent", &TFxNImage::TransparentStyle);
+    // The graph's properties take effect at its next drawing.
+    TClassRegistrar<TPlotGraph>("TPlotGraph", "TImage")
+        .Creatable()
+        .Integer("ColorScheme", &TPlotGraph::ColorScheme, &TPlotGraph::SetColorScheme)
+        .Integer("DefaultGraphType", &TPlotGraph::DefaultGraphType, &TPlotGraph::SetDefaultGraphType)
+        .Integer("DefaultYLegends", &TPlotGraph::DefaultYLegends, &TPlotGraph::SetDefaultYLegends)
+        .Bool("AutoUpdateGraph", &TPlotGraph::AutoUpdateGraph, &TPlotGraph::SetAutoUpdateGraph)
+        .Bool("MouseEdit", &TPlotGraph::MouseEdit, &TPlotGraph::SetMouseEdit)
+        .Bool("MouseInfo", &TPlotGraph::MouseInfo, &TPlotGraph::SetMouseInfo)
+        .Bool("ShowLegend", &TPlotGraph::ShowLegend, &TPlotGraph::SetShowLegend)
+        .Integer("LegendWidth", &TPlotGraph::LegendWidth, &TPlotGraph::SetLegendWidth)
+        .Integer("ThickLineWidth", &TPlotGraph::ThickLineWidth, &TPlotGraph::SetThickLineWidth)
+        .Integer("AxisLineWidth", &TPlotGraph::AxisLineWidth, &TPlotGraph::SetAxisLineWidth)
+        .Integer("HeaderFontSize", &TPlotGraph::HeaderFontSize, &TPlotGraph::SetHeaderFontSize)
+        .Integer("LegendFontSize", &TPlotGraph::LegendFontSize, &TPlotGraph::SetLegendFontSize)
+        .Integer("AxisFontSize", &TPlotGraph::AxisFontSize, &TPlotGraph::SetAxisFontSize)
+        .Color("HeaderFontColor", &TPlotGraph::HeaderFontColor, &TPlotGraph::SetHeaderFontColor)
+        .Color("LegendFontColor", &TPlotGraph::LegendFontColor, &TPlotGraph::SetLegendFontColor)
+        .Color("AxisFontColor", &TPlotGraph::AxisFontColor, &TPlotGraph::SetAxisFontColor);
 }
 
 }  // namespace

@@ -19,3 +19,18 @@ constexpr int kFxMaxIniEntries = 255;      // MaxEntries (a byte)
 constexpr int kFxMaxAlphaEntries = 26;     // MaxEntries while counting with letters
 constexpr int kFxDefaultIniEntries = 16;
 constexpr int kFxPatternSize = 8;          // the checker pattern bitmap, 8 x 8
+
+// The statistics graph (PlotGraph.h).
+constexpr int kGraphMaxSeries = 100;
+constexpr int kGraphMaxPoints = 100;
+constexpr int kGraphMaxYLegends = 30;      // grid intervals drawn
+constexpr int kGraphYLabels = 31;          // texts of the grid lines
+constexpr int kGraphTextLength = 70;       // titles and labels are cut to this
+constexpr int kGraphMinPlotSize = 10;      // plot width and height after a resize
+// The value axis and the zero line stand at most this many columns or grid intervals
+// off the plot, so that their pixel positions stay within 32 bits.
+constexpr int kGraphMaxOffset = 1000;
+// Pixel results are held within this, far beyond any picture.
+constexpr int kGraphMaxCoordinate = 1 << 20;
+// A colour-scheme file larger than this is taken as damaged and not read.
+constexpr long long kGraphMaxSchemeFileSize = 64 * 1024;

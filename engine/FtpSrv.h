@@ -216,8 +216,9 @@ private:
     // False (after answering 425) while a data session runs or waits for its connection:
     // a second transfer command would take over the first one's path and stream.
     bool CheckNoTransfer(TFtpCtrlSocket* Client, std::string& Answer);
-    // False (after answering 425) while a data connection carries a transfer. A passive
-    // start still waiting may be started over with a new PASV.
+    // False (after answering 425) while a data connection carries a transfer, or a client
+    // has connected for it already. A passive start that no client came to may be started
+    // over with a new PASV.
     bool CheckNoDataSession(TFtpCtrlSocket* Client, std::string& Answer);
     void StartDataSession(TFtpCtrlSocket* Client, bool forStor);
     void PrepareRetrData(TFtpCtrlSocket* Client);

@@ -54,9 +54,12 @@ char* TransferBuffer(std::vector<char>& buffer, int size) {
 // --- PORT and PASV ----------------------------------------------------------------------
 
 // A new data connection chosen while one carries a transfer would close it, and the cut
-// transfer would end as if complete.
+// transfer would end as if complete. A client may have connected to the passive port of a
+// waiting start before the server took the connection: that transfer is under way too.
 bool TFtpServer::CheckNoDataSession(TFtpCtrlSocket* Client, std::string& Answer) {
-    if (!Client->m_dataSessionActive) return true;
+    const bool connectionWaiting =
+        Client->m_passiveStartPending && win::ConnectionWaiting(Client->DataSocket()->HSocket());
+    if (!Client->m_dataSessionActive && !connectionWaiting) return true;
     Answer = "425 Transfer already in progress.";
     return false;
 }

@@ -8,6 +8,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -732,6 +733,13 @@ int ioctlsocket(SOCKET s, long command, u_long* argument) {
         return 0;
     }
     return SetError(WSAEINVAL);
+}
+
+bool ConnectionWaiting(SOCKET s) {
+    SocketEntry* e = Lookup(s);
+    if (!e || e->phase != Phase::Listening) return false;
+    pollfd waiting{e->fd, POLLIN, 0};
+    return ::poll(&waiting, 1, 0) == 1 && (waiting.revents & POLLIN) != 0;
 }
 
 int getpeername(SOCKET s, sockaddr* address, int* length) {

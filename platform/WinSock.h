@@ -203,6 +203,9 @@ int shutdown(SOCKET s, int how);
 int setsockopt(SOCKET s, int level, int name, const char* value, int length);
 int getsockopt(SOCKET s, int level, int name, char* value, int* length);
 int ioctlsocket(SOCKET s, long command, u_long* argument);
+// Whether a listening socket has a connection that accept would take now, whatever its
+// FD_ACCEPT notice has come to (the probe a zero-timeout select gives).
+bool ConnectionWaiting(SOCKET s);
 int getpeername(SOCKET s, sockaddr* address, int* length);
 int getsockname(SOCKET s, sockaddr* address, int* length);
 

@@ -131,6 +131,11 @@ void TCanvas::Attach(QImage* image, TPoint origin, const QRegion& clip) {
     m_saved.clear();
 }
 
+void TCanvas::MoveTo(int x, int y) {
+    TObservedCall observed(this, "MoveTo", {x, y});
+    m_penPos = TPoint{x, y};
+}
+
 void TCanvas::Changed() {
     if (OnChange) OnChange(this);
 }
@@ -360,6 +365,7 @@ void TCanvas::StrokeWidePath(const QPainterPath& path) {
 }
 
 void TCanvas::LineTo(int x, int y) {
+    TObservedCall observed(this, "LineTo", {x, y});
     if (!BeginDraw()) return;
     TPoint to{x, y};
     if (m_pen->Style() != psClear) {
@@ -377,6 +383,7 @@ void TCanvas::LineTo(int x, int y) {
 }
 
 void TCanvas::Polyline(const std::vector<TPoint>& points) {
+    TObservedCall observed(this, "Polyline", points);
     if (points.size() < 2 || !BeginDraw()) return;
     if (m_pen->Style() != psClear) {
         if (m_pen->Width() <= 1) {
@@ -392,6 +399,7 @@ void TCanvas::Polyline(const std::vector<TPoint>& points) {
 }
 
 void TCanvas::Polygon(const std::vector<TPoint>& points) {
+    TObservedCall observed(this, "Polygon", points);
     if (points.size() < 2 || !BeginDraw()) return;
     QPolygonF polygon;
     for (const TPoint& p : points) polygon << QPointF(p.X + m_origin.X, p.Y + m_origin.Y);
@@ -404,6 +412,7 @@ void TCanvas::Polygon(const std::vector<TPoint>& points) {
 }
 
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
+    TObservedCall observed(this, "Rectangle", {x1, y1, x2, y2});
     if (!BeginDraw()) return;
     int l = std::min(x1, x2) + m_origin.X, r = std::max(x1, x2) + m_origin.X;
     int t = std::min(y1, y2) + m_origin.Y, b = std::max(y1, y2) + m_origin.Y;
@@ -469,6 +478,7 @@ QRectF TCanvas::ShapeBox(int x1, int y1, int x2, int y2, bool outlined) const {
 }
 
 void TCanvas::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) {
+    TObservedCall observed(this, "RoundRect", {x1, y1, x2, y2, x3, y3});
     if (!BeginDraw()) return;
     bool pen = m_pen->Style() != psClear;
     QRectF box = ShapeBox(x1, y1, x2, y2, pen);
@@ -479,6 +489,7 @@ void TCanvas::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) {
 }
 
 void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
+    TObservedCall observed(this, "Ellipse", {x1, y1, x2, y2});
     if (!BeginDraw()) return;
     bool pen = m_pen->Style() != psClear;
     QRectF box = ShapeBox(x1, y1, x2, y2, pen);
@@ -517,18 +528,22 @@ void TCanvas::ArcPath(int kind, int x1, int y1, int x2, int y2, int x3, int y3, 
 }
 
 void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+    TObservedCall observed(this, "Arc", {x1, y1, x2, y2, x3, y3, x4, y4});
     ArcPath(0, x1, y1, x2, y2, x3, y3, x4, y4);
 }
 
 void TCanvas::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+    TObservedCall observed(this, "Pie", {x1, y1, x2, y2, x3, y3, x4, y4});
     ArcPath(1, x1, y1, x2, y2, x3, y3, x4, y4);
 }
 
 void TCanvas::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+    TObservedCall observed(this, "Chord", {x1, y1, x2, y2, x3, y3, x4, y4});
     ArcPath(2, x1, y1, x2, y2, x3, y3, x4, y4);
 }
 
 void TCanvas::FillRect(const TRect& r) {
+    TObservedCall observed(this, "FillRect", {r.Left, r.Top, r.Right, r.Bottom});
     if (!BeginDraw()) return;
     QRect area(QPoint(r.Left + m_origin.X, r.Top + m_origin.Y), QPoint(r.Right - 1 + m_origin.X, r.Bottom - 1 + m_origin.Y));
     for (const QRect& c : DeviceClip()) {
@@ -543,6 +558,7 @@ void TCanvas::FillRect(const TRect& r) {
 }
 
 void TCanvas::FrameRect(const TRect& r) {
+    TObservedCall observed(this, "FrameRect", {r.Left, r.Top, r.Right, r.Bottom});
     if (IsRectEmpty(r)) return;
     FillRect(Rect(r.Left, r.Top, r.Right, r.Top + 1));
     FillRect(Rect(r.Left, r.Bottom - 1, r.Right, r.Bottom));
@@ -551,6 +567,7 @@ void TCanvas::FrameRect(const TRect& r) {
 }
 
 void TCanvas::DrawFocusRect(const TRect& r) {
+    TObservedCall observed(this, "DrawFocusRect", {r.Left, r.Top, r.Right, r.Bottom});
     // Every other pixel of the frame inverted, so drawing it twice removes it.
     if (!BeginDraw() || IsRectEmpty(r)) return;
     QRegion clip = DeviceClip();
@@ -570,6 +587,7 @@ void TCanvas::DrawFocusRect(const TRect& r) {
 }
 
 void TCanvas::FloodFill(int x, int y, TColor color) {
+    TObservedCall observed(this, "FloodFill", {x, y, color});
     if (!BeginDraw()) return;
     QRegion clip = DeviceClip();
     int sx = x + m_origin.X, sy = y + m_origin.Y;
@@ -600,6 +618,7 @@ TColor TCanvas::Pixels(int x, int y) const {
 }
 
 void TCanvas::SetPixels(int x, int y, TColor color) {
+    TObservedCall observed(this, "SetPixels", {x, y, color});
     if (!BeginDraw()) return;
     QPoint p(x + m_origin.X, y + m_origin.Y);
     if (!DeviceClip().contains(p)) return;
@@ -608,22 +627,27 @@ void TCanvas::SetPixels(int x, int y, TColor color) {
 }
 
 void TCanvas::Draw(int x, int y, const TGraphic* graphic) {
+    TObservedCall observed(this, "Draw", {x, y});
     if (graphic && !graphic->Empty()) graphic->Draw(this, Bounds(x, y, graphic->Width(), graphic->Height()));
 }
 
 void TCanvas::StretchDraw(const TRect& r, const TGraphic* graphic) {
+    TObservedCall observed(this, "StretchDraw", {r.Left, r.Top, r.Right, r.Bottom});
     if (graphic && !graphic->Empty()) graphic->Draw(this, r);
 }
 
 void TCanvas::CopyRect(const TRect& dest, const TCanvas* source, const TRect& sourceRect) {
+    TObservedCall observed(this, "CopyRect", {dest.Left, dest.Top, dest.Right, dest.Bottom, sourceRect.Left, sourceRect.Top, sourceRect.Right, sourceRect.Bottom});
     StretchBlt(dest, source, sourceRect, m_copyMode);
 }
 
 void TCanvas::BitBlt(int x, int y, int width, int height, const TCanvas* source, int sx, int sy, std::uint32_t rop) {
+    TObservedCall observed(this, "BitBlt", {x, y, width, height, sx, sy, static_cast<int>(rop)});
     StretchBlt(Bounds(x, y, width, height), source, Bounds(sx, sy, width, height), rop);
 }
 
 void TCanvas::StretchBlt(const TRect& dest, const TCanvas* source, const TRect& sourceRect, std::uint32_t rop) {
+    TObservedCall observed(this, "StretchBlt", {dest.Left, dest.Top, dest.Right, dest.Bottom, sourceRect.Left, sourceRect.Top, sourceRect.Right, sourceRect.Bottom, static_cast<int>(rop)});
     if (!BeginDraw()) return;
     int w = dest.Width(), h = dest.Height(), sw = sourceRect.Width(), sh = sourceRect.Height();
     if (w == 0 || h == 0) return;
@@ -672,6 +696,7 @@ void TCanvas::StretchBlt(const TRect& dest, const TCanvas* source, const TRect& 
 }
 
 void TCanvas::BrushCopy(const TRect& dest, const TBitmap* source, const TRect& sourceRect, TColor color) {
+    TObservedCall observed(this, "BrushCopy", {dest.Left, dest.Top, dest.Right, dest.Bottom, sourceRect.Left, sourceRect.Top, sourceRect.Right, sourceRect.Bottom, color});
     if (!BeginDraw() || !source || source->Empty()) return;
     const QImage& src = source->ToQImage();
     int w = dest.Width(), h = dest.Height(), sw = sourceRect.Width(), sh = sourceRect.Height();

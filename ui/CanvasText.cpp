@@ -84,17 +84,20 @@ TTextMetric TCanvas::TextMetrics() const {
 }
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
+    TObservedCall observed(this, "TextOut", {x, y}, &text);
     ExtTextOut(x, y, 0, nullptr, text);
     m_penPos = TPoint{x + TextWidth(text), y};
 }
 
 void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
+    TObservedCall observed(this, "TextRect", {r.Left, r.Top, r.Right, r.Bottom, x, y}, &text);
     unsigned options = ETO_CLIPPED;
     if (m_brush->Style() != bsClear) options |= ETO_OPAQUE;
     ExtTextOut(x, y, options, &r, text);
 }
 
 void TCanvas::ExtTextOut(int x, int y, unsigned options, const TRect* r, const std::string& text) {
+    TObservedCall observed(this, "ExtTextOut", {x, y, static_cast<int>(options)}, &text);
     if (!BeginDraw()) return;
     QFont font = CanvasFont(m_font.get(), m_charExtra);
     QFontMetrics metrics(font);
@@ -152,6 +155,7 @@ void TCanvas::ExtTextOut(int x, int y, unsigned options, const TRect* r, const s
 }
 
 int TCanvas::DrawText(const std::string& text, TRect& r, unsigned format) {
+    TObservedCall observed(this, "DrawText", {r.Left, r.Top, r.Right, r.Bottom, static_cast<int>(format)}, &text);
     QFont font = CanvasFont(m_font.get(), m_charExtra);
     QFontMetrics metrics(font);
     bool prefix = !(format & DT_NOPREFIX);
@@ -249,6 +253,7 @@ int TCanvas::DrawText(const std::string& text, TRect& r, unsigned format) {
 }
 
 void TCanvas::DrawEdge(TRect& r, unsigned edge, unsigned flags) {
+    TObservedCall observed(this, "DrawEdge", {r.Left, r.Top, r.Right, r.Bottom, static_cast<int>(edge), static_cast<int>(flags)});
     // Outer ring first, then inner; each ring paints its left/top and right/bottom sides.
     auto side = [&](TRect& rect, TColor topLeft, TColor bottomRight) {
         TColor saved = m_brush->Color();
@@ -306,6 +311,7 @@ void TCanvas::DrawEdge(TRect& r, unsigned edge, unsigned flags) {
 }
 
 void TCanvas::DrawFrameControl(const TRect& r, unsigned type, unsigned state) {
+    TObservedCall observed(this, "DrawFrameControl", {r.Left, r.Top, r.Right, r.Bottom, static_cast<int>(type), static_cast<int>(state)});
     TRect face = r;
     unsigned edge = (state & DFCS_PUSHED) ? EDGE_SUNKEN : EDGE_RAISED;
     if (state & DFCS_FLAT) edge = BDR_SUNKENOUTER;

@@ -243,6 +243,8 @@ void TCustomForm::Notification(TComponent* component, TOperation operation) {
     }
     if (component == m_activeControl) m_activeControl = nullptr;
     if (component == m_focusedControl) m_focusedControl = nullptr;
+    for (auto it = m_boundHandlers.begin(); it != m_boundHandlers.end();)
+        it = it->first.first == component ? m_boundHandlers.erase(it) : std::next(it);
 }
 
 void TCustomForm::SetActiveControl(TWinControl* control) {
@@ -453,6 +455,15 @@ void TCustomForm::DoShow() {
 
 void TCustomForm::DoHide() {
     if (OnHide) OnHide(this);
+}
+
+void TCustomForm::NoteBoundHandler(const TObject* object, const std::string& event, const std::string& handler) {
+    m_boundHandlers[{object, UpperCase(event)}] = handler;
+}
+
+std::string TCustomForm::BoundHandler(const TObject* object, const std::string& event) const {
+    auto it = m_boundHandlers.find({object, UpperCase(event)});
+    return it == m_boundHandlers.end() ? std::string() : it->second;
 }
 
 const std::any* TCustomForm::FindHandler(const std::string& name) const {

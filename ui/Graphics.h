@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QRegion>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -247,6 +248,27 @@ constexpr std::uint32_t SRCCOPY = 0x00CC0020, SRCPAINT = 0x00EE0086, SRCAND = 0x
 // SetBkMode.
 constexpr int TRANSPARENT = 1, OPAQUE = 2;
 
+class TCanvas;
+
+// A drawing call as an observer of the canvas sees it, before the call draws: its name
+// ("LineTo", "Rectangle", "TextOut", ...), its integer arguments in order (the points of
+// Polyline and Polygon flattened, x then y) and its text. The pen, brush and font in
+// force are the canvas's own at that moment.
+struct TCanvasCall {
+    const char* Name = "";
+    std::vector<int> Args;
+    std::string Text;
+};
+
+// Told of every drawing call made on a canvas from outside (the calls that the canvas
+// makes for itself, such as a frame's four fills, are not told). Tests record the
+// sequence of calls through it; without an observer a call costs one pointer test more.
+class TCanvasObserver {
+public:
+    virtual ~TCanvasObserver() = default;
+    virtual void CanvasCall(const TCanvas& canvas, const TCanvasCall& call) = 0;
+};
+
 struct TTextMetric {
     int tmHeight = 0;
     int tmAscent = 0;
@@ -304,7 +326,11 @@ public:
     int SaveDC();
     void RestoreDC(int saved);
 
-    void MoveTo(int x, int y) { m_penPos = TPoint{x, y}; }
+    // The observer stays through Attach; nullptr removes it. Not owned.
+    void SetObserver(TCanvasObserver* observer) { m_observer = observer; }
+    TCanvasObserver* Observer() const { return m_observer; }
+
+    void MoveTo(int x, int y);
     void LineTo(int x, int y);
     void Polyline(const std::vector<TPoint>& points);
     void Polygon(const std::vector<TPoint>& points);
@@ -357,6 +383,7 @@ public:
 private:
     friend class TCanvasPainter;
     struct State;
+    class TObservedCall;
     QRegion DeviceClip() const;
     bool BeginDraw();
     void Changed();
@@ -387,6 +414,37 @@ private:
     int m_charExtra = 0;
     bool m_monochrome = false;
     std::vector<State> m_saved;
+    TCanvasObserver* m_observer = nullptr;
+};
+
+// Tells the observer of one call and holds it back until the call returns, so that the
+// calls the canvas makes for itself are not told.
+class TCanvas::TObservedCall {
+public:
+    TObservedCall(TCanvas* canvas, const char* name, std::initializer_list<int> args,
+                  const std::string* text = nullptr)
+        : m_canvas(canvas), m_observer(canvas->m_observer) {
+        if (!m_observer) return;
+        m_observer->CanvasCall(*canvas, TCanvasCall{name, args, text ? *text : std::string()});
+        canvas->m_observer = nullptr;
+    }
+    TObservedCall(TCanvas* canvas, const char* name, const std::vector<TPoint>& points)
+        : m_canvas(canvas), m_observer(canvas->m_observer) {
+        if (!m_observer) return;
+        TCanvasCall call{name, {}, {}};
+        for (const TPoint& p : points) call.Args.insert(call.Args.end(), {p.X, p.Y});
+        m_observer->CanvasCall(*canvas, call);
+        canvas->m_observer = nullptr;
+    }
+    ~TObservedCall() {
+        if (m_observer) m_canvas->m_observer = m_observer;
+    }
+    TObservedCall(const TObservedCall&) = delete;
+    TObservedCall& operator=(const TObservedCall&) = delete;
+
+private:
+    TCanvas* m_canvas;
+    TCanvasObserver* m_observer;
 };
 
 // --- Images -----------------------------------------------------------------------

@@ -176,6 +176,21 @@ TEST_F(WinSockTest, AcceptIsAnnouncedAgainWhileConnectionsWait) {
     EXPECT_EQ(CountOf(listener, FD_ACCEPT), 2);
 }
 
+TEST_F(WinSockTest, AWaitingConnectionCanBeProbedWithoutTakingIt) {
+    SOCKET listener = Open();
+    u_short port = Listen(listener);
+    ASSERT_EQ(WSAAsyncSelect(listener, m_window, kSocketMessage, FD_ACCEPT), 0);
+    EXPECT_FALSE(ConnectionWaiting(listener));
+    ConnectTo(port);
+    ASSERT_TRUE(PumpUntil([&] { return ConnectionWaiting(listener); }));
+    EXPECT_TRUE(ConnectionWaiting(listener));  // probing takes nothing
+    SOCKET accepted = accept(listener, nullptr, nullptr);
+    ASSERT_NE(accepted, INVALID_SOCKET);
+    m_open.push_back(accepted);
+    EXPECT_FALSE(ConnectionWaiting(listener));
+    EXPECT_FALSE(ConnectionWaiting(accepted));  // only a listener has connections waiting
+}
+
 TEST_F(WinSockTest, RefusedConnectArrivesAsConnectWithError10061) {
     SOCKET probe = Open();
     u_short port = Listen(probe);

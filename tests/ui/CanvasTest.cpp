@@ -176,6 +176,37 @@ TEST(Canvas, DrawTextCalcRectMeasuresWithoutDrawing) {
     EXPECT_EQ(r.Right, s.C()->TextWidth("Hello"));
 }
 
+TEST(Canvas, ObserverSeesOuterCallsInOrderWithTheStateInForce) {
+    struct Recorder : TCanvasObserver {
+        std::vector<std::string> calls;
+        void CanvasCall(const TCanvas& canvas, const TCanvasCall& call) override {
+            std::string line = call.Name;
+            for (int a : call.Args) line += " " + std::to_string(a);
+            if (!call.Text.empty()) line += " '" + call.Text + "'";
+            line += " pen=" + std::to_string(canvas.Pen()->Color());
+            calls.push_back(line);
+        }
+    } recorder;
+    Surface s(40, 40);
+    s.C()->SetObserver(&recorder);
+    s.C()->Pen()->SetColor(clRed);
+    s.C()->MoveTo(1, 2);
+    s.C()->LineTo(10, 2);
+    s.C()->FrameRect(Rect(0, 0, 5, 5));  // its four fills are the canvas's own
+    s.C()->TextOut(3, 4, "ab");          // so is the ExtTextOut behind it
+    s.C()->Polygon({{1, 1}, {5, 1}, {3, 4}});
+    EXPECT_EQ(s.C()->Pixels(9, 2), clRed);  // observed calls still draw
+    s.bitmap.SetSize(50, 50);            // a new surface keeps the observer
+    s.C()->Pen()->SetColor(clBlue);
+    s.C()->SetPixels(7, 8, clLime);
+    s.C()->SetObserver(nullptr);
+    s.C()->LineTo(0, 0);
+    const std::vector<std::string> expected{"MoveTo 1 2 pen=255", "LineTo 10 2 pen=255",
+                                            "FrameRect 0 0 5 5 pen=255", "TextOut 3 4 'ab' pen=255",
+                                            "Polygon 1 1 5 1 3 4 pen=255", "SetPixels 7 8 65280 pen=16711680"};
+    EXPECT_EQ(recorder.calls, expected);
+}
+
 TEST(Canvas, MulDivRoundsHalfAwayFromZeroAndRoundTiesToEven) {
     struct Case {
         int number, numerator, denominator, expected;

@@ -1,0 +1,239 @@
+// The graph's data and scaling: the worked examples of AutoScale (ties decided in
+// extended precision, byte counts beyond 32 bits), what SetValue accepts, the averages,
+// the saved scale, and the refusal of a scale without grid intervals.
+#include <cmath>
+#include <limits>
+
+#include "tests/effects/PlotGraphTestSupport.h"
+#include "ui/SysUtils.h"
+
+namespace {
+
+struct ScaleCase {
+    const char* Name;
+    int DefaultYLegends;
+    int DefaultGraphType;
+    std::vector<std::tuple<int, int, double>> Values;  // series, point, value
+    double YStep;
+    int YLegends;
+    int YOffset;
+    int GraphType;
+    int Points;
+    int Series;
+    bool HasNegative;
+    std::vector<std::string> FirstLabels;
+};
+
+std::vector<std::tuple<int, int, double>> Span(int Series, int From, int To, double Value) {
+    std::vector<std::tuple<int, int, double>> values;
+    for (int p = From; p <= To; ++p) values.emplace_back(Series, p, Value);
+    return values;
+}
+
+std::vector<std::tuple<int, int, double>> Join(std::vector<std::tuple<int, int, double>> a,
+                                               const std::vector<std::tuple<int, int, double>>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_F(GraphTest, AutoScaleWorkedExamples) {
+    const ScaleCase cases[] = {
+        // Nothing but ClearGraph: Max 0, YStep 0 -> 1, YLegends Round(0 x 0) = 0 -> 1.
+        {"empty", 5, 7, {}, 1.0, 1, 0, 7, 0, 0, false, {"0", "1"}},
+        {"5 at points 1-30", 5, 7, Span(1, 1, 30, 5), 1.0, 5, 0, 7, 30, 1, false, {"0", "1", "2", "3"}},
+        // Round(110 x 1.1 / 5) = Round(24.2) = 24; Round(10 / 24) = 0; lines.
+        {"one negative", 5, 7, Join(Join(Span(1, 1, 9, 50), Span(1, 10, 10, 100)), Span(2, 3, 3, -10)), 24.0, 5, 0, 3,
+         10, 2, true, {"0", "24", "48"}},
+        // All negative: Round(5 x 1.1 / 5) = 1, five intervals below the zero line.
+        {"all negative", 5, 1, Span(1, 1, 4, -5), 1.0, 5, 5, 3, 4, 1, true, {"-5", "-4", "-3"}},
+        // Round(27.5 / 5) = Round(5.5) = 6, the even neighbour.
+        {"tie 25", 5, 7, Span(1, 1, 1, 25), 6.0, 5, 0, 7, 1, 1, false, {"0", "6", "12"}},
+        // 175 x 1.1 / 5 is 38.5 exactly in extended precision (ties to even: 38) but a
+        // hair above it in doubles (39).
+        {"tie 175", 5, 7, Span(1, 1, 2, 175), 38.0, 5, 0, 7, 2, 1, false, {"0", "38", "76"}},
+        // Below half a step: YStep 1 and YLegends Round(Max x HighestSeries) = Round(0.4 x 3).
+        {"small values", 5, 7, Join(Span(1, 1, 1, 0.4), Span(3, 2, 2, 0.2)), 1.0, 1, 0, 7, 2, 3, false, {"0"}},
+        // Stacked bars: Round((0 + 20) x (1 / 1.9) / 5 x 2) = Round(4.21) = 4.
+        {"stacked", 5, 2, Join(Span(1, 1, 1, 10), Span(2, 1, 1, 20)), 4.0, 5, 0, 2, 1, 2, false, {"0", "4", "8"}},
+        // A busy hour's bytes: Round(3e10 x 1.1 / 5), far beyond 32 bits, in full.
+        {"bytes", 5, 7, Join(Span(1, 1, 23, 1e9), Span(1, 24, 24, 3e10)), 6.6e9, 5, 0, 7, 24, 1, false,
+         {"0", "6600000000", "13200000000", "19800000000"}},
+    };
+    for (const ScaleCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Graph->SetDefaultYLegends(c.DefaultYLegends);
+        Graph->SetDefaultGraphType(c.DefaultGraphType);
+        Graph->ClearGraph();
+        for (const auto& [series, point, value] : c.Values) Graph->SetValue(series, point, value);
+        Graph->AutoScale();
+        EXPECT_EQ(Data().YStep, c.YStep);
+        EXPECT_EQ(Data().YLegends, c.YLegends);
+        EXPECT_EQ(Data().YOffset, c.YOffset);
+        EXPECT_EQ(Data().GraphType, c.GraphType);
+        EXPECT_EQ(Data().Points, c.Points);
+        EXPECT_EQ(Data().Series, c.Series);
+        EXPECT_EQ(Graph->HasNegative(), c.HasNegative);
+        for (std::size_t k = 0; k < c.FirstLabels.size(); ++k) EXPECT_EQ(Data().YLabels[k], c.FirstLabels[k]) << k;
+    }
+}
+
+TEST_F(GraphTest, SetValueIgnoresWhatLiesOutsideTheBlock) {
+    Graph->ClearGraph();
+    for (auto [series, point] : {std::pair{0, 5}, {101, 1}, {1, 0}, {1, 101}, {-1, -1}}) Graph->SetValue(series, point, 7);
+    Graph->SetValue(2, 2, std::numeric_limits<double>::quiet_NaN());
+    Graph->SetValue(2, 3, std::numeric_limits<double>::infinity());
+    for (int s = 1; s <= 100; ++s)
+        for (int p = 1; p <= 100; ++p) ASSERT_EQ(Graph->Value(s, p), 0) << s << "," << p;
+    Graph->SetValue(100, 100, 1e12);
+    EXPECT_EQ(Graph->Value(100, 100), 1e12);
+    EXPECT_EQ(Graph->Value(101, 100), 0);
+}
+
+TEST_F(GraphTest, NegativeFlagNeedsMinusOneOrLess) {
+    Graph->ClearGraph();
+    Graph->SetValue(1, 1, -0.5);
+    EXPECT_FALSE(Graph->HasNegative());
+    Graph->SetValue(1, 1, -1.0);
+    EXPECT_TRUE(Graph->HasNegative());
+    Graph->SetValue(1, 1, 3);  // SetValue never clears it; ClearGraph and AutoScale do
+    EXPECT_TRUE(Graph->HasNegative());
+    Graph->ClearGraph();
+    EXPECT_FALSE(Graph->HasNegative());
+}
+
+TEST_F(GraphTest, ClearGraphEmptiesTheDataAndNumbersTheLabels) {
+    Data().XLabels[4] = "Friday";
+    Data().SeriesLegends[0] = "Sent";
+    Graph->SetDefaultYLegends(7);
+    Graph->ClearGraph();
+    EXPECT_EQ(Data().Header, "");
+    EXPECT_EQ(Data().SeriesLegends[0], "");
+    EXPECT_EQ(Data().XLabels[4], "5");
+    EXPECT_EQ(Data().XLabels[99], "100");
+    EXPECT_EQ(Data().Series, 1);
+    EXPECT_EQ(Data().Points, 0);
+    EXPECT_EQ(Data().YLegends, 7);
+    EXPECT_EQ(Data().YStep, 1.0);
+    EXPECT_EQ(Graph->Value(1, 1), 0);
+}
+
+TEST_F(GraphTest, NewGraphShowsItsSample) {
+    // Series 3 runs 97 down to 25, so Max 97: Round(97 x 1.1 / 5) = Round(21.34) = 21.
+    EXPECT_EQ(Data().Header, "Header");
+    EXPECT_EQ(Data().SeriesLegends[99], "Series Legend");
+    EXPECT_EQ(Data().GraphType, gtLinesAndMarkers);
+    EXPECT_EQ(Data().Points, 25);
+    EXPECT_EQ(Data().Series, 4);
+    EXPECT_EQ(Data().YStep, 21.0);
+    EXPECT_DOUBLE_EQ(Graph->Value(1, 25), 25 * 3.65);
+    EXPECT_EQ(Graph->Width(), 25);
+    EXPECT_EQ(Graph->DefaultGraphType(), 7);
+}
+
+TEST_F(GraphTest, AveragesRunOverAllSeriesDividedByTheCount) {
+    Graph->ClearGraph();
+    Graph->SetValue(1, 1, 10);
+    Graph->SetValue(3, 1, 20);
+    Graph->SetValue(2, 2, 9);
+    Graph->AutoScale();  // Series 3
+    EXPECT_EQ(Data().PointAverage[0], 10.0);
+    EXPECT_EQ(Data().PointAverage[1], 3.0);
+    EXPECT_EQ(Data().PointAverage[2], 0.0);
+    Graph->ClearGraph();
+    Graph->AutoScale();  // Series 0: no division
+    EXPECT_EQ(Data().PointAverage[0], 0.0);
+}
+
+TEST_F(GraphTest, HeaderIsCutToSeventyCharacters) {
+    Graph->SetHeader(std::string(69, 'a') + "bcd");
+    EXPECT_EQ(Data().Header, std::string(69, 'a') + "b");
+}
+
+TEST_F(GraphTest, ScaleWithoutGridIntervalsIsRefused) {
+    for (int refused : {0, -3}) {
+        try {
+            Graph->SetDefaultYLegends(refused);
+            ADD_FAILURE() << refused << " accepted";
+        } catch (const EInvalidOperation& e) {
+            EXPECT_NE(e.Message().find("DefaultYLegends must be 1 or more"), std::string::npos) << e.Message();
+        }
+    }
+    EXPECT_EQ(Graph->DefaultYLegends(), 5);
+    Graph->ClearGraph();
+    Graph->SetValue(1, 1, 3);
+    Graph->AutoScale();
+    EXPECT_EQ(Data().YStep, 1.0);  // Round(3.3 / 5) = 1
+}
+
+TEST_F(GraphTest, PercentagesLeaveTheirScaleForRestoreScale) {
+    UseWeek(gtPercentages);
+    Data().YStep = 7;
+    Data().YLegends = 6;
+    Data().YOffset = 2;
+    Graph->DrawGraph();
+    EXPECT_EQ(Data().YStep, 10.0);
+    EXPECT_EQ(Data().YLegends, 10);
+    EXPECT_EQ(Data().YOffset, 0);
+    EXPECT_EQ(Data().YLabels[10], "100");
+    Graph->RestoreScale();
+    EXPECT_EQ(Data().GraphType, gtLinesAndMarkers);
+    EXPECT_EQ(Data().YStep, 7.0);
+    EXPECT_EQ(Data().YLegends, 6);
+    EXPECT_EQ(Data().YOffset, 2);
+}
+
+TEST_F(GraphTest, DrawingClampsTheCounts) {
+    UseWeek(gtLines);
+    Data().YLegends = 31;
+    Data().Points = 150;
+    Data().Series = -2;
+    Data().YStep = 0;
+    Graph->DrawGraph();
+    EXPECT_EQ(Data().YLegends, 30);
+    EXPECT_EQ(Data().Points, 100);
+    EXPECT_EQ(Data().Series, 0);
+    EXPECT_EQ(Data().YStep, 1.0);
+    Data().YLegends = 0;
+    Graph->DrawGraph();
+    EXPECT_EQ(Data().YLegends, 1);
+}
+
+TEST_F(GraphTest, ResizeFitsThePlotToTheControl) {
+    Graph->SetBounds(0, 0, 500, 300);
+    Graph->ResizeGraph();
+    const int top = Data().TopMargin;
+    EXPECT_EQ(Graph->Picture()->Width(), 500);
+    EXPECT_EQ(Graph->Picture()->Height(), 300);
+    EXPECT_EQ(Data().PlotWidth, 282);  // Round(500 - 67.5 - 150) = Round(282.5)
+    EXPECT_EQ(Data().PlotHeight, 300 - 2 * top);
+    Graph->SetShowLegend(false);
+    Graph->ResizeGraph();
+    EXPECT_EQ(Data().PlotWidth, 478);  // Round(500 - 22.5) = Round(477.5) = 478
+    Graph->SetBounds(0, 0, 30, 20);
+    Graph->ResizeGraph();
+    EXPECT_EQ(Data().PlotWidth, 10);
+    EXPECT_EQ(Data().PlotHeight, 10);
+}
+
+// The refresh of the server's Statistics page, with every SetValue drawing at once on the
+// scale of the graph before: bytes beyond 32 bits neither overflow nor stop a drawing.
+TEST_F(GraphTest, StatisticsRefreshWithLargeByteCounts) {
+    Graph->SetBounds(0, 0, 600, 300);
+    Graph->SetAutoUpdateGraph(true);
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        Graph->ClearGraph();
+        Graph->SetThickLineWidth(1);
+        Graph->SetShowLegend(false);
+        Graph->ResizeGraph();
+        Graph->RestoreScale();
+        Graph->SetHeader("Bytes sent last 24 hours");
+        for (int hour = 1; hour <= 24; ++hour) Graph->SetValue(1, hour, hour * 4.0e9);
+        Graph->ResizeGraph();
+        Graph->AutoScale();
+    }
+    EXPECT_EQ(Data().YStep, 21120000000.0);  // Round(96e9 x 1.1 / 5)
+    EXPECT_EQ(Data().YLabels[5], "105600000000");
+    EXPECT_EQ(Data().Points, 24);
+}
+
+}  // namespace
