@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/FtpLimits.h"
 #include "engine/SolveLNK.h"
 #include "ui/Streams.h"
 
@@ -97,6 +98,17 @@ void TFtpCtrlSocket::SetOwnedTransferStream(std::unique_ptr<TStream> stream) {
 void TFtpCtrlSocket::FreeTransferStream() {
     m_ownedStream.reset();
     m_transferStream = nullptr;
+}
+
+char* TFtpCtrlSocket::TransferBuffer() {
+    if (!m_transferBuf) m_transferBuf.reset(new char[kTransferBufferSize]);
+    return m_transferBuf.get();
+}
+
+void TFtpCtrlSocket::EndTransfer() {
+    FreeTransferStream();
+    m_transferBuf.reset();
+    m_unreportedBytes = 0;
 }
 
 // --- Connection -------------------------------------------------------------------------

@@ -52,8 +52,9 @@ public:
 
     // --- Published properties ---------------------------------------------------------
     TWSocket* DataSocket() const { return m_dataSocket; }
+    // The size of the command line buffer (transfers move in steps of their own, see
+    // FtpLimits.h). Buffered bytes are discarded.
     int RcvSize() const { return static_cast<int>(m_rcvBuf.size()); }
-    // Also the block size of file transfers. Buffered bytes are discarded.
     void SetRcvSize(int size);
     bool Busy() const { return m_busy; }
     void SetBusy(bool value) { m_busy = value; }
@@ -104,7 +105,8 @@ public:
     void SetTransferAborted(bool value) { m_transferAborted = value; }
     const std::string& TransferErrorText() const { return m_transferErrorText; }
     bool DataSessionActive() const { return m_dataSessionActive; }
-    // Bytes of downloads handed to the data socket over the life of the connection.
+    // Bytes of downloads handed to the data socket over the life of the connection; it has
+    // grown by each step's bytes when OnRetrDataSent tells of the step.
     std::int64_t BytesSent() const { return m_bytesSent; }
     std::int64_t RestartOffset() const { return m_restartOffset; }
     const std::string& RenameFromPath() const { return m_renameFromPath; }
@@ -130,12 +132,17 @@ private:
     // Takes ownership of a stream the engine opened for the current transfer.
     void SetOwnedTransferStream(std::unique_ptr<TStream> stream);
     void FreeTransferStream();
+    // The buffer of the current transfer's steps, made on first use.
+    char* TransferBuffer();
+    // Gives back what the transfer held: its stream (when the engine's) and its buffer.
+    void EndTransfer();
 
     TWSocket* m_dataSocket = nullptr;  // owned as a component
     std::vector<char> m_rcvBuf;
     int m_rcvCnt = 0;
-    // The blocks of file transfers; apart from m_rcvBuf, which may hold half a command.
-    std::vector<char> m_transferBuf;
+    // The steps of a transfer through a stream or of an upload (kTransferBufferSize
+    // bytes), only while one runs; apart from m_rcvBuf, which may hold half a command.
+    std::unique_ptr<char[]> m_transferBuf;
     // Set while the rest of an over-long line is being thrown away.
     bool m_discardingLine = false;
     bool m_busy = false;
@@ -165,6 +172,8 @@ private:
     std::unique_ptr<TStream> m_ownedStream;
     std::string m_transferErrorText;
     std::int64_t m_bytesSent = 0;
+    // Bytes of the download handed to the data socket since OnRetrDataSent last told of it.
+    std::int64_t m_unreportedBytes = 0;
     bool m_endOfDataPosted = false;
     int m_lastCommandCode = 0;
     std::int64_t m_restartOffset = 0;

@@ -206,7 +206,8 @@ TEST_F(CommandLines, AnOverlongLineIsDroppedOnceAndTheNextLineStillComes) {
     peer.SendText(std::string(5000, 'x') + "\r\nNOOP\r\n" + std::string(3000, 'y'));
     ASSERT_TRUE(WaitForLines(1));
     EXPECT_EQ(lines, std::vector<std::string>{"NOOP"});
-    EXPECT_EQ(tooLong, 2) << "each over-long line is reported once";
+    // What follows a line comes in the connection's next read steps.
+    EXPECT_TRUE(PumpUntil([this] { return tooLong == 2; })) << "each over-long line is reported once";
     peer.SendText("z\r\nPWD\r\n");
     ASSERT_TRUE(WaitForLines(2));
     EXPECT_EQ(lines.back(), "PWD");
