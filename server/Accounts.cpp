@@ -44,6 +44,15 @@ std::string ScramblePassword(const std::string& Text) {
     return result;
 }
 
+bool PasswordStorable(const std::string& Password) { return ScramblePassword(ScramblePassword(Password)) == Password; }
+
+std::string RecordFieldFault(const std::string& Text) {
+    if (Text.find(kRecordSeparator) != std::string::npos) return "the character \xB7";
+    if (Text.find_first_of("\r\n") != std::string::npos) return "a line break";
+    if (Text.find('\0') != std::string::npos) return "a NUL character";
+    return std::string();
+}
+
 std::string EncodeNotes(const std::string& Notes) {
     std::string text = ReplaceAllText(Notes, "\r", "\xFB");
     text = ReplaceAllText(text, "\n", "\xFC");

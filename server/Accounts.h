@@ -26,6 +26,10 @@ enum TUserField {
     ufSiteCommands,
     ufHomeAsRoot
 };
+// Fields of a line of "Groups.dat" (the kind: 0 administrative, 1 guest).
+enum TGroupField { gfName = 1, gfDefaultDir, gfKind };
+// Fields of a line of "Folders.dat" (the rights: "rwx" and six letters or '-').
+enum TFolderField { ffName = 1, ffRoot, ffRealDir, ffRights };
 // Fields of a line of a ".dir" file.
 enum TUserDirField { udRealDir = 1, udRights, udAlias };
 
@@ -38,6 +42,15 @@ std::string ScramblePassword(const std::string& Text);
 // them (0xFB, 0xFC, 0xFD), and back.
 std::string EncodeNotes(const std::string& Notes);
 std::string DecodeNotes(const std::string& Stored);
+
+// Whether a password comes back from its stored form: a character outside the
+// scrambling's alphabets does not, and the password could never be matched again.
+bool PasswordStorable(const std::string& Password);
+
+// What keeps Text from being a field of a record line ("a line break", ...), or "" when
+// nothing does: the separator 0xB7 would split the line, a line break would end it and
+// a NUL would cut it.
+std::string RecordFieldFault(const std::string& Text);
 
 // "a b:c" -> "a_b_c.dir": the name of a user's file in the folder "Users".
 std::string UserDirFileName(const std::string& Login);

@@ -67,6 +67,7 @@ void TFtpServerForm::OpenSession(TFtpCtrlSocket* Client, const std::string& Name
     const int slot = FindFreeSession(Sessions);
     TSessionInfo& session = Sessions[static_cast<std::size_t>(slot)];
     session.UserIndex = index < 0 ? kNoAccountLine : index;
+    session.Login = Name;
     session.Rights = RecordField(line, ufRights).substr(0, kRightsLength);
     session.SiteRights = RecordField(line, ufSiteCommands);
     session.LoginTime = Now();
@@ -109,11 +110,19 @@ void TFtpServerForm::FtpServer1Authenticate(TObject*, TFtpCtrlSocket* Client, co
 bool TFtpServerForm::AccessAllowed(TFtpCtrlSocket* Client, const std::string& Path, TAccessKind Kind,
                                    TAccessMode Access) {
     const TSessionInfo& session = SessionOf(Client);
-    const TStringList& users = *SetupForm->UserList();
-    const bool homeKnown = session.UserIndex >= 0 && session.UserIndex < users.Count();
-    const std::string home = homeKnown ? RecordField(users.Strings(session.UserIndex), ufHomeDir) : std::string();
-    return DecideAccess(session.Rights, homeKnown, home, session.VirtualFolders, session.VirtualFolderRights, Path,
+    if (AccountRemoved(session)) return false;
+    const int line = AccountLine(session);
+    const std::string home = line >= 0 ? RecordField(SetupForm->UserList()->Strings(line), ufHomeDir) : std::string();
+    return DecideAccess(session.Rights, line >= 0, home, session.VirtualFolders, session.VirtualFolderRights, Path,
                         Kind, Access);
+}
+
+int TFtpServerForm::AccountLine(const TSessionInfo& Session) const {
+    return Session.UserIndex < 0 ? -1 : FindUserIndex(*SetupForm->UserList(), Session.Login);
+}
+
+bool TFtpServerForm::AccountRemoved(const TSessionInfo& Session) const {
+    return Session.UserIndex >= 0 && AccountLine(Session) < 0;
 }
 
 bool TFtpServerForm::CheckAccess(TFtpCtrlSocket* Client, const std::string& Path, TAccessKind Kind,

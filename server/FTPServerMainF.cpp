@@ -8,9 +8,13 @@
 #include "archive/ZipArch.h"
 #include "platform/Console.h"
 #include "platform/TopWindows.h"
+#include "effects/fxextcA.h"
 #include "server/Accounts.h"
+#include "server/InstallFormF.h"
+#include "server/LogsFormF.h"
 #include "server/ServerClasses.h"
 #include "server/SiteArguments.h"
+#include "server/SplashFormF.h"
 #include "toolbars/TRECode.h"
 #include "toolbars/frstatus.h"
 #include "ui/ComCtrls.h"
@@ -54,6 +58,7 @@ TFtpServerForm::TFtpServerForm(TComponent* Owner) : TForm(Owner) {
     RegisterHandler("MnuStopServerClick", &TFtpServerForm::MnuStopServerClick);
     RegisterHandler("MnuQuitClick", &TFtpServerForm::MnuQuitClick);
     RegisterHandler("SetupBtnClick", &TFtpServerForm::SetupBtnClick);
+    RegisterHandler("LogsBtnClick", &TFtpServerForm::LogsBtnClick);
     RegisterHandler("ExSpeedButton4Click", &TFtpServerForm::ExSpeedButton4Click);
     RegisterHandler("CloseUserClick", &TFtpServerForm::CloseUserClick);
     RegisterHandler("FtpServer1Start", &TFtpServerForm::FtpServer1Start);
@@ -84,6 +89,7 @@ TFtpServerForm::TFtpServerForm(TComponent* Owner) : TForm(Owner) {
     BindField("StartBtn", StartBtn);
     BindField("StopBtn", StopBtn);
     BindField("SetupBtn", SetupBtn);
+    BindField("LogsBtn", LogsBtn);
     BindField("ExSpeedButton4", ExSpeedButton4);
     BindField("MainMenu1", MainMenu1);
     BindField("PopupMenu1", PopupMenu1);
@@ -108,8 +114,8 @@ TFtpServerForm::~TFtpServerForm() {
 void TFtpServerForm::FormCreate(TObject*) {
     InfoMemo->Lines()->Clear();
     ResetSessions(Sessions);
-    // Without the first-run wizard the program goes on with the settings as they are
-    // (the defaults when there is no "vantor.ini").
+    // Before the settings dialog exists: it reads what the wizard wrote.
+    CheckInstalled();
     m_fileCountList = std::make_unique<TStringList>();
     const std::string counts = ProgramDir() + "FileCount.log";
     if (FileExists(counts)) LoadRecordFile(*m_fileCountList, counts);
@@ -117,12 +123,18 @@ void TFtpServerForm::FormCreate(TObject*) {
 
 void TFtpServerForm::FormShow(TObject*) {
     if (m_shown) return;
+    if (SplashForm) {
+        SplashForm->FxLabelFill2->SetCaption("Loading data...");
+        SplashForm->Repaint();
+    }
     m_shown = true;
     FtpServer1->SetPort(SetupForm->PortText());
     if (!SetupForm->PortWarning().empty()) AddLogLine(SetupForm->PortWarning(), kLogGreen);
     win::PostMessage(Handle(), WM_APPSTART, 0, 0);
     if (Left() < 0) SetLeft(10);
     m_savedLeft = Left();
+    delete SplashForm;
+    SplashForm = nullptr;
 }
 
 void TFtpServerForm::FormClose(TObject*, TCloseAction&) {
@@ -207,7 +219,7 @@ void TFtpServerForm::ExSpeedButton4Click(TObject*) {
 void TFtpServerForm::CloseUserClick(TObject*) {}
 
 void TFtpServerForm::SetupBtnClick(TObject*) {
-    SetupForm->ShowModal();
+    ShowModalDialog(*SetupForm);
     const std::string port = SetupForm->PortText();
     if (port == FtpServer1->Port()) return;
     if (FtpServer1->IsListening() &&
@@ -218,6 +230,11 @@ void TFtpServerForm::SetupBtnClick(TObject*) {
     StopServer();
     FtpServer1->SetPort(port);
     StartServer();
+}
+
+void TFtpServerForm::LogsBtnClick(TObject*) {
+    TLogsForm dialog(nullptr, *m_fileCountList);
+    ShowModalDialog(dialog);
 }
 
 // --- Server state -----------------------------------------------------------------------------
@@ -304,15 +321,11 @@ void TFtpServerForm::RefreshCurrentUsers() {
     TListItems* items = ListView1->Items();
     items->BeginUpdate();
     items->Clear();
-    const TStringList* users = SetupForm->UserList();
     for (int slot = 0; slot < kSharedSessionSlot; ++slot) {
         const TSessionInfo& session = Sessions[static_cast<std::size_t>(slot)];
         if (session.UserIndex == kFreeSession) continue;
         TListItem* item = items->Add();
-        if (session.UserIndex < 0)
-            item->SetCaption("Anonymous");
-        else if (session.UserIndex < users->Count())
-            item->SetCaption(RecordField(users->Strings(session.UserIndex), ufLogin));
+        item->SetCaption(session.UserIndex < 0 ? std::string("Anonymous") : session.Login);
         item->SubItems()->Add(LogDateTimeText(session.LoginTime));
     }
     items->EndUpdate();

@@ -64,6 +64,7 @@ public:
     TButton* StartBtn = nullptr;
     TButton* StopBtn = nullptr;
     TButton* SetupBtn = nullptr;
+    TButton* LogsBtn = nullptr;
     TButton* ExSpeedButton4 = nullptr;
     TMainMenu* MainMenu1 = nullptr;
     TPopupMenu* PopupMenu1 = nullptr;
@@ -79,6 +80,7 @@ public:
     void MnuStopServerClick(TObject* Sender);
     void MnuQuitClick(TObject* Sender);
     void SetupBtnClick(TObject* Sender);
+    void LogsBtnClick(TObject* Sender);
     void ExSpeedButton4Click(TObject* Sender);
     void CloseUserClick(TObject* Sender);
 
@@ -163,6 +165,11 @@ private:
     bool AccessAllowed(TFtpCtrlSocket* Client, const std::string& Path, TAccessKind Kind, TAccessMode Access);
     // Writes one allowed file access to "Complete.log" and "FileCount.log".
     void LogFileAccess(const std::string& UserName, TTransferDirection Direction, const std::string& Path);
+    // The line of the session's account in the user list now, found by its login (lines
+    // move when one above is removed); -1 without an account or once it is gone.
+    int AccountLine(const TSessionInfo& Session) const;
+    // Whether the session's account has been removed since the login: it gets nothing.
+    bool AccountRemoved(const TSessionInfo& Session) const;
     // Fills the client's session slot from the first account line of Name.
     void OpenSession(TFtpCtrlSocket* Client, const std::string& Name);
     // The end of a SITE ZIP or UNZIP: what the archive component and its library

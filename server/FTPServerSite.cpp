@@ -90,7 +90,8 @@ std::string TFtpServerForm::CheckSiteRight(TFtpCtrlSocket* Client, int Index) {
     // Before its login a client's UserData still names slot 0, which may be another
     // user's session: its SITE rights are never lent to a client that has not logged in.
     if (Client->FtpState() != ftpcReady) return "530 Please login with USER and PASS.";
-    if (SiteCommandPermitted(SessionOf(Client).SiteRights, Index)) return std::string();
+    const TSessionInfo& session = SessionOf(Client);
+    if (!AccountRemoved(session) && SiteCommandPermitted(session.SiteRights, Index)) return std::string();
     return "501 Permission denied";
 }
 

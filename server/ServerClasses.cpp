@@ -12,9 +12,18 @@
 #include "controls/FileUtil.h"
 #include "controls/Placemnt.h"
 #include "engine/FtpSrv.h"
+#include "effects/EffectsClasses.h"
+#include "server/AdditionalDirsF.h"
 #include "server/FTPServerMainF.h"
+#include "server/FolderFormF.h"
+#include "server/GroupsFormF.h"
+#include "server/InstallFormF.h"
+#include "server/LogsFormF.h"
 #include "server/SetupFormF.h"
+#include "server/SplashFormF.h"
+#include "server/UsersFormF.h"
 #include "toolbars/DockBars.h"
+#include "toolbars/PageControlX.h"
 #include "toolbars/TRECode.h"
 #include "toolbars/frstatus.h"
 #include "ui/TypInfo.h"
@@ -80,8 +89,17 @@ void RegisterServerClasses() {
     RegisterTRECodeClasses();
     RegisterFrStatusClasses();
     RegisterDockBarsClasses();
+    RegisterPageControlXClasses();
+    RegisterEffectsClasses();
     // The windows, so that they carry their class names (the single-instance check
     // looks for the main window's).
     TClassRegistrar<TFtpServerForm>("TFtpServerForm", "TForm");
     TClassRegistrar<TSetupForm>("TSetupForm", "TForm");
+    TClassRegistrar<TUsersForm>("TUsersForm", "TForm");
+    TClassRegistrar<TGroupsForm>("TGroupsForm", "TForm");
+    TClassRegistrar<TFoldersForm>("TFoldersForm", "TForm");
+    TClassRegistrar<TAdditionalDirs>("TAdditionalDirs", "TForm");
+    TClassRegistrar<TInstallForm>("TInstallForm", "TForm");
+    TClassRegistrar<TLogsForm>("TLogsForm", "TForm");
+    TClassRegistrar<TSplashForm>("TSplashForm", "TForm");
 }

@@ -1,5 +1,5 @@
-// The program: the application object, the main window, the settings dialog and the
-// message loop; at the end the main window and then the settings dialog are freed, and
+// The program: the application object, the splash window, the main window, the
+// settings dialog and the message loop; at the end the main window and then the settings dialog are freed, and
 // the dialog writes "vantor.ini".
 //
 // VANTOR_HOME names the program folder (default: the executable's). VANTOR_DRIVE_C (and
@@ -11,6 +11,7 @@
 #include "platform/Signals.h"
 #include "server/FTPServerMainF.h"
 #include "server/SetupFormF.h"
+#include "server/SplashFormF.h"
 
 namespace {
 
@@ -26,6 +27,11 @@ void SetDriveRootsFromEnvironment() {
 int main() {
     SetDriveRootsFromEnvironment();
     EnsureApplication();
+    // Shown until the main window's first show, which frees it.
+    SplashForm = new TSplashForm(nullptr);
+    SplashForm->Show();
+    SplashForm->Repaint();
+    Application->ProcessMessages();
     Application->SetTitle("Kestrilon's Vantor");
     TFtpServerForm* mainForm = Application->CreateForm<TFtpServerForm>();
     SetupForm = Application->CreateForm<TSetupForm>();

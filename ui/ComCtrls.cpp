@@ -247,6 +247,9 @@ QWidget* TListView::CreateWidget(const TCreateParams&) {
     QObject::connect(tree->header(), &QHeaderView::sectionResized, [this](int section, int, int size) {
         if (section < m_columns->Count()) m_columns->Items(section)->m_width = size;
     });
+    // A double click on a row: the rows lie on the tree's viewport, which the bridge does
+    // not watch.
+    QObject::connect(tree, &QTreeWidget::itemDoubleClicked, [this](QTreeWidgetItem*, int) { DblClick(); });
     QObject::connect(tree->header(), &QHeaderView::sectionClicked, [this](int section) {
         if (OnColumnClick && section < m_columns->Count()) OnColumnClick(this, m_columns->Items(section));
     });
@@ -629,6 +632,7 @@ void RegisterComCtrlsClasses() {
     TClassRegistrar<TCustomRichEdit>("TCustomRichEdit", "TCustomMemo")
         .Bool("PlainText", &TCustomRichEdit::PlainText, &TCustomRichEdit::SetPlainText);
     TClassRegistrar<TRichEdit>("TRichEdit", "TCustomRichEdit").Creatable();
+    RegisterAnimateClasses();
     TClassRegistrar<TStatusPanel>("TStatusPanel", "TCollectionItem")
         .Enum("Alignment", "TAlignment", alignments, &TStatusPanel::Alignment, &TStatusPanel::SetAlignment)
         .Enum("Bevel", "TStatusPanelBevel", {"pbNone", "pbLowered", "pbRaised"}, &TStatusPanel::Bevel,

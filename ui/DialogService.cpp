@@ -98,6 +98,15 @@ bool TDialogService::BrowseFolder(const std::string& title, std::string& folder)
     return true;
 }
 
+int TDialogService::ShowModalForm(TCustomForm& form) {
+    EnsureApplication();
+    if (IsHeadless()) {
+        std::fprintf(stderr, "%s: no display to show it on; cancelled\n", form.Caption().c_str());
+        return mrCancel;
+    }
+    return form.ShowModal();
+}
+
 TDialogService& DialogService() {
     return *Service();
 }
@@ -127,4 +136,8 @@ bool InputQuery(const std::string& caption, const std::string& prompt, std::stri
 
 bool SelectDirectory(const std::string& title, std::string& folder) {
     return DialogService().BrowseFolder(title, folder);
+}
+
+int ShowModalDialog(TCustomForm& form) {
+    return DialogService().ShowModalForm(form);
 }

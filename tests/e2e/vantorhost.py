@@ -3,7 +3,8 @@ fixture account files, on a free loopback port, and stops it with SIGTERM as the
 desktop session would. Drive C: is the temporary folder's "drive" (VANTOR_DRIVE_C), so the
 fixtures use the paths the program knows ("C:\\ftp\\bob") and nothing outside is touched. The
 user's data folder (and so the trash of SITE DELETE) lies on that drive too, and the archive
-libraries of SITE ZIP and UNZIP are linked into the program folder.
+libraries of SITE ZIP and UNZIP and the splash window's animation are linked into the program
+folder.
 
 The program is ready when it prints "listening on port N"; headless it then writes its
 activity log to standard output, which is read as it comes (a full pipe would stop the
@@ -204,9 +205,11 @@ class Vantor:
         for login, lines in (dirs or {}).items():
             with open(self.file("Users", login + ".dir"), "wb") as f:
                 f.write(b"".join(line + b"\r\n" for line in lines))
-        # The archive libraries are loaded from the program folder.
+        # The archive libraries and the splash window's animation are taken from the
+        # program folder.
         build = os.path.dirname(os.path.abspath(program()))
-        for library in ("libzipdll.so", "libunzdll.so") if libraries else ():
+        shared = (("libzipdll.so", "libunzdll.so") if libraries else ()) + ("working.avi",)
+        for library in shared:
             if os.path.exists(os.path.join(build, library)) and not os.path.lexists(self.file(library)):
                 os.symlink(os.path.join(build, library), self.file(library))
         self.wrapper = list(wrapper)

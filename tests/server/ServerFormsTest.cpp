@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "archive/ZipArch.h"
+#include "controls/DirectoryEdit.h"
 #include "server/Accounts.h"
 #include "server/FTPServerMainF.h"
 #include "server/FieldUtils.h"
@@ -141,6 +142,7 @@ TEST_F(ServerForms, TheArchiveComponentServesOneCommandAtATime) {
         TFtpCtrlSocket client(nullptr);
         client.SetUserName("alice");
         Sessions[0].UserIndex = 0;
+        Sessions[0].Login = "alice";
         Sessions[0].Rights = "rwxrwxrwrw";
         const std::string arguments = "FIL:" + m_folder.Windows("a.zip") + " DIR:" + m_folder.Windows() + " LST:";
         std::string inner;

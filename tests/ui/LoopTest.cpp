@@ -12,6 +12,7 @@
 #include "platform/WinSock.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ExtCtrls.h"
+#include "ui/Dialogs.h"
 #include "ui/Forms.h"
 #include "ui/StdCtrls.h"
 
@@ -105,6 +106,20 @@ TEST(Loop, ModalLoopHonoursCloseQuery) {
     timer.OnTimer = [&](TObject*) { form.SetModalResult(mrCancel); };
     EXPECT_EQ(form.ShowModal(), mrCancel);
     EXPECT_EQ(asked, 2);  // the first refusal kept the loop running
+}
+
+// Headless, a dialog shown through the dialog service is answered at once: nobody could
+// close it, and the program must not wait for ever.
+TEST(Loop, ADialogWithNoDisplayIsCancelledAtOnce) {
+    EnsureApplication();
+    ASSERT_TRUE(IsHeadless());
+    TForm form(nullptr);
+    form.SetCaption("Wizard");
+    int shows = 0;
+    form.OnShow = [&](TObject*) { ++shows; };
+    EXPECT_EQ(ShowModalDialog(form), mrCancel);
+    EXPECT_EQ(shows, 0);
+    EXPECT_FALSE(form.Visible());
 }
 
 // Once the program terminates, a modal form closes without asking: a refusing close
