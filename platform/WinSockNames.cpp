@@ -34,7 +34,6 @@ int WsaFromResolver(int error) {
     }
 }
 
-
 // Storage for the blocking look-ups' results, per thread as the windowing sockets keep it.
 struct HostStorage {
     hostent entry{};
@@ -123,7 +122,6 @@ struct LookupTable {
         return table;
     }
 };
-
 
 }  // namespace
 
