@@ -475,6 +475,8 @@ TShiftState KeysToShiftState(WPARAM keys);
 TPoint GetCursorPos();
 TControl* FindDragTarget(const TPoint& screenPos, bool allowDisabled);
 TShiftState KeyboardStateToShiftState();
+// The toolkit's shape of a standard cursor; the arrow for crDefault and any other.
+Qt::CursorShape ToQtCursorShape(TCursor cursor);
 // SetCursor while the mouse is over window: its widget shows the cursor until another
 // one is set.
 void SetWindowCursor(TWinControl* window, TCursor cursor);

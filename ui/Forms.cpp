@@ -1,6 +1,7 @@
 #include "ui/Forms.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -638,9 +639,13 @@ TWinControl* TScreen::ActiveControl() const {
 
 void TScreen::SetCursor(TCursor cursor) {
     if (cursor == m_cursor) return;
+    // The screen's cursor is the one override of the program's windows: a new one takes
+    // the place of the one before, crDefault takes it away.
+    const bool overridden = m_cursor != crDefault;
     m_cursor = cursor;
     if (cursor == crDefault) QApplication::restoreOverrideCursor();
-    else if (cursor == crHourGlass) QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (overridden) QApplication::changeOverrideCursor(QCursor(ToQtCursorShape(cursor)));
+    else QApplication::setOverrideCursor(QCursor(ToQtCursorShape(cursor)));
 }
 
 void TScreen::SetCursors(TCursor index, const TIcon* image, TPoint hotSpot) {

@@ -289,6 +289,8 @@ public:
     TCustomForm* Forms(int index) const { return m_forms.at(static_cast<std::size_t>(index)); }
     TCustomForm* ActiveForm() const { return m_activeForm; }
     TWinControl* ActiveControl() const;
+    // The cursor over all of the program's windows (an hourglass while it works, a
+    // no-entry sign while a drag is refused); crDefault gives each window its own again.
     TCursor Cursor() const { return m_cursor; }
     void SetCursor(TCursor cursor);
     // Cursors of the program's own beyond the standard ones, registered by number (a

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QClipboard>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -201,4 +202,26 @@ TEST(WinControl, EditingKeysBecomeClipboardMessagesThatReadOnlyEditsIgnore) {
     QGuiApplication::clipboard()->setText("xyz");
     edit->Perform(win::WM_PASTE);
     EXPECT_EQ(edit->Text(), "abc");
+}
+
+// The screen's cursor shows over every window, whichever standard cursor it is, and one
+// replaces the other: going back to crDefault leaves no override behind, also after an
+// hourglass came twice.
+TEST(Screen, TheScreensCursorIsOneOverrideThatDefaultTakesAway) {
+    EnsureApplication();
+    const auto shown = [] {
+        const QCursor* cursor = QApplication::overrideCursor();
+        return cursor ? cursor->shape() : Qt::BlankCursor;
+    };
+    Screen->SetCursor(crHourGlass);
+    EXPECT_EQ(shown(), Qt::WaitCursor);
+    Screen->SetCursor(crNoDrop);
+    EXPECT_EQ(shown(), Qt::ForbiddenCursor);
+    Screen->SetCursor(crSizeWE);
+    EXPECT_EQ(shown(), Qt::SizeHorCursor);
+    Screen->SetCursor(crHourGlass);
+    EXPECT_EQ(shown(), Qt::WaitCursor);
+    Screen->SetCursor(crDefault);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
 }
