@@ -292,6 +292,7 @@ LONG_PTR GetWindowLongPtr(HWND handle, int index) {
     if (!window) return 0;
     if (index == GWLP_USERDATA) return window->userData;
     if (index == GWLP_WNDPROC) return reinterpret_cast<LONG_PTR>(window->procedure);
+    if (index == GWL_STYLE) return static_cast<LONG_PTR>(window->style);
     if (index < 0 || static_cast<std::size_t>(index) + sizeof(LONG_PTR) > window->extra.size())
         return 0;
     LONG_PTR value;
@@ -307,6 +308,8 @@ LONG_PTR SetWindowLongPtr(HWND handle, int index, LONG_PTR value) {
         window->userData = value;
     } else if (index == GWLP_WNDPROC) {
         window->procedure = reinterpret_cast<WNDPROC>(value);
+    } else if (index == GWL_STYLE) {
+        window->style = static_cast<DWORD>(value);
     } else if (index >= 0 && static_cast<std::size_t>(index) + sizeof(LONG_PTR) <= window->extra.size()) {
         std::memcpy(window->extra.data() + index, &value, sizeof value);
     }
