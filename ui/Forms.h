@@ -53,6 +53,12 @@ struct TCaptionButtonRects {
 TCaptionButtonRects FormCaptionButtonRects(const TRect& bar, TCaptionButtons buttons, int buttonWidth);
 // What the buttons leave of the bar for the icon and the text (at least 2 pixels).
 TRect FormCaptionTextArea(const TRect& bar, TCaptionButtons buttons, int buttonWidth);
+// Draws the buttons of a title bar of a window in state; maximize and minimize are
+// greyed when the border icons leave them out.
+void DrawCaptionButtons(TCanvas* canvas, const TCaptionButtonRects& rects, TCaptionButtons buttons,
+                        TWindowState state, TBorderIcons icons);
+// The cursor over a part of a sizing frame (HTLEFT, HTTOPRIGHT, ...); crDefault elsewhere.
+TCursor FrameSizingCursor(int hitCode);
 class TCustomForm;
 // The icon a title bar shows: the form's, else the program's, else the system's.
 void FormTitleIcon(const TCustomForm* form, TIcon* icon);
