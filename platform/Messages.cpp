@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/EventLoop.h"
+#include "platform/PlatformLimits.h"
 
 namespace win {
 
@@ -71,11 +72,6 @@ struct WindowSystem {
         return system;
     }
 };
-
-// Look at the sockets and timers without blocking this many times per taken
-// message at most: often enough that socket events are not starved by a flood of
-// posted messages, rarely enough that posting stays cheap.
-constexpr unsigned kTakesPerPoll = 64;
 
 bool InRange(UINT message, UINT first, UINT last) {
     return (first == 0 && last == 0) || (message >= first && message <= last);

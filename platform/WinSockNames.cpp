@@ -155,7 +155,7 @@ servent* getservbyname(const char* name, const char* protocol) {
     }
     ::servent result{};
     ::servent* found = nullptr;
-    char buffer[4096];
+    char buffer[kLookupEntryBufferSize];
     const char* proto = protocol && *protocol ? protocol : nullptr;
     if (getservbyname_r(name, proto, &result, buffer, sizeof buffer, &found) != 0 || !found) {
         SetError(WSANO_DATA);
@@ -178,7 +178,7 @@ protoent* getprotobyname(const char* name) {
     }
     ::protoent result{};
     ::protoent* found = nullptr;
-    char buffer[4096];
+    char buffer[kLookupEntryBufferSize];
     if (getprotobyname_r(name, &result, buffer, sizeof buffer, &found) != 0 || !found) {
         SetError(WSANO_DATA);
         return nullptr;

@@ -16,6 +16,7 @@
 #include "ui/QtText.h"
 #include "ui/StoredForms.h"
 #include "ui/TypInfo.h"
+#include "ui/UiLimits.h"
 
 TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
@@ -545,9 +546,7 @@ bool TApplication::FilterMessage(win::MSG& msg) {
 }
 
 bool TApplication::PumpPlatformQueue() {
-    // A batch at most, so that a steady stream of socket events (a long upload) cannot
-    // keep the toolkit from painting; the loop's descriptor stays readable for the rest.
-    constexpr int kMessagesPerBatch = 256;
+    // A batch at most (kMessagesPerBatch); the loop's descriptor stays readable for the rest.
     bool any = false;
     win::MSG msg;
     for (int taken = 0; taken < kMessagesPerBatch && win::PeekMessage(&msg, 0, 0, 0, win::PM_REMOVE); ++taken) {

@@ -21,6 +21,7 @@
 #include "ui/QtText.h"
 #include "ui/StdCtrlsStrings.h"
 #include "ui/TypInfo.h"
+#include "ui/UiLimits.h"
 
 // --- TLabel -----------------------------------------------------------------------
 
@@ -301,7 +302,7 @@ void TCustomEdit::ApplyReadOnly() {
 // A memo's editor is no line edit: it keeps the two values without applying them.
 void TCustomEdit::SetMaxLength(int value) {
     m_maxLength = value;
-    if (auto* edit = qobject_cast<QLineEdit*>(Widget())) edit->setMaxLength(value > 0 ? value : 32767);
+    if (auto* edit = qobject_cast<QLineEdit*>(Widget())) edit->setMaxLength(value > 0 ? value : kEditDefaultMaxLength);
 }
 
 void TCustomEdit::SetPasswordChar(char value) {
