@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "controls/ExLimits.h"
 #include "controls/StrUtils.h"
 #include "ui/Forms.h"
 
@@ -330,7 +331,7 @@ void TPropsStorage::StoreStrings(TStrings* Strings, const std::string& ListSecti
 
 void TPropsStorage::LoadStrings(TStrings* Strings, const std::string& ListSectionName) {
     const long long count = IntegerOrZero(ReadValue(ListSectionName, "Count", "0"));
-    if (count <= 0) return;
+    if (count <= 0 || count > kExMaxStoredLines) return;
     TStringList lines;
     for (long long i = 0; i < count; ++i) lines.Add(ReadValue(ListSectionName, Format("Item%lld", i), ""));
     Strings->Assign(&lines);
