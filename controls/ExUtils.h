@@ -66,3 +66,6 @@ std::string ShortenText(const std::string& Text, TCanvas* Canvas, int MaxWidth);
 
 // Whether the active window is one of this program's forms (the user works in it).
 bool IsForegroundThreadWindow();
+// Whether the mouse is over Control (enabled, and the topmost control of its parent at
+// the cursor) while the program is in front: the hover state of a flat control.
+bool IsMouseOverControl(TControl* Control);
