@@ -11,8 +11,8 @@
 #include "ui/Controls.h"
 #include "ui/Graphics.h"
 
-inline int RectWidth(const TRect& R) { return R.Right - R.Left; }
-inline int RectHeight(const TRect& R) { return R.Bottom - R.Top; }
+inline int RectWidth(const TRect& R) { return R.Width(); }
+inline int RectHeight(const TRect& R) { return R.Height(); }
 
 // The colour's RGB value with the palette-relative flag set.
 TColor PaletteColor(TColor Color);
