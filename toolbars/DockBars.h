@@ -298,6 +298,8 @@ private:
     bool InDockArea(const TDragState& Drag, const TDockX* Dock, TPoint Cursor) const;
     TRect FrameFor(const TDragState& Drag, TSize Size, TPoint Cursor) const;
     void ApplyDrag(const TDragState& Drag);
+    // Every size of the floating window that the controls can wrap into (sizing).
+    std::vector<TSize> FloatingWindowSizes();
 
     TCustomForm* m_hostForm = nullptr;
     TFloatParent* m_floatParent = nullptr;
