@@ -213,11 +213,16 @@ void TFtpServer::StartDataSession(TFtpCtrlSocket* Client, bool forStor) {
     Client->m_transferSerial = ++Client->m_transferCounter;
     try {
         if (Client->m_passiveModeOn) {
+            // The connection PASV offered: taken by the client, still awaited, or gone
+            // (closed by the client or by ABOR before a transfer took it), when nothing
+            // would ever start this transfer.
+            const TSocketState state = data->State();
+            if (state != wsConnected && state != wsListening) throw Exception("Data connection closed");
             if (forStor)
                 SetStorHandlers(Client);
             else
                 SetRetrHandlers(Client);
-            if (Client->m_passiveAccepted)
+            if (state == wsConnected)
                 data->OnSessionConnected(data, 0);
             else
                 Client->m_passiveStartPending = true;
