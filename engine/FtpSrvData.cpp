@@ -58,7 +58,7 @@ THandleStream* EngineFile(TFtpCtrlSocket* Client) {
 // waiting start before the server took the connection: that transfer is under way too.
 bool TFtpServer::CheckNoDataSession(TFtpCtrlSocket* Client, std::string& Answer) {
     const bool connectionWaiting =
-        Client->m_passiveStartPending && win::ConnectionWaiting(Client->DataSocket()->HSocket());
+        Client->PassiveStartPending() && win::ConnectionWaiting(Client->DataSocket()->HSocket());
     if (!Client->m_dataSessionActive && !connectionWaiting) return true;
     Answer = "425 Transfer already in progress.";
     return false;
@@ -81,13 +81,12 @@ void TFtpServer::CmdPORT(TFtpCtrlSocket* Client, std::string&, std::string& Para
         Client->m_dataPortText = std::to_string(port);
         // The client now waits for the server to connect: a passive connection offered
         // before and not taken by a transfer yet would have the next one wait for ever.
-        if (Client->m_passiveModeOn && !Client->m_passiveStartPending) {
+        if (Client->m_passiveModeOn && !Client->PassiveStartPending()) {
             TWSocket* data = Client->DataSocket();
             ClearTransferHandlers(data);
             data->OnSessionAvailable = nullptr;
             data->Close();
             Client->m_passiveModeOn = false;
-            Client->m_passiveAccepted = false;
         }
         Answer = "200 Port command successful.";
     } catch (const std::exception&) {
@@ -118,8 +117,6 @@ void TFtpServer::CmdPASV(TFtpCtrlSocket* Client, std::string&, std::string&, std
                         (address >> 16) & 255, (address >> 8) & 255, address & 255, (port >> 8) & 255,
                         port & 255);
         Client->m_passiveModeOn = true;
-        Client->m_passiveStartPending = false;
-        Client->m_passiveAccepted = false;
     } catch (const std::exception& error) {
         Answer = Format("500 PASV exception: '%s'.", error.what());
         try {
@@ -144,11 +141,12 @@ void TFtpServer::DataSessionAvailable(TObject* Sender, win::WORD) {
         win::closesocket(handle);
         return;
     }
+    const bool pending = client->PassiveStartPending();
     data->OnSessionClosed = nullptr;
     data->Close();
     // Until a transfer command is waiting for it the connection gets no handlers: the
     // command puts its own, and nothing fires for a session not yet started.
-    const int code = client->m_passiveStartPending ? client->m_lastCommandCode : -1;
+    const int code = pending ? client->m_lastCommandCode : -1;
     if (code == 1) {
         SetStorHandlers(client);
     } else if (code == 2 || code == 8 || code == 18) {
@@ -159,8 +157,7 @@ void TFtpServer::DataSessionAvailable(TObject* Sender, win::WORD) {
     data->SetLingerOnOff(wsLingerOff);
     data->SetLingerTimeout(0);
     data->SetHSocket(handle);
-    client->m_passiveAccepted = true;
-    if (client->m_passiveStartPending && data->OnSessionConnected) data->OnSessionConnected(data, 0);
+    if (pending && data->OnSessionConnected) data->OnSessionConnected(data, 0);
 }
 
 // --- Starting a data session ------------------------------------------------------------
@@ -201,8 +198,7 @@ void TFtpServer::SetRetrHandlers(TFtpCtrlSocket* Client) {
 }
 
 bool TFtpServer::CheckNoTransfer(TFtpCtrlSocket* Client, std::string& Answer) {
-    if (Client->m_transferSerial == 0 && !Client->m_dataSessionActive && !Client->m_passiveStartPending)
-        return true;
+    if (Client->m_transferSerial == 0) return true;
     Answer = "425 Transfer already in progress.";
     return false;
 }
@@ -222,10 +218,8 @@ void TFtpServer::StartDataSession(TFtpCtrlSocket* Client, bool forStor) {
                 SetStorHandlers(Client);
             else
                 SetRetrHandlers(Client);
-            if (state == wsConnected)
-                data->OnSessionConnected(data, 0);
-            else
-                Client->m_passiveStartPending = true;
+            // Awaited, the transfer is started by the accept.
+            if (state == wsConnected) data->OnSessionConnected(data, 0);
             return;
         }
         data->SetProto("tcp");
@@ -275,8 +269,6 @@ void TFtpServer::FailUnopenedSession(TFtpCtrlSocket* Client) {
 void TFtpServer::EndDataSession(TFtpCtrlSocket* Client) {
     Client->m_transferSerial = 0;
     Client->m_dataSessionActive = false;
-    Client->m_passiveStartPending = false;
-    Client->m_passiveAccepted = false;
     Client->m_restartOffset = 0;
     Client->m_dataPortText = "ftp-data";
     Client->EndTransfer();
