@@ -449,10 +449,9 @@ void TFtpServer::RetrDataSent(TFtpCtrlSocket* client, win::WORD Error) {
         if (Error != 0) throw Exception("Send: error #" + std::to_string(Error));
         SendNextDataChunk(client, data);
     } catch (const std::exception& error) {
-        client->m_transferErrorText = error.what();
-        client->m_transferAborted = true;
+        // Told at once; the close that follows tells the transfer's end.
+        AbortTransfer(client, error.what());
         SendAnswer(client, Format("426 Connection closed; %s.", client->m_transferErrorText.c_str()));
-        PostTransferMessage(WM_FTPSRV_ABORT_TRANSFER, client);
     }
 }
 
