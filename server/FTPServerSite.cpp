@@ -80,7 +80,7 @@ void TFtpServerForm::HandleSiteCommand(TFtpCtrlSocket* Client, std::string& Keyw
             if (line.Rest.empty()) throw Exception("501 A new password is required.");
             // A character the stored form cannot hold would lock the account out while
             // the reply said the change succeeded.
-            if (ScramblePassword(ScramblePassword(line.Rest)) != line.Rest)
+            if (!PasswordStorable(line.Rest))
                 throw Exception("501 The new password holds a character that cannot be stored.");
             SetupForm->SetUserPassword(Client->UserName(), line.Rest);
         } else {
