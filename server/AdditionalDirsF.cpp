@@ -2,6 +2,7 @@
 
 #include "controls/DirectoryEdit.h"
 #include "controls/ExSpeedButton.h"
+#include "server/AccessRights.h"
 #include "server/Accounts.h"
 #include "server/FieldUtils.h"
 #include "server/ServerClasses.h"
@@ -109,8 +110,7 @@ void TAdditionalDirs::EditBtnClick(TObject*) {
     DirectoryEdit1->SetText(item->SubItems()->Strings(0));
     const std::string rights = item->SubItems()->Strings(1);
     for (int position = 1; position <= kDirRights; ++position)
-        RightsBox(position)->SetChecked(static_cast<int>(rights.size()) >= position &&
-                                        rights[position - 1] == kDirRightsLetters[position - 1]);
+        RightsBox(position)->SetChecked(HasRight(rights, position, kDirRightsLetters[position - 1]));
     BeginEditing(false);
 }
 
@@ -123,9 +123,8 @@ void TAdditionalDirs::Button1Click(TObject*) {
         !AcceptRecordField(DirectoryEdit1, "actual directory", DirectoryEdit1->Text()))
         return;
     TListItem* item = m_adding ? ListView1->Items()->Add() : ListView1->Selected();
-    std::string rights(kDirRights, '-');
-    for (int position = 1; position <= kDirRights; ++position)
-        if (RightsBox(position)->Checked()) rights[position - 1] = kDirRightsLetters[position - 1];
+    const std::string rights =
+        RightsText(kDirRightsLetters, [this](int position) { return RightsBox(position)->Checked(); });
     item->SetCaption(Edit1->Text());
     item->SubItems()->Clear();
     item->SubItems()->Add(DirectoryEdit1->Text());

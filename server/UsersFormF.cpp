@@ -82,9 +82,8 @@ void TUsersForm::ShowRecord(const std::string& Record) {
 }
 
 std::string TUsersForm::BuildRecord() {
-    std::string rights(kRightsLength, '-');
-    for (int position = 1; position <= kRightsLength; ++position)
-        if (RightsBox(position)->Checked()) rights[position - 1] = kRightsLetters[position - 1];
+    const std::string rights =
+        RightsText(kRightsLetters, [this](int position) { return RightsBox(position)->Checked(); });
     std::string commands(kSiteMaskLength, '0');
     for (int position = 1; position <= kSiteMaskLength; ++position)
         if (CommandBox(position)->Checked()) commands[position - 1] = '1';
