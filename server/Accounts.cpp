@@ -136,6 +136,13 @@ std::vector<TUserDir> ReadUserDirs(const std::string& UsersFolder, const std::st
     return dirs;
 }
 
+void WriteUserDirs(const std::string& UsersFolder, const std::string& Login, const std::vector<TUserDir>& Dirs) {
+    TStringList lines;
+    for (const TUserDir& dir : Dirs)
+        lines.Add(dir.RealDir + kRecordSeparator + dir.Rights + kRecordSeparator + dir.Alias);
+    SaveRecordFile(lines, UsersFolder + UserDirFileName(Login));
+}
+
 std::string JoinUserDirs(const std::vector<TUserDir>& Dirs, std::string TUserDir::*Field) {
     std::string list;
     for (std::size_t i = 0; i < Dirs.size(); ++i) {

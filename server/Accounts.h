@@ -83,6 +83,9 @@ struct TUserDir {
 // The lines of the ".dir" file of login, trimmed, in file order; none when the file
 // does not exist.
 std::vector<TUserDir> ReadUserDirs(const std::string& UsersFolder, const std::string& Login);
+// The ".dir" file of login rewritten with Dirs, in their order, as SaveRecordFile writes
+// (and raises).
+void WriteUserDirs(const std::string& UsersFolder, const std::string& Login, const std::vector<TUserDir>& Dirs);
 
 // The real folders of the lines of Name's ".dir" file in UsersFolder (a Windows path
 // with its closing backslash), joined by '|' in file order; empty without a file.
