@@ -5,6 +5,7 @@
 // functions read and look up records in them.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ std::string UserDirFileName(const std::string& Login);
 
 // Field n of a record line, trimmed.
 std::string RecordField(const std::string& Line, int Field);
+// The record line of Fields, in their order, separated by 0xB7.
+std::string RecordLine(std::initializer_list<std::string> Fields);
 
 // The lines of a record file (CR LF, CR or LF ends) into List; raises EFOpenError when
 // the file cannot be opened. A missing file is the caller's to test.

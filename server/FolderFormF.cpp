@@ -3,7 +3,6 @@
 #include "controls/DirectoryEdit.h"
 #include "server/AccessRights.h"
 #include "server/Accounts.h"
-#include "server/FieldUtils.h"
 #include "server/ServerClasses.h"
 #include "server/SetupFormF.h"
 #include "ui/StdCtrls.h"
@@ -63,8 +62,7 @@ std::string TFoldersForm::BuildRecord() {
     const std::string rights =
         kFolderRightsPrefix +
         RightsText(kFolderRightsLetters, [this](int position) { return RightsBox(position - 1)->Checked(); });
-    return Edit1->Text() + kRecordSeparator + ComboBox1->Text() + kRecordSeparator + sDir->Text() +
-           kRecordSeparator + rights;
+    return RecordLine({Edit1->Text(), ComboBox1->Text(), sDir->Text(), rights});
 }
 
 void TFoldersForm::FormCloseQuery(TObject*, bool& CanClose) {
