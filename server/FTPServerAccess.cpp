@@ -134,14 +134,14 @@ bool TFtpServerForm::CheckAccess(TFtpCtrlSocket* Client, const std::string& Path
 void TFtpServerForm::LogFileAccess(const std::string& UserName, TTransferDirection Direction,
                                    const std::string& Path) {
     const std::string record = CompleteLogLine(Now(), UserName, Direction, Path) + "\r\n";
-    const std::string completeLog = ProgramDir() + "Complete.log";
+    const std::string completeLog = CompleteLogFileName();
     {
         TFileStream log(completeLog, FileExists(completeLog) ? fmOpenReadWrite | fmShareDenyWrite : fmCreate);
         log.Seek(0, soEnd);
         log.WriteBuffer(record.data(), record.size());
     }
     CountFileAccess(*m_fileCountList, Path, Direction);
-    SaveRecordFile(*m_fileCountList, ProgramDir() + "FileCount.log");
+    SaveRecordFile(*m_fileCountList, FileCountLogFileName());
 }
 
 bool TFtpServerForm::CheckAliasAccess(TFtpCtrlSocket* Client, const std::string& Alias, std::string& RealPath) {
