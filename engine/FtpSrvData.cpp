@@ -107,9 +107,7 @@ void TFtpServer::CmdPASV(TFtpCtrlSocket* Client, std::string&, std::string&, std
         data->SetPort("0");
         data->SetProto("tcp");
         data->OnSessionAvailable = [this](TObject* sender, win::WORD error) { DataSessionAvailable(sender, error); };
-        data->OnSessionConnected = nullptr;
-        data->OnSessionClosed = nullptr;
-        data->OnDataAvailable = nullptr;
+        ClearTransferHandlers(data);
         if (data->Listen() != 0) throw Exception("Listen failed");
         const int port = std::stoi(data->LocalPortText());
         const win::u_long address = win::ntohl(local.sin_addr.s_addr);
