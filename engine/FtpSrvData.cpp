@@ -206,27 +206,22 @@ void TFtpServer::StartDataSession(TFtpCtrlSocket* Client, bool forStor) {
     if (!Client->m_passiveModeOn && !forStor) data->Close();
     Client->m_transferSerial = ++Client->m_transferCounter;
     try {
+        if (forStor)
+            SetStorHandlers(Client);
+        else
+            SetRetrHandlers(Client);
         if (Client->m_passiveModeOn) {
-            // The connection PASV offered: taken by the client, still awaited, or gone
-            // (closed by the client or by ABOR before a transfer took it), when nothing
-            // would ever start this transfer.
+            // The connection PASV offered: taken by the client, still awaited (the accept
+            // starts the transfer), or gone (closed by the client or by ABOR before a
+            // transfer took it), when nothing would ever start this transfer.
             const TSocketState state = data->State();
             if (state != wsConnected && state != wsListening) throw Exception("Data connection closed");
-            if (forStor)
-                SetStorHandlers(Client);
-            else
-                SetRetrHandlers(Client);
-            // Awaited, the transfer is started by the accept.
             if (state == wsConnected) data->OnSessionConnected(data, 0);
             return;
         }
         data->SetProto("tcp");
         data->SetAddr(Client->m_dataAddrText);
         data->SetPort(Client->m_dataPortText);
-        if (forStor)
-            SetStorHandlers(Client);
-        else
-            SetRetrHandlers(Client);
         data->SetLingerOnOff(wsLingerOff);
         data->SetLingerTimeout(0);
         data->Connect();
