@@ -1,9 +1,6 @@
 #include "controls/AppUtils.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 
 #include "controls/StrUtils.h"
 #include "platform/ProgramFolder.h"
@@ -25,22 +22,6 @@ std::string ProgramBaseName() {
     return name.substr(0, name.rfind('.'));
 }
 
-// The whole text as a 32-bit integer, or false.
-bool ParseInteger(const std::string& Text, int& Value) {
-    if (Text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long long parsed = std::strtoll(Text.c_str(), &end, 10);
-    if (*end != '\0' || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX) return false;
-    Value = static_cast<int>(parsed);
-    return true;
-}
-
-int IntegerOr(const std::string& Text, int Default) {
-    int value;
-    return ParseInteger(Text, value) ? value : Default;
-}
-
 // The stored value of the key for this screen size, else the one saved at any size.
 std::string ReadSized(TObject* Store, const std::string& Section, const std::string& Key) {
     std::string value = IniReadString(Store, Section, Key + ScreenSuffix(), "");
@@ -57,7 +38,7 @@ void WriteSized(TObject* Store, const std::string& Section, const std::string& K
 bool ParseRect(const std::string& Text, TRect& R) {
     int values[4];
     for (int i = 0; i < 4; ++i)
-        if (!ParseInteger(NthWord(static_cast<size_t>(i + 1), Text, kWordDelimiters), values[i])) return false;
+        if (!TryStrToInt(NthWord(static_cast<size_t>(i + 1), Text, kWordDelimiters), values[i])) return false;
     R = Rect(values[0], values[1], values[2], values[3]);
     return true;
 }
@@ -86,10 +67,10 @@ void LoadStoredPosition(TCustomForm* Form, TObject* Store, const std::string& Se
     Placement.flags = static_cast<win::UINT>(IniReadInteger(Store, Section, kFlags, static_cast<int>(Placement.flags)));
     const std::string minMax = ReadSized(Store, Section, kMinMaxPos);
     if (!minMax.empty()) {
-        Placement.ptMinPosition.X = IntegerOr(NthWord(1, minMax, kWordDelimiters), 0);
-        Placement.ptMinPosition.Y = IntegerOr(NthWord(2, minMax, kWordDelimiters), 0);
-        Placement.ptMaxPosition.X = IntegerOr(NthWord(3, minMax, kWordDelimiters), 0);
-        Placement.ptMaxPosition.Y = IntegerOr(NthWord(4, minMax, kWordDelimiters), 0);
+        Placement.ptMinPosition.X = StrToIntDef(NthWord(1, minMax, kWordDelimiters), 0);
+        Placement.ptMinPosition.Y = StrToIntDef(NthWord(2, minMax, kWordDelimiters), 0);
+        Placement.ptMaxPosition.X = StrToIntDef(NthWord(3, minMax, kWordDelimiters), 0);
+        Placement.ptMaxPosition.Y = StrToIntDef(NthWord(4, minMax, kWordDelimiters), 0);
     }
     const std::string normal = ReadSized(Store, Section, kNormPos);
     if (minMax.empty() && normal.empty()) return;

@@ -23,15 +23,16 @@ char DecimalSeparator() {
 // fit the type).
 bool TextToNumber(const std::string& text, TValueType type, double& value) {
     const std::string trimmed = Trim(text);
+    if (type == vtInteger) {
+        long long number = 0;
+        if (!TryStrToInt64(trimmed, number)) return false;
+        value = static_cast<double>(number);
+        return true;
+    }
     if (trimmed.empty()) return false;
     char* end = nullptr;
     errno = 0;
-    if (type == vtInteger) {
-        const long long number = std::strtoll(trimmed.c_str(), &end, 10);
-        value = static_cast<double>(number);
-    } else {
-        value = std::strtod(trimmed.c_str(), &end);
-    }
+    value = std::strtod(trimmed.c_str(), &end);
     return *end == '\0' && errno != ERANGE;
 }
 

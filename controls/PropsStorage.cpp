@@ -1,6 +1,5 @@
 #include "controls/PropsStorage.h"
 
-#include <cstdlib>
 #include <map>
 
 #include "controls/ExLimits.h"
@@ -11,14 +10,6 @@ namespace {
 
 const char* const kNull = "(null)";
 const char* const kSetDelimiters = " ,[]";
-
-// Decimal; anything else is 0.
-long long IntegerOrZero(const std::string& Text) {
-    if (Text.empty()) return 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(Text.c_str(), &end, 10);
-    return *end == '\0' ? value : 0;
-}
 
 bool IsStringKind(const TPropInfo& Prop) {
     return Prop.Kind == TTypeKind::tkString;
@@ -245,7 +236,7 @@ void TPropsStorage::LoadOneProperty(const TPropInfo& Prop) {
 
 void TPropsStorage::SetPropertyText(const TPropInfo& Prop, const std::string& Text) {
     switch (Prop.Kind) {
-    case TTypeKind::tkInteger: Prop.SetOrd(AObject, IntegerOrZero(Text)); return;
+    case TTypeKind::tkInteger: Prop.SetOrd(AObject, StrToInt64Def(Text, 0)); return;
     case TTypeKind::tkChar:
         if (!Text.empty()) Prop.SetOrd(AObject, static_cast<unsigned char>(Text[0]));
         return;
@@ -309,7 +300,7 @@ void TPropsStorage::StoreStrings(TStrings* Strings, const std::string& ListSecti
 }
 
 void TPropsStorage::LoadStrings(TStrings* Strings, const std::string& ListSectionName) {
-    const long long count = IntegerOrZero(ReadValue(ListSectionName, "Count", "0"));
+    const long long count = StrToInt64Def(ReadValue(ListSectionName, "Count", "0"), 0);
     if (count <= 0 || count > kExMaxStoredLines) return;
     TStringList lines;
     for (long long i = 0; i < count; ++i) lines.Add(ReadValue(ListSectionName, Format("Item%lld", i), ""));

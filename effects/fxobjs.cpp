@@ -285,7 +285,7 @@ void TFx3DCaption::SetTracing(int Value) {
 
 void TFx3DCaption::ReadDepth3D(const std::string& Value) {
     // Held in range before it is an int: a huge number is the deepest, not a wrapped one.
-    const int depth = static_cast<int>(std::clamp<long long>(TextToInteger(Value), 0, kFxMaxDepth));
+    const int depth = static_cast<int>(std::clamp<long long>(StrToInt64(Trim(Value)), 0, kFxMaxDepth));
     SetLightDepth(depth);
     SetShadowDepth(depth);
 }

@@ -1,7 +1,5 @@
 // The server's commands on folders and files that need no data connection: CWD, CDUP,
 // PWD, XPWD, MKD, RMD, DELE, SIZE, REST, RNFR, RNTO, TYPE, SYST and ABOR.
-#include <cerrno>
-#include <cstdlib>
 
 #include "engine/FtpSrv.h"
 #include "ui/FileUtils.h"
@@ -18,14 +16,12 @@ bool DirectoryExistsTest(const std::string& Path) {
 }
 
 // The whole text as a 64-bit decimal number (an optional sign, blanks around it);
-// raises EConvertError otherwise.
-std::int64_t StrToInt64(const std::string& text) {
+// raises EConvertError otherwise. Offsets on the wire are decimal: "$" hexadecimal,
+// which stored values may use, is no offset here.
+std::int64_t DecimalToInt64(const std::string& text) {
     const std::string trimmed = Trim(text);
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(trimmed.c_str(), &end, 10);
-    if (trimmed.empty() || *end != '\0' || errno == ERANGE || (trimmed[0] != '-' && trimmed[0] != '+' &&
-                                                                 (trimmed[0] < '0' || trimmed[0] > '9')))
+    long long value = 0;
+    if (trimmed.find('$') != std::string::npos || !TryStrToInt64(trimmed, value))
         throw EConvertError(Format("'%s' is not a valid integer value", text.c_str()));
     return value;
 }
@@ -152,7 +148,7 @@ void TFtpServer::CmdREST(TFtpCtrlSocket* Client, std::string&, std::string& Para
     if (!CheckLoggedIn(Client, Answer)) return;
     Client->m_lastCommandCode = 22;
     try {
-        Client->m_restartOffset = StrToInt64(Params);
+        Client->m_restartOffset = DecimalToInt64(Params);
         if (Client->m_restartOffset > 0) {
             Answer = Format("350 REST supported. Ready to resume at byte offset %lld.",
                             static_cast<long long>(Client->m_restartOffset));

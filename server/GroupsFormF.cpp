@@ -1,9 +1,5 @@
 #include "server/GroupsFormF.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-
 #include "controls/DirectoryEdit.h"
 #include "server/Accounts.h"
 #include "server/ServerClasses.h"
@@ -15,16 +11,6 @@ extern const char kGroupsFormFStoredForm[];
 namespace {
 
 constexpr int kGuestGroup = 1;
-
-// The kind of a group line: its number, or Guest when the field is no whole number.
-int GroupKind(const std::string& Field) {
-    if (Field.empty()) return kGuestGroup;
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(Field.c_str(), &end, 10);
-    if (*end != '\0' || errno == ERANGE || value < INT_MIN || value > INT_MAX) return kGuestGroup;
-    return static_cast<int>(value);
-}
 
 }  // namespace
 
@@ -43,7 +29,8 @@ TGroupsForm::TGroupsForm(TComponent* Owner) : TForm(Owner) {
 void TGroupsForm::ShowRecord(const std::string& Record) {
     Edit1->SetText(RecordField(Record, gfName));
     sDir->SetText(RecordField(Record, gfDefaultDir));
-    const int kind = GroupKind(RecordField(Record, gfKind));
+    // A field that is no whole number makes a guest group.
+    const int kind = StrToIntDef(RecordField(Record, gfKind), kGuestGroup);
     GroupBox1->SetTag(kind);
     if (kind == RadioButton1->Tag()) RadioButton1->SetChecked(true);
     if (kind == RadioButton2->Tag()) RadioButton2->SetChecked(true);

@@ -1,27 +1,10 @@
 #include "server/TransferLogs.h"
 
-#include <cerrno>
-#include <cstdlib>
-
 #include "platform/CodePage.h"
 #include "server/Accounts.h"
 #include "server/FieldUtils.h"
 #include "server/ServerLimits.h"
 #include "ui/Classes.h"
-
-namespace {
-
-// A counter field as a number; 0 for anything that is not a whole decimal number.
-long long CounterValue(const std::string& field) {
-    const std::string text = Trim(field);
-    if (text.empty()) return 0;
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    return (*end != '\0' || errno == ERANGE) ? 0 : value;
-}
-
-}  // namespace
 
 std::string CompleteLogFileName() { return ProgramDir() + "Complete.log"; }
 
@@ -56,6 +39,7 @@ void CountFileAccess(TStrings& Counts, const std::string& Path, TTransferDirecti
     }
     const int field = Direction == tdSent ? 2 : 3;
     const std::string line = Counts.Strings(index);
-    const long long count = CounterValue(GetDelimitedField(field, line, '|')) + 1;
+    // A counter that is no whole number starts again.
+    const long long count = StrToInt64Def(Trim(GetDelimitedField(field, line, '|')), 0) + 1;
     Counts.SetStrings(index, SetDelimitedField(field, line, std::to_string(count), '|'));
 }

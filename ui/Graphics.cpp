@@ -9,7 +9,6 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QScreen>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -96,11 +95,8 @@ TColor StringToColor(const std::string& text) {
     std::string t = Trim(text);
     TColor color;
     if (IdentToColor(t, color)) return color;
-    char* end = nullptr;
-    long long value = (!t.empty() && t[0] == '$') ? std::strtoll(t.c_str() + 1, &end, 16)
-                                                    : std::strtoll(t.c_str(), &end, 10);
-    if (t.empty() || *end) throw EConvertError("'" + text + "' is not a valid colour");
-    return static_cast<TColor>(value);
+    if (!TryStrToInt(t, color)) throw EConvertError("'" + text + "' is not a valid colour");
+    return color;
 }
 
 QColor ToQColor(TColor color) {

@@ -1,9 +1,5 @@
 #include "ui/IniFiles.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
@@ -24,16 +20,9 @@ void Fill(TStringList& list, const std::vector<std::string>& names) {
 // --- TCustomIniFile ---------------------------------------------------------------
 
 int TCustomIniFile::ReadInteger(const std::string& section, const std::string& key, int defaultValue) const {
-    std::string text = ReadString(section, key, "");
-    if (text.empty()) return defaultValue;
-    char* end = nullptr;
-    errno = 0;
-    long long value = text[0] == '$' ? std::strtoll(text.c_str() + 1, &end, 16)
-                                     : std::strtoll(text.c_str(), &end, 10);
     // A number too large for an integer is no integer value: cut to 32 bits it would
     // read as another number ("4294967317" as 21).
-    const bool whole = end && *end == '\0' && end != text.c_str() && errno != ERANGE;
-    return whole && value >= INT_MIN && value <= INT_MAX ? static_cast<int>(value) : defaultValue;
+    return StrToIntDef(ReadString(section, key, ""), defaultValue);
 }
 
 bool TCustomIniFile::ReadBool(const std::string& section, const std::string& key, bool defaultValue) const {

@@ -193,7 +193,7 @@ public:
     long long ReadInteger() override {
         const StoredValue& value = Next();
         if (value.kind != Tok::Number) throw EReadError("an integer expected");
-        return TextToInteger(value.text);
+        return StrToInt64(value.text);
     }
     bool AllRead() const { return m_frames.size() == 1 && m_frames.back().index == 1; }
 

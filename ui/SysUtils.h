@@ -46,3 +46,17 @@ std::string IntToStr(long long value);
 std::string Trim(const std::string& text);
 std::string UpperCase(const std::string& text);
 std::string LowerCase(const std::string& text);
+
+// Integers from text as the class library reads them: blanks and control characters
+// before the number are skipped, then an optional sign and decimal digits, or "$" and
+// hexadecimal digits; nothing may follow (callers that allow trailing blanks trim).
+// A decimal value must fit the type; a hexadecimal one may fill all its bits, as colours
+// and flags are written ("$FFFFFFFF" is -1 as a 32-bit integer).
+bool TryStrToInt(const std::string& text, int& value);
+bool TryStrToInt64(const std::string& text, long long& value);
+// The value, or defaultValue for text that is no integer of the type.
+int StrToIntDef(const std::string& text, int defaultValue);
+long long StrToInt64Def(const std::string& text, long long defaultValue);
+// The value; EConvertError "'text' is not a valid integer value" otherwise.
+int StrToInt(const std::string& text);
+long long StrToInt64(const std::string& text);

@@ -227,17 +227,6 @@ double TextToFloat(const std::string& text) {
 
 }  // namespace
 
-long long TextToInteger(const std::string& text) {
-    std::string t = Trim(text);
-    char* end = nullptr;
-    long long value;
-    if (!t.empty() && t[0] == '$') value = std::strtoll(t.c_str() + 1, &end, 16);
-    else if (t.size() > 2 && t[0] == '-' && t[1] == '$') value = -std::strtoll(t.c_str() + 2, &end, 16);
-    else value = std::strtoll(t.c_str(), &end, 10);
-    if (t.empty() || *end) throw EConvertError("'" + text + "' is not a valid integer value");
-    return value;
-}
-
 std::string GetPropText(TObject* object, const TPropInfo& prop) {
     switch (prop.Kind) {
     case TTypeKind::tkInteger: {
@@ -277,7 +266,7 @@ void SetPropText(TObject* object, const TPropInfo& prop, const std::string& text
     switch (prop.Kind) {
     case TTypeKind::tkInteger: {
         long long value;
-        if (!IdentToInteger(prop.TypeName, Trim(text), value)) value = TextToInteger(text);
+        if (!IdentToInteger(prop.TypeName, Trim(text), value)) value = StrToInt64(Trim(text));
         prop.SetOrd(object, value);
         return;
     }

@@ -332,5 +332,3 @@ private:
 std::string GetPropText(TObject* object, const TPropInfo& prop);
 // Sets from text; throws EConvertError on a value the property cannot take.
 void SetPropText(TObject* object, const TPropInfo& prop, const std::string& text);
-// Decimal or "$" hexadecimal; throws EConvertError on anything else.
-long long TextToInteger(const std::string& text);
