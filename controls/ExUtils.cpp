@@ -165,16 +165,6 @@ std::unique_ptr<TBitmap> MakeDisabledBitmap(TBitmap* Bitmap, TColor TransparentC
     return result;
 }
 
-std::unique_ptr<TBitmap> MakeCheckerBitmap(TColor Color1, TColor Color2) {
-    auto bitmap = NewBitmap(8, 8, false);
-    TCanvas* canvas = bitmap->Canvas();
-    canvas->Brush()->SetColor(Color1);
-    canvas->FillRect(Rect(0, 0, 8, 8));
-    for (int y = 0; y < 8; ++y)
-        for (int x = y % 2; x < 8; x += 2) canvas->SetPixels(x, y, Color2);
-    return bitmap;
-}
-
 void DiscardMessage(win::HWND Window, win::UINT Msg) {
     win::MSG message;
     if (win::PeekMessage(&message, Window, Msg, Msg, win::PM_REMOVE) && message.message == win::WM_QUIT)

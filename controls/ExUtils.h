@@ -41,9 +41,6 @@ void DrawBitmapAt(TCanvas* Dest, int X, int Y, TBitmap* Bitmap, TColor Transpare
 // shapes (everything but TransparentColor) in highlight one pixel down and right under
 // the same shapes in shadow.
 std::unique_ptr<TBitmap> MakeDisabledBitmap(TBitmap* Bitmap, TColor TransparentColor);
-// An 8 × 8 pattern of Color1 in which the pixels whose column and row have the same
-// parity are Color2.
-std::unique_ptr<TBitmap> MakeCheckerBitmap(TColor Color1, TColor Color2);
 
 // Removes at most one pending message Msg for Window from the queue; a quit request
 // taken that way is posted again with its exit code.

@@ -22,11 +22,7 @@ struct TPatternBitmap {
         if (Bitmap) return Bitmap.get();
         Face = ColorToRGB(clBtnFace);
         Highlight = ColorToRGB(clBtnHighlight);
-        Bitmap = std::make_unique<TBitmap>();
-        Bitmap->SetSize(8, 8);
-        TCanvas* canvas = Bitmap->Canvas();
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x) canvas->SetPixels(x, y, (x % 2) == (y % 2) ? clBtnHighlight : clBtnFace);
+        Bitmap = MakeCheckerBitmap(clBtnFace, clBtnHighlight);
         return Bitmap.get();
     }
     void DropIfColorsChanged() {

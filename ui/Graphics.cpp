@@ -539,6 +539,17 @@ void TBitmap::Assign(const TPersistent* source) {
     TGraphic::Assign(source);
 }
 
+std::unique_ptr<TBitmap> MakeCheckerBitmap(TColor Color1, TColor Color2) {
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetSize(8, 8);
+    TCanvas* canvas = bitmap->Canvas();
+    canvas->Brush()->SetColor(Color1);
+    canvas->FillRect(Rect(0, 0, 8, 8));
+    for (int y = 0; y < 8; ++y)
+        for (int x = y % 2; x < 8; x += 2) canvas->SetPixels(x, y, Color2);
+    return bitmap;
+}
+
 void TIcon::LoadFromBytes(const std::string& bytes) {
     QByteArray data(bytes.data(), static_cast<int>(bytes.size()));
     QBuffer buffer(&data);

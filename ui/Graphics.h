@@ -520,6 +520,10 @@ private:
     TTransparentMode m_transparentMode = tmAuto;
 };
 
+// An 8 × 8 pattern of Color1 in which the pixels whose column and row have the same
+// parity are Color2: the checkered brush of a button held down. The caller owns it.
+std::unique_ptr<TBitmap> MakeCheckerBitmap(TColor Color1, TColor Color2);
+
 // An icon: one image with its transparency; ".ico" files in and out (the largest
 // image of a file is taken).
 class TIcon : public TGraphic {

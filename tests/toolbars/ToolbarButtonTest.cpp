@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QWidget>
+#include <set>
 
 #include "tests/toolbars/ToolbarsTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
@@ -373,6 +374,19 @@ TEST(ToolbarButton, PaintsFlatUntilTheMouseIsOverIt) {
     QImage hot = RenderControl(button);
     EXPECT_EQ(FromQColor(hot.pixelColor(0, 0)), ColorToRGB(clBtnHighlight));
     EXPECT_EQ(FromQColor(hot.pixelColor(22, 21)), ColorToRGB(clBtnShadow));
+}
+
+TEST(ToolbarPixels, AButtonHeldDownIsCheckeredInFaceAndHighlight) {
+    ButtonFixture f;
+    TToolbarButtonX* button = f.AddButton();
+    button->SetGroupIndex(1);
+    button->SetDown(true);
+    QImage image = RenderControl(button);
+    const TColor here = FromQColor(image.pixelColor(10, 10));
+    const TColor right = FromQColor(image.pixelColor(11, 10));
+    EXPECT_EQ(std::set<TColor>({here, right}), std::set<TColor>({ColorToRGB(clBtnFace), ColorToRGB(clBtnHighlight)}));
+    EXPECT_EQ(FromQColor(image.pixelColor(11, 11)), here);
+    EXPECT_EQ(FromQColor(image.pixelColor(10, 11)), right);
 }
 
 TEST(ToolbarPixels, TheDragHandleAndASeparatorAreEtched) {
