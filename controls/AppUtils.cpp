@@ -47,11 +47,10 @@ bool ParseRect(const std::string& Text, TRect& R) {
 // moved inside it so that the title bar can always be reached.
 TRect FitToWorkArea(const TRect& R) {
     const TRect area = Screen->WorkAreaRect();
+    // The size in 64 bits: a stored rectangle may span more than an int.
     const long long width = std::min<long long>(static_cast<long long>(R.Right) - R.Left, area.Width());
     const long long height = std::min<long long>(static_cast<long long>(R.Bottom) - R.Top, area.Height());
-    const long long left = std::clamp<long long>(R.Left, area.Left, area.Right - width);
-    const long long top = std::clamp<long long>(R.Top, area.Top, area.Bottom - height);
-    return Bounds(static_cast<int>(left), static_cast<int>(top), static_cast<int>(width), static_cast<int>(height));
+    return MoveRectInside(Bounds(R.Left, R.Top, static_cast<int>(width), static_cast<int>(height)), area);
 }
 
 TWindowState StateOfShowCmd(int ShowCmd, TWindowState Default) {

@@ -173,14 +173,7 @@ void DiscardMessage(win::HWND Window, win::UINT Msg) {
 
 void FitRectToScreen(TRect& R) {
     EnsureApplication();
-    const int width = RectWidth(R), height = RectHeight(R);
-    const int screenWidth = Screen->Width(), screenHeight = Screen->Height();
-    if (R.Right > screenWidth) R.Left = screenWidth - width;
-    if (R.Left < 0) R.Left = 0;
-    R.Right = R.Left + width;
-    if (R.Bottom > screenHeight) R.Top = screenHeight - height;
-    if (R.Top < 0) R.Top = 0;
-    R.Bottom = R.Top + height;
+    R = MoveRectInside(R, Rect(0, 0, Screen->Width(), Screen->Height()));
 }
 
 void CenterWindowOnScreen(TWinControl* Window) {

@@ -294,14 +294,11 @@ void TToolbarX::SetHiddenOffScreen(bool Value) {
 
 void TToolbarX::KeepOnWorkArea(bool OnlyWhenOff) {
     if (DockedTo()) return;
+    const TRect area = Screen->WorkAreaRect();
     TRect bounds = TrueBoundsRect();
-    TRect area = Screen->WorkAreaRect();
     TRect overlap;
     if (OnlyWhenOff && IntersectRect(overlap, bounds, area)) return;
-    if (bounds.Right > area.Right) OffsetRect(bounds, area.Right - bounds.Right, 0);
-    if (bounds.Bottom > area.Bottom) OffsetRect(bounds, 0, area.Bottom - bounds.Bottom);
-    if (bounds.Left < area.Left) OffsetRect(bounds, area.Left - bounds.Left, 0);
-    if (bounds.Top < area.Top) OffsetRect(bounds, 0, area.Top - bounds.Top);
+    bounds = MoveRectInside(bounds, area);
     PlaceAt(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
 }
 

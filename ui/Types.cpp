@@ -4,6 +4,15 @@
 #include <cstdint>
 #include <limits>
 
+TRect MoveRectInside(const TRect& R, const TRect& Area) {
+    // In 64 bits: a stored rectangle may lie far out, where the distances pass an int.
+    const long long width = static_cast<long long>(R.Right) - R.Left;
+    const long long height = static_cast<long long>(R.Bottom) - R.Top;
+    const long long left = std::max<long long>(std::min<long long>(R.Left, Area.Right - width), Area.Left);
+    const long long top = std::max<long long>(std::min<long long>(R.Top, Area.Bottom - height), Area.Top);
+    return Bounds(static_cast<int>(left), static_cast<int>(top), static_cast<int>(width), static_cast<int>(height));
+}
+
 int MulDiv(int number, int numerator, int denominator) {
     if (denominator == 0) return -1;
     std::int64_t product = static_cast<std::int64_t>(number) * numerator;

@@ -71,6 +71,10 @@ inline bool UnionRect(TRect& out, const TRect& a, const TRect& b) {
                      std::max(a.Bottom, b.Bottom)};
     return !IsRectEmpty(out);
 }
+// R moved, its size kept, so that it ends at or before Area's right and bottom edges and
+// then starts at or after its left and top ones: a rectangle larger than Area starts at
+// Area's left or top. Any int coordinates are safe, as long as R's size fits an int.
+TRect MoveRectInside(const TRect& R, const TRect& Area);
 
 // number × numerator / denominator with a 64-bit intermediate, rounded half away from
 // zero; a zero denominator or a result outside 32 bits gives -1, as the windowing API does.
