@@ -238,12 +238,10 @@ void TExSpeedButton::ShowDropDownMenu() {
 
 void TExSpeedButton::DiscardQueuedPress() {
     if (!Parent() || !Parent()->HandleAllocated()) return;
-    const win::HWND window = Parent()->Handle();
     win::MSG queued;
-    if (!win::PeekMessage(&queued, window, win::WM_LBUTTONDOWN, win::WM_LBUTTONDBLCLK, win::PM_NOREMOVE)) return;
-    if ((queued.message == win::WM_LBUTTONDOWN || queued.message == win::WM_LBUTTONDBLCLK) &&
-        PtInRect(BoundsRect(), PointFromLParam(queued.lParam)))
-        DiscardMessage(window, queued.message);
+    if (win::PeekMessage(&queued, Parent()->Handle(), win::WM_LBUTTONDOWN, win::WM_LBUTTONDBLCLK, win::PM_NOREMOVE) &&
+        IsMousePressOn(queued, this))
+        DiscardMessage(queued.hwnd, queued.message);
 }
 
 void TExSpeedButton::MouseMove(TShiftState Shift, int X, int Y) {

@@ -67,26 +67,10 @@ struct TButtonUnit {
     }
 };
 
-namespace {
-
-bool IsPressMessage(win::UINT msg) {
-    return msg == win::WM_LBUTTONDOWN || msg == win::WM_LBUTTONDBLCLK || msg == win::WM_RBUTTONDOWN ||
-           msg == win::WM_RBUTTONDBLCLK || msg == win::WM_MBUTTONDOWN || msg == win::WM_MBUTTONDBLCLK;
-}
-
-// A press or double click on the button: on its parent's window, inside its bounds.
-bool IsPressOn(const win::MSG& msg, const TControl* button) {
-    TWinControl* parent = button->Parent();
-    return IsPressMessage(msg.message) && parent && parent->HandleAllocated() && msg.hwnd == parent->Handle() &&
-           PtInRect(button->BoundsRect(), PointFromLParam(msg.lParam));
-}
-
-}  // namespace
-
 std::vector<win::MSG> MouseMessagesToRepost(const std::vector<win::MSG>& Pending, const TControl* Button) {
     std::vector<win::MSG> repost;
     for (const win::MSG& msg : Pending)
-        if (!IsPressOn(msg, Button)) repost.push_back(msg);
+        if (!IsMousePressOn(msg, Button)) repost.push_back(msg);
     return repost;
 }
 
@@ -448,7 +432,7 @@ void TToolbarButtonX::DropMenu() {
     menu->SetPopupComponent(this);
     {
         // A press on this button while its menu is up only closes the menu.
-        TMessageFilterScope filter([this](win::MSG& msg) { return IsPressOn(msg, this); });
+        TMessageFilterScope filter([this](win::MSG& msg) { return IsMousePressOn(msg, this); });
         menu->Popup(at.X, at.Y);
     }
     // The mouse presses left in the queue go on, but not those on this button, which

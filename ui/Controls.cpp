@@ -36,6 +36,18 @@ void SetCaptureControl(TControl* control) {
     }
 }
 
+bool IsMousePressOn(const win::MSG& msg, const TControl* control) {
+    switch (msg.message) {
+    case win::WM_LBUTTONDOWN: case win::WM_LBUTTONDBLCLK:
+    case win::WM_RBUTTONDOWN: case win::WM_RBUTTONDBLCLK:
+    case win::WM_MBUTTONDOWN: case win::WM_MBUTTONDBLCLK: break;
+    default: return false;
+    }
+    TWinControl* parent = control->Parent();
+    return parent && parent->HandleAllocated() && msg.hwnd == parent->Handle() &&
+           PtInRect(control->BoundsRect(), PointFromLParam(msg.lParam));
+}
+
 TShiftState KeysToShiftState(WPARAM keys) {
     TShiftState shift = 0;
     if (keys & MK_SHIFT) shift |= ssShift;

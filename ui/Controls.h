@@ -469,6 +469,9 @@ TControl* GetCaptureControl();
 void SetCaptureControl(TControl* control);
 // The control that a window handle belongs to, or nullptr.
 TWinControl* FindControl(win::HWND handle);
+// A queued press or double click of any mouse button aimed at the windowless control:
+// on its parent's window, at a point inside its bounds.
+bool IsMousePressOn(const win::MSG& msg, const TControl* control);
 TShiftState KeysToShiftState(WPARAM keys);
 // The mouse cursor on the screen, and the control under a screen point: the topmost
 // window there, or its windowless child at that point (disabled ones too when asked).

@@ -125,6 +125,28 @@ TEST_F(SpeedButtonTest, ClickSetsTheFormsModalResult) {
     EXPECT_EQ(m_form->ModalResult(), mrOk);
 }
 
+TEST_F(SpeedButtonTest, APressTakesTheNextQueuedLeftPressOnItOut) {
+    struct Case {
+        const char* what;
+        win::UINT msg;
+        int x;
+        bool taken;
+    } cases[] = {
+        {"a left press on it", win::WM_LBUTTONDOWN, 10, true},
+        {"a double click on it", win::WM_LBUTTONDBLCLK, 10, true},
+        {"a left press beside it", win::WM_LBUTTONDOWN, 100, false},
+        {"a right press on it", win::WM_RBUTTONDOWN, 10, false},
+    };
+    TExSpeedButton* button = NewButton(8);
+    const win::HWND window = m_form->Handle();
+    for (const Case& c : cases) {
+        win::PostMessage(window, c.msg, MK_LBUTTON, PointToLParam(Point(c.x, 12)));
+        ClickAt(button);
+        win::MSG left;
+        EXPECT_EQ(win::PeekMessage(&left, window, c.msg, c.msg, win::PM_REMOVE), !c.taken) << c.what;
+    }
+}
+
 TEST_F(SpeedButtonTest, HeldWithAllowTimerItRepeatsItsClick) {
     TExSpeedButton* button = NewButton(8);
     button->SetAllowTimer(true);
