@@ -218,13 +218,8 @@ void TExSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
     }
     m_menuTracking = false;
     if (m_allowTimer) {
-        if (!m_repeatTimer) {
-            m_repeatTimer = new TTimer(this);
-            m_repeatTimer->OnTimer = [this](TObject* sender) { TimerExpired(sender); };
-        }
-        m_repeatTimer->SetEnabled(false);
-        m_repeatTimer->SetInterval(m_initPause);
-        m_repeatTimer->SetEnabled(true);
+        if (!m_repeatTimer) m_repeatTimer = new TRepeatTimer(this, [this](TObject* sender) { TimerExpired(sender); });
+        m_repeatTimer->Start(m_initPause, m_repeatInterval);
     }
 }
 
@@ -257,7 +252,7 @@ void TExSpeedButton::MouseMove(TShiftState Shift, int X, int Y) {
 void TExSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TGraphicControl::MouseUp(Button, Shift, X, Y);
     ReleaseLogic(Button, X, Y);
-    if (m_repeatTimer) m_repeatTimer->SetEnabled(false);
+    if (m_repeatTimer) m_repeatTimer->Stop();
 }
 
 void TExSpeedButton::ReleaseLogic(TMouseButton Button, int X, int Y) {
@@ -283,14 +278,7 @@ void TExSpeedButton::ReleaseLogic(TMouseButton Button, int X, int Y) {
 }
 
 void TExSpeedButton::TimerExpired(TObject*) {
-    m_repeatTimer->SetInterval(m_repeatInterval);
-    if (m_state != ebsDown || !MouseCapture()) return;
-    try {
-        Click();
-    } catch (...) {
-        m_repeatTimer->SetEnabled(false);
-        throw;
-    }
+    if (m_state == ebsDown && MouseCapture()) Click();
 }
 
 void TExSpeedButton::DblClick() {

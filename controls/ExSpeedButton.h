@@ -153,7 +153,7 @@ private:
     bool m_mouseInside = false;
     bool m_dragging = false;
     bool m_menuTracking = false;
-    TTimer* m_repeatTimer = nullptr;  // owned; made on demand
+    TRepeatTimer* m_repeatTimer = nullptr;  // owned; made on demand
     bool m_allowAllUp = false;
     bool m_allowTimer = false;
     int m_groupIndex = 0;

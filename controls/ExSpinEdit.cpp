@@ -114,24 +114,13 @@ void TExSpinButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
     m_dragging = true;
     SetPressed(m_pressHalf);
     FireClick(m_pressHalf);
-    if (!m_repeatTimer) {
-        m_repeatTimer = new TTimer(this);
-        m_repeatTimer->OnTimer = [this](TObject* sender) { TimerExpired(sender); };
-    }
-    m_repeatTimer->SetEnabled(false);
-    m_repeatTimer->SetInterval(kInitRepeatPause);
-    m_repeatTimer->SetEnabled(m_dragging);
+    if (!m_repeatTimer) m_repeatTimer = new TRepeatTimer(this, [this](TObject* sender) { TimerExpired(sender); });
+    if (m_dragging) m_repeatTimer->Start(kInitRepeatPause, kRepeatPause);
+    else m_repeatTimer->Stop();
 }
 
 void TExSpinButton::TimerExpired(TObject*) {
-    m_repeatTimer->SetInterval(kRepeatPause);
-    if (m_pressed == hNone || !MouseCapture()) return;
-    try {
-        FireClick(m_pressed);
-    } catch (...) {
-        m_repeatTimer->SetEnabled(false);
-        throw;
-    }
+    if (m_pressed != hNone && MouseCapture()) FireClick(m_pressed);
 }
 
 void TExSpinButton::MouseMove(TShiftState Shift, int X, int Y) {
@@ -146,7 +135,7 @@ void TExSpinButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
     if (Button != mbLeft || !m_dragging) return;
     m_dragging = false;
     // Between presses the timer has nothing to repeat.
-    if (m_repeatTimer) m_repeatTimer->SetEnabled(false);
+    if (m_repeatTimer) m_repeatTimer->Stop();
     if (PtInRect(ClientRect(), Point(X, Y))) {
         m_pressHalf = hNone;
         SetPressed(hNone);

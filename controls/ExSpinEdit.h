@@ -61,7 +61,7 @@ private:
     // Images of the whole button with nothing, the top and the bottom pressed.
     std::unique_ptr<TBitmap> m_caches[3];
     bool m_cachesStale = true;
-    TTimer* m_repeatTimer = nullptr;  // owned; made at the first press
+    TRepeatTimer* m_repeatTimer = nullptr;  // owned; made at the first press
 };
 
 class TExSpinEdit : public TCustomEdit {

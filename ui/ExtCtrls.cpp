@@ -61,6 +61,28 @@ void TTimer::Loaded() {
     UpdateTimer();
 }
 
+TRepeatTimer::TRepeatTimer(TComponent* owner, TNotifyEvent onRepeat) : TTimer(owner) {
+    SetEnabled(false);
+    OnTimer = std::move(onRepeat);
+}
+
+void TRepeatTimer::Start(unsigned firstPause, unsigned repeatInterval) {
+    SetEnabled(false);
+    SetInterval(firstPause);
+    m_repeatInterval = repeatInterval;
+    SetEnabled(true);
+}
+
+void TRepeatTimer::Timer() {
+    SetInterval(m_repeatInterval);
+    try {
+        TTimer::Timer();
+    } catch (...) {
+        Stop();
+        throw;
+    }
+}
+
 // --- TCustomPanel -----------------------------------------------------------------
 
 TCustomPanel::TCustomPanel(TComponent* owner) : TCustomControl(owner) {

@@ -29,6 +29,22 @@ private:
     win::HWND m_window = 0;
 };
 
+// The timer of a button that repeats its action while held: Start waits the first pause,
+// then ticks at the repeat interval until Stop. A tick whose OnTimer throws stops it, so
+// that a failing action is not repeated.
+class TRepeatTimer : public TTimer {
+public:
+    TRepeatTimer(TComponent* owner, TNotifyEvent onRepeat);
+    void Start(unsigned firstPause, unsigned repeatInterval);
+    void Stop() { SetEnabled(false); }
+
+protected:
+    void Timer() override;
+
+private:
+    unsigned m_repeatInterval = 0;
+};
+
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 enum TBorderStyle { bsNoBorder, bsSingleBorder };

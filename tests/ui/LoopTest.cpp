@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QMessageBox>
+#include <chrono>
 #include <cstdlib>
 
 #include <cstring>
@@ -227,6 +228,32 @@ TEST(Loop, PostedMessagesReachTheControlThroughItsHandle) {
     win::PostMessage(handle, win::WM_USER + 7, 0, 0);
     Application->ProcessMessages();
     EXPECT_FALSE(win::IsWindow(handle));
+}
+
+TEST(Loop, ARepeatTimerWaitsItsFirstPauseThenRepeatsUntilTheActionFails) {
+    EnsureApplication();
+    using Clock = std::chrono::steady_clock;
+    std::vector<std::string> errors;
+    TExceptionEvent previous = Application->OnException;
+    Application->OnException = [&](TObject*, const Exception& e) { errors.push_back(e.Message()); };
+    std::vector<Clock::time_point> ticks;
+    std::vector<unsigned> intervals;
+    TRepeatTimer timer(nullptr, [&](TObject* sender) {
+        ticks.push_back(Clock::now());
+        intervals.push_back(static_cast<TTimer*>(sender)->Interval());
+        if (ticks.size() == 3) throw Exception("stuck");
+    });
+    EXPECT_FALSE(timer.Enabled());
+    const Clock::time_point start = Clock::now();
+    timer.Start(150, 20);
+    const bool failed = PumpUntil([&] { return !errors.empty(); });
+    Application->OnException = previous;
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(errors, std::vector<std::string>{"stuck"});
+    EXPECT_GE(ticks[0] - start, std::chrono::milliseconds(150));
+    EXPECT_GE(ticks[2] - ticks[0], std::chrono::milliseconds(40));
+    EXPECT_EQ(intervals, (std::vector<unsigned>{20, 20, 20}));
+    EXPECT_FALSE(timer.Enabled());  // the failing action is not repeated
 }
 
 TEST(Loop, ClickOnAWindowlessChildIsRoutedByItsParent) {
