@@ -457,9 +457,8 @@ void TDockX::WMNCCalcSize(TMessage& Message) {
 void TDockX::WMNCPaint(TMessage& Message) {
     TCustomControl::WMNCPaint(Message);
     int width = Width(), height = Height();
-    if (!BackingImage() || width < 2 || height < 2) return;
-    TCanvas canvas;
-    canvas.Attach(BackingImage());
+    TWindowCanvas canvas(this);
+    if (!canvas.HandleAllocated() || width < 2 || height < 2) return;
     auto line = [&canvas](TColor color, int x1, int y1, int x2, int y2) {
         canvas.Pen()->SetColor(color);
         canvas.MoveTo(x1, y1);

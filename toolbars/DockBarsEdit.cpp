@@ -53,9 +53,8 @@ void TEditX::WMNCCalcSize(TMessage& Message) {
 
 void TEditX::WMNCPaint(TMessage& Message) {
     TCustomEdit::WMNCPaint(Message);
-    if (!BackingImage()) return;
-    TCanvas canvas;
-    canvas.Attach(BackingImage());
+    TWindowCanvas canvas(this);
+    if (!canvas.HandleAllocated()) return;
     TRect ring = Rect(0, 0, Width(), Height());
     // Sunken while in use: focused, or under the mouse when no other flat edit is active.
     bool hot = Focused() || (m_mouseInControl && !dynamic_cast<TEditX*>(Screen->ActiveControl()));

@@ -146,9 +146,9 @@ void TToolbarX::WMNCHitTest(TMessage& Message) {
 
 void TToolbarX::WMNCPaint(TMessage& Message) {
     TCustomControl::WMNCPaint(Message);
-    if (!Floating() || !BackingImage()) return;
-    TCanvas canvas;
-    canvas.Attach(BackingImage());
+    if (!Floating()) return;
+    TWindowCanvas canvas(this);
+    if (!canvas.HandleAllocated()) return;
     int frame = FloatingFrameWidth(), caption = FloatingCaptionHeight();
     int width = Width(), height = Height();
     // The frame: a raised edge outside, button face further in.

@@ -232,11 +232,8 @@ void TCustomTabControlX::WMNotify(TMessage& Message) {
         TCustomTabControl::Dispatch(Message);
         return;
     }
-    TPoint p = ScreenToClient(GetCursorPos());
-    TCHITTESTINFO hit;
-    hit.pt = p;
-    const int tab = static_cast<int>(Perform(TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
-    std::string text = TabHint(tab).substr(0, kToolTipTextMax);
+    const TPoint p = ScreenToClient(GetCursorPos());
+    std::string text = TabHint(IndexOfTabAt(p.X, p.Y)).substr(0, kToolTipTextMax);
     std::memcpy(tip->szText, text.c_str(), text.size() + 1);
     tip->lpszText = tip->szText;
     tip->hinst = 0;

@@ -526,8 +526,9 @@ TWindowCanvas::TWindowCanvas(TWinControl* window) {
     QImage* image = window->BackingImage();
     if (!image) return;
     Attach(image);
+    // Asking for a paint from inside one would paint again for ever.
     OnChange = [window](TObject*) {
-        if (window->HandleAllocated()) window->Widget()->update();
+        if (window->HandleAllocated() && !window->m_painting) window->Widget()->update();
     };
 }
 

@@ -270,8 +270,9 @@ private:
 class TWinControl;
 
 // GetWindowDC: a canvas on a window's whole surface, frame included, in window
-// coordinates; what it draws shows at once. Not attached while the window has no
-// surface yet.
+// coordinates; what it draws shows at once, or at the end of the window's paint when it
+// draws inside it (a frame's WM_NCPAINT). Not attached while the window has no surface
+// yet.
 class TWindowCanvas : public TCanvas {
 public:
     explicit TWindowCanvas(TWinControl* window);
@@ -404,6 +405,7 @@ private:
     friend class TWidgetBridge;
     friend class TControl;
     friend class TControlCanvas;
+    friend class TWindowCanvas;
     static win::LRESULT StdWndProc(win::HWND window, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam);
     void PaintWindowNow();
     // A wrapped widget with a frame: Qt has painted it, the frame goes over its edges.

@@ -554,7 +554,14 @@ void TWinControl::PaintNonClientOverWidget() {
     QSize size = m_widget->size().expandedTo(QSize(1, 1));
     if (!m_backing || m_backing->size() != size) m_backing = std::make_unique<QImage>(size, QImage::Format_ARGB32);
     m_backing->fill(Qt::transparent);
-    win::SendMessage(m_handle, win::WM_NCPAINT, 1, 0);
+    m_painting = true;
+    try {
+        win::SendMessage(m_handle, win::WM_NCPAINT, 1, 0);
+    } catch (...) {
+        m_painting = false;
+        throw;
+    }
+    m_painting = false;
     QPainter painter(m_widget);
     painter.drawImage(0, 0, *m_backing);
 }

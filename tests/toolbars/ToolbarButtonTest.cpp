@@ -442,4 +442,21 @@ TEST(EditX, ItsFrameTurnsSunkenUnderTheMouse) {
     EXPECT_EQ(FromQColor(hot.pixelColor(1, 5)), ColorToRGB(clBtnFace));
 }
 
+TEST(EditX, DrawingItsFrameAsksForNoFurtherPaint) {
+    ButtonFixture f;
+    auto* edit = new TEditX(f.Form);
+    edit->SetBounds(20, 100, 120, 19);
+    edit->SetParent(f.Form);
+    Application->ProcessMessages();
+    int framePaints = 0;
+    edit->AddMessageHook([&](TMessage& m, const TWndMethod& next) {
+        if (m.Msg == win::WM_NCPAINT) ++framePaints;
+        next(m);
+    });
+    edit->Invalidate();
+    for (int turn = 0; turn < 20; ++turn) Application->ProcessMessages();
+    EXPECT_GE(framePaints, 1);
+    EXPECT_LE(framePaints, 2);  // not a paint on every turn of the loop
+}
+
 }  // namespace
