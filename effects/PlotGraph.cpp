@@ -256,7 +256,7 @@ void TPlotGraph::EditXAxisHeader() {
 void TPlotGraph::ShowPointInfo(int X, int Y, int Point, int Series) {
     const TGraphData& d = *m_data;
     m_canvas = PictureCanvas();
-    m_scheme = TGraphColorScheme::Load(m_schemeFileName, m_colorScheme);
+    m_scheme.Refresh(m_schemeFileName, m_colorScheme);
     int width = m_canvas->TextWidth(kNoValues);
     const int line = RoundInt(m_canvas->TextHeight(kNoValues) * 1.07L);
     if (Point == 0) {

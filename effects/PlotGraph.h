@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -85,6 +86,40 @@ public:
 
 private:
     std::map<int, TColor> m_colors;  // the file's usable entries
+};
+
+// The colour scheme of a graph's drawings as Load gives it, read again only when what it
+// was read from changed: the two folders searched (an entry added, removed or renamed
+// changes a folder's last write time), the file found (its last write time and size),
+// the name and the number. With AutoUpdateGraph every SetValue draws, and a listing of
+// both folders and a parse each time would cost more than the drawing.
+class TGraphSchemeFile {
+public:
+    // Makes the colours those that Load would give now.
+    void Refresh(const std::string& FileName, int Number);
+    TColor Color(int Index) const { return m_scheme.Color(Index); }
+
+private:
+    // A folder or file as last seen; a missing one is not Found.
+    struct TEntryStamp {
+        std::string Path;
+        bool Found = false;
+        std::uint64_t LastWrite = 0;  // 100-nanosecond intervals
+        long long Size = 0;
+        bool operator==(const TEntryStamp& Other) const;
+    };
+    struct TSource {
+        std::string FileName;
+        int Number = 0;
+        TEntryStamp ProgramFolder, ConfigurationFolder, File;
+        bool operator==(const TSource& Other) const;
+    };
+    static TEntryStamp Stamp(const std::string& PosixPath);
+
+    TSource m_source;
+    // False while a time of the source is too recent to tell a later change from it.
+    bool m_settled = false;
+    TGraphColorScheme m_scheme;
 };
 
 class TPlotGraph : public TImage {
@@ -237,7 +272,7 @@ private:
     int m_infoPoint = 0;
     int m_infoSeries = 0;
     TCanvas* m_canvas = nullptr;      // while drawing
-    TGraphColorScheme m_scheme;       // read at the start of each drawing
+    TGraphSchemeFile m_scheme;        // refreshed at the start of each drawing
 
     int m_colorScheme = 1;
     int m_defaultGraphType = gtLinesAndMarkers;

@@ -130,7 +130,7 @@ void TPlotGraph::ClearBackground() {
 void TPlotGraph::DrawGraph() {
     TGraphData& d = *m_data;
     m_canvas = PictureCanvas();
-    m_scheme = TGraphColorScheme::Load(m_schemeFileName, m_colorScheme);
+    m_scheme.Refresh(m_schemeFileName, m_colorScheme);
     ClearBackground();
     ClampCounts();
     UseHeaderFont();

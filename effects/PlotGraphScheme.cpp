@@ -1,6 +1,7 @@
-// TPlotGraph: the colour scheme. The file is read once at the start of each drawing, so
-// an edit of it shows at the next drawing, and nothing in it can end a drawing half
-// done: every entry that cannot be used keeps its built-in colour.
+// TPlotGraph: the colour scheme. The file is looked at at the start of each drawing, so
+// an edit of it shows at the next drawing, and read again only when it or its place
+// changed; nothing in it can end a drawing half done: every entry that cannot be used
+// keeps its built-in colour.
 #include <charconv>
 
 #include "effects/PlotGraph.h"
@@ -27,6 +28,32 @@ std::string FindIgnoringCase(const std::string& Folder, const std::string& FileN
         }
     }
     return std::string();
+}
+
+// The scheme file: the first file called FileName in any case in the program folder, else
+// in the configuration folder; "" when neither has one. Size gets its size.
+std::string FindSchemeFile(const std::string& FileName, long long& Size) {
+    for (const std::string& folder : {win::ProgramFolder(), win::ConfigurationFolder()}) {
+        std::string path = FindIgnoringCase(folder, FileName, Size);
+        if (!path.empty()) return path;
+    }
+    return std::string();
+}
+
+// The scheme of the file found; the built-in colours for none, or for a file too large
+// to be a scheme.
+TGraphColorScheme SchemeOf(const std::string& PosixPath, long long Size, int Number) {
+    return !PosixPath.empty() && Size <= kGraphMaxSchemeFileSize ? TGraphColorScheme::LoadFile(PosixPath, Number)
+                                                                : TGraphColorScheme();
+}
+
+// File systems keep times coarsely (FAT to 2 seconds, others to a clock tick): a change
+// this soon after the one before may leave the time as it was, so a source with a time
+// this recent is read again at the next drawing.
+constexpr std::uint64_t kTimeResolution = 2 * 10'000'000ull;  // in 100-nanosecond intervals
+
+std::uint64_t Intervals(const win::FILETIME& Time) {
+    return (static_cast<std::uint64_t>(Time.dwHighDateTime) << 32) | Time.dwLowDateTime;
 }
 
 // A key that is the decimal text of an index, as the lookup by index writes it.
@@ -58,13 +85,9 @@ std::string DefaultSchemeColorName(int Index) {
 }
 
 TGraphColorScheme TGraphColorScheme::Load(const std::string& FileName, int Number) {
-    for (const std::string& folder : {win::ProgramFolder(), win::ConfigurationFolder()}) {
-        long long size = 0;
-        std::string path = FindIgnoringCase(folder, FileName, size);
-        if (path.empty()) continue;
-        return size <= kGraphMaxSchemeFileSize ? LoadFile(path, Number) : TGraphColorScheme();
-    }
-    return TGraphColorScheme();
+    long long size = 0;
+    const std::string path = FindSchemeFile(FileName, size);
+    return SchemeOf(path, size, Number);
 }
 
 TGraphColorScheme TGraphColorScheme::LoadFile(const std::string& PosixPath, int Number) {
@@ -87,4 +110,49 @@ TGraphColorScheme TGraphColorScheme::LoadFile(const std::string& PosixPath, int 
 TColor TGraphColorScheme::Color(int Index) const {
     auto found = m_colors.find(Index);
     return found != m_colors.end() ? found->second : StringToColor(DefaultSchemeColorName(Index));
+}
+
+// --- TGraphSchemeFile ----------------------------------------------------------------
+
+bool TGraphSchemeFile::TEntryStamp::operator==(const TEntryStamp& Other) const {
+    return Path == Other.Path && Found == Other.Found && LastWrite == Other.LastWrite && Size == Other.Size;
+}
+
+bool TGraphSchemeFile::TSource::operator==(const TSource& Other) const {
+    return FileName == Other.FileName && Number == Other.Number && ProgramFolder == Other.ProgramFolder &&
+           ConfigurationFolder == Other.ConfigurationFolder && File == Other.File;
+}
+
+TGraphSchemeFile::TEntryStamp TGraphSchemeFile::Stamp(const std::string& PosixPath) {
+    TEntryStamp stamp;
+    stamp.Path = PosixPath;
+    if (PosixPath.empty()) return stamp;
+    TSearchRec entry;
+    if (FindFirst(win::ToWindowsPath(win::WithoutTrailingSlash(PosixPath)), faDirectory, entry) != 0) return stamp;
+    FindClose(entry);
+    stamp.Found = true;
+    stamp.LastWrite = Intervals(entry.FindData.ftLastWriteTime);
+    stamp.Size = entry.Size;
+    return stamp;
+}
+
+void TGraphSchemeFile::Refresh(const std::string& FileName, int Number) {
+    win::FILETIME now;
+    win::GetSystemTimeAsFileTime(&now);
+    TSource source;
+    source.FileName = FileName;
+    source.Number = Number;
+    source.ProgramFolder = Stamp(win::ProgramFolder());
+    source.ConfigurationFolder = Stamp(win::ConfigurationFolder());
+    source.File = Stamp(m_source.File.Path);
+    if (m_settled && source == m_source) return;
+    // Stamped before it is read: a change while reading shows as a change next time.
+    long long size = 0;
+    source.File = Stamp(FindSchemeFile(FileName, size));
+    m_scheme = SchemeOf(source.File.Path, size, Number);
+    m_source = source;
+    const std::uint64_t settledBefore = Intervals(now) - kTimeResolution;
+    m_settled = true;
+    for (const TEntryStamp* stamp : {&source.ProgramFolder, &source.ConfigurationFolder, &source.File})
+        if (stamp->Found && stamp->LastWrite > settledBefore) m_settled = false;
 }

@@ -1,6 +1,7 @@
 // The graph's colour scheme: the built-in colours, where "COMPASS.INI" is found (program
 // folder first, any case of its name), and the fallbacks when it is damaged; no scheme
 // file can stop a drawing.
+#include <chrono>
 #include <filesystem>
 
 #include "tests/effects/PlotGraphTestSupport.h"
@@ -97,6 +98,57 @@ TEST_F(GraphTest, DrawingTakesTheSchemeAsTheFileIsNow) {
     EXPECT_EQ(PictureColor(215, b - 50), clFuchsia);
     EXPECT_EQ(PictureColor(600, 340), static_cast<TColor>(0xC0FFFF));
     EXPECT_EQ(PictureColor(355, b - 30), clBlue);
+}
+
+// Every drawing looks whether the scheme file or its place changed, and reads it again
+// only then.
+TEST_F(GraphTest, TheSchemeIsReadAgainWhenTheFileOrItsPlaceChanges) {
+    namespace fs = std::filesystem;
+    UseWeek(gtBars);
+    const int b = BaseY();
+    const std::string program = "program/COMPASS.INI", config = "config/vantor/compass.ini";
+    // Written an hour ago: long enough for any file system's times to tell a later change.
+    const fs::file_time_type anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    auto settle = [&] {
+        for (const std::string& path : {program, config, std::string("program"), std::string("config/vantor")})
+            if (fs::exists(Temp.Posix(path))) fs::last_write_time(Temp.Posix(path), anHourAgo);
+    };
+    Temp.WriteFile(program, "[Scheme1]\n1=clPurple\n");
+    settle();
+    Graph->DrawGraph();
+    EXPECT_EQ(PictureColor(215, b - 50), clPurple);
+
+    // Nothing tells of a change (the same time and size): the colours read stay.
+    Temp.WriteFile(program, "[Scheme1]\n1=clYellow\n");
+    settle();
+    Graph->DrawGraph();
+    EXPECT_EQ(PictureColor(215, b - 50), clPurple);
+    // A new time alone tells of it.
+    fs::last_write_time(Temp.Posix(program), anHourAgo + std::chrono::minutes(30));
+    Graph->DrawGraph();
+    EXPECT_EQ(PictureColor(215, b - 50), clYellow);
+    // An edit shows at the next drawing.
+    Temp.WriteFile(program, "[Scheme1]\n1=clNavy\n");
+    Graph->DrawGraph();
+    EXPECT_EQ(PictureColor(215, b - 50), clNavy);
+
+    // So does another place: the program folder's file gone, the configuration folder's.
+    fs::remove(Temp.Posix(program));
+    Temp.WriteFile(config, "[Scheme1]\n1=clMaroon\n[Scheme2]\n1=clOlive\n");
+    Graph->DrawGraph();
+    EXPECT_EQ(PictureColor(215, b - 50), clMaroon);
+    // And another scheme of the same file.
+    settle();
+    Graph->DrawGraph();
+    Graph->SetColorScheme(2);
+    Graph->DrawGraph();
+    EXPECT_EQ(PictureColor(215, b - 50), clOlive);
+    // A file that comes first now, the one read as it was.
+    settle();
+    Graph->DrawGraph();
+    Temp.WriteFile(program, "[Scheme2]\n1=clGreen\n");
+    Graph->DrawGraph();
+    EXPECT_EQ(PictureColor(215, b - 50), clGreen);
 }
 
 }  // namespace
