@@ -69,7 +69,7 @@ void TFtpServerForm::OpenSession(TFtpCtrlSocket* Client, const std::string& Name
     session.VirtualFolders = folders;
     Client->SetUserData(slot);
     m_loggedIn.insert(Client);
-    RefreshCurrentUsers();
+    if (PageShowing(TabSheetX2)) RefreshCurrentUsers();
 }
 
 void TFtpServerForm::FtpServer1Authenticate(TObject*, TFtpCtrlSocket* Client, const std::string& UserName,
@@ -344,9 +344,6 @@ void TFtpServerForm::FtpServer1StorSessionClosed(TObject*, TFtpCtrlSocket* Clien
 }
 
 // FIXME: counts received bytes into the statistics once the statistics exist.
-void TFtpServerForm::FtpServer1StorDataAvailable(TObject*, TFtpCtrlSocket*, TWSocket*, const char*, int,
-                                                 win::WORD) {}
-
 void TFtpServerForm::FtpServer1RetrSessionConnected(TObject*, TFtpCtrlSocket* Client, TWSocket*,
                                                     win::WORD Error) {
     if (Error != 0) {
@@ -380,9 +377,4 @@ void TFtpServerForm::FtpServer1RetrSessionClosed(TObject*, TFtpCtrlSocket* Clien
         Client->SetTransferStream(nullptr);
     m_hostStreams.erase(Client);
     SessionOf(Client).VirtualFile = 0;
-}
-
-void TFtpServerForm::FtpServer1RetrDataSent(TObject*, TFtpCtrlSocket* Client, TWSocket*, win::WORD Error) {
-    if (Error != 0)
-        AddLogLine(Client->PeerAddressText() + " Data sent. Error #" + std::to_string(Error), kLogGreen);
 }

@@ -11,10 +11,13 @@
 #include "controls/ExTrayIcon.h"
 #include "controls/FileUtil.h"
 #include "controls/Placemnt.h"
+#include "effects/EffectsClasses.h"
 #include "engine/FtpSrv.h"
 #include "server/FTPServerMainF.h"
+#include "server/ServerAboutF.h"
 #include "server/SetupFormF.h"
 #include "toolbars/DockBars.h"
+#include "toolbars/PageControlX.h"
 #include "toolbars/TRECode.h"
 #include "toolbars/frstatus.h"
 #include "ui/TypInfo.h"
@@ -80,8 +83,11 @@ void RegisterServerClasses() {
     RegisterTRECodeClasses();
     RegisterFrStatusClasses();
     RegisterDockBarsClasses();
+    RegisterPageControlXClasses();
+    RegisterEffectsClasses();
     // The windows, so that they carry their class names (the single-instance check
     // looks for the main window's).
     TClassRegistrar<TFtpServerForm>("TFtpServerForm", "TForm");
     TClassRegistrar<TSetupForm>("TSetupForm", "TForm");
+    TClassRegistrar<TServerAbout>("TServerAbout", "TForm");
 }

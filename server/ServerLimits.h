@@ -15,3 +15,11 @@ constexpr int kLogUserNameWidth = 20;
 // Lengths of the rights string and of the SITE command mask of a user record.
 constexpr int kRightsLength = 10;
 constexpr int kSiteMaskLength = 11;
+
+// The statistics: connection samples of the last 30 one-minute ticks, bytes of the last
+// 24 hours.
+constexpr int kConnectionSamples = 30;
+constexpr int kStatisticsHours = 24;
+// While data flows, the graph on show is drawn anew at most once in this many
+// milliseconds (a redraw per received block would slow the transfer down).
+constexpr unsigned kStatisticsRedrawPeriod = 250;

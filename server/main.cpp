@@ -1,16 +1,19 @@
-// The program: the application object, the main window, the settings dialog and the
-// message loop; at the end the main window and then the settings dialog are freed, and
-// the dialog writes "vantor.ini".
+// The program: the application object and the libraries' start-up objects, the main
+// window, the settings dialog and the message loop; at the end the main window and then
+// the settings dialog are freed, and the dialog writes "vantor.ini".
 //
 // VANTOR_HOME names the program folder (default: the executable's). VANTOR_DRIVE_C (and
 // the other letters) give a drive's root folder; C: is "/" by default.
 #include <cstdlib>
 #include <string>
 
+#include "effects/fxclass.h"
 #include "platform/Paths.h"
 #include "platform/Signals.h"
 #include "server/FTPServerMainF.h"
 #include "server/SetupFormF.h"
+#include "toolbars/FmProgr.h"
+#include "toolbars/progress.h"
 
 namespace {
 
@@ -25,7 +28,13 @@ void SetDriveRootsFromEnvironment() {
 
 int main() {
     SetDriveRootsFromEnvironment();
+    // What the libraries set up before any window: the application, the effect library's
+    // application object (with its named mutex), the progress form and its procedure.
     EnsureApplication();
+    EnsureFxApplication();
+    InitializeFmProgr();
+    InitializeProgress();
+    // The splash window is made and shown here.
     Application->SetTitle("Kestrilon's Vantor");
     TFtpServerForm* mainForm = Application->CreateForm<TFtpServerForm>();
     SetupForm = Application->CreateForm<TSetupForm>();
@@ -34,5 +43,6 @@ int main() {
     Application->Run();
     delete mainForm;
     delete SetupForm;
+    FinalizeFmProgr();
     return 0;
 }
