@@ -194,7 +194,8 @@ void TFtpServerForm::FormShow(TObject*) {
 void TFtpServerForm::StartupTimer(TObject*) {
     Startup->SetEnabled(false);
     Application->ProcessMessages();
-    Hide();
+    // The icon may have brought the window back while the messages were handled.
+    if (m_parked) Hide();
     Application->ProcessMessages();
 }
 
