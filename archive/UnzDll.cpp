@@ -4,7 +4,8 @@
 // or a damaged entry never replaces a good file. Nothing is ever written outside the
 // base folder the block names: hostile entry names are refused, and each folder on the
 // way to a file is checked, links resolved, before anything is made inside it. No entry is written past the size its
-// header declares, and one extraction writes at most ZipMaxExtractBytes.
+// header declares, one extraction writes at most ZipMaxExtractBytes, and it stops
+// before an entry would leave less than ZipMinFreeBytes free on the disk.
 #include <fcntl.h>
 #include <minizip/unzip.h>
 #include <sys/stat.h>
@@ -21,6 +22,8 @@
 
 #include "archive/ZipDllSupport.h"
 #include "archive/ZipLimits.h"
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -40,6 +43,14 @@ std::string RealFolder(const std::string& folder) {
     char resolved[PATH_MAX];
     if (!::realpath(folder.c_str(), resolved)) return std::string();
     return resolved;
+}
+
+// Whether writing size more bytes into folder leaves at least ZipMinFreeBytes free
+// there; a file system whose free space cannot be read is taken as full.
+bool LeavesFreeSpace(const std::string& folder, unsigned long long size) {
+    std::uint64_t available = 0;
+    if (!win::GetDiskFreeSpaceEx(win::ToWindowsPath(folder), &available, nullptr, nullptr)) return false;
+    return available >= ZipMinFreeBytes && available - ZipMinFreeBytes >= size;
 }
 
 bool IsInside(const std::string& path, const std::string& folder) {
@@ -386,6 +397,13 @@ EntryResult UnzipJob::Process(unzFile archive, const std::string& storedName, co
         return EntryResult::Skipped;
     }
     m_bytesAdmitted += info.uncompressed_size;
+    // Checked before anything of the entry is written, so the entry it stops at leaves
+    // no part of itself behind.
+    if (!LeavesFreeSpace(folder, info.uncompressed_size)) {
+        m_reporter.Message(ZipErrWriteFile, "Stopped, the disk would be left with less than " +
+                                                std::to_string(ZipMinFreeBytes) + " bytes free: " + name);
+        return EntryResult::Stop;
+    }
 
     std::string temp;
     int out = CreateTempFile(folder + "/.unz-", temp);
@@ -419,7 +437,8 @@ std::int32_t UnzipJob::Run() {
         return 0;
     }
     int status = unzGoToFirstFile(archive);
-    while (status == UNZ_OK && !m_reporter.Cancelled()) {
+    bool stopped = false;
+    while (status == UNZ_OK && !stopped && !m_reporter.Cancelled()) {
         unz_file_info64 info{};
         if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) break;
         std::string name(info.size_filename, '\0');
@@ -429,15 +448,17 @@ std::int32_t UnzipJob::Run() {
         // A name with a zero byte inside is cut there by every C call that gets it.
         if (name.find('\0') != std::string::npos) {
             m_reporter.Message(ZipErrUnsafeName, "Unsafe entry name refused: " + name.substr(0, name.find('\0')));
-        } else if (Process(archive, name, info) == EntryResult::Done) {
-            ++m_count;
+        } else {
+            const EntryResult result = Process(archive, name, info);
+            if (result == EntryResult::Done) ++m_count;
+            stopped = result == EntryResult::Stop;
         }
         status = unzGoToNextFile(archive);
     }
     unzClose(archive);
     if (m_reporter.Cancelled()) {
         m_reporter.Message(ZipErrCancelled, "Cancelled");
-    } else if (status != UNZ_END_OF_LIST_OF_FILE) {
+    } else if (!stopped && status != UNZ_END_OF_LIST_OF_FILE) {
         m_reporter.Message(ZipErrBadArchive, "Damaged zip archive: " + m_archive);
     }
     for (std::size_t i = 0; i < m_specs.size(); ++i)

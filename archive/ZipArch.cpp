@@ -59,17 +59,25 @@ bool IsDirectory(const std::string& posixPath) {
     return !posixPath.empty() && std::filesystem::is_directory(posixPath, error);
 }
 
-// Looks in DLLDirectory first, then in the program folder; never through the loader's
-// own search path, so a stray library elsewhere on the machine is never picked up.
+// Looks in DLLDirectory first, then in the program folder, then beside the executable
+// (the program folder may be another one, named by VANTOR_HOME); never through the
+// loader's own search path, so a stray library elsewhere on the machine is never
+// picked up. With the file in none of them, the program folder's name is tried, and
+// fails.
 void LoadBinding(LibraryBinding& binding, const std::string& dllDirectory, bool trace) {
     if (binding.handle) return;
     const std::string fileName = LibraryFileName(binding.dllName);
+    const std::string inProgramFolder = win::ProgramFolder() + "/" + fileName;
     std::string path;
-    if (!dllDirectory.empty()) {
-        std::string candidate = PosixPathOf(dllDirectory) + "/" + fileName;
-        if (IsFile(candidate)) path = candidate;
+    for (const std::string& candidate :
+         {dllDirectory.empty() ? std::string() : PosixPathOf(dllDirectory) + "/" + fileName, inProgramFolder,
+          win::ExecutableFolder() + "/" + fileName}) {
+        if (IsFile(candidate)) {
+            path = candidate;
+            break;
+        }
     }
-    if (path.empty()) path = win::ProgramFolder() + "/" + fileName;
+    if (path.empty()) path = inProgramFolder;
 
     binding.handle = win::LoadLibrary(path);
     if (!binding.handle) {

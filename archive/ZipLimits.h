@@ -1,5 +1,6 @@
 // The bounds of the archive layer, in one place: how far the entry scan reads, how much
-// of an entry's name the list keeps, and how much one extraction may write. Read by the
+// of an entry's name the list keeps, how much one extraction may write and how much
+// free space it leaves. Read by the
 // front-end (ZipArch.cpp, ZipArchScan.cpp) and by the unzip library.
 #pragma once
 
@@ -22,3 +23,8 @@ constexpr std::size_t ZipMaxEntryName = 255;
 // written. SITE UNZIP runs on a client's upload, and without a bound one small
 // archive could fill the disk.
 constexpr unsigned long long ZipMaxExtractBytes = 16ull << 30;
+
+// An extraction stops before an entry would leave the file system it is written to
+// with less free space than this: the limit above bounds one extraction, not a client
+// who repeats them, and the disk also holds the program's logs and everyone's uploads.
+constexpr unsigned long long ZipMinFreeBytes = 512ull << 20;

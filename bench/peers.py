@@ -49,25 +49,61 @@ def wait_for_banner(port, deadline=20):
     raise RuntimeError("no banner on port %d" % port)
 
 
+# Runs a server as its child and reaps, besides it, every session process that its own
+# parent left behind (a forking server's session parents need not wait for their children):
+# the wrapper is their subreaper, so their CPU time lands in its counters instead of being
+# lost to init. Forwards SIGTERM.
+REAPER = """
+import ctypes, os, signal, subprocess, sys
+ctypes.CDLL(None).prctl(36, 1, 0, 0, 0)  # PR_SET_CHILD_SUBREAPER
+server = subprocess.Popen(sys.argv[1:])
+signal.signal(signal.SIGTERM, lambda *_: server.send_signal(signal.SIGTERM))
+while True:
+    try:
+        if os.wait()[0] == server.pid:
+            break
+    except ChildProcessError:
+        break
+"""
+
+
 class Server:
-    """One server under test: its name, its port, its process and the folder it serves
-    (with "big.bin", "ten.bin" and a writable "up")."""
+    """One server under test: its name, its port, its process (below a reaper) and the
+    folder it serves (with "big.bin", "ten.bin" and a writable "up")."""
 
     def __init__(self, name, root):
-        self.name, self.root, self.port, self.process = name, root, vantorhost.free_port(), None
+        self.name, self.root, self.port, self.process, self._pid = name, root, vantorhost.free_port(), None, None
+
+    def launch(self, argv, env=None):
+        self.process = subprocess.Popen([sys.executable, "-c", REAPER] + argv, env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    @property
+    def pid(self):
+        """The server's own process (the reaper's child)."""
+        end = time.monotonic() + 20
+        while self._pid is None and time.monotonic() < end:
+            children = descendants(self.process.pid)
+            if children:
+                self._pid = children[0]
+            else:
+                time.sleep(0.01)
+        return self._pid
 
     def cpu_seconds(self):
-        """User and system time of the server and of its children that have ended (a
-        forking server reaps its sessions, so their time lands in its own counters)."""
-        with open("/proc/%d/stat" % self.process.pid) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        ticks = sum(int(v) for v in fields[11:15])
+        """User and system time of the server, of the session processes it reaped and of
+        those the reaper reaped."""
+        ticks = 0
+        for pid in (self.process.pid, self.pid):
+            with open("/proc/%d/stat" % pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            ticks += sum(int(v) for v in fields[11:15])
         return ticks / os.sysconf("SC_CLK_TCK")
 
     def pss_kib(self):
         """Proportional set size of the server and every process below it."""
         total = 0
-        for pid in [self.process.pid] + descendants(self.process.pid):
+        for pid in [self.pid] + descendants(self.pid):
             try:
                 with open("/proc/%d/smaps_rollup" % pid) as f:
                     total += int(re.search(r"^Pss:\s+(\d+)", f.read(), re.M).group(1))
@@ -77,6 +113,13 @@ class Server:
 
     def url(self, path):
         return "ftp://127.0.0.1:%d/%s" % (self.port, path)
+
+    def settle(self, deadline=10):
+        """Waits until the session processes of a forking server have ended and been
+        reaped, so that their CPU time is counted."""
+        end = time.monotonic() + deadline
+        while [d for d in descendants(self.process.pid) if d != self.pid] and time.monotonic() < end:
+            time.sleep(0.05)
 
     def stop(self):
         if self.process and self.process.poll() is None:
@@ -101,26 +144,25 @@ def descendants(pid):
 
 def start_test_host(build, root):
     server = Server("ftp-test-host", root)
-    server.process = subprocess.Popen(
-        [os.path.join(build, "ftp-test-host"), "--port", str(server.port), "--home", root, "--home-as-root"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    server.launch([os.path.join(build, "ftp-test-host"), "--port", str(server.port), "--home", root,
+                   "--home-as-root"])
     return server
 
 
 def start_vantor(build, root, tmp):
     """The program, headless, with an anonymous account whose home is the served folder
-    (drive C: is the root folder, so the account names the folder as it is)."""
+    (drive C: is the root folder, so the account names the folder as it is), on a program
+    folder of its own."""
     vantorhost.PROGRAM = os.path.join(build, "vantor")
     host = vantorhost.Vantor(
         users=[vantorhost.user_line("anonymous", "", "C:" + root.replace("/", "\\"), "rw----rw--",
                                     root="True")],
         settings={"Anonymous": {"Allow": "1", "EmailPassword": "1"}},
-        tmp=os.path.join(tmp, "vantor-home"))
+        tmp=tempfile.mkdtemp(prefix="vantor-home-", dir=tmp))
     env = dict(host.env(), VANTOR_DRIVE_C="/")
     server = Server("vantor", root)
     server.port = host.port
-    server.process = subprocess.Popen([vantorhost.PROGRAM], env=env, stdout=subprocess.DEVNULL,
-                                      stderr=subprocess.DEVNULL)
+    server.launch([vantorhost.PROGRAM], env=env)
     return server
 
 
@@ -141,8 +183,7 @@ def start_vsftpd(peers, root, tmp):
             "max_clients=5000", "max_per_ip=0", "xferlog_enable=NO", "dirmessage_enable=NO",
             "connect_from_port_20=NO", "pasv_enable=YES", "use_localtime=NO", ""]))
     env = dict(os.environ, LD_LIBRARY_PATH=os.path.join(peers, "usr/lib/x86_64-linux-gnu"))
-    server.process = subprocess.Popen([os.path.join(peers, "usr/sbin/vsftpd"), conf], env=env,
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    server.launch([os.path.join(peers, "usr/sbin/vsftpd"), conf], env=env)
     return server
 
 
@@ -164,8 +205,7 @@ server.serve_forever()
 def start_pyftpdlib(peers, root):
     server = Server("pyftpdlib", root)
     env = dict(os.environ, PYTHONPATH=os.path.join(peers, "usr/lib/python3/dist-packages"))
-    server.process = subprocess.Popen(["/usr/bin/python3", "-c", PYFTPD, root, str(server.port)],
-                                      env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    server.launch(["/usr/bin/python3", "-c", PYFTPD, root, str(server.port)], env=env)
     return server
 
 
@@ -184,7 +224,7 @@ def timed_transfer(server, args, size):
     start = time.monotonic()
     curl(*args)
     seconds = time.monotonic() - start
-    time.sleep(0.3)  # a forking server reaps the session process
+    server.settle()
     return size / seconds / 1e6, (server.cpu_seconds() - cpu) / (size / 1e9)
 
 
@@ -203,7 +243,7 @@ def syscalls_per_mb(server, files):
     for args, size in ((["-o", "/dev/null", server.url("ten.bin")], files["ten"]),
                        (["-T", files["ten_path"], server.url("up/ten-up.bin")], files["ten"])):
         out = os.path.join(files["tmp"], "strace-%s.txt" % server.name)
-        tracer = subprocess.Popen(["strace", "-f", "-c", "-o", out, "-p", str(server.process.pid)],
+        tracer = subprocess.Popen(["strace", "-f", "-c", "-o", out, "-p", str(server.pid)],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(0.5)
         curl(*args)
@@ -400,7 +440,7 @@ def crowd_download(server, clients):
     start = time.monotonic()
     results, _ = run_clients(server.port, clients, fetch=True)
     seconds = time.monotonic() - start
-    time.sleep(0.5)
+    server.settle()
     received = sum(r[0] for r in results)
     return seconds, (server.cpu_seconds() - cpu) / (received / 1e9), sum(r[3] for r in results)
 
@@ -477,15 +517,22 @@ def main():
     parser.add_argument("--results", default=os.path.join(ROOT, "bench", "RESULTS.md"))
     options = parser.parse_args()
 
+    load = os.getloadavg()
     tmp = tempfile.mkdtemp(prefix="vantor-peers-")
     os.chmod(tmp, 0o755)
     servers = []
     try:
         files = make_files(tmp, options.quick)
-        servers = [start_test_host(options.build, serve_root(tmp, "host", files)),
-                   start_vantor(options.build, serve_root(tmp, "vantor", files), tmp),
-                   start_vsftpd(options.peers, serve_root(tmp, "vsftpd", files), tmp),
-                   start_pyftpdlib(options.peers, serve_root(tmp, "pyftpdlib", files))]
+        # Each kind of server once more on a folder of its own, started afresh for every
+        # measurement of idle clients: memory that earlier steps of a long-running server
+        # freed would be taken up again by the clients and hide what they cost.
+        starters = [lambda root: start_test_host(options.build, root),
+                    lambda root: start_vantor(options.build, root, tmp),
+                    lambda root: start_vsftpd(options.peers, root, tmp),
+                    lambda root: start_pyftpdlib(options.peers, root)]
+        roots = ["host", "vantor", "vsftpd", "pyftpdlib"]
+        servers = [start(serve_root(tmp, root, files)) for start, root in zip(starters, roots)]
+        idle_roots = [serve_root(tmp, root + "-idle", files) for root in roots]
         for server in servers:
             wait_for_banner(server.port)
         figures = {s.name: {} for s in servers}
@@ -497,13 +544,18 @@ def main():
         for round_ in range(options.runs):
             print("round %d of %d" % (round_ + 1, options.runs), flush=True)
             bare.append(bare_loop(options.build, files))
-            for server in servers:
+            for server, start, idle_root in zip(servers, starters, idle_roots):
                 speed, cpu = retr(server, files)
                 record(server, "retr", speed)
                 record(server, "retr_cpu", cpu)
                 speed, _ = stor(server, files)
                 record(server, "stor", speed)
-                seconds, logged_in, kib = paced_logins(server, options.clients)
+                fresh = start(idle_root)
+                try:
+                    wait_for_banner(fresh.port)
+                    seconds, logged_in, kib = paced_logins(fresh, options.clients)
+                finally:
+                    fresh.stop()
                 record(server, "logins", seconds)
                 record(server, "logged_in", logged_in)
                 record(server, "idle_kib", kib)
@@ -518,29 +570,36 @@ def main():
             retr_calls, stor_calls = syscalls_per_mb(server, files)
             record(server, "calls_retr", retr_calls)
             record(server, "calls_stor", stor_calls)
-        write_results(options, figures, median(bare), servers)
+        write_results(options, figures, median(bare), servers, load)
     finally:
         for server in servers:
             server.stop()
         shutil.rmtree(tmp, ignore_errors=True)
 
 
-def write_results(options, figures, bare, servers):
+def write_results(options, figures, bare, servers, load):
     names = [s.name for s in servers]
     m = {name: {key: median(values) for key, values in figures[name].items()} for name in names}
 
     def row(label, fmt, key):
         return "| %s | %s |" % (label, " | ".join(fmt % m[n][key] for n in names))
 
-    def ratio(key, peer, higher_is_better):
-        v, p = m["vantor"][key], m[peer][key]
+    def ratio(name, key, peer, higher_is_better):
+        v, p = m[name][key], m[peer][key]
         return (v / p) if higher_is_better else (p / v)
+
+    def aim(label, key, peer, higher_is_better):
+        return "| %s | %s |" % (label, " | ".join(
+            "%.2f" % ratio(name, key, peer, higher_is_better) for name in ("ftp-test-host", "vantor")))
 
     lines = [
         "## FTP servers side by side (`bench/peers.sh`)",
         "",
-        "Machine: %s. Medians of %d interleaved rounds%s; %d client processes for the crowds."
-        % (machine(), options.runs, " (quick run: small files)" if options.quick else "", CLIENT_PROCESSES),
+        "Machine: %s. Medians of %d interleaved rounds%s; %d client processes for the crowds. "
+        "Load average (1 minute) at the start and the end of the run, other work on the machine "
+        "included: %.1f and %.1f."
+        % (machine(), options.runs, " (quick run: small files)" if options.quick else "", CLIENT_PROCESSES,
+           load[0], os.getloadavg()[0]),
         "",
         "| figure | %s |" % " | ".join(names),
         "|---|%s" % ("---|" * len(names)),
@@ -557,17 +616,17 @@ def write_results(options, figures, bare, servers):
         row("client processes' CPU-seconds in the crowd run", "%.1f", "client_cpu"),
         "",
         "A bare loop that reads the RETR file in 2048-byte blocks and sends each on a loopback "
-        "socket (the bound for a server moving 2048-byte blocks): %.0f MB/s." % bare,
+        "socket (the most a server moving 2048-byte blocks could reach): %.0f MB/s." % bare,
         "",
-        "Ratios of vantor (above 1 is better for vantor):",
+        "Ratios to the aims' peer (above 1 is better for the engine's host or the program):",
         "",
-        "| aim | vs vsftpd | vs pyftpdlib |",
+        "| aim | ftp-test-host | vantor |",
         "|---|---|---|",
-        "| one RETR (aim 0.9 of vsftpd) | %.2f | %.2f |" % (ratio("retr", "vsftpd", True), ratio("retr", "pyftpdlib", True)),
-        "| one STOR (aim 0.9 of vsftpd) | %.2f | %.2f |" % (ratio("stor", "vsftpd", True), ratio("stor", "pyftpdlib", True)),
-        "| paced logins, time (aim 1.0 of vsftpd) | %.2f | %.2f |" % (ratio("logins", "vsftpd", False), ratio("logins", "pyftpdlib", False)),
-        "| crowd, time (aim 0.67 of pyftpdlib) | %.2f | %.2f |" % (ratio("crowd", "vsftpd", False), ratio("crowd", "pyftpdlib", False)),
-        "| crowd, CPU per GB (aim 0.67 of pyftpdlib) | %.2f | %.2f |" % (ratio("crowd_cpu", "vsftpd", False), ratio("crowd_cpu", "pyftpdlib", False)),
+        aim("one RETR, vs vsftpd (aim 0.9)", "retr", "vsftpd", True),
+        aim("one STOR, vs vsftpd (aim 0.9)", "stor", "vsftpd", True),
+        aim("paced logins, time, vs vsftpd (aim 1.0)", "logins", "vsftpd", False),
+        aim("crowd, time, vs pyftpdlib (aim 0.67)", "crowd", "pyftpdlib", False),
+        aim("crowd, CPU per GB, vs pyftpdlib (aim 0.67)", "crowd_cpu", "pyftpdlib", False),
         "",
     ]
     section = "\n".join(lines)

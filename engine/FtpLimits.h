@@ -7,3 +7,16 @@ constexpr int kMaxShortcutChain = 8;
 
 // The host-entry buffer of an asynchronous name look-up: dozens of addresses fit.
 constexpr int kDnsBufferSize = 4096;
+
+// Transfers move in large steps, each reported with its real count: a step is one
+// zero-copy send of a file the engine opened itself, or one read of a host's stream
+// sent on, or one receive of an upload written on. Large, so that a transfer costs few
+// system calls; bounded, so that no client holds the loop for longer than one step
+// while the others wait their turn. A file step copies nothing in this program; the
+// other two go through a buffer of kTransferBufferSize, made when such a transfer
+// starts and given back when it ends.
+constexpr int kFileSendStep = 1024 * 1024;
+constexpr int kTransferBufferSize = 256 * 1024;
+// The bytes a socket's handlers may receive for one FD_READ before the socket yields its
+// turn (one step of an upload; many receives of a handler that takes little at a time).
+constexpr long long kReadStep = kTransferBufferSize;

@@ -117,9 +117,11 @@ public:
     TFtpSrvValidateXferEvent OnValidateGet;
     TFtpSrvDataSessionConnectedEvent OnStorSessionConnected;
     TFtpSrvDataSessionConnectedEvent OnStorSessionClosed;
+    // Each received step of an upload (Len its real count), before it is written.
     TFtpSrvDataAvailableEvent OnStorDataAvailable;
     TFtpSrvDataSessionConnectedEvent OnRetrSessionConnected;
     TFtpSrvDataSessionConnectedEvent OnRetrSessionClosed;
+    // Each step of a download that went out; the client's BytesSent has grown by its bytes.
     TFtpSrvRetrDataSentEvent OnRetrDataSent;
 
 protected:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/FtpLimits.h"
 #include "engine/SolveLNK.h"
 #include "ui/Streams.h"
 
@@ -39,12 +40,16 @@ std::string WithTrailingBackslash(const std::string& path) {
     return !path.empty() && path.back() == '\\' ? path : path + "\\";
 }
 
-// The home folder without its closing backslashes: the prefix that the client's root
-// stands for.
+// A folder without its closing backslashes, as a prefix of the paths inside it.
+std::string FolderRoot(const std::string& folder) {
+    std::string root = BackSlashes(folder);
+    while (!root.empty() && root.back() == '\\') root.pop_back();
+    return root;
+}
+
+// The home folder as the prefix that the client's root stands for.
 std::string HomeRoot(const TFtpCtrlSocket* client) {
-    std::string home = BackSlashes(client->HomeFolder());
-    while (!home.empty() && home.back() == '\\') home.pop_back();
-    return home;
+    return FolderRoot(client->HomeFolder());
 }
 
 // True when path is root itself or lies below it (case-sensitive: names on these disks
@@ -97,6 +102,17 @@ void TFtpCtrlSocket::SetOwnedTransferStream(std::unique_ptr<TStream> stream) {
 void TFtpCtrlSocket::FreeTransferStream() {
     m_ownedStream.reset();
     m_transferStream = nullptr;
+}
+
+char* TFtpCtrlSocket::TransferBuffer() {
+    if (!m_transferBuf) m_transferBuf.reset(new char[kTransferBufferSize]);
+    return m_transferBuf.get();
+}
+
+void TFtpCtrlSocket::EndTransfer() {
+    FreeTransferStream();
+    m_transferBuf.reset();
+    m_unreportedBytes = 0;
 }
 
 // --- Connection -------------------------------------------------------------------------
@@ -316,11 +332,22 @@ std::string BuildFullPath(const std::string& CurrentFolder, const std::string& P
 
 std::string ConfineToHome(TFtpCtrlSocket* Client, const std::string& Path) {
     if (!Client || !Client->HomeAsRoot()) return Path;
-    // Protects the disks outside a HomeAsRoot client's home folder: every path the
-    // client names is resolved here, before any file call, and refused when it leads out.
-    const std::string root = HomeRoot(Client);
+    // Protects the disks outside a HomeAsRoot client's home folder and granted folders:
+    // every path the client names is resolved here, before any file call, and refused
+    // when it leads out. Its ".." steps stop at the folder it lies in.
     const std::string path = BackSlashes(Path);
-    if (root.empty() || !IsWithin(path, root)) throw Exception("Cannot accept path outside home folder");
+    std::string root = HomeRoot(Client);
+    if (root.empty() || !IsWithin(path, root)) {
+        root.clear();
+        for (const std::string& folder : Client->GrantedFolders()) {
+            const std::string granted = FolderRoot(folder);
+            if (!granted.empty() && IsWithin(path, granted)) {
+                root = granted;
+                break;
+            }
+        }
+    }
+    if (root.empty()) throw Exception("Cannot accept path outside home folder");
     std::vector<std::string> parts;
     std::size_t start = root.size();
     while (start < path.size()) {

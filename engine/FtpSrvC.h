@@ -52,8 +52,9 @@ public:
 
     // --- Published properties ---------------------------------------------------------
     TWSocket* DataSocket() const { return m_dataSocket; }
+    // The size of the command line buffer (transfers move in steps of their own, see
+    // FtpLimits.h). Buffered bytes are discarded.
     int RcvSize() const { return static_cast<int>(m_rcvBuf.size()); }
-    // Also the block size of file transfers. Buffered bytes are discarded.
     void SetRcvSize(int size);
     bool Busy() const { return m_busy; }
     void SetBusy(bool value) { m_busy = value; }
@@ -75,6 +76,11 @@ public:
     void SetCurrentFolder(const std::string& folder) { m_currentFolder = folder; }
     bool HomeAsRoot() const { return m_homeAsRoot; }
     void SetHomeAsRoot(bool value) { m_homeAsRoot = value; }
+    // Folders outside the home folder that a HomeAsRoot client may still reach (the
+    // host's virtual folders for it, handed over at login). The host decides every
+    // access inside them, as it does at home.
+    const std::vector<std::string>& GrantedFolders() const { return m_grantedFolders; }
+    void SetGrantedFolders(const std::vector<std::string>& folders) { m_grantedFolders = folders; }
     // Bit 0: accept UNC paths.
     unsigned PathOptions() const { return m_pathOptions; }
     void SetPathOptions(unsigned options) { m_pathOptions = options; }
@@ -104,7 +110,8 @@ public:
     void SetTransferAborted(bool value) { m_transferAborted = value; }
     const std::string& TransferErrorText() const { return m_transferErrorText; }
     bool DataSessionActive() const { return m_dataSessionActive; }
-    // Bytes of downloads handed to the data socket over the life of the connection.
+    // Bytes of downloads handed to the data socket over the life of the connection; it has
+    // grown by each step's bytes when OnRetrDataSent tells of the step.
     std::int64_t BytesSent() const { return m_bytesSent; }
     std::int64_t RestartOffset() const { return m_restartOffset; }
     const std::string& RenameFromPath() const { return m_renameFromPath; }
@@ -130,12 +137,17 @@ private:
     // Takes ownership of a stream the engine opened for the current transfer.
     void SetOwnedTransferStream(std::unique_ptr<TStream> stream);
     void FreeTransferStream();
+    // The buffer of the current transfer's steps, made on first use.
+    char* TransferBuffer();
+    // Gives back what the transfer held: its stream (when the engine's) and its buffer.
+    void EndTransfer();
 
     TWSocket* m_dataSocket = nullptr;  // owned as a component
     std::vector<char> m_rcvBuf;
     int m_rcvCnt = 0;
-    // The blocks of file transfers; apart from m_rcvBuf, which may hold half a command.
-    std::vector<char> m_transferBuf;
+    // The steps of a transfer through a stream or of an upload (kTransferBufferSize
+    // bytes), only while one runs; apart from m_rcvBuf, which may hold half a command.
+    std::unique_ptr<char[]> m_transferBuf;
     // Set while the rest of an over-long line is being thrown away.
     bool m_discardingLine = false;
     bool m_busy = false;
@@ -149,6 +161,7 @@ private:
     std::string m_homeFolder = "C:\\TEMP\\";
     std::string m_currentFolder = m_homeFolder;
     bool m_homeAsRoot = false;
+    std::vector<std::string> m_grantedFolders;
     TFtpCtrlState m_ftpState = ftpcInvalid;
     bool m_transferAborted = false;
     // Set by ABOR while it closes the data connection: the client asked for that end.
@@ -165,6 +178,8 @@ private:
     std::unique_ptr<TStream> m_ownedStream;
     std::string m_transferErrorText;
     std::int64_t m_bytesSent = 0;
+    // Bytes of the download handed to the data socket since OnRetrDataSent last told of it.
+    std::int64_t m_unreportedBytes = 0;
     bool m_endOfDataPosted = false;
     int m_lastCommandCode = 0;
     std::int64_t m_restartOffset = 0;
@@ -192,7 +207,8 @@ std::string BuildFilePath(TFtpCtrlSocket* Client, const std::string& Path);
 // path on another drive that is not absolute.
 std::string BuildFullPath(const std::string& CurrentFolder, const std::string& Path);
 // For a HomeAsRoot client: Path with its "." and ".." steps resolved, never above the
-// home folder; raises when Path lies outside the home folder. Other clients: Path.
+// home folder (or the granted folder it lies in); raises when Path lies outside the
+// home folder and every granted folder. Other clients: Path.
 std::string ConfineToHome(TFtpCtrlSocket* Client, const std::string& Path);
 // What a command's path argument names on the disks: the three rules above in turn.
 std::string ClientFullPath(TFtpCtrlSocket* Client, const std::string& Path);

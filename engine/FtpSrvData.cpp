@@ -2,6 +2,7 @@
 // commands, the data-socket routines that move the bytes, and the listing lines.
 #include <memory>
 
+#include "engine/FtpLimits.h"
 #include "engine/FtpSrv.h"
 #include "platform/Messages.h"
 #include "ui/FileUtils.h"
@@ -42,11 +43,10 @@ void ClearTransferHandlers(TWSocket* data) {
     data->OnDataSent = nullptr;
 }
 
-// The client's own receive buffer holds its half-read command lines, so transfers use
-// a buffer of their own, of the same size.
-char* TransferBuffer(std::vector<char>& buffer, int size) {
-    if (buffer.size() != static_cast<std::size_t>(size)) buffer.assign(static_cast<std::size_t>(size), '\0');
-    return buffer.data();
+// The file the engine opened itself for the client's download, sent by the kernel
+// straight from the file; null for a listing or a stream the host supplied.
+THandleStream* EngineFile(TFtpCtrlSocket* Client) {
+    return Client->OwnsTransferStream() ? dynamic_cast<THandleStream*>(Client->TransferStream()) : nullptr;
 }
 
 }  // namespace
@@ -274,7 +274,7 @@ void TFtpServer::EndDataSession(TFtpCtrlSocket* Client) {
     Client->m_passiveAccepted = false;
     Client->m_restartOffset = 0;
     Client->m_dataPortText = "ftp-data";
-    Client->FreeTransferStream();
+    Client->EndTransfer();
 }
 
 // --- STOR -------------------------------------------------------------------------------
@@ -315,8 +315,8 @@ void TFtpServer::StorSessionConnected(TFtpCtrlSocket* client, win::WORD Error) {
 
 void TFtpServer::StorDataAvailable(TFtpCtrlSocket* client, win::WORD Error) {
     TWSocket* data = client->DataSocket();
-    char* buffer = TransferBuffer(client->m_transferBuf, client->RcvSize());
-    int count = data->Receive(buffer, client->RcvSize());
+    char* buffer = client->TransferBuffer();
+    int count = data->Receive(buffer, kTransferBufferSize);
     // What comes after an abort is read and dropped until the connection closes, so
     // the read loop neither spins on it nor stalls.
     if (count <= 0 || client->m_transferAborted) return;
@@ -413,13 +413,22 @@ void TFtpServer::RetrSessionConnected(TFtpCtrlSocket* client, win::WORD Error) {
 
 void TFtpServer::SendNextDataChunk(TFtpCtrlSocket* Client, TWSocket* Data) {
     try {
-        char* buffer = TransferBuffer(Client->m_transferBuf, Client->RcvSize());
-        std::size_t count = 0;
-        if (TStream* stream = Client->TransferStream())
-            count = stream->Read(buffer, static_cast<std::size_t>(Client->RcvSize()));
+        THandleStream* file = EngineFile(Client);
+        char* buffer = nullptr;
+        std::int64_t count = 0;
+        if (file) {
+            count = Data->SendFile(file->Handle(), kFileSendStep);
+            // Nothing fitted now, or the connection failed: OnDataSent or the close
+            // comes next.
+            if (count < 0) return;
+        } else if (TStream* stream = Client->TransferStream()) {
+            buffer = Client->TransferBuffer();
+            count = static_cast<std::int64_t>(stream->Read(buffer, kTransferBufferSize));
+        }
         if (count > 0) {
-            Client->m_bytesSent += static_cast<std::int64_t>(count);
-            Data->Send(buffer, static_cast<int>(count));
+            Client->m_bytesSent += count;
+            Client->m_unreportedBytes += count;
+            if (buffer) Data->Send(buffer, static_cast<int>(count));
         } else if (!Client->m_endOfDataPosted) {
             // Closed from the loop, once what is queued has gone to the network.
             Client->m_endOfDataPosted = true;
@@ -434,7 +443,12 @@ void TFtpServer::RetrDataSent(TFtpCtrlSocket* client, win::WORD Error) {
     if (client->m_transferAborted) return;
     TWSocket* data = client->DataSocket();
     try {
-        TriggerRetrDataSent(client, data, Error);
+        // Each step that went out is told of once, with BytesSent grown by its bytes; a
+        // notice of room with nothing sent since tells of none.
+        if (client->m_unreportedBytes > 0 || Error != 0) {
+            client->m_unreportedBytes = 0;
+            TriggerRetrDataSent(client, data, Error);
+        }
         if (Error != 0) throw Exception("Send: error #" + std::to_string(Error));
         SendNextDataChunk(client, data);
     } catch (const std::exception& error) {

@@ -1,6 +1,8 @@
 #include "engine/WSocket.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstring>
 
 #include "engine/FtpLimits.h"
@@ -109,7 +111,6 @@ std::string SocketErrorText(int error) {
 
 TCustomWSocket::TCustomWSocket(TComponent* owner) : TComponent(owner) {
     m_window = win::CreateObjectWindow(kSocketWindowClass, &TCustomWSocket::WindowProc, this);
-    m_dnsLookupBuffer.reset(new char[kDnsBufferSize]);
     ResetDefaults();
     ++g_socketCount;
     if (!IsDesigning()) StartWinSock();
@@ -266,14 +267,14 @@ void TCustomWSocket::ProcessAsyncEvent(win::WPARAM wParam, win::LPARAM lParam) {
         TriggerSessionConnected(error);
         if (error != 0 && m_state != wsClosed) Close();
     }
-    if (event & win::FD_READ) ReadLoop(error);
+    if (event & win::FD_READ) ReadLoop(error, TReadLoop::OneStep);
     if (event & win::FD_WRITE) {
         TryToSend();
         if (m_allSent && OnDataSent) TriggerDataSent(error);
     }
     if (event & win::FD_ACCEPT) TriggerSessionAvailable(error);
     if ((event & win::FD_CLOSE) && m_state != wsConnecting) {
-        ReadLoop(error);  // what arrived before the close is still delivered
+        ReadLoop(error, TReadLoop::Drain);  // what arrived before the close is still delivered
         if (m_lineMode) EndLineRead();
         if (OnSessionClosed && !m_closeInvoked) {
             m_closeInvoked = true;
@@ -283,21 +284,26 @@ void TCustomWSocket::ProcessAsyncEvent(win::WPARAM wParam, win::LPARAM lParam) {
     }
 }
 
-void TCustomWSocket::ReadLoop(win::WORD error) {
+void TCustomWSocket::ReadLoop(win::WORD error, TReadLoop how) {
+    const long long start = m_readCount;
     try {
         for (;;) {
             m_lastError = 0;
+            m_receiveFilled = false;
+            const long long before = m_readCount;
             if (m_lineMode)
                 ReadLineStep();
             else if (!TriggerDataAvailable(error))
                 break;
-            if (m_lastError != 0) break;
-            win::u_long waiting = 0;
-            if (win::ioctlsocket(m_hSocket, win::FIONREAD, &waiting) == win::SOCKET_ERROR) {
-                m_lastError = win::WSAGetLastError();
-                break;
-            }
-            if (waiting == 0) break;
+            // The handler is called again while its receives fill what it asked for, so
+            // that more may wait; a receive that found less (or none, or the end) has
+            // emptied the socket for now, and a failure ends the loop too.
+            if (m_lastError != 0 || m_readCount == before || !m_receiveFilled) break;
+            if (m_hSocket == win::INVALID_SOCKET) break;  // the handler closed it
+            // One FD_READ takes one step at most: the last receive re-enabled FD_READ, so
+            // the rest comes in turn with every other socket's events. At the close, what
+            // is left is taken now.
+            if (how == TReadLoop::OneStep && m_readCount - start >= kReadStep) break;
         }
     } catch (...) {
         // A handler's failure ends this read; the loop and the other sockets go on.
@@ -553,20 +559,19 @@ void TCustomWSocket::BindLocal() {
 // --- Data -------------------------------------------------------------------------------
 
 int TCustomWSocket::Receive(char* buffer, int size) {
-    int result = win::recv(m_hSocket, buffer, size, 0);
-    if (result < 0)
-        m_lastError = win::WSAGetLastError();
-    else
-        m_readCount += result;
-    return result;
+    return CountReceived(win::recv(m_hSocket, buffer, size, 0), size);
 }
 
 int TCustomWSocket::ReceiveFrom(char* buffer, int size, win::sockaddr* from, int* fromLength) {
-    int result = win::recvfrom(m_hSocket, buffer, size, 0, from, fromLength);
+    return CountReceived(win::recvfrom(m_hSocket, buffer, size, 0, from, fromLength), size);
+}
+
+int TCustomWSocket::CountReceived(int result, int size) {
     if (result < 0)
         m_lastError = win::WSAGetLastError();
     else
         m_readCount += result;
+    m_receiveFilled = result > 0 && result == size;
     return result;
 }
 
@@ -578,13 +583,10 @@ int TCustomWSocket::Send(const char* data, int length) {
     }
     m_allSent = false;
     if (length <= 0) length = 0;
-    PutDataInSendBuffer(data, length);
-    TryToSend();
+    SendQueued(data, length);
     // Tell the host from the loop, never from inside Send, that the data went out; a
     // socket that the send closed says nothing more.
-    if (m_allSent && m_state == wsConnected)
-        win::PostMessage(m_window, WM_ASYNCSELECT, static_cast<win::WPARAM>(m_hSocket),
-                         win::WSAMAKESELECTREPLY(win::FD_WRITE, 0));
+    if (m_allSent && m_state == wsConnected) PostDataSent();
     return length;
 }
 
@@ -592,59 +594,129 @@ int TCustomWSocket::SendText(const std::string& text) {
     return Send(text.data(), static_cast<int>(text.size()));
 }
 
+int TCustomWSocket::SendFile(win::HANDLE file, int count) {
+    if (m_state != wsConnected) {
+        win::WSASetLastError(win::WSAENOTCONN);
+        ReportSocketError("SendFile");
+        return -1;
+    }
+    // What was queued before goes first; OnDataSent tells when it has.
+    if (!m_allSent || count <= 0) return -1;
+    int sent = win::SendFile(m_hSocket, file, count);
+    if (sent == win::SOCKET_ERROR) {
+        if (win::WSAGetLastError() != win::WSAEWOULDBLOCK) SendFailed("SendFile");
+        return -1;  // on WSAEWOULDBLOCK the next FD_WRITE brings OnDataSent
+    }
+    // A part of count: the network is full (or the file ended), and FD_WRITE follows
+    // when there is room again. All of it: nothing more will come, so it is posted.
+    if (sent == count) PostDataSent();
+    return sent;
+}
+
+void TCustomWSocket::PostDataSent() {
+    win::PostMessage(m_window, WM_ASYNCSELECT, static_cast<win::WPARAM>(m_hSocket),
+                     win::WSAMAKESELECTREPLY(win::FD_WRITE, 0));
+}
+
 void TCustomWSocket::PutDataInSendBuffer(const char* data, int length) {
     if (length <= 0) return;
-    if (m_bufList.empty()) m_bufList.push_back(std::make_unique<TBuffer>(m_bufSize));
-    int written = m_bufList.back()->Write(data, length);
-    while (written < length) {
-        m_bufList.push_back(std::make_unique<TBuffer>(m_bufSize));
-        written += m_bufList.back()->Write(data + written, length - written);
-    }
+    int written = m_bufList.empty() ? 0 : m_bufList.back()->Write(data, length);
+    if (written == length) return;
+    // The rest takes one chunk of its own, however large, so that the queue stays a few
+    // chunks long and goes to the network in one call.
+    m_bufList.push_back(std::make_unique<TBuffer>(std::max(m_bufSize, length - written)));
+    m_bufList.back()->Write(data + written, length - written);
 }
 
 void TCustomWSocket::DeleteBufferedData() {
     m_bufList.clear();
 }
 
-void TCustomWSocket::TryToSend() {
-    if (m_hSocket == win::INVALID_SOCKET) return;
-    if (m_bufList.empty()) {
-        m_allSent = true;  // nothing was ever queued (an empty Send)
-        return;
-    }
-    for (;;) {
+int TCustomWSocket::RemoveSent(int count) {
+    while (count > 0 && !m_bufList.empty()) {
         TBuffer& chunk = *m_bufList.front();
-        int unsent = 0;
-        const char* data = chunk.Peek(unsent);
-        if (unsent > 0) {
-            int sent;
-            if (m_type == win::SOCK_DGRAM)
-                sent = win::sendto(m_hSocket, data, unsent, m_sendFlags,
-                                   reinterpret_cast<const win::sockaddr*>(&m_sin), sizeof m_sin);
-            else
-                sent = win::send(m_hSocket, data, unsent, m_sendFlags);
-            if (sent == 0) return;
-            if (sent < 0) {
-                int error = win::WSAGetLastError();
-                if (error == win::WSAEINVAL || error == win::WSAENOTSOCK ||
-                    error == win::WSAECONNRESET || error == win::WSAENOTCONN) {
-                    Close();
-                } else if (error != win::WSAEWOULDBLOCK) {
-                    ReportSocketError("TryToSend failed");
-                }
-                return;  // on WSAEWOULDBLOCK the next FD_WRITE resumes the pass
-            }
-            chunk.Remove(sent);
-            if (sent < unsent) return;
-        }
-        if (m_bufList.size() > 1) {
-            m_bufList.pop_front();
-            continue;
-        }
-        // The last chunk stays, empty, for the next data.
-        m_allSent = true;
+        count -= chunk.Remove(count);
+        // A chunk is freed once sent: the queue holds nothing while nothing waits.
+        if (chunk.WrCount() != 0) break;
+        m_bufList.pop_front();
+    }
+    return count;
+}
+
+void TCustomWSocket::SendFailed(const char* functionName) {
+    int error = win::WSAGetLastError();
+    if (error == win::WSAEINVAL || error == win::WSAENOTSOCK || error == win::WSAECONNRESET ||
+        error == win::WSAENOTCONN)
+        Close();
+    else
+        ReportSocketError(functionName);
+}
+
+void TCustomWSocket::TryToSend() {
+    SendQueued(nullptr, 0);
+}
+
+void TCustomWSocket::SendQueued(const char* data, int length) {
+    if (m_hSocket == win::INVALID_SOCKET) return;
+    if (m_type == win::SOCK_DGRAM) {
+        PutDataInSendBuffer(data, length);
+        SendDatagrams();
         return;
     }
+    // Everything queued and then the caller's data, in one call, as far as the network
+    // takes it: only what it leaves of the caller's data is copied into the queue.
+    while (!m_bufList.empty() || length > 0) {
+        win::WSABUF buffers[win::kMaxSendBuffers];
+        win::DWORD count = 0;
+        long long total = 0;
+        for (const auto& chunk : m_bufList) {
+            if (count == win::kMaxSendBuffers) break;
+            int unsent = 0;
+            const char* bytes = chunk->Peek(unsent);
+            buffers[count++] = {static_cast<win::u_long>(unsent), const_cast<char*>(bytes)};
+            total += unsent;
+        }
+        const bool withData = length > 0 && count == m_bufList.size() && count < win::kMaxSendBuffers;
+        if (withData) {
+            buffers[count++] = {static_cast<win::u_long>(length), const_cast<char*>(data)};
+            total += length;
+        }
+        win::DWORD sent = 0;
+        if (win::WSASend(m_hSocket, buffers, count, &sent, static_cast<win::DWORD>(m_sendFlags)) ==
+            win::SOCKET_ERROR) {
+            if (win::WSAGetLastError() != win::WSAEWOULDBLOCK) {
+                SendFailed("TryToSend failed");
+                return;
+            }
+            sent = 0;  // the next FD_WRITE resumes
+        }
+        const int ofData = RemoveSent(static_cast<int>(sent));
+        if (withData) {
+            data += ofData;
+            length -= ofData;
+        }
+        if (static_cast<long long>(sent) < total) {
+            PutDataInSendBuffer(data, length);
+            return;
+        }
+    }
+    m_allSent = true;
+}
+
+void TCustomWSocket::SendDatagrams() {
+    while (!m_bufList.empty()) {
+        int unsent = 0;
+        const char* data = m_bufList.front()->Peek(unsent);
+        int sent = win::sendto(m_hSocket, data, unsent, m_sendFlags,
+                               reinterpret_cast<const win::sockaddr*>(&m_sin), sizeof m_sin);
+        if (sent < 0) {
+            if (win::WSAGetLastError() != win::WSAEWOULDBLOCK) SendFailed("TryToSend failed");
+            return;  // on WSAEWOULDBLOCK the next FD_WRITE resumes
+        }
+        if (sent == 0) return;
+        RemoveSent(sent);
+    }
+    m_allSent = true;
 }
 
 int TCustomWSocket::RcvdCount() {

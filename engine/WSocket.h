@@ -1,8 +1,12 @@
 // The event-driven socket: a non-blocking socket wrapped as a component. Each socket
 // owns a hidden message window; network events arrive there as message 1025 and become
 // the component's events, one at a time on the loop's thread. Outgoing data is never
-// sent blocking: Send queues it in TBuffer chunks and the queue drains whenever the
-// network takes more. Failures raise ESocketException unless OnError is assigned.
+// sent blocking: Send hands what is queued and the new data to the network in one call
+// and queues (in TBuffer chunks) only what it does not take; the queue drains whenever
+// the network takes more. SendFile has the kernel send from a file, copying nothing
+// here. An FD_READ runs the data handler for one step at most, so that a fast sender
+// cannot keep the loop from the other sockets. Failures raise ESocketException unless
+// OnError is assigned.
 //
 // The socket owns its window, its send queue and its descriptor; its owner component
 // (or whoever created it) owns the socket.
@@ -72,6 +76,13 @@ public:
     // or -1 when not connected. OnDataSent comes later, from the loop, never from here.
     virtual int Send(const char* data, int length);
     virtual int SendText(const std::string& text);
+    // Sends up to count bytes of an open file (a FileSystem.h handle) from its position,
+    // by the kernel straight from the file, once nothing else is queued. Returns the
+    // count taken, 0 at the end of the file, or -1 when nothing was taken: something is
+    // still queued, the network takes nothing now, or the socket failed (reported, or
+    // closed as by Send). OnDataSent follows from the loop when the bytes went out and
+    // more fit, never from here; the file's position moves on by the count.
+    int SendFile(win::HANDLE file, int count);
 
     // --- Addresses ------------------------------------------------------------------
     virtual std::string PeerAddressText();
@@ -181,7 +192,10 @@ protected:
 private:
     static win::LRESULT WindowProc(win::HWND window, win::UINT message, win::WPARAM wParam,
                                    win::LPARAM lParam);
-    void ReadLoop(win::WORD error);
+    enum class TReadLoop { OneStep, Drain };
+    // The bookkeeping of a receive: ReadCount, LastError, whether it filled the buffer.
+    int CountReceived(int result, int size);
+    void ReadLoop(win::WORD error, TReadLoop how);
     // Ends a blocking line read and the wait it is in.
     void EndLineRead();
     // Runs the wait of the blocking operations until it is stopped or timeout passes;
@@ -192,6 +206,16 @@ private:
     void StopWaitOnState(TSocketState newState);
     void StopWaitCtrl();
     void PutDataInSendBuffer(const char* data, int length);
+    // Sends what is queued and then data; queues what the network does not take now.
+    void SendQueued(const char* data, int length);
+    void SendDatagrams();
+    // Marks count bytes of the queue's front as sent and frees the chunks sent whole;
+    // returns what is left of count beyond the queue.
+    int RemoveSent(int count);
+    // A send call failed: a broken connection is closed, anything else reported.
+    void SendFailed(const char* functionName);
+    // OnDataSent, from the loop.
+    void PostDataSent();
     void InternalClose(bool shutdownFirst);
     void SetLingerOption();
     void SelectEvents(long events, const char* functionName);
@@ -226,6 +250,7 @@ private:
     TSocketState m_waitState = wsInvalidState;
 
     long long m_readCount = 0;
+    bool m_receiveFilled = false;  // the last receive took all it asked for
     bool m_closeInvoked = false;
     bool m_paused = false;
     int m_localPort = 0;

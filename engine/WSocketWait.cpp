@@ -49,6 +49,8 @@ void TCustomWSocket::StartDnsLookup(const std::string& hostName) {
         TriggerDnsLookupDone(0);
         return;
     }
+    // Made for the first look-up, not for every socket: most never look a name up.
+    if (!m_dnsLookupBuffer) m_dnsLookupBuffer.reset(new char[kDnsBufferSize]);
     m_dnsLookupHandle = win::WSAAsyncGetHostByName(m_window, WM_ASYNCGETHOSTBYNAME, hostName.c_str(),
                                                    m_dnsLookupBuffer.get(), kDnsBufferSize);
     if (!m_dnsLookupHandle)

@@ -81,9 +81,15 @@ void TmxCustomMessage::Assign(const TPersistent* source) {
 void TmxCustomMessage::Loaded() {
     TComponent::Loaded();
     if (IsDesigning()) return;
-    for (int i = 0; i < m_attachments.Count(); ++i) {
-        TmxAttItem* item = m_attachments.Items(i);
-        item->Data().LoadFromFile(item->FileName());
+    try {
+        for (int i = 0; i < m_attachments.Count(); ++i) {
+            TmxAttItem* item = m_attachments.Items(i);
+            item->Data().LoadFromFile(item->FileName());
+        }
+    } catch (...) {
+        // A message that keeps an attachment it could not read would send it empty.
+        m_attachments.Clear();
+        throw;
     }
 }
 

@@ -58,7 +58,9 @@ public:
     void Assign(const TPersistent* source) override;
 
 protected:
-    // Reads every attachment's data from its file once the stored properties are read.
+    // Reads every attachment's data from its file once the stored properties are read;
+    // a file that cannot be read raises the stream's error with its name, and the
+    // message is left with no attachments at all.
     void Loaded() override;
 
 private:

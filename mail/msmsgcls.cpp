@@ -45,6 +45,26 @@ void TmxAddressList::Assign(const TPersistent* source) {
     TPersistent::Assign(source);
 }
 
+void TmxAddressList::ReadItems(TValueReader& reader) {
+    TmxAddressList read;
+    reader.ReadListBegin();
+    while (!reader.EndOfList()) {
+        std::string name = reader.ReadString();
+        read.AddAddress(reader.ReadString(), name);
+    }
+    reader.ReadListEnd();
+    m_items.swap(read.m_items);
+}
+
+void TmxAddressList::WriteItems(TValueWriter& writer) const {
+    writer.WriteListBegin();
+    for (const auto& item : m_items) {
+        writer.WriteString(item->Name());
+        writer.WriteString(item->Address());
+    }
+    writer.WriteListEnd();
+}
+
 void TmxAttItem::SetFileName(const std::string& fileName) {
     m_fileName = fileName;
     if (fileName.empty()) return;
@@ -92,6 +112,34 @@ void TmxAttList::Assign(const TPersistent* source) {
         return;
     }
     TPersistent::Assign(source);
+}
+
+void TmxAttList::ReadItems(TValueReader& reader) {
+    std::vector<std::unique_ptr<TmxAttItem>> items;
+    reader.ReadListBegin();
+    while (!reader.EndOfList()) {
+        auto item = std::make_unique<TmxAttItem>();
+        item->SetFileName(reader.ReadString());
+        item->SetContentType(reader.ReadString());
+        long long encoding = reader.ReadInteger();
+        // The encoding names the transfer encoding the encoder writes: one of three.
+        if (encoding < kEncoding7Bit || encoding > kEncodingQuotedPrintable)
+            throw EConvertError(Format("Invalid attachment encoding %lld for %s", encoding, item->FileName().c_str()));
+        item->SetEncoding(static_cast<int>(encoding));
+        items.push_back(std::move(item));
+    }
+    reader.ReadListEnd();
+    m_items.swap(items);
+}
+
+void TmxAttList::WriteItems(TValueWriter& writer) const {
+    writer.WriteListBegin();
+    for (const auto& item : m_items) {
+        writer.WriteString(item->FileName());
+        writer.WriteString(item->ContentType());
+        writer.WriteInteger(item->Encoding());
+    }
+    writer.WriteListEnd();
 }
 
 std::vector<std::unique_ptr<TmxAttItem>> TmxAttList::Release() {

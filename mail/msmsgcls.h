@@ -9,6 +9,7 @@
 
 #include "mail/MailStreams.h"
 #include "ui/Classes.h"
+#include "ui/TypInfo.h"
 
 class TmxMailAddress : public TPersistent {
 public:
@@ -41,6 +42,12 @@ public:
     void AddAddress(const std::string& address, const std::string& name);
     void Clear() { m_items.clear(); }
     void Assign(const TPersistent* source) override;
+
+    // The stored form's "Items": the name and the address of every entry, in one list.
+    // Reading replaces what the list held.
+    void ReadItems(TValueReader& reader);
+    void WriteItems(TValueWriter& writer) const;
+    bool HasItems() const { return !m_items.empty(); }
 
 private:
     std::vector<std::unique_ptr<TmxMailAddress>> m_items;
@@ -89,6 +96,13 @@ public:
     void Assign(const TPersistent* source) override;
     // Hands every item over to the caller (the list is left empty).
     std::vector<std::unique_ptr<TmxAttItem>> Release();
+
+    // The stored form's "Items": file name, content type and encoding of every item,
+    // in one list; the data stays in the files. Reading replaces what the list held;
+    // the message reads the data once it is loaded.
+    void ReadItems(TValueReader& reader);
+    void WriteItems(TValueWriter& writer) const;
+    bool HasItems() const { return !m_items.empty(); }
 
 private:
     std::vector<std::unique_ptr<TmxAttItem>> m_items;

@@ -107,6 +107,8 @@ void EventLoop::Wait(int timeoutMs) {
 }
 
 void EventLoop::SetPending(bool pending) {
+    // The descriptor already says so: no call needed.
+    if (m_pending.exchange(pending) == pending) return;
     if (pending) {
         std::uint64_t one = 1;
         ssize_t written = write(m_pendingFd, &one, sizeof one);
@@ -114,7 +116,7 @@ void EventLoop::SetPending(bool pending) {
     } else {
         std::uint64_t value;
         ssize_t got = read(m_pendingFd, &value, sizeof value);
-        (void)got;  // nothing to read means it was clear already
+        (void)got;
     }
 }
 

@@ -7,6 +7,7 @@
 // threads reach the loop only through SetPending() (via PostMessage).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -36,7 +37,8 @@ public:
     // what became ready.
     void Wait(int timeoutMs);
 
-    // The posted-message signal: readable while set. Thread-safe.
+    // The posted-message signal: readable while set. Thread-safe as long as the callers
+    // take turns (the message queue calls it under its lock).
     void SetPending(bool pending);
     // Arms the timer descriptor to fire after ms milliseconds; a negative value disarms.
     void ArmTimer(long long ms);
@@ -55,6 +57,7 @@ private:
 
     int m_epoll = -1;
     int m_pendingFd = -1;
+    std::atomic<bool> m_pending{false};  // what the signal says now
     int m_timerFd = -1;
     WatchId m_nextId = 1;
     std::unordered_map<WatchId, Entry> m_entries;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -421,6 +422,19 @@ BOOL DeleteFile(const std::string& path) {
     struct stat st;
     if (::lstat(posixPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
     if (::unlink(posixPath.c_str()) != 0) return FailForPath(posixPath);
+    return Succeed();
+}
+
+BOOL GetDiskFreeSpaceEx(const std::string& directoryName, std::uint64_t* freeBytesAvailableToCaller,
+                        std::uint64_t* totalNumberOfBytes, std::uint64_t* totalNumberOfFreeBytes) {
+    std::string posixPath;
+    if (!ToFileSystemPath(directoryName, posixPath)) return 0;
+    struct statvfs space {};
+    if (::statvfs(posixPath.c_str(), &space) != 0) return FailForPath(posixPath);
+    const std::uint64_t unit = space.f_frsize;
+    if (freeBytesAvailableToCaller) *freeBytesAvailableToCaller = unit * space.f_bavail;
+    if (totalNumberOfBytes) *totalNumberOfBytes = unit * space.f_blocks;
+    if (totalNumberOfFreeBytes) *totalNumberOfFreeBytes = unit * space.f_bfree;
     return Succeed();
 }
 

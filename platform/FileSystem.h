@@ -130,6 +130,11 @@ BOOL MoveFile(const std::string& existingName, const std::string& newName);
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
 constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2;
 BOOL MoveFileEx(const std::string& existingName, const std::string& newName, DWORD flags);
+// The space of the file system that holds directoryName: what this process may still
+// write there (the superuser's reserve left out), its size and all that is free. A
+// null pointer skips that figure.
+BOOL GetDiskFreeSpaceEx(const std::string& directoryName, std::uint64_t* freeBytesAvailableToCaller,
+                        std::uint64_t* totalNumberOfBytes, std::uint64_t* totalNumberOfFreeBytes);
 // Copies a plain file with its permission bits and last write time. An existing newName
 // is replaced unless failIfExists (ERROR_FILE_EXISTS then); a file is never copied onto
 // itself (ERROR_ACCESS_DENIED), which would empty it. A copy that fails half way is

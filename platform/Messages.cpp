@@ -47,6 +47,7 @@ struct WindowSystem {
     std::unordered_map<HWND, Window> windows;
     HWND nextWindow = 1;
     std::vector<Timer> timers;  // a handful at most; scanned linearly
+    Clock::time_point armedDue = Clock::time_point::max();  // what the timer descriptor waits for
 
     std::mutex queueMutex;
     std::deque<MSG> queue;
@@ -106,9 +107,13 @@ long long MillisecondsUntil(Clock::time_point due) {
 }
 
 // Keeps the loop's timer descriptor armed for the earliest timer, so that an outer
-// loop watching MessageLoopFd() wakes when one falls due.
+// loop watching MessageLoopFd() wakes when one falls due. A due time still ahead that
+// the descriptor is armed for already needs no call.
 void RearmTimerFd() {
+    WindowSystem& system = WindowSystem::Instance();
     Clock::time_point due = EarliestDue();
+    if (due == system.armedDue && (due == Clock::time_point::max() || due > Clock::now())) return;
+    system.armedDue = due;
     if (due == Clock::time_point::max()) {
         EventLoop::Instance().ArmTimer(-1);
         return;
@@ -376,7 +381,7 @@ void WaitMessage() {
     EventLoop& loop = EventLoop::Instance();
     WindowSystem& system = WindowSystem::Instance();
     for (;;) {
-        loop.Wait(0);  // socket readiness becomes messages
+        // Socket readiness not yet turned into messages ends the wait below at once.
         if (NewInputArrived()) return;
         {
             // Messages still queued were seen already: sleep until a new one comes.

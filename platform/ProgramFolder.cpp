@@ -65,6 +65,10 @@ bool MakeConfigurationFolder() {
 std::string ProgramFolder() {
     const char* home = std::getenv("VANTOR_HOME");
     if (home && *home) return WithoutTrailingSlash(home);
+    return ExecutableFolder();
+}
+
+std::string ExecutableFolder() {
     std::string executable = ExecutablePath();
     std::size_t slash = executable.rfind('/');
     if (slash == std::string::npos) return std::string();

@@ -11,6 +11,9 @@ namespace win {
 // POSIX path of the program folder, without a trailing '/' (except for "/" itself).
 // Empty only when neither VANTOR_HOME nor the executable's own path can be read.
 std::string ProgramFolder();
+// POSIX path of the running executable's own folder, whatever VANTOR_HOME says; empty
+// when it cannot be read.
+std::string ExecutableFolder();
 // POSIX path of the program file: the executable's name in the program folder, as the
 // first item of a Windows program's command line names it. Empty when ProgramFolder()
 // or the executable's name cannot be had.

@@ -1,81 +1,20 @@
-// The one place where the program meets the system's socket calls.
-//
-// The system headers define some of the windowing sockets' names (AF_INET, SOL_SOCKET,
-// FIONREAD, ...) as macros with other values, so their values are taken here first and
-// the macros dropped before WinSock.h is read.
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace posix {
-constexpr int kAfInet = AF_INET;
-constexpr int kSockStream = SOCK_STREAM;
-constexpr int kSockDgram = SOCK_DGRAM;
-constexpr int kSolSocket = SOL_SOCKET;
-constexpr int kSoReuseAddr = SO_REUSEADDR;
-constexpr int kSoKeepAlive = SO_KEEPALIVE;
-constexpr int kSoBroadcast = SO_BROADCAST;
-constexpr int kSoLinger = SO_LINGER;
-constexpr int kSoOobInline = SO_OOBINLINE;
-constexpr int kSoSndBuf = SO_SNDBUF;
-constexpr int kSoRcvBuf = SO_RCVBUF;
-constexpr int kSoError = SO_ERROR;
-constexpr int kTcpNoDelay = TCP_NODELAY;
-constexpr int kMsgOob = MSG_OOB;
-constexpr int kMsgPeek = MSG_PEEK;
-constexpr unsigned long kFionRead = FIONREAD;
-constexpr int kIpProtoTcp = IPPROTO_TCP;
-using SockAddr = ::sockaddr;
-using SockAddrIn = ::sockaddr_in;
-using Linger = ::linger;
-}  // namespace posix
-
-#undef AF_INET
-#undef SOCK_STREAM
-#undef SOCK_DGRAM
-#undef IPPROTO_TCP
-#undef IPPROTO_UDP
-#undef SOL_SOCKET
-#undef SO_REUSEADDR
-#undef SO_KEEPALIVE
-#undef SO_BROADCAST
-#undef SO_LINGER
-#undef SO_OOBINLINE
-#undef SO_SNDBUF
-#undef SO_RCVBUF
-#undef SO_ERROR
-#undef TCP_NODELAY
-#undef MSG_OOB
-#undef MSG_PEEK
-#undef FIONREAD
-#undef FIONBIO
-#undef SOMAXCONN
-#undef INADDR_ANY
-#undef INADDR_NONE
-#undef h_addr
-#undef htons
-#undef ntohs
-#undef htonl
-#undef ntohl
+// The one place where the program meets the system's socket calls; the name and
+// service look-ups are in WinSockNames.cpp.
+#include "platform/WinSockPosix.h"
 
 #include "platform/WinSock.h"
 
+#include <poll.h>
 #include <sys/epoll.h>
+#include <sys/sendfile.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -145,15 +84,6 @@ int FailFromErrno() {
     return SetError(WsaFromErrno(errno));
 }
 
-int WsaFromResolver(int error) {
-    switch (error) {
-        case EAI_NONAME: return WSAHOST_NOT_FOUND;
-        case EAI_AGAIN: return WSATRY_AGAIN;
-        case EAI_FAIL: return WSANO_RECOVERY;
-        default: return WSANO_DATA;
-    }
-}
-
 enum class Phase { Created, Listening, Connecting, Connected };
 
 // One socket: its descriptor, what WSAAsyncSelect asked for, and which notifications
@@ -170,6 +100,7 @@ struct SocketEntry {
     bool acceptArmed = true;
     bool closeArmed = true;
     EventLoop::WatchId watch = 0;
+    std::uint32_t interest = 0;  // what the loop watches the descriptor for
 };
 
 struct SocketTable {
@@ -216,16 +147,28 @@ std::uint32_t WantedInterest(const SocketEntry& e) {
             break;
         case Phase::Connected:
             // Incoming data and the close behind it are looked at only while FD_READ may
-            // be posted: until the program reads, neither can be reported.
-            if (e.readArmed && (e.events & (FD_READ | FD_CLOSE))) interest |= EPOLLIN;
+            // be posted: until the program reads, neither can be reported. The peer's
+            // close is asked for apart, so that plain data needs no look at the queue.
+            if (e.readArmed && (e.events & (FD_READ | FD_CLOSE)))
+                interest |= EPOLLIN | (e.type == SOCK_STREAM ? EPOLLRDHUP : 0u);
             if ((e.events & FD_WRITE) && e.writeArmed) interest |= EPOLLOUT;
             break;
     }
     return interest;
 }
 
-void UpdateInterest(SOCKET s, SocketEntry& e) {
-    std::uint32_t interest = WantedInterest(e);
+// How the descriptor's interest follows the wanted one. Posting a notification disarms
+// it, but the interest is kept until the descriptor is reported again while disarmed:
+// the program usually re-enables the notification (by a receive, a send that could not
+// take everything) before that, and then no change of interest is needed at all.
+enum class Interest {
+    Widen,  // add what is wanted now, keep the rest
+    Exact   // exactly what is wanted now
+};
+
+void UpdateInterest(SOCKET s, SocketEntry& e, Interest how) {
+    std::uint32_t wanted = WantedInterest(e);
+    std::uint32_t interest = how == Interest::Widen ? e.interest | wanted : wanted;
     EventLoop& loop = EventLoop::Instance();
     if (e.watch == 0) {
         if (interest == 0) return;
@@ -233,6 +176,7 @@ void UpdateInterest(SOCKET s, SocketEntry& e) {
     } else {
         loop.Modify(e.watch, interest);
     }
+    e.interest = interest;
 }
 
 void Notify(const SocketEntry& e, SOCKET s, long event, int error) {
@@ -247,15 +191,55 @@ int PendingError(int fd) {
     return error ? WsaFromErrno(error) : 0;
 }
 
-// Turns readiness into notifications and disarms what it posted.
+// The read side of a connected stream socket: data, or the close (with its error) once
+// nothing is left before it.
+void OnStreamReadable(SocketEntry& e, SOCKET s, std::uint32_t ready) {
+    if (!(ready & (EPOLLRDHUP | EPOLLHUP | EPOLLERR))) {
+        // Readable and not closed: data waits, no need to ask how much.
+        if (e.events & FD_READ) Notify(e, s, FD_READ, 0);
+        e.readArmed = false;
+        return;
+    }
+    int waiting = 0;
+    ioctl(e.fd, posix::kFionRead, &waiting);
+    if (waiting > 0) {
+        if (e.events & FD_READ) Notify(e, s, FD_READ, 0);
+        e.readArmed = false;
+        return;
+    }
+    // Nothing waits: end of stream, an error, or nothing yet. The peek takes a pending
+    // error off the socket, so FD_CLOSE is what carries it on.
+    char probe;
+    ssize_t got = ::recv(e.fd, &probe, 1, posix::kMsgPeek | MSG_DONTWAIT);
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        int error = got == 0 ? 0 : WsaFromErrno(errno);
+        if ((e.events & FD_CLOSE) && e.closeArmed) Notify(e, s, FD_CLOSE, error);
+        e.closeArmed = false;
+        e.readArmed = false;
+        if (error) e.writeArmed = false;
+    } else if (got > 0) {
+        // Data that FIONREAD did not count yet: report it as data.
+        if (e.events & FD_READ) Notify(e, s, FD_READ, 0);
+        e.readArmed = false;
+    }
+}
+
+// Turns readiness into notifications and disarms what it posted. Readiness of a
+// notification that is disarmed already (posted, and not re-enabled since) narrows the
+// interest to what is wanted, so that it is not reported again.
 void OnReady(SOCKET s, std::uint32_t ready) {
     SocketEntry* e = Find(s);
     if (!e) return;
+    bool stale = false;
     switch (e->phase) {
         case Phase::Created:
+            stale = true;
             break;
         case Phase::Listening:
-            if (ready & EPOLLIN) Notify(*e, s, FD_ACCEPT, 0);
+            if ((ready & EPOLLIN) && e->acceptArmed)
+                Notify(*e, s, FD_ACCEPT, 0);
+            else
+                stale = true;
             // A listener shut down reports a hang-up that no accept clears: park it too.
             e->acceptArmed = false;
             break;
@@ -268,47 +252,33 @@ void OnReady(SOCKET s, std::uint32_t ready) {
                 e->phase = Phase::Connected;
                 e->writeArmed = true;  // a new connection is writable: FD_WRITE follows
             }
+            stale = true;  // the phase's interest changes
             break;
         }
-        case Phase::Connected:
+        case Phase::Connected: {
+            const bool readable = ready & (EPOLLIN | EPOLLRDHUP | EPOLLERR | EPOLLHUP);
+            // An error counts as writable: the program's next send then meets it.
+            const bool writable = ready & (EPOLLOUT | EPOLLERR | EPOLLHUP);
+            if (readable && !e->readArmed && ((ready & (EPOLLIN | EPOLLRDHUP)) || !e->writeArmed))
+                stale = true;
+            if ((ready & EPOLLOUT) && !e->writeArmed) stale = true;
             if (e->type == SOCK_DGRAM) {
                 // Datagrams have no close: an empty datagram or an error is still data.
                 if ((ready & (EPOLLIN | EPOLLERR)) && e->readArmed) {
                     if (e->events & FD_READ) Notify(*e, s, FD_READ, 0);
                     e->readArmed = false;
                 }
-            } else if ((ready & (EPOLLIN | EPOLLERR | EPOLLHUP)) && e->readArmed) {
-                int waiting = 0;
-                ioctl(e->fd, posix::kFionRead, &waiting);
-                if (waiting > 0) {
-                    if (e->events & FD_READ) Notify(*e, s, FD_READ, 0);
-                    e->readArmed = false;
-                } else {
-                    // Nothing waits: end of stream, an error, or nothing yet. The peek takes
-                    // a pending error off the socket, so FD_CLOSE is what carries it on.
-                    char probe;
-                    ssize_t got = ::recv(e->fd, &probe, 1, posix::kMsgPeek | MSG_DONTWAIT);
-                    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-                        int error = got == 0 ? 0 : WsaFromErrno(errno);
-                        if ((e->events & FD_CLOSE) && e->closeArmed) Notify(*e, s, FD_CLOSE, error);
-                        e->closeArmed = false;
-                        e->readArmed = false;
-                        if (error) e->writeArmed = false;
-                    } else if (got > 0) {
-                        // Data that FIONREAD did not count yet: report it as data.
-                        if (e->events & FD_READ) Notify(*e, s, FD_READ, 0);
-                        e->readArmed = false;
-                    }
-                }
+            } else if (readable && e->readArmed) {
+                OnStreamReadable(*e, s, ready);
             }
-            // An error counts as writable: the program's next send then meets it.
-            if ((ready & (EPOLLOUT | EPOLLERR | EPOLLHUP)) && e->writeArmed) {
+            if (writable && e->writeArmed) {
                 if (e->events & FD_WRITE) Notify(*e, s, FD_WRITE, 0);
                 e->writeArmed = false;
             }
             break;
+        }
     }
-    UpdateInterest(s, *e);
+    if (stale) UpdateInterest(s, *e, Interest::Exact);
 }
 
 bool ToPosixAddress(const sockaddr* address, int length, posix::SockAddrIn& out) {
@@ -341,7 +311,7 @@ int FinishSend(SOCKET s, SocketEntry& e, ssize_t sent, int length, int error) {
     bool wouldBlock = sent < 0 && (error == EAGAIN || error == EWOULDBLOCK);
     if (wouldBlock || (sent >= 0 && sent < length)) {
         e.writeArmed = true;
-        UpdateInterest(s, e);
+        UpdateInterest(s, e, Interest::Widen);
     }
     if (sent < 0) return SetError(WsaFromErrno(error));
     return static_cast<int>(sent);
@@ -358,95 +328,6 @@ SOCKET Register(int fd, int type, Phase phase) {
     entry.phase = phase;
     return handle;
 }
-
-// Storage for the blocking look-ups' results, per thread as the windowing sockets keep it.
-struct HostStorage {
-    hostent entry{};
-    std::string name;
-    std::vector<u_long> addresses;
-    std::vector<char*> addressPointers;
-    char* noAliases = nullptr;
-};
-
-struct ServiceStorage {
-    servent entry{};
-    std::string name;
-    std::string protocol;
-    char* noAliases = nullptr;
-};
-
-struct ProtocolStorage {
-    protoent entry{};
-    std::string name;
-    char* noAliases = nullptr;
-};
-
-// Resolves name to its IPv4 addresses (network order); returns a windowing sockets error.
-int Resolve(const char* name, std::string& canonical, std::vector<u_long>& addresses) {
-    addrinfo hints{};
-    hints.ai_family = posix::kAfInet;
-    hints.ai_socktype = posix::kSockStream;
-    hints.ai_flags = AI_CANONNAME;
-    addrinfo* result = nullptr;
-    int status = getaddrinfo(name, nullptr, &hints, &result);
-    if (status != 0) return WsaFromResolver(status);
-    canonical = result->ai_canonname ? result->ai_canonname : name;
-    addresses.clear();
-    for (addrinfo* a = result; a; a = a->ai_next) {
-        u_long address = reinterpret_cast<posix::SockAddrIn*>(a->ai_addr)->sin_addr.s_addr;
-        if (std::find(addresses.begin(), addresses.end(), address) == addresses.end())
-            addresses.push_back(address);
-    }
-    freeaddrinfo(result);
-    return addresses.empty() ? WSANO_DATA : 0;
-}
-
-// Lays a host entry out in buffer: the record, the address pointers, an empty alias
-// list, the addresses, the name. Returns the length needed; writes only when it fits.
-int LayOutHost(const std::string& name, const std::vector<u_long>& addresses, char* buffer,
-               int bufferLength) {
-    std::size_t pointers = (addresses.size() + 1 + 1) * sizeof(char*);
-    std::size_t needed = sizeof(hostent) + pointers + addresses.size() * sizeof(u_long) +
-                         name.size() + 1;
-    if (needed > static_cast<std::size_t>(bufferLength)) return static_cast<int>(needed);
-    auto* entry = reinterpret_cast<hostent*>(buffer);
-    auto** addressList = reinterpret_cast<char**>(buffer + sizeof(hostent));
-    char** aliasList = addressList + addresses.size() + 1;
-    char* addressBytes = buffer + sizeof(hostent) + pointers;
-    char* nameBytes = addressBytes + addresses.size() * sizeof(u_long);
-    for (std::size_t i = 0; i < addresses.size(); ++i) {
-        std::memcpy(addressBytes + i * sizeof(u_long), &addresses[i], sizeof(u_long));
-        addressList[i] = addressBytes + i * sizeof(u_long);
-    }
-    addressList[addresses.size()] = nullptr;
-    aliasList[0] = nullptr;
-    std::memcpy(nameBytes, name.c_str(), name.size() + 1);
-    entry->h_name = nameBytes;
-    entry->h_aliases = aliasList;
-    entry->h_addrtype = AF_INET;
-    entry->h_length = sizeof(u_long);
-    entry->h_addr_list = addressList;
-    return static_cast<int>(needed);
-}
-
-// An asynchronous look-up. Its mutex orders the worker's write of the caller's buffer
-// against a cancel, so a cancelled look-up never touches the buffer again.
-struct LookupTask {
-    std::mutex mutex;
-    bool cancelled = false;
-    bool done = false;
-};
-
-struct LookupTable {
-    std::mutex mutex;
-    std::unordered_map<HANDLE, std::shared_ptr<LookupTask>> tasks;
-    HANDLE nextTask = 1;
-
-    static LookupTable& Instance() {
-        static LookupTable& table = *new LookupTable;  // outlives the workers at exit
-        return table;
-    }
-};
 
 }  // namespace
 
@@ -519,7 +400,7 @@ int listen(SOCKET s, int backlog) {
     if (::listen(e->fd, backlog) != 0) return FailFromErrno();
     e->phase = Phase::Listening;
     e->acceptArmed = true;
-    UpdateInterest(s, *e);
+    UpdateInterest(s, *e, Interest::Exact);
     return 0;
 }
 
@@ -534,7 +415,7 @@ SOCKET accept(SOCKET s, sockaddr* address, int* length) {
     int acceptError = errno;
     // Accepting re-enables FD_ACCEPT: further waiting connections are announced again.
     e->acceptArmed = true;
-    UpdateInterest(s, *e);
+    UpdateInterest(s, *e, Interest::Widen);
     if (fd < 0) return SetError(WsaFromErrno(acceptError));
     SOCKET handle = Register(fd, SOCK_STREAM, Phase::Connected);
     if (address && length && *length >= static_cast<int>(sizeof(sockaddr_in)))
@@ -559,7 +440,7 @@ int connect(SOCKET s, const sockaddr* address, int length) {
     // A non-blocking connect always completes through FD_CONNECT, even when the
     // system finished it at once.
     e->phase = Phase::Connecting;
-    UpdateInterest(s, *e);
+    UpdateInterest(s, *e, Interest::Exact);
     return SetError(WSAEWOULDBLOCK);
 }
 
@@ -584,6 +465,40 @@ int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* 
     return FinishSend(s, *e, sent, length, errno);
 }
 
+int WSASend(SOCKET s, const WSABUF* buffers, DWORD bufferCount, DWORD* sent, DWORD flags) {
+    SocketEntry* e = Lookup(s);
+    if (!e) return SOCKET_ERROR;
+    if (!buffers || !sent || bufferCount > kMaxSendBuffers) return SetError(!buffers || !sent ? WSAEFAULT : WSAEINVAL);
+    iovec parts[kMaxSendBuffers];
+    std::size_t total = 0;
+    for (DWORD i = 0; i < bufferCount; ++i) {
+        parts[i].iov_base = buffers[i].buf;
+        parts[i].iov_len = buffers[i].len;
+        total += buffers[i].len;
+    }
+    if (total > static_cast<std::size_t>(INT_MAX)) return SetError(WSAEINVAL);
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = bufferCount;
+    int posixFlags = MSG_NOSIGNAL | ((flags & MSG_OOB) ? posix::kMsgOob : 0);
+    ssize_t done = ::sendmsg(e->fd, &message, posixFlags);
+    int result = FinishSend(s, *e, done, static_cast<int>(total), errno);
+    if (result == SOCKET_ERROR) return SOCKET_ERROR;
+    *sent = static_cast<DWORD>(result);
+    return 0;
+}
+
+int SendFile(SOCKET s, HANDLE file, int count) {
+    SocketEntry* e = Lookup(s);
+    if (!e) return SOCKET_ERROR;
+    // File handles are descriptors; anything larger is no file (a search handle, say).
+    if (count < 0 || e->type != SOCK_STREAM || file > static_cast<HANDLE>(INT_MAX)) return SetError(WSAEINVAL);
+    ssize_t sent = ::sendfile(e->fd, static_cast<int>(file), nullptr, static_cast<std::size_t>(count));
+    // The end of the file is no full network: nothing is re-enabled for it.
+    if (sent == 0) return 0;
+    return FinishSend(s, *e, sent, count, errno);
+}
+
 namespace {
 int ReceiveCommon(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int* fromLength) {
     SocketEntry* e = Lookup(s);
@@ -598,7 +513,7 @@ int ReceiveCommon(SOCKET s, char* buffer, int length, int flags, sockaddr* from,
     int error = errno;
     // Receiving re-enables FD_READ: what is still waiting is announced again.
     e->readArmed = true;
-    UpdateInterest(s, *e);
+    UpdateInterest(s, *e, Interest::Widen);
     if (got < 0) return SetError(WsaFromErrno(error));
     if (from && fromLength) FromPosixAddress(in, from, fromLength);
     return static_cast<int>(got);
@@ -776,153 +691,8 @@ int WSAAsyncSelect(SOCKET s, HWND window, UINT message, long events) {
     e->readArmed = true;
     e->writeArmed = true;
     e->acceptArmed = true;
-    UpdateInterest(s, *e);
+    UpdateInterest(s, *e, Interest::Exact);
     return 0;
 }
-
-hostent* gethostbyname(const char* name) {
-    thread_local HostStorage storage;
-    if (!name) {
-        SetError(WSAEFAULT);
-        return nullptr;
-    }
-    int error = Resolve(name, storage.name, storage.addresses);
-    if (error) {
-        SetError(error);
-        return nullptr;
-    }
-    storage.addressPointers.clear();
-    for (u_long& a : storage.addresses) storage.addressPointers.push_back(reinterpret_cast<char*>(&a));
-    storage.addressPointers.push_back(nullptr);
-    storage.entry.h_name = storage.name.data();
-    storage.entry.h_aliases = &storage.noAliases;
-    storage.entry.h_addrtype = AF_INET;
-    storage.entry.h_length = sizeof(u_long);
-    storage.entry.h_addr_list = storage.addressPointers.data();
-    return &storage.entry;
-}
-
-servent* getservbyname(const char* name, const char* protocol) {
-    thread_local ServiceStorage storage;
-    if (!name) {
-        SetError(WSAEFAULT);
-        return nullptr;
-    }
-    ::servent result{};
-    ::servent* found = nullptr;
-    char buffer[4096];
-    const char* proto = protocol && *protocol ? protocol : nullptr;
-    if (getservbyname_r(name, proto, &result, buffer, sizeof buffer, &found) != 0 || !found) {
-        SetError(WSANO_DATA);
-        return nullptr;
-    }
-    storage.name = found->s_name;
-    storage.protocol = found->s_proto ? found->s_proto : "";
-    storage.entry.s_name = storage.name.data();
-    storage.entry.s_aliases = &storage.noAliases;
-    storage.entry.s_port = static_cast<short>(found->s_port);
-    storage.entry.s_proto = storage.protocol.data();
-    return &storage.entry;
-}
-
-protoent* getprotobyname(const char* name) {
-    thread_local ProtocolStorage storage;
-    if (!name) {
-        SetError(WSAEFAULT);
-        return nullptr;
-    }
-    ::protoent result{};
-    ::protoent* found = nullptr;
-    char buffer[4096];
-    if (getprotobyname_r(name, &result, buffer, sizeof buffer, &found) != 0 || !found) {
-        SetError(WSANO_DATA);
-        return nullptr;
-    }
-    storage.name = found->p_name;
-    storage.entry.p_name = storage.name.data();
-    storage.entry.p_aliases = &storage.noAliases;
-    storage.entry.p_proto = static_cast<short>(found->p_proto);
-    return &storage.entry;
-}
-
-HANDLE WSAAsyncGetHostByName(HWND window, UINT message, const char* name, char* buffer,
-                             int bufferLength) {
-    if (SocketTable::Instance().startups <= 0) {
-        SetError(WSANOTINITIALISED);
-        return 0;
-    }
-    if (!name || !buffer || bufferLength <= 0) {
-        SetError(WSAEFAULT);
-        return 0;
-    }
-    LookupTable& table = LookupTable::Instance();
-    auto task = std::make_shared<LookupTask>();
-    HANDLE handle;
-    {
-        std::lock_guard<std::mutex> lock(table.mutex);
-        handle = table.nextTask++;
-        table.tasks[handle] = task;
-    }
-    std::thread([task, handle, window, message, host = std::string(name), buffer, bufferLength] {
-        std::string canonical;
-        std::vector<u_long> addresses;
-        int error = Resolve(host.c_str(), canonical, addresses);
-        std::lock_guard<std::mutex> lock(task->mutex);
-        if (task->cancelled) return;
-        int needed = 0;
-        if (!error) {
-            needed = LayOutHost(canonical, addresses, buffer, bufferLength);
-            if (needed > bufferLength) error = WSAENOBUFS;
-        }
-        task->done = true;
-        PostMessage(window, message, handle,
-                    WSAMAKEASYNCREPLY(static_cast<WORD>(std::min(needed, 0xFFFF)),
-                                      static_cast<WORD>(error)));
-        LookupTable& table = LookupTable::Instance();
-        std::lock_guard<std::mutex> tableLock(table.mutex);
-        table.tasks.erase(handle);
-    }).detach();
-    return handle;
-}
-
-int WSACancelAsyncRequest(HANDLE taskHandle) {
-    LookupTable& table = LookupTable::Instance();
-    std::shared_ptr<LookupTask> task;
-    {
-        std::lock_guard<std::mutex> lock(table.mutex);
-        auto it = table.tasks.find(taskHandle);
-        if (it == table.tasks.end()) return SetError(WSAEINVAL);
-        task = it->second;
-    }
-    std::lock_guard<std::mutex> lock(task->mutex);
-    if (task->done) return SetError(WSAEALREADY);
-    task->cancelled = true;
-    std::lock_guard<std::mutex> tableLock(table.mutex);
-    table.tasks.erase(taskHandle);
-    return 0;
-}
-
-u_long inet_addr(const char* text) {
-    if (!text) return INADDR_NONE;
-    ::in_addr_t address = ::inet_addr(text);
-    return static_cast<u_long>(address);
-}
-
-char* inet_ntoa(in_addr address) {
-    thread_local char text[16];
-    const auto* b = reinterpret_cast<const unsigned char*>(&address.s_addr);
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
-    return text;
-}
-
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-u_short htons(u_short value) { return __builtin_bswap16(value); }
-u_long htonl(u_long value) { return __builtin_bswap32(value); }
-#else
-u_short htons(u_short value) { return value; }
-u_long htonl(u_long value) { return value; }
-#endif
-u_short ntohs(u_short value) { return htons(value); }
-u_long ntohl(u_long value) { return htonl(value); }
 
 }  // namespace win

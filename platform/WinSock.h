@@ -138,6 +138,13 @@ struct sockaddr_in {
     char sin_zero[8];
 };
 
+// One buffer of a gathering send (WSASend), and how many one call takes.
+constexpr DWORD kMaxSendBuffers = 64;
+struct WSABUF {
+    u_long len;
+    char* buf;
+};
+
 struct linger {
     u_short l_onoff;
     u_short l_linger;
@@ -196,6 +203,15 @@ SOCKET accept(SOCKET s, sockaddr* address, int* length);
 int connect(SOCKET s, const sockaddr* address, int length);
 int send(SOCKET s, const char* buffer, int length, int flags);
 int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* to, int toLength);
+// Sends the buffers (at most kMaxSendBuffers), in order, in one call on a stream socket, as far as the network
+// takes them now; *sent receives the count. FD_WRITE is re-enabled as by send.
+int WSASend(SOCKET s, const WSABUF* buffers, DWORD bufferCount, DWORD* sent, DWORD flags);
+// The kernel's zero-copy file send: up to count bytes of the open file (a FileSystem.h
+// handle) from its position, straight to a stream socket, as far as the network takes
+// them now; the file's position moves on by the count. Returns the count, 0 at the end
+// of the file, or SOCKET_ERROR (WSAEWOULDBLOCK when the network takes nothing now).
+// FD_WRITE is re-enabled as by send.
+int SendFile(SOCKET s, HANDLE file, int count);
 int recv(SOCKET s, char* buffer, int length, int flags);
 int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int* fromLength);
 int closesocket(SOCKET s);

@@ -55,15 +55,15 @@ std::string WithOneSeparatorKind(const std::string& path) {
 bool RightPositions(TAccessKind Kind, TAccessMode Access, TRightPositions& Positions) {
     if (Kind == akDirectory) {
         switch (Access) {
-        case amRead: Positions = {1, 4, 'r'}; return true;
-        case amWrite: Positions = {2, 5, 'w'}; return true;
+        case amRead: Positions = {1, 4, 'r', 1}; return true;
+        case amWrite: Positions = {2, 5, 'w', 2}; return true;
         case amExecute: return false;
         }
     }
     switch (Access) {
-    case amRead: Positions = {7, 9, 'r'}; return true;
-    case amWrite: Positions = {8, 10, 'w'}; return true;
-    case amExecute: Positions = {3, 6, 'x'}; return true;
+    case amRead: Positions = {7, 9, 'r', 4}; return true;
+    case amWrite: Positions = {8, 10, 'w', 5}; return true;
+    case amExecute: Positions = {3, 6, 'x', 3}; return true;
     }
     return false;
 }
@@ -135,15 +135,28 @@ bool IsInVirtualFolders(const std::string& List, const std::string& Path) {
     return false;
 }
 
+bool VirtualFolderGrants(const std::string& List, const std::string& FolderRights, const std::string& Path,
+                         TAccessKind Kind, TAccessMode Access) {
+    TRightPositions at;
+    if (!RightPositions(Kind, Access, at)) return false;
+    const int count = CountDelimitedFields(List, '|');
+    for (int i = 1; i <= count; ++i) {
+        const std::string folder = Trim(GetDelimitedField(i, List, '|'));
+        const std::string rights = Trim(GetDelimitedField(i, FolderRights, '|'));
+        if (!folder.empty() && PathWithin(Path, folder) && HasRight(rights, at.Folder, at.Letter)) return true;
+    }
+    return false;
+}
+
 bool DecideAccess(const std::string& Rights, bool HomeKnown, const std::string& Home,
-                  const std::string& VirtualFolders, const std::string& Path, TAccessKind Kind,
-                  TAccessMode Access) {
+                  const std::string& VirtualFolders, const std::string& VirtualFolderRights,
+                  const std::string& Path, TAccessKind Kind, TAccessMode Access) {
     TRightPositions at;
     if (!RightPositions(Kind, Access, at)) return false;
     const bool other = HasRight(Rights, at.Other, at.Letter);
     const bool home = HasRight(Rights, at.Home, at.Letter);
     if (!other && !home) return false;
-    if (other && IsInVirtualFolders(VirtualFolders, Path)) return true;
+    if (other && VirtualFolderGrants(VirtualFolders, VirtualFolderRights, Path, Kind, Access)) return true;
     if (!HomeKnown || !PathWithin(Path, Home)) return false;
     return home;
 }

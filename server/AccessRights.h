@@ -15,11 +15,13 @@ enum TAccessKind { akDirectory, akFile };
 enum TAccessMode { amRead, amWrite, amExecute };
 
 // 1-based positions in the rights string: inside the home folder, in any other folder,
-// and the letter that grants the access there.
+// and the letter that grants the access there; and the position of that letter in a
+// virtual folder's own five rights (Dir-Read, Dir-Make, File-Exec, File-Read, File-Write).
 struct TRightPositions {
     int Home = 0;
     int Other = 0;
     char Letter = '-';
+    int Folder = 0;
 };
 
 // False for a directory with execute access, which no position grants.
@@ -37,12 +39,18 @@ bool PathWithin(const std::string& Path, const std::string& Folder);
 // True when Path lies in one of the '|'-separated folders of List (entries trimmed,
 // empty ones skipped).
 bool IsInVirtualFolders(const std::string& List, const std::string& Path);
+// True when Path lies in one of the folders of List whose own rights (the entry of
+// FolderRights at the same place, '|'-separated too) hold the letter of the access.
+bool VirtualFolderGrants(const std::string& List, const std::string& FolderRights, const std::string& Path,
+                         TAccessKind Kind, TAccessMode Access);
 // Two folder names for the same folder: equal text apart from the drive letter's case
 // and the spelling of the separators.
 bool SameFolder(const std::string& A, const std::string& B);
 
 // The decision for one access: the rights of the session, its account's home folder
-// (HomeKnown false when the account's line is gone) and its virtual folders.
+// (HomeKnown false when the account's line is gone) and its virtual folders with their
+// own rights. Inside a virtual folder the account's other-folder position and the
+// folder's own letter must both grant the access: a folder's rights only narrow.
 bool DecideAccess(const std::string& Rights, bool HomeKnown, const std::string& Home,
-                  const std::string& VirtualFolders, const std::string& Path, TAccessKind Kind,
-                  TAccessMode Access);
+                  const std::string& VirtualFolders, const std::string& VirtualFolderRights,
+                  const std::string& Path, TAccessKind Kind, TAccessMode Access);

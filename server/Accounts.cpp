@@ -44,6 +44,15 @@ std::string ScramblePassword(const std::string& Text) {
     return result;
 }
 
+bool PasswordStorable(const std::string& Password) { return ScramblePassword(ScramblePassword(Password)) == Password; }
+
+std::string RecordFieldFault(const std::string& Text) {
+    if (Text.find(kRecordSeparator) != std::string::npos) return "the character \xB7";
+    if (Text.find_first_of("\r\n") != std::string::npos) return "a line break";
+    if (Text.find('\0') != std::string::npos) return "a NUL character";
+    return std::string();
+}
+
 std::string EncodeNotes(const std::string& Notes) {
     std::string text = ReplaceAllText(Notes, "\r", "\xFB");
     text = ReplaceAllText(text, "\n", "\xFC");
@@ -122,15 +131,20 @@ std::vector<TUserDir> ReadUserDirs(const std::string& UsersFolder, const std::st
     TStringList lines;
     LoadRecordFile(lines, fileName);
     for (int i = 0; i < lines.Count(); ++i)
-        dirs.push_back({RecordField(lines.Strings(i), udRealDir), RecordField(lines.Strings(i), udAlias)});
+        dirs.push_back({RecordField(lines.Strings(i), udRealDir), RecordField(lines.Strings(i), udRights),
+                        RecordField(lines.Strings(i), udAlias)});
     return dirs;
 }
 
-std::string GetVirtualFolderList(const std::string& UsersFolder, const std::string& Name) {
+std::string JoinUserDirs(const std::vector<TUserDir>& Dirs, std::string TUserDir::*Field) {
     std::string list;
-    for (const TUserDir& dir : ReadUserDirs(UsersFolder, Name)) {
-        if (!list.empty()) list += '|';
-        list += dir.RealDir;
+    for (std::size_t i = 0; i < Dirs.size(); ++i) {
+        if (i > 0) list += '|';
+        list += Dirs[i].*Field;
     }
     return list;
+}
+
+std::string GetVirtualFolderList(const std::string& UsersFolder, const std::string& Name) {
+    return JoinUserDirs(ReadUserDirs(UsersFolder, Name), &TUserDir::RealDir);
 }

@@ -26,6 +26,10 @@ enum TUserField {
     ufSiteCommands,
     ufHomeAsRoot
 };
+// Fields of a line of "Groups.dat" (the kind: 0 administrative, 1 guest).
+enum TGroupField { gfName = 1, gfDefaultDir, gfKind };
+// Fields of a line of "Folders.dat" (the rights: "rwx" and six letters or '-').
+enum TFolderField { ffName = 1, ffRoot, ffRealDir, ffRights };
 // Fields of a line of a ".dir" file.
 enum TUserDirField { udRealDir = 1, udRights, udAlias };
 
@@ -38,6 +42,15 @@ std::string ScramblePassword(const std::string& Text);
 // them (0xFB, 0xFC, 0xFD), and back.
 std::string EncodeNotes(const std::string& Notes);
 std::string DecodeNotes(const std::string& Stored);
+
+// Whether a password comes back from its stored form: a character outside the
+// scrambling's alphabets does not, and the password could never be matched again.
+bool PasswordStorable(const std::string& Password);
+
+// What keeps Text from being a field of a record line ("a line break", ...), or "" when
+// nothing does: the separator 0xB7 would split the line, a line break would end it and
+// a NUL would cut it.
+std::string RecordFieldFault(const std::string& Text);
 
 // "a b:c" -> "a_b_c.dir": the name of a user's file in the folder "Users".
 std::string UserDirFileName(const std::string& Login);
@@ -59,9 +72,11 @@ bool CheckUserPassword(const TStrings& Users, const std::string& Name, const std
 int FindUserIndex(const TStrings& Users, const std::string& Name);
 // The home folder of the first line of Name, or "/" when there is none.
 std::string GetUserHomeDir(const TStrings& Users, const std::string& Name);
-// One line of a user's ".dir" file: the real folder and the name clients see.
+// One line of a user's ".dir" file: the real folder, its own five rights letters and
+// the name clients see.
 struct TUserDir {
     std::string RealDir;
+    std::string Rights;
     std::string Alias;
 };
 
@@ -72,3 +87,5 @@ std::vector<TUserDir> ReadUserDirs(const std::string& UsersFolder, const std::st
 // The real folders of the lines of Name's ".dir" file in UsersFolder (a Windows path
 // with its closing backslash), joined by '|' in file order; empty without a file.
 std::string GetVirtualFolderList(const std::string& UsersFolder, const std::string& Name);
+// One field of every line, joined by '|' in file order: the real folders, or their rights.
+std::string JoinUserDirs(const std::vector<TUserDir>& Dirs, std::string TUserDir::*Field);

@@ -40,9 +40,10 @@ std::string DropTrailingBackslash(std::string Path) {
 
 }  // namespace
 
+int TFtpServerForm::SessionSlot(TFtpCtrlSocket* Client) { return std::clamp(Client->UserData(), 0, kSharedSessionSlot); }
+
 TSessionInfo& TFtpServerForm::SessionOf(TFtpCtrlSocket* Client) {
-    const int slot = std::clamp(Client->UserData(), 0, kSharedSessionSlot);
-    return Sessions[static_cast<std::size_t>(slot)];
+    return Sessions[static_cast<std::size_t>(SessionSlot(Client))];
 }
 
 // --- Logins -----------------------------------------------------------------------------------
@@ -52,24 +53,34 @@ void TFtpServerForm::OpenSession(TFtpCtrlSocket* Client, const std::string& Name
     const std::string home = GetUserHomeDir(users, Name);
     const int index = FindUserIndex(users, Name);
     const std::string line = index >= 0 ? users.Strings(index) : std::string();
-    const std::string folders = GetVirtualFolderList(SetupForm->UsersFolder(), Name);
+    const std::vector<TUserDir> dirs = ReadUserDirs(SetupForm->UsersFolder(), Name);
     // The folder first: a home the engine refuses fails the login before a slot is taken.
     Client->SetHomeAsRoot(RecordField(line, ufHomeAsRoot) == "True");
     Client->SetHomeFolder(home);
+    // The virtual folders lie outside the home: the engine lets a client whose home is
+    // its root reach them, and the rights decide what it may do there.
+    std::vector<std::string> granted;
+    for (const TUserDir& dir : dirs) granted.push_back(dir.RealDir);
+    Client->SetGrantedFolders(granted);
     Client->ChangeDir(home);
     // A second login on the same connection gives the first one's slot back.
-    if (m_loggedIn.count(Client)) FreeSession(SessionOf(Client));
+    if (m_loggedIn.count(Client)) {
+        FreeSession(SessionOf(Client));
+        HideSessionRow(SessionSlot(Client));
+    }
     const int slot = FindFreeSession(Sessions);
     TSessionInfo& session = Sessions[static_cast<std::size_t>(slot)];
     session.UserIndex = index < 0 ? kNoAccountLine : index;
+    session.Login = Name;
     session.Rights = RecordField(line, ufRights).substr(0, kRightsLength);
     session.SiteRights = RecordField(line, ufSiteCommands);
     session.LoginTime = Now();
     session.HomeDir = home;
-    session.VirtualFolders = folders;
+    session.VirtualFolders = JoinUserDirs(dirs, &TUserDir::RealDir);
+    session.VirtualFolderRights = JoinUserDirs(dirs, &TUserDir::Rights);
     Client->SetUserData(slot);
     m_loggedIn.insert(Client);
-    if (PageShowing(TabSheetX2)) RefreshCurrentUsers();
+    ShowSessionRow(slot);
 }
 
 void TFtpServerForm::FtpServer1Authenticate(TObject*, TFtpCtrlSocket* Client, const std::string& UserName,
@@ -103,10 +114,19 @@ void TFtpServerForm::FtpServer1Authenticate(TObject*, TFtpCtrlSocket* Client, co
 bool TFtpServerForm::AccessAllowed(TFtpCtrlSocket* Client, const std::string& Path, TAccessKind Kind,
                                    TAccessMode Access) {
     const TSessionInfo& session = SessionOf(Client);
-    const TStringList& users = *SetupForm->UserList();
-    const bool homeKnown = session.UserIndex >= 0 && session.UserIndex < users.Count();
-    const std::string home = homeKnown ? RecordField(users.Strings(session.UserIndex), ufHomeDir) : std::string();
-    return DecideAccess(session.Rights, homeKnown, home, session.VirtualFolders, Path, Kind, Access);
+    if (AccountRemoved(session)) return false;
+    const int line = AccountLine(session);
+    const std::string home = line >= 0 ? RecordField(SetupForm->UserList()->Strings(line), ufHomeDir) : std::string();
+    return DecideAccess(session.Rights, line >= 0, home, session.VirtualFolders, session.VirtualFolderRights, Path,
+                        Kind, Access);
+}
+
+int TFtpServerForm::AccountLine(const TSessionInfo& Session) const {
+    return Session.UserIndex < 0 ? -1 : FindUserIndex(*SetupForm->UserList(), Session.Login);
+}
+
+bool TFtpServerForm::AccountRemoved(const TSessionInfo& Session) const {
+    return Session.UserIndex >= 0 && AccountLine(Session) < 0;
 }
 
 bool TFtpServerForm::CheckAccess(TFtpCtrlSocket* Client, const std::string& Path, TAccessKind Kind,

@@ -15,9 +15,12 @@
 #include "platform/Console.h"
 #include "platform/TopWindows.h"
 #include "server/Accounts.h"
+#include "server/InstallFormF.h"
+#include "server/LogsFormF.h"
 #include "server/ServerAboutF.h"
 #include "server/ServerClasses.h"
 #include "server/SiteArguments.h"
+#include "server/SplashFormF.h"
 #include "toolbars/DockBars.h"
 #include "toolbars/PageControlX.h"
 #include "toolbars/TRECode.h"
@@ -134,6 +137,14 @@ TFtpServerForm::TFtpServerForm(TComponent* Owner) : TForm(Owner), m_statisticsCl
         m_statisticsRedraw->SetEnabled(false);
         if (PageShowing(TabSheetX3)) DrawStatistics();
     };
+    m_logFlush = new TTimer(this);
+    m_logFlush->SetEnabled(false);
+    m_logFlush->SetInterval(kLogFlushPeriod);
+    m_logFlush->OnTimer = [this](TObject*) {
+        m_logFlush->SetEnabled(false);
+        // A hidden window is brought up to date when it shows again.
+        if (Visible()) FlushActivityLog();
+    };
     ReadStoredForm(kFTPServerMainFStoredForm);
 }
 
@@ -154,8 +165,8 @@ void TFtpServerForm::FormCreate(TObject*) {
     InfoMemo->Lines()->Clear();
     ActiveLight->SetActive(false);
     ResetSessions(Sessions);
-    // The first-run wizard (CheckInstalled) runs here, before the settings dialog exists,
-    // so that the settings it writes are the ones the dialog loads next.
+    // Before the settings dialog exists: it reads what the wizard wrote.
+    CheckInstalled();
     m_statistics.Clear();
     PlotGraph1->RestoreScale();
     PlotGraph1->ClearGraph();
@@ -176,14 +187,19 @@ void TFtpServerForm::FormCreate(TObject*) {
 
 void TFtpServerForm::FormShow(TObject*) {
     if (m_shown) return;
-    // The splash window says "Loading data..." here.
+    if (SplashForm) {
+        SplashForm->FxLabelFill2->SetCaption("Loading data...");
+        SplashForm->Repaint();
+    }
     m_shown = true;
     FtpServer1->SetPort(SetupForm->PortText());
+    if (!SetupForm->PortWarning().empty()) AddLogLine(SetupForm->PortWarning(), kLogGreen);
     win::PostMessage(Handle(), WM_APPSTART, 0, 0);
     DrawStatistics();
     if (Left() < 0) SetLeft(10);
     m_savedLeft = Left();
-    // The splash window is hidden and freed here.
+    delete SplashForm;
+    SplashForm = nullptr;
     UpdateStatistics->SetEnabled(true);
     if (SetupForm->CheckBox4->Checked()) {
         Park();
@@ -298,6 +314,7 @@ void TFtpServerForm::BringBack() {
     SetLeft(m_savedLeft);
     Application->ProcessMessages();
     Show();
+    FlushActivityLog();
     Application->ProcessMessages();
     Open1->SetCaption("Hi&de...");
 }
@@ -328,7 +345,7 @@ void TFtpServerForm::ExSpeedButton4Click(TObject* Sender) {
 void TFtpServerForm::CloseUserClick(TObject*) {}
 
 void TFtpServerForm::SetupBtnClick(TObject*) {
-    SetupForm->ShowModal();
+    ShowModalDialog(*SetupForm);
     const std::string port = SetupForm->PortText();
     if (port == FtpServer1->Port()) return;
     if (FtpServer1->IsListening() &&
@@ -341,12 +358,14 @@ void TFtpServerForm::SetupBtnClick(TObject*) {
     StartServer();
 }
 
-// The log viewer opens here.
-void TFtpServerForm::LogsBtnClick(TObject*) {}
+void TFtpServerForm::LogsBtnClick(TObject*) {
+    TLogsForm dialog(nullptr, *m_fileCountList);
+    ShowModalDialog(dialog);
+}
 
 void TFtpServerForm::About1Click(TObject*) {
-    std::unique_ptr<TServerAbout> about = std::make_unique<TServerAbout>(nullptr);
-    about->ShowModal();
+    TServerAbout about(nullptr);
+    ShowModalDialog(about);
 }
 
 void TFtpServerForm::PageControlX1Change(TObject*) {
@@ -391,11 +410,13 @@ void TFtpServerForm::FtpServer1ClientConnect(TObject*, TFtpCtrlSocket* Client, w
 void TFtpServerForm::FtpServer1ClientDisconnect(TObject*, TFtpCtrlSocket* Client, win::WORD) {
     AddLogLine(Client->PeerAddressText() + " disconnected", kLogGreen);
     // A client that never logged in holds no slot; slot 0 may be someone else's.
-    if (m_loggedIn.erase(Client) > 0) FreeSession(SessionOf(Client));
+    if (m_loggedIn.erase(Client) > 0) {
+        FreeSession(SessionOf(Client));
+        HideSessionRow(SessionSlot(Client));
+    }
     m_hostStreams.erase(Client);
     m_countedBytesSent.erase(Client);
     UpdateClientCount();
-    if (PageShowing(TabSheetX2)) RefreshCurrentUsers();
 }
 
 void TFtpServerForm::FtpServer1ClientCommand(TObject*, TFtpCtrlSocket* Client, std::string& Keyword,
@@ -413,50 +434,68 @@ void TFtpServerForm::FtpServer1AnswerToClient(TObject*, TFtpCtrlSocket* Client, 
 // --- Activity log -----------------------------------------------------------------------------
 
 void TFtpServerForm::AddLogLine(const std::string& Text, int Colour) {
-    TStrings* lines = InfoMemo->Lines();
-    if (lines->Count() >= kLogLineLimit) {
-        // The oldest lines go; lines written around this routine ("! VIRTUAL FILE") can
-        // make the surplus more than one.
-        const int surplus = lines->Count() - kLogLinesKept;
-        for (int i = 0; i < surplus; ++i) lines->Delete(0);
-    }
-    const int line = AppendLogLine(LogDateTimeText(Now()) + ": " + LogText(Text));
-    InfoMemo->SetCaretLine(line);
-    InfoMemo->SetSelLength(static_cast<int>(lines->Strings(line).size()));
+    TColor colour = TActivityLog::kSameColour;
     switch (Colour) {
-    case kLogBlue: InfoMemo->SelAttributes()->SetColor(0xFF0000); break;
-    case kLogRed: InfoMemo->SelAttributes()->SetColor(0x0000FF); break;
-    case kLogGreen: InfoMemo->SelAttributes()->SetColor(0x008000); break;
+    case kLogBlue: colour = 0xFF0000; break;
+    case kLogRed: colour = 0x0000FF; break;
+    case kLogGreen: colour = 0x008000; break;
     default: break;
     }
-    InfoMemo->SetSelLength(0);
-    const int shown = InfoMemo->VisibleLineCount();
-    if (shown < lines->Count()) {
-        InfoMemo->SetTopLine(lines->Count() - shown);
-        InfoMemo->SetCaretLine(line);
-    }
+    const std::string line = LogDateTimeText(Now()) + ": " + LogText(Text);
+    if (IsHeadless()) win::WriteConsoleLine(win::TStandardStream::Output, line);
+    m_activityLog.AddCapped(line, colour, kLogLineLimit, kLogLinesKept);
+    if (!IsHeadless() && !m_logFlush->Enabled()) m_logFlush->SetEnabled(true);
 }
 
-int TFtpServerForm::AppendLogLine(const std::string& Line) {
+void TFtpServerForm::AppendLogLine(const std::string& Line) {
     // With no display the log's only reader is whoever reads standard output.
     if (IsHeadless()) win::WriteConsoleLine(win::TStandardStream::Output, Line);
-    return InfoMemo->Lines()->Add(Line);
+    m_activityLog.Add(Line, TActivityLog::kSameColour);
+    if (!IsHeadless() && !m_logFlush->Enabled()) m_logFlush->SetEnabled(true);
+}
+
+void TFtpServerForm::FlushActivityLog() {
+    if (!m_activityLog.Changed()) return;
+    m_activityLog.FlushTo(InfoMemo);
+    // The newest line in view, as after each line.
+    const int count = InfoMemo->Lines()->Count();
+    const int shown = InfoMemo->VisibleLineCount();
+    if (shown < count) InfoMemo->SetTopLine(count - shown);
+    InfoMemo->SetCaretLine(count - 1);
 }
 
 void TFtpServerForm::RefreshCurrentUsers() {
     TListItems* items = ListView1->Items();
     items->BeginUpdate();
     items->Clear();
-    const TStringList* users = SetupForm->UserList();
+    m_sessionRows.clear();
     for (int slot = 0; slot < kSharedSessionSlot; ++slot) {
         const TSessionInfo& session = Sessions[static_cast<std::size_t>(slot)];
         if (session.UserIndex == kFreeSession) continue;
         TListItem* item = items->Add();
-        if (session.UserIndex < 0)
-            item->SetCaption("Anonymous");
-        else if (session.UserIndex < users->Count())
-            item->SetCaption(RecordField(users->Strings(session.UserIndex), ufLogin));
+        item->SetCaption(session.UserIndex < 0 ? std::string("Anonymous") : session.Login);
         item->SubItems()->Add(LogDateTimeText(session.LoginTime));
+        m_sessionRows[slot] = item;
     }
     items->EndUpdate();
+}
+
+void TFtpServerForm::ShowSessionRow(int Slot) {
+    if (Slot >= kSharedSessionSlot || m_sessionRows.count(Slot)) return;
+    const TSessionInfo& session = Sessions[static_cast<std::size_t>(Slot)];
+    // Rows stay in slot order, as a refill makes them; a login usually takes the slot
+    // after the last.
+    TListItems* items = ListView1->Items();
+    const auto next = m_sessionRows.upper_bound(Slot);
+    TListItem* item = next == m_sessionRows.end() ? items->Add() : items->Insert(items->IndexOf(next->second));
+    item->SetCaption(session.UserIndex < 0 ? std::string("Anonymous") : session.Login);
+    item->SubItems()->Add(LogDateTimeText(session.LoginTime));
+    m_sessionRows[Slot] = item;
+}
+
+void TFtpServerForm::HideSessionRow(int Slot) {
+    const auto row = m_sessionRows.find(Slot);
+    if (row == m_sessionRows.end()) return;
+    row->second->Delete();
+    m_sessionRows.erase(row);
 }

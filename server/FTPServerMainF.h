@@ -18,21 +18,25 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/FtpSrv.h"
 #include "server/AccessRights.h"
+#include "server/ActivityLog.h"
 #include "server/Sessions.h"
 #include "server/Statistics.h"
 #include "server/TransferLogs.h"
 #include "server/SetupFormF.h"
 #include "ui/Forms.h"
 
+class TArchiveCommand;
 class TDockX;
 class TExSpeedButton;
 class TExTrayIcon;
 class TFormStorage;
 class TFxLight;
 class TLabel;
+class TListItem;
 class TListView;
 class TMainMenu;
 class TMenuItem;
@@ -171,9 +175,14 @@ public:
     void SetStatisticsClock(std::function<TDateTime()> Clock) { m_statisticsClock = std::move(Clock); }
     // Adds one time-stamped line to the activity log in one of the kLog* colours.
     void AddLogLine(const std::string& Text, int Colour);
-    // Adds Line to the activity log as it stands (also on standard output when there
-    // is no display); returns its index.
-    int AppendLogLine(const std::string& Line);
+    // Adds Line to the activity log as it stands, in the colour of the line before it
+    // (also on standard output when there is no display).
+    void AppendLogLine(const std::string& Line);
+    // The log's lines; the window shows them at its next flush.
+    const TActivityLog& ActivityLog() const { return m_activityLog; }
+    // Shows the lines added since the last flush and scrolls to the newest. The window
+    // flushes by itself a moment after lines came (never with no display to show them).
+    void FlushActivityLog();
     // Whether the client's rights allow Access of Kind at Path; an allowed file access
     // is written to "Complete.log" and counted in "FileCount.log" before it returns.
     bool CheckAccess(TFtpCtrlSocket* Client, const std::string& Path, TAccessKind Kind, TAccessMode Access);
@@ -182,10 +191,15 @@ public:
     bool CheckAliasAccess(TFtpCtrlSocket* Client, const std::string& Alias, std::string& RealPath);
     // Fills the current-users list from the session table.
     void RefreshCurrentUsers();
+    // The list's row of one slot added or removed, as a login takes the slot or its
+    // client leaves (slot 1000, shared, has no row).
+    void ShowSessionRow(int Slot);
+    void HideSessionRow(int Slot);
     // Whether a page is the one shown (the window visible, the page active).
     bool PageShowing(const TTabSheetX* Page) const;
     // The client's session slot (slot 0 for a client that has not logged in).
     TSessionInfo& SessionOf(TFtpCtrlSocket* Client);
+    static int SessionSlot(TFtpCtrlSocket* Client);
 
     // --- SITE and HELP (FTPServerSite.cpp) -------------------------------------------
     // Runs a SITE or HELP line; leaves Answer empty for anything else.
@@ -215,8 +229,17 @@ private:
     bool AccessAllowed(TFtpCtrlSocket* Client, const std::string& Path, TAccessKind Kind, TAccessMode Access);
     // Writes one allowed file access to "Complete.log" and "FileCount.log".
     void LogFileAccess(const std::string& UserName, TTransferDirection Direction, const std::string& Path);
+    // The line of the session's account in the user list now, found by its login (lines
+    // move when one above is removed); -1 without an account or once it is gone.
+    int AccountLine(const TSessionInfo& Session) const;
+    // Whether the session's account has been removed since the login: it gets nothing.
+    bool AccountRemoved(const TSessionInfo& Session) const;
     // Fills the client's session slot from the first account line of Name.
     void OpenSession(TFtpCtrlSocket* Client, const std::string& Name);
+    // The end of a SITE ZIP or UNZIP: what the archive component and its library
+    // reported goes to the activity log, and a report or a call that handled no file
+    // fails the command.
+    void FinishArchiveCommand(TFtpCtrlSocket* Client, const std::string& Sub, const TArchiveCommand& Command);
     // Writes the `<alias>->path` lines of the client's virtual folders into its listing.
     void AppendVirtualFolders(TFtpCtrlSocket* Client, bool Detailed);
     // The answer to a command whose path the client's rights refuse, or "".
@@ -236,6 +259,8 @@ private:
 
     std::unique_ptr<TStringList> m_fileCountList;
     bool m_shown = false;
+    // Set while a SITE ZIP or UNZIP works with Zipper.
+    bool m_archiveBusy = false;
     int m_savedLeft = 0;
     // Parked by this window: its left was set to -5000 (the window system may have moved
     // it a little since, to fit its frame) and it was hidden.
@@ -246,6 +271,11 @@ private:
     TTimer* m_statisticsRedraw = nullptr;
     // Each client's bytes sent as last counted in the statistics.
     std::map<TFtpCtrlSocket*, std::int64_t> m_countedBytesSent;
+    TActivityLog m_activityLog;
+    // Fires once a flush period after lines came, to show them in one batch.
+    TTimer* m_logFlush = nullptr;
+    // The current-users list's rows by slot.
+    std::map<int, TListItem*> m_sessionRows;
     // Clients that logged in: only they give a slot back when they leave.
     std::set<TFtpCtrlSocket*> m_loggedIn;
     // Streams the window supplies for a client's download (on-the-fly files), kept

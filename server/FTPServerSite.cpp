@@ -1,7 +1,8 @@
 // SITE and HELP: the command list, copy, rename or move, delete into the trash, program
 // start, zip and unzip through Zipper, and the password change. Each runs on the GUI
 // thread and holds it until the shell, the program start or the archive library
-// returns; the other clients wait meanwhile.
+// returns; the other clients wait meanwhile. Nothing here opens a window: what goes
+// wrong is told in the reply and the activity log.
 //
 // Every path a client names is made here (its "." and ".." steps resolved) before the
 // access decision, and the operation then gets exactly the path that was decided on.
@@ -12,6 +13,7 @@
 #include "server/Accounts.h"
 #include "server/FieldUtils.h"
 #include "server/SiteArguments.h"
+#include "ui/Dialogs.h"
 #include "ui/FileUtils.h"
 #include "ui/SysUtils.h"
 
@@ -67,6 +69,8 @@ void TFtpServerForm::HandleSiteCommand(TFtpCtrlSocket* Client, std::string& Keyw
         } else if (line.Sub == "EXEC") {
             SiteExec(Client, line.Rest);
         } else if (line.Sub == "PASSWD") {
+            // An empty password would let anyone log in with the account's name.
+            if (line.Rest.empty()) throw Exception("501 A new password is required.");
             // A character the stored form cannot hold would lock the account out while
             // the reply said the change succeeded.
             if (ScramblePassword(ScramblePassword(line.Rest)) != line.Rest)
@@ -86,7 +90,8 @@ std::string TFtpServerForm::CheckSiteRight(TFtpCtrlSocket* Client, int Index) {
     // Before its login a client's UserData still names slot 0, which may be another
     // user's session: its SITE rights are never lent to a client that has not logged in.
     if (Client->FtpState() != ftpcReady) return "530 Please login with USER and PASS.";
-    if (SiteCommandPermitted(SessionOf(Client).SiteRights, Index)) return std::string();
+    const TSessionInfo& session = SessionOf(Client);
+    if (!AccountRemoved(session) && SiteCommandPermitted(session.SiteRights, Index)) return std::string();
     return "501 Permission denied";
 }
 
@@ -189,15 +194,63 @@ ArchivePaths ResolveArchivePaths(TFtpServerForm& Form, TFtpCtrlSocket* Client, c
     return paths;
 }
 
-// Failures of the archive library are shown by the component, not raised: a call that
-// handled no file is the command's failure.
-void RequireArchiveResult(const TZipArchiver& Zipper, const std::string& Failure) {
-    if (Zipper.ResultCount() <= 0) throw Exception(Failure);
-}
-
 }  // namespace
 
+// What the archive component and its library report while one client's command uses
+// them. The component shows its messages in a box; a box on the server's screen would
+// wait for someone to close it, and its loop would serve other clients meanwhile, who
+// could reach the component again. So for the time of the command its texts are kept
+// here instead, and the library's error messages beside them. The component is the
+// window's one and only: the command holds it from the first property it sets to the
+// end of the library's call, and no other command may take it meanwhile.
+class TArchiveCommand {
+public:
+    TArchiveCommand(TZipArchiver& Zipper, bool& Busy) : m_zipper(Zipper), m_busy(Busy) {
+        if (m_busy) throw Exception("450 The archive component is busy; try again.");
+        m_busy = true;
+        m_savedHandler = SetShowMessageHandler([this](const std::string& text) { m_shown.push_back(text); });
+        m_savedOnMessage = m_zipper.OnMessage;
+        m_zipper.OnMessage = [this](TObject*, int code, const std::string& text) {
+            if (code != ZipErrNone) m_reported.push_back(text);
+        };
+    }
+    ~TArchiveCommand() {
+        m_zipper.OnMessage = m_savedOnMessage;
+        SetShowMessageHandler(std::move(m_savedHandler));
+        m_busy = false;
+    }
+    TArchiveCommand(const TArchiveCommand&) = delete;
+    TArchiveCommand& operator=(const TArchiveCommand&) = delete;
+
+    // The component's own texts, which name files as the client does.
+    const std::vector<std::string>& Shown() const { return m_shown; }
+    // The library's error messages, which name files as they lie on this machine.
+    const std::vector<std::string>& Reported() const { return m_reported; }
+
+private:
+    TZipArchiver& m_zipper;
+    bool& m_busy;
+    TShowMessageHandler m_savedHandler;
+    TZipMessageEvent m_savedOnMessage;
+    std::vector<std::string> m_shown;
+    std::vector<std::string> m_reported;
+};
+
+// Every text reaches the activity log. The command fails when anything was reported or
+// the call handled no file; the reply gives the component's first text as the reason
+// (the library's name files by their paths on this machine, which are the log's).
+void TFtpServerForm::FinishArchiveCommand(TFtpCtrlSocket* Client, const std::string& Sub,
+                                          const TArchiveCommand& Command) {
+    const std::string prefix = Client->PeerAddressText() + " SITE " + Sub + ": ";
+    for (const std::string& text : Command.Shown()) AddLogLine(prefix + text, kLogGreen);
+    for (const std::string& text : Command.Reported()) AddLogLine(prefix + text, kLogGreen);
+    const std::string failure = "501 Unable to fulfill the SITE " + Sub + " request!";
+    if (!Command.Shown().empty()) throw Exception(failure + " " + Command.Shown().front());
+    if (!Command.Reported().empty() || Zipper->ResultCount() <= 0) throw Exception(failure);
+}
+
 void TFtpServerForm::SiteZip(TFtpCtrlSocket* Client, const std::string& Arguments) {
+    TArchiveCommand command(*Zipper, m_archiveBusy);
     const ArchivePaths paths = ResolveArchivePaths(*this, Client, Arguments);
     if (!CheckAccess(Client, paths.Zip, akFile, amWrite) || !CheckAccess(Client, paths.Dir, akFile, amRead))
         throw Exception(kPermissionDenied);
@@ -218,10 +271,11 @@ void TFtpServerForm::SiteZip(TFtpCtrlSocket* Client, const std::string& Argument
     Zipper->SetAddOptions(AddOpts());
     for (const std::string& fileSpec : specs) Zipper->FSpecArgs()->Add(fileSpec);
     Zipper->AddFiles();
-    RequireArchiveResult(*Zipper, "501 Unable to fulfill the SITE ZIP request!");
+    FinishArchiveCommand(Client, "ZIP", command);
 }
 
 void TFtpServerForm::SiteUnzip(TFtpCtrlSocket* Client, const std::string& Arguments) {
+    TArchiveCommand command(*Zipper, m_archiveBusy);
     const ArchivePaths paths = ResolveArchivePaths(*this, Client, Arguments);
     if (!CheckAccess(Client, paths.Zip, akFile, amRead) || !CheckAccess(Client, paths.Dir, akFile, amWrite))
         throw Exception(kPermissionDenied);
@@ -239,5 +293,5 @@ void TFtpServerForm::SiteUnzip(TFtpCtrlSocket* Client, const std::string& Argume
     Zipper->SetExtrBaseDir(paths.Dir.substr(0, paths.Dir.size() - 1));
     Zipper->SetExtrOptions(ExtrOpts{ExtrOverWrite});
     Zipper->ExtractFiles();
-    RequireArchiveResult(*Zipper, "501 Unable to fulfill the SITE UNZIP request!");
+    FinishArchiveCommand(Client, "UNZIP", command);
 }

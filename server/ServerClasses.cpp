@@ -13,9 +13,16 @@
 #include "controls/Placemnt.h"
 #include "effects/EffectsClasses.h"
 #include "engine/FtpSrv.h"
+#include "server/AdditionalDirsF.h"
 #include "server/FTPServerMainF.h"
+#include "server/FolderFormF.h"
+#include "server/GroupsFormF.h"
+#include "server/InstallFormF.h"
+#include "server/LogsFormF.h"
 #include "server/ServerAboutF.h"
 #include "server/SetupFormF.h"
+#include "server/SplashFormF.h"
+#include "server/UsersFormF.h"
 #include "toolbars/DockBars.h"
 #include "toolbars/PageControlX.h"
 #include "toolbars/TRECode.h"
@@ -89,5 +96,12 @@ void RegisterServerClasses() {
     // looks for the main window's).
     TClassRegistrar<TFtpServerForm>("TFtpServerForm", "TForm");
     TClassRegistrar<TSetupForm>("TSetupForm", "TForm");
+    TClassRegistrar<TUsersForm>("TUsersForm", "TForm");
+    TClassRegistrar<TGroupsForm>("TGroupsForm", "TForm");
+    TClassRegistrar<TFoldersForm>("TFoldersForm", "TForm");
+    TClassRegistrar<TAdditionalDirs>("TAdditionalDirs", "TForm");
+    TClassRegistrar<TInstallForm>("TInstallForm", "TForm");
+    TClassRegistrar<TLogsForm>("TLogsForm", "TForm");
+    TClassRegistrar<TSplashForm>("TSplashForm", "TForm");
     TClassRegistrar<TServerAbout>("TServerAbout", "TForm");
 }

@@ -15,13 +15,17 @@ constexpr int kFreeSession = -2;
 constexpr int kNoAccountLine = -1;
 
 struct TSessionInfo {
-    int UserIndex = kFreeSession;  // line of the account in the user list
+    int UserIndex = kFreeSession;  // line of the account in the user list at the login
+    // The account's login: lines move when the administrator removes one above, so
+    // the account is found again by this name whenever it is needed.
+    std::string Login;
     std::string Rights;            // the account's 10-letter rights
     TDateTime LoginTime = 0;
     int VirtualFile = 0;           // 1 while an on-the-fly file is being sent
     std::string SiteRights;        // the account's SITE command mask
     std::string HomeDir;
     std::string VirtualFolders;    // real folders of the ".dir" file, joined by '|'
+    std::string VirtualFolderRights;  // their own rights (field 2), joined alike
 };
 
 using TSessionTable = std::array<TSessionInfo, kSessionSlots>;

@@ -2,10 +2,18 @@
 
 #include <cmath>
 
+#include "controls/DirectoryEdit.h"
+#include "controls/ExSpeedButton.h"
 #include "controls/ExSpinEdit.h"
+#include "controls/Placemnt.h"
 #include "server/Accounts.h"
 #include "server/FieldUtils.h"
 #include "server/ServerClasses.h"
+#include "server/ServerLimits.h"
+#include "toolbars/DockBars.h"
+#include "toolbars/PageControlX.h"
+#include "ui/ComCtrls.h"
+#include "ui/Dialogs.h"
 #include "ui/FileUtils.h"
 #include "ui/IniFiles.h"
 #include "ui/StdCtrls.h"
@@ -20,6 +28,39 @@ TSetupForm::TSetupForm(TComponent* Owner)
       m_userList(std::make_unique<TStringList>()),
       m_folderList(std::make_unique<TStringList>()) {
     RegisterServerClasses();
+    RegisterHandler("FormCreate", &TSetupForm::FormCreate);
+    RegisterHandler("FormShow", &TSetupForm::FormShow);
+    RegisterHandler("ExSpeedButton4Click", &TSetupForm::ExSpeedButton4Click);
+    RegisterHandler("ExSpeedButton1Click", &TSetupForm::ExSpeedButton1Click);
+    RegisterHandler("ExSpeedButton6Click", &TSetupForm::ExSpeedButton6Click);
+    RegisterHandler("ExSpeedButton7Click", &TSetupForm::ExSpeedButton7Click);
+    RegisterHandler("ExSpeedButton2Click", &TSetupForm::ExSpeedButton2Click);
+    RegisterHandler("ExSpeedButton3Click", &TSetupForm::ExSpeedButton3Click);
+    RegisterHandler("ExSpeedButton5Click", &TSetupForm::ExSpeedButton5Click);
+    RegisterHandler("ExSpeedButton8Click", &TSetupForm::ExSpeedButton8Click);
+    RegisterHandler("ExSpeedButton9Click", &TSetupForm::ExSpeedButton9Click);
+    RegisterHandler("ExSpeedButton10Click", &TSetupForm::ExSpeedButton10Click);
+    BindField("PageControlX1", PageControlX1);
+    BindField("TabSheetX1", TabSheetX1);
+    BindField("TabSheetX2", TabSheetX2);
+    BindField("TabSheetX3", TabSheetX3);
+    BindField("TabSheetX4", TabSheetX4);
+    BindField("TabSheetX5", TabSheetX5);
+    BindField("ToolbarX1", ToolbarX1);
+    BindField("ExSpeedButton1", ExSpeedButton1);
+    BindField("ExSpeedButton2", ExSpeedButton2);
+    BindField("ExSpeedButton3", ExSpeedButton3);
+    BindField("ExSpeedButton4", ExSpeedButton4);
+    BindField("ExSpeedButton5", ExSpeedButton5);
+    BindField("ExSpeedButton6", ExSpeedButton6);
+    BindField("ExSpeedButton7", ExSpeedButton7);
+    BindField("ExSpeedButton8", ExSpeedButton8);
+    BindField("ExSpeedButton9", ExSpeedButton9);
+    BindField("ExSpeedButton10", ExSpeedButton10);
+    BindField("ListView1", ListView1);
+    BindField("ListView2", ListView2);
+    BindField("ListView3", ListView3);
+    BindField("FormStorage1", FormStorage1);
     BindField("CheckBox1", CheckBox1);
     BindField("RadioButton1", RadioButton1);
     BindField("RadioButton2", RadioButton2);
@@ -29,11 +70,7 @@ TSetupForm::TSetupForm(TComponent* Owner)
     BindField("CheckBox3", CheckBox3);
     BindField("CheckBox4", CheckBox4);
     BindField("ExSpinEdit1", ExSpinEdit1);
-    BindField("OkBtn", OkBtn);
-    BindField("CancelBtn", CancelBtn);
     ReadStoredForm(kSetupFormFStoredForm);
-    LoadAccountFiles();
-    LoadSettings();
 }
 
 TSetupForm::~TSetupForm() {
@@ -52,6 +89,23 @@ std::string TSetupForm::GroupsFileName() { return ProgramDir() + "Groups.dat"; }
 std::string TSetupForm::FoldersFileName() { return ProgramDir() + "Folders.dat"; }
 std::string TSetupForm::UsersFolder() { return ProgramDir() + "Users\\"; }
 
+void TSetupForm::FormCreate(TObject*) {
+    TTabSheetX* const pages[] = {TabSheetX1, TabSheetX2, TabSheetX3, TabSheetX4, TabSheetX5};
+    for (int i = 0; i < 5; ++i) {
+        pages[i]->SetImageIndex(-1);
+        pages[i]->SetImageIndex(i);
+    }
+    LoadAccountFiles();
+    LoadSettings();
+    RefreshGroupList();
+    RefreshUserList();
+    RefreshFolderList();
+}
+
+void TSetupForm::FormShow(TObject*) { PageControlX1->SetActivePage(TabSheetX1); }
+
+void TSetupForm::ExSpeedButton4Click(TObject*) { Close(); }
+
 void TSetupForm::LoadAccountFiles() {
     if (FileExists(GroupsFileName())) LoadRecordFile(*m_groupList, GroupsFileName());
     if (FileExists(UsersFileName())) LoadRecordFile(*m_userList, UsersFileName());
@@ -68,7 +122,20 @@ void TSetupForm::LoadSettings() {
     CheckBox2->SetChecked(ini.ReadBool("Logs", "Detailed", CheckBox2->Checked()));
     CheckBox3->SetChecked(ini.ReadBool("Logs", "Accumulating", CheckBox3->Checked()));
     CheckBox4->SetChecked(ini.ReadBool("StartUp", "ServiceTray", CheckBox4->Checked()));
-    ExSpinEdit1->SetValue(ini.ReadInteger("StartUp", "iPort", static_cast<int>(std::nearbyint(ExSpinEdit1->Value()))));
+    // The spin edit would clamp a port outside its bounds to the nearest one, and the
+    // server would listen where nobody asked: such a setting (or one that is no number)
+    // gives the default port, and the activity log says so.
+    m_portWarning.clear();
+    if (ini.ValueExists("StartUp", "iPort")) {
+        int port = ini.ReadInteger("StartUp", "iPort", kLowestPort - 1);
+        if (port < kLowestPort || port > kHighestPort) {
+            m_portWarning = "The port " + ini.ReadString("StartUp", "iPort", std::string()) +
+                            " of vantor.ini lies outside 1-65535: the default port " + std::to_string(kDefaultPort) +
+                            " is used";
+            port = kDefaultPort;
+        }
+        ExSpinEdit1->SetValue(port);
+    }
 }
 
 void TSetupForm::SaveSettings() {
@@ -104,6 +171,16 @@ void TSetupForm::SetUserPassword(const std::string& Login, const std::string& Ne
     throw Exception("550 Unable to locate user \"" + Login + "\"");
 }
 
-void TSetupForm::SaveGroups() { SaveRecordFile(*m_groupList, GroupsFileName()); }
 void TSetupForm::SaveUsers() { SaveRecordFile(*m_userList, UsersFileName()); }
-void TSetupForm::SaveFolders() { SaveRecordFile(*m_folderList, FoldersFileName()); }
+
+bool Confirmed(const std::string& Question) {
+    return MessageDlg(Question, mtConfirmation, (1u << mbYes) | (1u << mbNo)) == mrYes;
+}
+
+bool AcceptRecordField(TWinControl* Control, const std::string& Caption, const std::string& Text) {
+    const std::string fault = RecordFieldFault(Text);
+    if (fault.empty()) return true;
+    MessageDlg("The " + Caption + " may not hold " + fault + ".", mtError, 1u << mbOK);
+    if (Control->CanFocus()) Control->SetFocus();
+    return false;
+}

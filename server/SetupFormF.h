@@ -1,8 +1,14 @@
-// The settings dialog. It is created at start-up and lives until the program ends: it
-// owns the group, user and folder lists read from "Groups.dat", "Users.dat" and
-// "Folders.dat", and its option controls hold the settings of "vantor.ini", which it
-// reads when it is created and writes when it is destroyed. The main window reads the
-// user list and the options while serving.
+// The settings dialog ("Server setup"). It is created at start-up and lives until the
+// program ends: it owns the group, user and folder lists read from "Groups.dat",
+// "Users.dat" and "Folders.dat", and its option controls hold the settings of
+// "vantor.ini", which it reads when it is created and writes when it is destroyed. The
+// main window reads the user list and the options while serving.
+//
+// Its pages list the users, groups and virtual folders; adding, editing or removing one
+// runs its property dialog (TUsersForm, TGroupsForm, TFoldersForm), which writes
+// nothing itself: the settings dialog builds the record, puts it in its list and
+// rewrites the whole file at once. Sources by concern: SetupFormF.cpp (life, settings,
+// files), SetupFormAccounts.cpp (the pages of users, groups and folders).
 #pragma once
 
 #include <memory>
@@ -10,13 +16,18 @@
 
 #include "ui/Forms.h"
 
-class TButton;
 class TCheckBox;
 class TComboBox;
-class TEdit;
+class TDirectoryEdit;
+class TExSpeedButton;
 class TExSpinEdit;
+class TFormStorage;
+class TListView;
+class TPageControlX;
 class TRadioButton;
 class TStringList;
+class TTabSheetX;
+class TToolbarX;
 
 class TSetupForm : public TForm {
 public:
@@ -24,18 +35,59 @@ public:
     // Writes the settings to "vantor.ini".
     ~TSetupForm() override;
 
-    // --- Option controls of the stored form ----------------------------------------
+    // --- Components of the stored form ---------------------------------------------
+    TPageControlX* PageControlX1 = nullptr;
+    TTabSheetX* TabSheetX1 = nullptr;  // "Users"
+    TTabSheetX* TabSheetX2 = nullptr;  // "Directories" (its tab hidden)
+    TTabSheetX* TabSheetX3 = nullptr;  // "Groups"
+    TTabSheetX* TabSheetX4 = nullptr;  // "Options"
+    TTabSheetX* TabSheetX5 = nullptr;  // "Logs"
+    TToolbarX* ToolbarX1 = nullptr;
+    TExSpeedButton* ExSpeedButton4 = nullptr;   // closes the dialog
+    TExSpeedButton* ExSpeedButton1 = nullptr;   // "Add user"
+    TExSpeedButton* ExSpeedButton6 = nullptr;   // "Edit user"
+    TExSpeedButton* ExSpeedButton7 = nullptr;   // "Remove user"
+    TExSpeedButton* ExSpeedButton2 = nullptr;   // "Add group"
+    TExSpeedButton* ExSpeedButton3 = nullptr;   // "Edit group"
+    TExSpeedButton* ExSpeedButton5 = nullptr;   // "Remove group"
+    TExSpeedButton* ExSpeedButton8 = nullptr;   // "Add virtual directory" (hidden)
+    TExSpeedButton* ExSpeedButton9 = nullptr;   // "Edit virtual directory" (hidden)
+    TExSpeedButton* ExSpeedButton10 = nullptr;  // "Remove virtual directory" (hidden)
+    TListView* ListView1 = nullptr;             // the users
+    TListView* ListView2 = nullptr;             // the groups
+    TListView* ListView3 = nullptr;             // the virtual folders (hidden)
+    TFormStorage* FormStorage1 = nullptr;
+
+    // --- Option controls -----------------------------------------------------------
     TCheckBox* CheckBox1 = nullptr;        // "Allow anonymous logins"
     TRadioButton* RadioButton1 = nullptr;  // "Email address..."
     TRadioButton* RadioButton2 = nullptr;  // "Allow empty password..."
     TComboBox* ComboBox1 = nullptr;        // default folder of anonymous logins (hidden)
-    TEdit* DirectoryEdit1 = nullptr;       // "Top level folder:"
+    TDirectoryEdit* DirectoryEdit1 = nullptr;  // "Top level folder:"
     TCheckBox* CheckBox2 = nullptr;        // detailed log of up- and downloads
     TCheckBox* CheckBox3 = nullptr;        // accumulating count log
     TCheckBox* CheckBox4 = nullptr;        // "Start up as service in tray..."
     TExSpinEdit* ExSpinEdit1 = nullptr;    // the port
-    TButton* OkBtn = nullptr;
-    TButton* CancelBtn = nullptr;
+
+    // --- Handlers ------------------------------------------------------------------
+    void FormCreate(TObject* Sender);
+    void FormShow(TObject* Sender);
+    void ExSpeedButton4Click(TObject* Sender);   // close
+    void ExSpeedButton1Click(TObject* Sender);   // add user
+    void ExSpeedButton6Click(TObject* Sender);   // edit user (also a double click on a user)
+    void ExSpeedButton7Click(TObject* Sender);   // remove user
+    void ExSpeedButton2Click(TObject* Sender);   // add group
+    void ExSpeedButton3Click(TObject* Sender);   // edit group (also a double click on a group)
+    void ExSpeedButton5Click(TObject* Sender);   // remove group
+    void ExSpeedButton8Click(TObject* Sender);   // add virtual folder
+    void ExSpeedButton9Click(TObject* Sender);   // edit virtual folder
+    void ExSpeedButton10Click(TObject* Sender);  // remove virtual folder
+
+    // The list views filled again from the lists, one item per line; each item keeps
+    // the index of its line (Data), which names the record to edit or remove.
+    void RefreshUserList();
+    void RefreshGroupList();
+    void RefreshFolderList();
 
     // --- The account lists, one record a line --------------------------------------
     TStringList* GroupList() const { return m_groupList.get(); }
@@ -56,11 +108,12 @@ public:
     void SetUserPassword(const std::string& Login, const std::string& NewPassword);
     // The port chosen, as the server component takes it ("21").
     std::string PortText() const;
+    // Why the port of "vantor.ini" was not taken (a value outside 1-65535 gives the
+    // default port); empty when it was, or when the file names none.
+    const std::string& PortWarning() const { return m_portWarning; }
 
-    // Rewrites one account file from its list.
-    void SaveGroups();
+    // Rewrites "Users.dat" from the user list; raises the file error.
     void SaveUsers();
-    void SaveFolders();
 
     // The files in the program folder (Windows paths).
     static std::string SettingsFileName();
@@ -72,10 +125,36 @@ public:
 
 private:
     void LoadAccountFiles();
+    // Rewrites FileName from List after a change. A file that cannot be written is
+    // reported in a message box and List is read back from the file as it stayed (or
+    // emptied when there is none), so that nothing shows what was not saved.
+    void SaveAfterChange(TStringList& List, const std::string& FileName);
+    // The property dialogs, for line Line of their list or (-1) for a new record: the
+    // record the dialog gives back on OK is stored and saved, and the list view follows.
+    void EditUser(int Line);
+    void EditGroup(int Line);
+    void EditFolder(int Line);
+    // Record in List at Line (-1: added at the end), then FileName rewritten.
+    void StoreRecord(TStringList& List, int Line, const std::string& Record, const std::string& FileName);
+    // The line of the item selected in View deleted from List once the administrator
+    // confirms Question followed by the record's name and "?"; FileName rewritten. False
+    // when nothing changed.
+    bool RemoveSelected(TListView* View, TStringList& List, const std::string& FileName, const std::string& Question);
+    // The line that the selected item of View stands for, or -1 without one.
+    static int SelectedLine(TListView* View);
 
     std::unique_ptr<TStringList> m_groupList;
     std::unique_ptr<TStringList> m_userList;
     std::unique_ptr<TStringList> m_folderList;
+    std::string m_portWarning;
 };
 
 extern TSetupForm* SetupForm;
+
+// Whether the administrator answers Yes to Question, asked in a confirmation box.
+bool Confirmed(const std::string& Question);
+
+// Whether Text may be a field of a record line. When it may not, a message box says why,
+// naming the field by Caption, and Control takes the focus: the dialog that asked stays
+// open on it.
+bool AcceptRecordField(TWinControl* Control, const std::string& Caption, const std::string& Text);

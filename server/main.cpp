@@ -1,6 +1,6 @@
-// The program: the application object and the libraries' start-up objects, the main
-// window, the settings dialog and the message loop; at the end the main window and then
-// the settings dialog are freed, and the dialog writes "vantor.ini".
+// The program: the application object and the libraries' start-up objects, the splash
+// window, the main window, the settings dialog and the message loop; at the end the main
+// window and then the settings dialog are freed, and the dialog writes "vantor.ini".
 //
 // VANTOR_HOME names the program folder (default: the executable's). VANTOR_DRIVE_C (and
 // the other letters) give a drive's root folder; C: is "/" by default.
@@ -12,6 +12,7 @@
 #include "platform/Signals.h"
 #include "server/FTPServerMainF.h"
 #include "server/SetupFormF.h"
+#include "server/SplashFormF.h"
 #include "toolbars/FmProgr.h"
 #include "toolbars/progress.h"
 
@@ -34,7 +35,11 @@ int main() {
     EnsureFxApplication();
     InitializeFmProgr();
     InitializeProgress();
-    // The splash window is made and shown here.
+    // Shown until the main window's first show, which frees it.
+    SplashForm = new TSplashForm(nullptr);
+    SplashForm->Show();
+    SplashForm->Repaint();
+    Application->ProcessMessages();
     Application->SetTitle("Kestrilon's Vantor");
     TFtpServerForm* mainForm = Application->CreateForm<TFtpServerForm>();
     SetupForm = Application->CreateForm<TSetupForm>();

@@ -247,6 +247,9 @@ QWidget* TListView::CreateWidget(const TCreateParams&) {
     QObject::connect(tree->header(), &QHeaderView::sectionResized, [this](int section, int, int size) {
         if (section < m_columns->Count()) m_columns->Items(section)->m_width = size;
     });
+    // A double click on a row: the rows lie on the tree's viewport, which the bridge does
+    // not watch.
+    QObject::connect(tree, &QTreeWidget::itemDoubleClicked, [this](QTreeWidgetItem*, int) { DblClick(); });
     QObject::connect(tree->header(), &QHeaderView::sectionClicked, [this](int section) {
         if (OnColumnClick && section < m_columns->Count()) OnColumnClick(this, m_columns->Items(section));
     });
@@ -468,6 +471,31 @@ int TCustomRichEdit::FirstVisibleLine() {
     return Edit()->cursorForPosition(QPoint(0, 0)).blockNumber();
 }
 
+void TCustomRichEdit::ReplaceLines(int DeleteFirst, const std::vector<TRichLine>& Append) {
+    QTextDocument* doc = Document();
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    if (DeleteFirst > 0) {
+        const QTextBlock first = doc->findBlockByNumber(DeleteFirst);
+        cursor.setPosition(0);
+        if (first.isValid()) cursor.setPosition(first.position(), QTextCursor::KeepAnchor);
+        else cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    cursor.movePosition(QTextCursor::End);
+    for (const TRichLine& line : Append) {
+        // An empty last line is the one to fill (as the lines count it, it is not there).
+        if (!cursor.block().text().isEmpty()) cursor.insertBlock();
+        QTextCharFormat format;
+        format.setForeground(ToQColor(line.Color));
+        cursor.insertText(ToQString(line.Text), format);
+    }
+    cursor.endEditBlock();
+    doc->setUndoRedoEnabled(undo);
+}
+
 void TCustomRichEdit::ScrollLines(int lines) {
     QTextEdit* edit = Edit();
     QTextDocument* doc = edit->document();
@@ -629,6 +657,7 @@ void RegisterComCtrlsClasses() {
     TClassRegistrar<TCustomRichEdit>("TCustomRichEdit", "TCustomMemo")
         .Bool("PlainText", &TCustomRichEdit::PlainText, &TCustomRichEdit::SetPlainText);
     TClassRegistrar<TRichEdit>("TRichEdit", "TCustomRichEdit").Creatable();
+    RegisterAnimateClasses();
     TClassRegistrar<TStatusPanel>("TStatusPanel", "TCollectionItem")
         .Enum("Alignment", "TAlignment", alignments, &TStatusPanel::Alignment, &TStatusPanel::SetAlignment)
         .Enum("Bevel", "TStatusPanelBevel", {"pbNone", "pbLowered", "pbRaised"}, &TStatusPanel::Bevel,

@@ -174,6 +174,12 @@ private:
     TCustomRichEdit* m_edit;
 };
 
+// A line of text in its colour, for a rich edit's lines changed in bulk.
+struct TRichLine {
+    std::string Text;
+    TColor Color;
+};
+
 class TCustomRichEdit : public TCustomMemo {
 public:
     explicit TCustomRichEdit(TComponent* owner);
@@ -183,6 +189,10 @@ public:
     void SetPlainText(bool value) { m_plainText = value; }
     // The first line shown at the top (EM_GETFIRSTVISIBLELINE).
     int FirstVisibleLine();
+    // Removes the first DeleteFirst lines (all of them, at most) and adds Append at the
+    // end, each line in its colour, as one edit that the program's undo never sees: the
+    // text is laid out once for the whole change, not once a line.
+    void ReplaceLines(int DeleteFirst, const std::vector<TRichLine>& Append);
 
 protected:
     QWidget* CreateWidget(const TCreateParams& params) override;
@@ -340,4 +350,71 @@ private:
     int m_tabHeight = 0, m_tabWidth = 0;
 };
 
+class TTimer;
+
+// The platform's animation control: plays the pictures of an AVI clip without sound
+// (uncompressed or run-length coded bitmaps, the clips the platform's control takes),
+// frame after frame on a timer at the clip's own rate, over its Color. Frames are
+// numbered from 1, as the properties count them.
+class TAnimate : public TCustomControl {
+public:
+    explicit TAnimate(TComponent* owner);
+    ~TAnimate() override;
+
+    // Opens the clip and shows its first frame; a file that cannot be read or holds no
+    // such clip raises EInvalidOperation "Cannot open AVI" and leaves no clip open. An
+    // empty name closes the clip.
+    const std::string& FileName() const { return m_fileName; }
+    void SetFileName(const std::string& name);
+    bool Open() const { return !m_frames.empty(); }
+    // Playing from StartFrame to StopFrame (0: the last frame), Repetitions times (0: for
+    // ever); without a clip it stays off.
+    bool Active() const { return m_active; }
+    void SetActive(bool value);
+    int StartFrame() const { return m_startFrame; }
+    void SetStartFrame(int value) { m_startFrame = value; }
+    int StopFrame() const { return m_stopFrame; }
+    void SetStopFrame(int value) { m_stopFrame = value; }
+    int Repetitions() const { return m_repetitions; }
+    void SetRepetitions(int value) { m_repetitions = value; }
+    // The frame in the middle of the control rather than at its top left.
+    bool Center() const { return m_center; }
+    void SetCenter(bool value);
+    int FrameCount() const { return static_cast<int>(m_frames.size()); }
+    int FrameWidth() const;
+    int FrameHeight() const;
+    // The frame shown, 0 without a clip.
+    int CurrentFrame() const { return m_frame; }
+
+    // Plays frames fromFrame to toFrame count times (0: for ever); frames outside the
+    // clip raise EInvalidOperation "Frame out of range".
+    void Play(int fromFrame, int toFrame, int count);
+    void Stop();
+    // Stops and shows frame.
+    void Seek(int frame);
+
+    TNotifyEvent OnStart;
+    TNotifyEvent OnStop;
+
+protected:
+    void Paint() override;
+    void Loaded() override;
+
+private:
+    void Tick(TObject* sender);
+    void CheckFrame(int frame) const;
+    std::string m_fileName;
+    std::vector<std::unique_ptr<TBitmap>> m_frames;
+    std::unique_ptr<TTimer> m_timer;
+    bool m_active = false;
+    bool m_center = true;
+    int m_startFrame = 1;
+    int m_stopFrame = 0;
+    int m_repetitions = 0;
+    int m_frame = 0;
+    int m_playFrom = 0, m_playTo = 0, m_playsLeft = 0;
+};
+
 void RegisterComCtrlsClasses();
+// The animation control's part of RegisterComCtrlsClasses.
+void RegisterAnimateClasses();

@@ -1,4 +1,5 @@
-// The dialog service of Dialogs.h: Qt's boxes on a display, default answers headless.
+// The dialog service of Dialogs.h: Qt's boxes on a display, default answers headless
+// and once the program is ending.
 #include "ui/Dialogs.h"
 
 #include <QFileDialog>
@@ -27,11 +28,17 @@ int DefaultButton(unsigned flags) {
     return kButtons[kind][which > 2 ? 0 : which];
 }
 
+// Whether a dialog can wait for an answer: not without a screen, nor once the program
+// is ending (its loops would end at once; the text must not be lost with the box).
+bool CanAsk() {
+    return !IsHeadless() && !Application->Terminated();
+}
+
 }  // namespace
 
 int TDialogService::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
     EnsureApplication();
-    if (IsHeadless()) {
+    if (!CanAsk()) {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
         return DefaultButton(flags);
     }
@@ -74,7 +81,7 @@ int TDialogService::MessageBox(const std::string& text, const std::string& capti
 
 bool TDialogService::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
     EnsureApplication();
-    if (IsHeadless()) return false;
+    if (!CanAsk()) return false;
     bool ok = false;
     QString answer = QInputDialog::getText(nullptr, ToQString(caption), ToQString(prompt), QLineEdit::Normal,
                                            ToQString(value), &ok);
@@ -84,11 +91,20 @@ bool TDialogService::InputQuery(const std::string& caption, const std::string& p
 
 bool TDialogService::BrowseFolder(const std::string& title, std::string& folder) {
     EnsureApplication();
-    if (IsHeadless()) return false;
+    if (!CanAsk()) return false;
     QString chosen = QFileDialog::getExistingDirectory(nullptr, ToQString(title), ToQString(folder));
     if (chosen.isEmpty()) return false;
     folder = FromQString(chosen);
     return true;
+}
+
+int TDialogService::ShowModalForm(TCustomForm& form) {
+    EnsureApplication();
+    if (IsHeadless()) {
+        std::fprintf(stderr, "%s: no display to show it on; cancelled\n", form.Caption().c_str());
+        return mrCancel;
+    }
+    return form.ShowModal();
 }
 
 TDialogService& DialogService() {
@@ -120,4 +136,8 @@ bool InputQuery(const std::string& caption, const std::string& prompt, std::stri
 
 bool SelectDirectory(const std::string& title, std::string& folder) {
     return DialogService().BrowseFolder(title, folder);
+}
+
+int ShowModalDialog(TCustomForm& form) {
+    return DialogService().ShowModalForm(form);
 }

@@ -19,11 +19,14 @@ TShowMessageHandler SetShowMessageHandler(TShowMessageHandler handler);
 //
 // Message boxes, input queries and folder browsing go through one replaceable service,
 // so that tests can answer them and a run without a display never waits on one. The
-// default service shows Qt dialogs on a display and, headless, answers with the
-// default button at once (writing the text to standard error). Once the GUI's
+// default service shows Qt dialogs on a display and, headless or once the program is
+// ending, answers with the default button at once (writing the text to standard
+// error). Once the GUI's
 // application exists, ShowMessage goes through the service too.
 
 #include <memory>
+
+class TCustomForm;
 
 constexpr unsigned MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3,
                    MB_YESNO = 0x4, MB_RETRYCANCEL = 0x5, MB_ICONSTOP = 0x10, MB_ICONERROR = 0x10,
@@ -41,6 +44,10 @@ public:
     // Returns false when cancelled; folder holds the start folder (empty: none, the dialog
     // opens at the top with nothing selected) and the choice, as POSIX paths.
     virtual bool BrowseFolder(const std::string& title, std::string& folder);
+    // A dialog window of the program shown modally (ShowModalDialog); returns its modal
+    // result. On a display the form's own modal loop runs; headless the form is answered
+    // mrCancel at once (its caption goes to standard error), as nobody could close it.
+    virtual int ShowModalForm(TCustomForm& form);
 };
 
 TDialogService& DialogService();
@@ -55,3 +62,5 @@ using TMsgDlgButtons = unsigned;  // bits 1 << TMsgDlgBtn
 int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
 bool SelectDirectory(const std::string& title, std::string& folder);
+// Shows a dialog window modally through the dialog service (ShowModalForm).
+int ShowModalDialog(TCustomForm& form);

@@ -243,6 +243,8 @@ void TCustomForm::Notification(TComponent* component, TOperation operation) {
     }
     if (component == m_activeControl) m_activeControl = nullptr;
     if (component == m_focusedControl) m_focusedControl = nullptr;
+    for (auto it = m_boundHandlers.begin(); it != m_boundHandlers.end();)
+        it = it->first.first == component ? m_boundHandlers.erase(it) : std::next(it);
 }
 
 void TCustomForm::SetActiveControl(TWinControl* control) {
@@ -455,6 +457,15 @@ void TCustomForm::DoHide() {
     if (OnHide) OnHide(this);
 }
 
+void TCustomForm::NoteBoundHandler(const TObject* object, const std::string& event, const std::string& handler) {
+    m_boundHandlers[{object, UpperCase(event)}] = handler;
+}
+
+std::string TCustomForm::BoundHandler(const TObject* object, const std::string& event) const {
+    auto it = m_boundHandlers.find({object, UpperCase(event)});
+    return it == m_boundHandlers.end() ? std::string() : it->second;
+}
+
 const std::any* TCustomForm::FindHandler(const std::string& name) const {
     auto it = m_handlers.find(UpperCase(name));
     return it == m_handlers.end() ? nullptr : &it->second;
@@ -584,6 +595,9 @@ void TApplication::Run() {
 void TApplication::Terminate() {
     m_terminated = true;
     win::PostQuitMessage(0);
+    // The toolkit's own loops end too (a message box, a popup menu): the program is
+    // ending, also when nobody is at the screen to close them.
+    QCoreApplication::exit(0);
 }
 
 void TApplication::HandleException(TObject* sender) {

@@ -127,6 +127,10 @@ public:
         };
     }
     const std::any* FindHandler(const std::string& name) const;
+    // The name of the handler that a stored form bound to an object's event ("" when
+    // none), so that the form can be written back: a bound function has no name.
+    void NoteBoundHandler(const TObject* object, const std::string& event, const std::string& handler);
+    std::string BoundHandler(const TObject* object, const std::string& event) const;
     void SetField(const std::string& name, TComponent* component);
     // Reads the stored form (components, properties, bindings), then OnCreate.
     void ReadStoredForm(const std::string& text);
@@ -191,6 +195,7 @@ private:
     std::unique_ptr<TControlCanvas> m_canvas;
     std::map<std::string, std::any> m_handlers;
     std::map<std::string, std::function<void(TComponent*)>> m_fields;
+    std::map<std::pair<const TObject*, std::string>, std::string> m_boundHandlers;  // event upper-case
 };
 
 class TForm : public TCustomForm {
@@ -233,6 +238,8 @@ public:
     void ProcessMessages();
     // Handles one platform message, or waits for and handles what comes next.
     void HandleMessage();
+    // Ends the program's loop and every loop inside it, the modal forms' and the
+    // toolkit's own (message boxes, menus), for good; later boxes do not wait.
     void Terminate();
     // Dispatches every pending platform message; returns whether any was dispatched.
     bool PumpPlatformQueue();

@@ -1,5 +1,7 @@
 #include "ui/IniFiles.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 #include "platform/CodePage.h"
@@ -25,9 +27,13 @@ int TCustomIniFile::ReadInteger(const std::string& section, const std::string& k
     std::string text = ReadString(section, key, "");
     if (text.empty()) return defaultValue;
     char* end = nullptr;
-    long value = text[0] == '$' ? std::strtol(text.c_str() + 1, &end, 16)
-                                : std::strtol(text.c_str(), &end, 10);
-    return end && *end == '\0' && end != text.c_str() ? static_cast<int>(value) : defaultValue;
+    errno = 0;
+    long long value = text[0] == '$' ? std::strtoll(text.c_str() + 1, &end, 16)
+                                     : std::strtoll(text.c_str(), &end, 10);
+    // A number too large for an integer is no integer value: cut to 32 bits it would
+    // read as another number ("4294967317" as 21).
+    const bool whole = end && *end == '\0' && end != text.c_str() && errno != ERANGE;
+    return whole && value >= INT_MIN && value <= INT_MAX ? static_cast<int>(value) : defaultValue;
 }
 
 bool TCustomIniFile::ReadBool(const std::string& section, const std::string& key, bool defaultValue) const {

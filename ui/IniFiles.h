@@ -25,7 +25,7 @@ public:
     virtual void EraseSection(const std::string& section) = 0;
     virtual void DeleteKey(const std::string& section, const std::string& key) = 0;
 
-    // Decimal or "$" hexadecimal; anything else gives the default.
+    // Decimal or "$" hexadecimal that fits an int; anything else gives the default.
     int ReadInteger(const std::string& section, const std::string& key, int defaultValue) const;
     bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
     void WriteInteger(const std::string& section, const std::string& key, int value);

@@ -298,14 +298,15 @@ void TCustomEdit::ApplyReadOnly() {
     LineEdit()->setReadOnly(m_readOnly);
 }
 
+// A memo's editor is no line edit: it keeps the two values without applying them.
 void TCustomEdit::SetMaxLength(int value) {
     m_maxLength = value;
-    LineEdit()->setMaxLength(value > 0 ? value : 32767);
+    if (auto* edit = qobject_cast<QLineEdit*>(Widget())) edit->setMaxLength(value > 0 ? value : 32767);
 }
 
 void TCustomEdit::SetPasswordChar(char value) {
     m_passwordChar = value;
-    LineEdit()->setEchoMode(value ? QLineEdit::Password : QLineEdit::Normal);
+    if (auto* edit = qobject_cast<QLineEdit*>(Widget())) edit->setEchoMode(value ? QLineEdit::Password : QLineEdit::Normal);
 }
 
 void TCustomEdit::SetBorderStyle(TBorderStyle value) {

@@ -79,6 +79,26 @@ std::unique_ptr<TItemStrings> MakeListWidgetStrings(std::function<QListWidget*()
     return std::make_unique<TItemStrings>(std::move(ops));
 }
 
+namespace {
+
+// The program's own changes to the lines are kept off the document's undo stack, which
+// would otherwise grow with every line a log adds and removes, and with it the text the
+// document keeps for undoing. Turning undo off clears the stack.
+class ProgramEdit {
+public:
+    explicit ProgramEdit(QTextDocument* document) : m_document(document) {
+        m_document->setUndoRedoEnabled(false);
+    }
+    ~ProgramEdit() { m_document->setUndoRedoEnabled(true); }
+    ProgramEdit(const ProgramEdit&) = delete;
+    ProgramEdit& operator=(const ProgramEdit&) = delete;
+
+private:
+    QTextDocument* m_document;
+};
+
+}  // namespace
+
 int TEditorStrings::Count() const {
     QTextDocument* doc = m_document();
     int blocks = doc->blockCount();
@@ -93,6 +113,7 @@ std::string TEditorStrings::Get(int index) const {
 
 void TEditorStrings::Put(int index, const std::string& value) {
     CheckIndex(index, Count());
+    ProgramEdit edit(m_document());
     QTextCursor cursor(m_document()->findBlockByNumber(index));
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     cursor.insertText(ToQString(value));
@@ -102,6 +123,7 @@ void TEditorStrings::Insert(int index, const std::string& value) {
     int count = Count();
     CheckIndex(index, count + 1);
     QTextDocument* doc = m_document();
+    ProgramEdit edit(doc);
     QTextCursor cursor(doc);
     if (index < count) {
         cursor.setPosition(doc->findBlockByNumber(index).position());
@@ -117,6 +139,7 @@ void TEditorStrings::Insert(int index, const std::string& value) {
 void TEditorStrings::Delete(int index) {
     CheckIndex(index, Count());
     QTextDocument* doc = m_document();
+    ProgramEdit edit(doc);
     QTextBlock block = doc->findBlockByNumber(index);
     QTextCursor cursor(block);
     if (block.next().isValid()) {

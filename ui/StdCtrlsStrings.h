@@ -47,6 +47,7 @@ std::unique_ptr<TItemStrings> MakeListWidgetStrings(std::function<QListWidget*()
 
 // The lines of a text document, one block a line. As in the platform's edit controls,
 // an empty last line (text ending in a line break) is not counted.
+// The program's own changes are not the user's to undo, as in those controls.
 class TEditorStrings : public TStrings {
 public:
     explicit TEditorStrings(std::function<QTextDocument*()> document) : m_document(std::move(document)) {}

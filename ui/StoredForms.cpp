@@ -69,9 +69,15 @@ private:
         }
         if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '$') {
             std::size_t start = m_pos++;
+            // A sign may follow the exponent's "e" of a decimal number ("1e+20").
+            auto exponentSign = [&] {
+                char sign = m_text[m_pos];
+                return (sign == '+' || sign == '-') && m_text[start] != '$' &&
+                       (m_text[m_pos - 1] == 'e' || m_text[m_pos - 1] == 'E');
+            };
             while (m_pos < m_text.size() &&
                    (std::isxdigit(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '.' ||
-                    m_text[m_pos] == '$' || m_text[m_pos] == 'e' || m_text[m_pos] == 'E'))
+                    m_text[m_pos] == '$' || m_text[m_pos] == 'e' || m_text[m_pos] == 'E' || exponentSign()))
                 ++m_pos;
             m_token.text = m_text.substr(start, m_pos - start);
             m_token.kind = Tok::Number;
@@ -157,6 +163,54 @@ private:
     Token m_token;
 };
 
+// A defined property's value as the text holds it: a string, a number, an identifier,
+// or a list of values (kind Symbol).
+struct StoredValue {
+    Tok kind;
+    std::string text;
+    std::vector<StoredValue> items;
+};
+
+class StoredValueReader : public TValueReader {
+public:
+    explicit StoredValueReader(const StoredValue& value) : m_top{value} { m_frames.push_back({&m_top, 0}); }
+
+    void ReadListBegin() override {
+        const StoredValue& value = Next();
+        if (value.kind != Tok::Symbol) throw EReadError("a list expected, found '" + value.text + "'");
+        m_frames.push_back({&value.items, 0});
+    }
+    bool EndOfList() override { return m_frames.back().index >= m_frames.back().items->size(); }
+    void ReadListEnd() override {
+        if (m_frames.size() < 2 || !EndOfList()) throw EReadError("the end of a list expected");
+        m_frames.pop_back();
+    }
+    std::string ReadString() override {
+        const StoredValue& value = Next();
+        if (value.kind != Tok::String) throw EReadError("a string expected");
+        return value.text;
+    }
+    long long ReadInteger() override {
+        const StoredValue& value = Next();
+        if (value.kind != Tok::Number) throw EReadError("an integer expected");
+        return TextToInteger(value.text);
+    }
+    bool AllRead() const { return m_frames.size() == 1 && m_frames.back().index == 1; }
+
+private:
+    struct Frame {
+        const std::vector<StoredValue>* items;
+        std::size_t index;
+    };
+    const StoredValue& Next() {
+        Frame& frame = m_frames.back();
+        if (frame.index >= frame.items->size()) throw EReadError("fewer values than the property takes");
+        return (*frame.items)[frame.index++];
+    }
+    std::vector<StoredValue> m_top;
+    std::vector<Frame> m_frames;
+};
+
 }  // namespace
 
 // Reads one stored form. Kept as a class so TComponent can let it set the loading state.
@@ -165,10 +219,10 @@ public:
     TReader(TComponent* root, const std::string& text) : m_root(root), m_lexer(text) {}
 
     void Read() {
-        m_loaded.push_back(m_root);
         m_root->m_state |= csLoading | csReading;
         try {
             Token name = m_lexer.Expect(Tok::Ident);
+            m_loaded.push_back({m_root, name.line});
             m_lexer.Expect(Tok::Symbol, ":");
             m_lexer.Expect(Tok::Ident);
             m_root->SetName(name.text);
@@ -176,11 +230,25 @@ public:
             if (m_lexer.Peek().kind != Tok::End) m_lexer.Fail("text after the end of the form");
             for (auto& fixup : m_fixups) fixup();
         } catch (...) {
-            for (TComponent* c : m_loaded) c->m_state &= ~(csLoading | csReading);
+            m_root->m_state &= ~(csLoading | csReading);
+            for (const Loading& l : m_loaded) l.component->m_state &= ~(csLoading | csReading);
             throw;
         }
-        for (TComponent* c : m_loaded) c->m_state &= ~csReading;
-        for (TComponent* c : m_loaded) c->Loaded();
+        for (const Loading& l : m_loaded) l.component->m_state &= ~csReading;
+        // Every component finishes loading; the first failure is reported with the
+        // line where its component begins.
+        std::string failure;
+        for (const Loading& l : m_loaded) {
+            try {
+                l.component->Loaded();
+            } catch (const Exception& e) {
+                l.component->m_state &= ~csLoading;
+                if (failure.empty())
+                    failure = Format("Stored form, line %d: %s: %s", l.line, l.component->Name().c_str(),
+                                     e.Message().c_str());
+            }
+        }
+        if (!failure.empty()) throw EReadError(failure);
     }
 
 private:
@@ -191,7 +259,7 @@ private:
             Token name = m_lexer.Expect(Tok::Ident);
             if (m_lexer.IsSymbol(":")) {
                 m_lexer.Take();
-                ReadChild(object, name.text, m_lexer.Expect(Tok::Ident).text);
+                ReadChild(object, name, m_lexer.Expect(Tok::Ident).text);
             } else if (m_lexer.IsSymbol("->")) {
                 m_lexer.Take();
                 BindEvent(object, name.text, m_lexer.Expect(Tok::Ident).text);
@@ -203,11 +271,12 @@ private:
         m_lexer.Take();
     }
 
-    void ReadChild(TObject* parent, const std::string& name, const std::string& className) {
+    void ReadChild(TObject* parent, const Token& nameToken, const std::string& className) {
+        const std::string& name = nameToken.text;
         const TClassInfo* info = FindClassInfo(className);
         if (!info || !info->Create) m_lexer.Fail("class " + className + " not found");
         TComponent* child = info->Create(m_root);
-        m_loaded.push_back(child);
+        m_loaded.push_back({child, nameToken.line});
         child->m_state |= csLoading | csReading;
         child->SetName(name);
         if (auto* control = dynamic_cast<TControl*>(child)) {
@@ -220,21 +289,25 @@ private:
         ReadBody(child);
     }
 
-    // Follows "Font.Name" to the object that holds the last property.
-    const TPropInfo* Resolve(TObject*& object, const std::string& path) {
+    // Follows "Font.Name" to the object that holds the last part, and returns that part.
+    std::string ResolveHolder(TObject*& object, const std::string& path) {
         std::size_t start = 0;
-        while (true) {
-            std::size_t dot = path.find('.', start);
-            std::string part = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        for (std::size_t dot; (dot = path.find('.', start)) != std::string::npos; start = dot + 1) {
+            std::string part = path.substr(start, dot - start);
             const TPropInfo* prop = GetPropInfo(object, part);
             if (!prop) m_lexer.Fail("property " + path + " not found on " + ClassNameOf(object));
-            if (dot == std::string::npos) return prop;
             if (prop->Kind != TTypeKind::tkClass || prop->IsComponentReference())
                 m_lexer.Fail(part + " holds no properties");
             object = prop->GetObject(object);
             if (!object) m_lexer.Fail(part + " is empty");
-            start = dot + 1;
         }
+        return path.substr(start);
+    }
+
+    const TPropInfo* Resolve(TObject*& object, const std::string& path) {
+        const TPropInfo* prop = GetPropInfo(object, ResolveHolder(object, path));
+        if (!prop) m_lexer.Fail("property " + path + " not found on " + ClassNameOf(object));
+        return prop;
     }
 
     void BindEvent(TObject* object, const std::string& path, const std::string& handler) {
@@ -245,12 +318,21 @@ private:
         if (!fn) m_lexer.Fail("handler " + handler + " not found for " + path);
         try {
             prop->SetMethod(object, *fn);
+            form->NoteBoundHandler(object, prop->Name, handler);
         } catch (const Exception& e) {
             m_lexer.Fail(e.Message());
         }
     }
 
     void ReadProperty(TObject* object, const std::string& path) {
+        TObject* holder = object;
+        std::string name = ResolveHolder(holder, path);
+        if (!GetPropInfo(holder, name)) {
+            if (const TDefinedPropInfo* defined = GetDefinedPropInfo(holder, name)) {
+                ReadDefined(holder, *defined, path);
+                return;
+            }
+        }
         const TPropInfo* prop = Resolve(object, path);
         Token value = m_lexer.Peek();
         try {
@@ -301,6 +383,37 @@ private:
         }
     }
 
+    // A defined property's value, one value or a list, handed to the class's reader.
+    void ReadDefined(TObject* object, const TDefinedPropInfo& prop, const std::string& path) {
+        int line = m_lexer.Peek().line;
+        StoredValue value = ReadValue();
+        try {
+            StoredValueReader reader(value);
+            prop.Read(object, reader);
+            if (!reader.AllRead()) throw EReadError("more values than the property takes");
+        } catch (const Exception& e) {
+            throw EReadError(Format("Stored form, line %d: %s: %s", line, path.c_str(), e.Message().c_str()));
+        }
+    }
+
+    StoredValue ReadValue() {
+        Token token = m_lexer.Peek();
+        if (m_lexer.IsSymbol("(")) {
+            m_lexer.Take();
+            StoredValue list{Tok::Symbol, "(", {}};
+            while (!m_lexer.IsSymbol(")")) {
+                if (m_lexer.Peek().kind == Tok::End) m_lexer.Fail("missing ')'");
+                list.items.push_back(ReadValue());
+            }
+            m_lexer.Take();
+            return list;
+        }
+        if (token.kind != Tok::String && token.kind != Tok::Number && token.kind != Tok::Ident)
+            m_lexer.Fail("unexpected '" + token.text + "'");
+        m_lexer.Take();
+        return StoredValue{token.kind, token.text, {}};
+    }
+
     void ReadStrings(TObject* object, const TPropInfo& prop) {
         auto* strings = prop.Kind == TTypeKind::tkClass ? dynamic_cast<TStrings*>(prop.GetObject(object)) : nullptr;
         if (!strings) m_lexer.Fail(prop.Name + " is not a string list");
@@ -335,9 +448,14 @@ private:
         collection->EndUpdate();
     }
 
+    struct Loading {
+        TComponent* component;
+        int line;  // where its description begins
+    };
+
     TComponent* m_root;
     Lexer m_lexer;
-    std::vector<TComponent*> m_loaded;
+    std::vector<Loading> m_loaded;
     std::vector<std::function<void()>> m_fixups;
 };
 

@@ -39,6 +39,7 @@ TClassInfo& RegisterClassInfo(const std::string& name, const std::string& parent
     if (existing != registry.byName.end()) {
         // Registering twice (two callers of a registration function) starts afresh.
         existing->second->Props.clear();
+        existing->second->Defined.clear();
         return *existing->second;
     }
     auto info = std::make_unique<TClassInfo>();
@@ -111,6 +112,58 @@ const TPropInfo* GetPropInfo(const TObject* object, const std::string& name) {
     return nullptr;
 }
 
+std::vector<const TDefinedPropInfo*> GetDefinedProps(const TObject* object) {
+    std::vector<const TClassInfo*> chain;
+    for (const TClassInfo* c = ClassInfoOf(object); c; c = c->Parent) chain.push_back(c);
+    std::vector<const TDefinedPropInfo*> props;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        for (const TDefinedPropInfo& p : (*it)->Defined) {
+            auto same = std::find_if(props.begin(), props.end(),
+                                     [&](const TDefinedPropInfo* q) { return SameText(q->Name, p.Name); });
+            if (same != props.end()) *same = &p;
+            else props.push_back(&p);
+        }
+    }
+    return props;
+}
+
+const TDefinedPropInfo* GetDefinedPropInfo(const TObject* object, const std::string& name) {
+    for (const TClassInfo* c = ClassInfoOf(object); c; c = c->Parent)
+        for (const TDefinedPropInfo& p : c->Defined)
+            if (SameText(p.Name, name)) return &p;
+    return nullptr;
+}
+
+namespace {
+
+bool IsDefaultPropValue(TObject* object, const TPropInfo& prop) {
+    switch (prop.Kind) {
+    case TTypeKind::tkInteger:
+    case TTypeKind::tkChar:
+    case TTypeKind::tkEnumeration:
+    case TTypeKind::tkSet:
+        return prop.HasDefault && prop.GetOrd(object) == prop.Default;
+    case TTypeKind::tkFloat:
+        return prop.GetFloat(object) == 0.0;
+    case TTypeKind::tkString:
+        return prop.GetStr(object).empty();
+    case TTypeKind::tkClass:
+        return prop.GetObject(object) == nullptr;
+    case TTypeKind::tkMethod:
+        return !prop.IsAssigned(object);
+    case TTypeKind::tkBinary:
+        return prop.GetBytes(object).empty();
+    }
+    return false;
+}
+
+}  // namespace
+
+bool IsStoredProp(TObject* object, const TPropInfo& prop) {
+    if (prop.WriteOnly || (prop.IsStored && !prop.IsStored(object))) return false;
+    return !IsDefaultPropValue(object, prop);
+}
+
 void RegisterIntegerIdents(const std::string& typeName,
                            std::function<bool(long long, std::string&)> toIdent,
                            std::function<bool(const std::string&, long long&)> fromIdent) {
@@ -173,6 +226,8 @@ double TextToFloat(const std::string& text) {
     return value;
 }
 
+}  // namespace
+
 long long TextToInteger(const std::string& text) {
     std::string t = Trim(text);
     char* end = nullptr;
@@ -183,8 +238,6 @@ long long TextToInteger(const std::string& text) {
     if (t.empty() || *end) throw EConvertError("'" + text + "' is not a valid integer value");
     return value;
 }
-
-}  // namespace
 
 std::string GetPropText(TObject* object, const TPropInfo& prop) {
     switch (prop.Kind) {

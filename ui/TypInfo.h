@@ -48,8 +48,53 @@ struct TPropInfo {
     // by name (GetPropInfo) but not published, so GetPropList leaves it out and nothing
     // writes it back.
     bool ReadOnlyStored = false;
+    // A published property that can be set but not read back (a key, a password): read
+    // from stored forms, never written into one; its getter gives an empty value.
+    bool WriteOnly = false;
+    // Ordinal kinds: the value a stored form leaves out. Without one the value is always
+    // written; strings are left out when empty, floats when 0.
+    bool HasDefault = false;
+    long long Default = 0;
+    // False when the object's present state makes the value one that need not be
+    // stored (a colour taken from the parent); empty: always stored.
+    std::function<bool(TObject*)> IsStored;
 
     bool IsComponentReference() const { return Kind == TTypeKind::tkClass && bool(SetObject); }
+};
+
+class TValueReader;
+class TValueWriter;
+
+// A property that a class streams itself, beyond its published ones (a list of
+// addresses, raw data): its own reader and writer, and whether there is anything to
+// write. Stored forms hold it under its name like a published property.
+struct TDefinedPropInfo {
+    std::string Name;
+    std::function<void(TObject*, TValueReader&)> Read;
+    std::function<void(TObject*, TValueWriter&)> Write;
+    std::function<bool(TObject*)> HasData;
+};
+
+// The values of a defined property as they are read: strings, integers and lists of
+// them. A value of another kind than asked for raises EReadError.
+class TValueReader {
+public:
+    virtual ~TValueReader() = default;
+    virtual void ReadListBegin() = 0;
+    // True at the end of the current list.
+    virtual bool EndOfList() = 0;
+    virtual void ReadListEnd() = 0;
+    virtual std::string ReadString() = 0;
+    virtual long long ReadInteger() = 0;
+};
+
+class TValueWriter {
+public:
+    virtual ~TValueWriter() = default;
+    virtual void WriteListBegin() = 0;
+    virtual void WriteListEnd() = 0;
+    virtual void WriteString(const std::string& value) = 0;
+    virtual void WriteInteger(long long value) = 0;
 };
 
 struct TClassInfo {
@@ -58,6 +103,7 @@ struct TClassInfo {
     std::function<TComponent*(TComponent* owner)> Create;  // empty for abstract classes
     std::function<bool(const TObject*)> IsInstance;
     std::vector<TPropInfo> Props;                           // this class's own, in order
+    std::vector<TDefinedPropInfo> Defined;                  // this class's own, in order
     int Depth = 0;
 };
 
@@ -79,6 +125,12 @@ std::string ClassNameOf(const TObject* object);
 std::vector<const TPropInfo*> GetPropList(const TClassInfo* classInfo);
 std::vector<const TPropInfo*> GetPropList(const TObject* object);
 const TPropInfo* GetPropInfo(const TObject* object, const std::string& name);
+// Defined properties, parent-first, and one by name (the most derived declaration).
+std::vector<const TDefinedPropInfo*> GetDefinedProps(const TObject* object);
+const TDefinedPropInfo* GetDefinedPropInfo(const TObject* object, const std::string& name);
+// True when a stored form holds the property: it can be read, the object's state
+// stores it, and its value is not its default.
+bool IsStoredProp(TObject* object, const TPropInfo& prop);
 bool InheritsFrom(const TClassInfo* classInfo, const std::string& ancestorName);
 
 // Identifier maps for integer types with named values (TColor: clRed, clBtnFace, ...).
@@ -154,10 +206,11 @@ public:
         return *this;
     }
     // An owned sub-object (font, pen, string list, collection, picture), changed in place.
+    // get is a member function or any callable that takes a T* and returns the object.
     template <class G>
     TClassRegistrar& Object(const std::string& name, const std::string& typeName, G get) {
         TPropInfo& p = Add(name, TTypeKind::tkClass, typeName);
-        p.GetObject = [get](TObject* o) -> TObject* { return (Cast(o)->*get)(); };
+        p.GetObject = [get](TObject* o) -> TObject* { return std::invoke(get, Cast(o)); };
         return *this;
     }
     // A reference to another component (not owned).
@@ -188,10 +241,39 @@ public:
     // string) goes to read, which moves the value into the published properties.
     template <class R>
     TClassRegistrar& ReadOnlyStored(const std::string& name, R read) {
-        TPropInfo& p = Add(name, TTypeKind::tkString, "String");
-        p.ReadOnlyStored = true;
-        p.GetStr = [](TObject*) { return std::string(); };
-        p.SetStr = [read](TObject* o, const std::string& v) { (Cast(o)->*read)(v); };
+        SetterOnly(name, read).ReadOnlyStored = true;
+        return *this;
+    }
+    // A property that can only be set (see TPropInfo::WriteOnly).
+    template <class S>
+    TClassRegistrar& WriteOnlyString(const std::string& name, S set) {
+        SetterOnly(name, set).WriteOnly = true;
+        return *this;
+    }
+    // The default of the ordinal property registered last.
+    TClassRegistrar& Default(long long value) {
+        TPropInfo& p = m_info.Props.back();
+        p.HasDefault = true;
+        p.Default = value;
+        return *this;
+    }
+    // When the property registered last is stored: stored is a member function or any
+    // callable that takes a T* and returns a bool.
+    template <class P>
+    TClassRegistrar& StoredWhen(P stored) {
+        m_info.Props.back().IsStored = [stored](TObject* o) { return bool(std::invoke(stored, Cast(o))); };
+        return *this;
+    }
+    // A property the class streams itself: read and write take a TValueReader& or a
+    // TValueWriter&; hasData tells whether there is anything to write.
+    template <class R, class W, class H>
+    TClassRegistrar& Defined(const std::string& name, R read, W write, H hasData) {
+        m_info.Defined.push_back(TDefinedPropInfo{});
+        TDefinedPropInfo& p = m_info.Defined.back();
+        p.Name = name;
+        p.Read = [read](TObject* o, TValueReader& reader) { (Cast(o)->*read)(reader); };
+        p.Write = [write](TObject* o, TValueWriter& writer) { (Cast(o)->*write)(writer); };
+        p.HasData = [hasData](TObject* o) { return bool((Cast(o)->*hasData)()); };
         return *this;
     }
     template <class G, class S>
@@ -214,6 +296,14 @@ private:
         p.Name = name;
         p.Kind = kind;
         p.TypeName = typeName;
+        return p;
+    }
+    // A string property without a getter: reading it gives "".
+    template <class S>
+    TPropInfo& SetterOnly(const std::string& name, S set) {
+        TPropInfo& p = Add(name, TTypeKind::tkString, "String");
+        p.GetStr = [](TObject*) { return std::string(); };
+        p.SetStr = [set](TObject* o, const std::string& v) { (Cast(o)->*set)(v); };
         return p;
     }
     template <class G, class S>
@@ -242,3 +332,5 @@ private:
 std::string GetPropText(TObject* object, const TPropInfo& prop);
 // Sets from text; throws EConvertError on a value the property cannot take.
 void SetPropText(TObject* object, const TPropInfo& prop, const std::string& text);
+// Decimal or "$" hexadecimal; throws EConvertError on anything else.
+long long TextToInteger(const std::string& text);

@@ -6,11 +6,13 @@ settings dialog writes them: homes and ".dir" folders with backslashes, while th
 name files with '/' or by names relative to the current folder."""
 
 import ftplib
+import io
 import os
 import random
 import select
 import subprocess
 import unittest
+import zipfile
 
 import vantorhost
 from vantorhost import Vantor, dir_line, user_line
@@ -284,11 +286,12 @@ class SiteTest(unittest.TestCase):
         self.assertEqual(reply(ftp, "SITE ZIP FIL:C:/tmp/a.zip DIR:%s LST:x" % home), "501 Permission denied!")
         self.assertEqual(reply(ftp, "SITE UNZIP FIL:a.zip DIR:C:/tmp LST:"), "501 Permission denied!")
         self.assertFalse(os.path.exists(self.home("alice", "a.zip")))
-        # Nothing to add, nothing to extract: not reported as done.
+        # Nothing to add, nothing to extract: not reported as done, and the component's
+        # own text is the reason.
         self.assertEqual(reply(ftp, "SITE ZIP FIL:empty.zip DIR:%s LST:none.txt" % home),
                          "501 Unable to fulfill the SITE ZIP request!")
         self.assertEqual(reply(ftp, "SITE UNZIP FIL:none.zip DIR:%s LST:" % home),
-                         "501 Unable to fulfill the SITE UNZIP request!")
+                         "501 Unable to fulfill the SITE UNZIP request! Error - no zip file specified")
 
     # ---- Password -------------------------------------------------------------------
 
@@ -299,6 +302,11 @@ class SiteTest(unittest.TestCase):
         # A character the stored form cannot hold is refused, and the password stays.
         self.assertEqual(reply(ftp, 'SITE PASSWD pa"ss'),
                          "501 The new password holds a character that cannot be stored.")
+        # No new password, or only blanks: refused, and the password stays.
+        for line in ("SITE PASSWD", "SITE PASSWD ", "SITE PASSWD    "):
+            self.assertEqual(reply(ftp, line), "501 A new password is required.", repr(line))
+        with self.assertRaises(ftplib.error_perm):
+            self.login("alice", "")
         self.login("alice", "secret")
         self.assertEqual(reply(ftp, "SITE PASSWD new pass "), "230 SITE PASSWD command successful!")
         try:
@@ -311,6 +319,90 @@ class SiteTest(unittest.TestCase):
         finally:
             self.assertEqual(reply(self.login("alice", "new pass"), "SITE PASSWD secret"),
                              "230 SITE PASSWD command successful!")
+
+
+class NoWindowForAClientTest(unittest.TestCase):
+    """What the archive component says during a client's SITE command is the reply's
+    reason and an activity-log line, never a message box on the server's screen (without
+    a screen, a box is written out with the program's title in front)."""
+
+    def test_unzip_of_a_file_that_is_no_archive(self):
+        with Vantor([user_line("alice", "secret", "C:\\homes\\alice", ALL_RIGHTS, ALL_COMMANDS)],
+                    settings=SETTINGS) as host:
+            host.put("C:\\homes\\alice\\notes.zip", b"this is no archive")
+            host.mkdir("C:\\homes\\alice\\out")
+            ftp = vantorhost.login(host.port, "alice", "secret", TIMEOUT)
+            self.addCleanup(ftp.close)
+            self.assertEqual(reply(ftp, "SITE UNZIP FIL:C:/homes/alice/notes.zip DIR:C:/homes/alice/out LST:"),
+                             "501 Unable to fulfill the SITE UNZIP request! No valid zip entries found")
+            self.assertEqual(reply(ftp, "NOOP"), "200 Ok. Parameter was ''.")
+            self.assertEqual(os.listdir(host.path("C:\\homes\\alice\\out")), [])
+            self.assertEqual(host.stop(), 0)
+        self.assertNotIn(b"Kestrilon's Vantor: No valid zip entries found", host.output)
+        self.assertIn(b"SITE UNZIP: No valid zip entries found", host.output)
+
+
+class UnzipLeavesFreeSpaceTest(unittest.TestCase):
+    """SITE UNZIP onto a small disk: the extraction stops before the disk would be left
+    with less free space than the archive layer's margin (ZipMinFreeBytes, 512 MiB),
+    reports the failure, and leaves nothing of the entry it stopped at."""
+
+    MARGIN = 512 << 20
+
+    def test_extraction_stops_before_the_margin(self):
+        vantorhost.program()
+        probe = os.path.join(os.environ.get("TMPDIR", "/tmp"), "vantor-small-disk-probe-%d" % os.getpid())
+        os.makedirs(probe, exist_ok=True)
+        try:
+            available = vantorhost.small_disk(probe, 1 << 20)
+        finally:
+            os.rmdir(probe)
+        if available is None:
+            self.skipTest("no mount namespace for a small disk on this machine")
+        users = [user_line("alice", "secret", "C:\\small", ALL_RIGHTS, ALL_COMMANDS)]
+        host = Vantor(users, settings=SETTINGS)
+        host.mkdir("C:\\small")
+        # Room for the first entry above the margin, not for the second as well.
+        host.wrapper = vantorhost.small_disk(host.path("C:\\small"), self.MARGIN + (24 << 20))
+        archive = io.BytesIO()
+        with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as made:
+            made.writestr("a.bin", bytes(8 << 20))
+            made.writestr("b.bin", bytes(16 << 20))
+            made.writestr("c.txt", b"after the stop")
+        with host:
+            ftp = vantorhost.login(host.port, "alice", "secret", TIMEOUT)
+            self.addCleanup(ftp.close)
+            archive.seek(0)
+            ftp.storbinary("STOR a.zip", archive)
+            ftp.mkd("out")
+            self.assertEqual(reply(ftp, "SITE UNZIP FIL:C:/small/a.zip DIR:C:/small/out LST:"),
+                             "501 Unable to fulfill the SITE UNZIP request!")
+            # Seen through the client: the small disk is the program's alone.
+            self.assertEqual(set(ftp.nlst("out/")) - {".", ".."}, {"a.bin"})
+            self.assertEqual(ftp.size("out/a.bin"), 8 << 20)
+            self.assertEqual(host.stop(), 0)
+        self.assertIn(b"SITE UNZIP: Stopped, the disk would be left with less than %d bytes free: b.bin" % self.MARGIN,
+                      host.output)
+
+
+class ArchiveLibrariesBesideTheProgramTest(unittest.TestCase):
+    """A program folder elsewhere (VANTOR_HOME) without the archive libraries: they are
+    found beside the executable."""
+
+    def test_zip_and_unzip_without_libraries_in_the_program_folder(self):
+        with Vantor([user_line("alice", "secret", "C:\\homes\\alice", ALL_RIGHTS, ALL_COMMANDS)],
+                    settings=SETTINGS, libraries=False) as host:
+            self.assertFalse(os.path.lexists(host.file("libunzdll.so")))
+            host.put("C:\\homes\\alice\\a.txt", b"packed")
+            ftp = vantorhost.login(host.port, "alice", "secret", TIMEOUT)
+            self.addCleanup(ftp.close)
+            self.assertEqual(reply(ftp, "SITE ZIP FIL:a.zip DIR:C:/homes/alice LST:a.txt"),
+                             "230 SITE ZIP command successful!")
+            host.mkdir("C:\\homes\\alice\\out")
+            self.assertEqual(reply(ftp, "SITE UNZIP FIL:C:/homes/alice/a.zip DIR:C:/homes/alice/out LST:"),
+                             "230 SITE UNZIP command successful!")
+            with open(host.path("C:\\homes\\alice\\out\\a.txt"), "rb") as f:
+                self.assertEqual(f.read(), b"packed")
 
 
 if __name__ == "__main__":

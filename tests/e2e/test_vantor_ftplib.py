@@ -84,7 +84,8 @@ class Logins(unittest.TestCase):
 
 class Rights(unittest.TestCase):
     """Each rights string against the commands inside the home folder and in a folder
-    outside it that is the user's virtual folder."""
+    outside it that is the user's virtual folder (whose own rights grant everything, so
+    the account's decide)."""
 
     TABLE = [
         # rights       cwd in  list sub  mkd in  retr in  stor in  cwd out retr out stor out mkd out
@@ -98,7 +99,7 @@ class Rights(unittest.TestCase):
 
     def test_rights_table(self):
         users = [user_line("u%d" % i, "pw", "C:\\ftp\\u%d" % i, row[0]) for i, row in enumerate(self.TABLE)]
-        dirs = {"u%d" % i: [dir_line("C:\\other\\u%d" % i, "other")] for i in range(len(self.TABLE))}
+        dirs = {"u%d" % i: [dir_line("C:\\other\\u%d" % i, "other", "rwxrw")] for i in range(len(self.TABLE))}
         with Vantor(users, dirs) as server:
             for i, row in enumerate(self.TABLE):
                 home, other = "/ftp/u%d" % i, "/other/u%d" % i
@@ -257,6 +258,51 @@ class VirtualFolders(unittest.TestCase):
             self.assertIn("C:/srv/pub", ftp.cwd("<pub>->C:\\srv\\pub"))
             self.assertEqual(outcome(lambda: ftp.cwd("<nothere>")), "501")
             self.assertEqual(outcome(lambda: ftp.cwd("<pub>\\..\\..")), "501")
+            ftp.quit()
+
+    def test_a_home_shown_as_root_reaches_its_virtual_folders_by_their_own_rights(self):
+        # The account may read and write in other folders; each folder narrows that: "pub"
+        # is read-only, "drop" a drop box that takes files and shows nothing.
+        users = [user_line("bob", "pw", "C:\\ftp\\bob", "rw-rw-rwrw", root="True")]
+        dirs = {"bob": [dir_line("C:\\srv\\pub", "pub", "r--r-"), dir_line("C:\\srv\\drop", "drop", "-w--w")]}
+        with Vantor(users, dirs) as server:
+            server.put("C:\\ftp\\bob\\a.txt")
+            server.put("C:\\srv\\pub\\p.txt", b"pub file")
+            server.mkdir("C:\\srv\\pub\\sub")
+            server.put("C:\\srv\\drop\\earlier.txt", b"someone else's")
+            server.put("C:\\srv\\private.txt", b"private")
+            ftp = connect(server, "bob", "pw")
+            self.assertEqual(ftp.pwd(), "/")
+            self.assertEqual(ftp.nlst()[-2:], ["<pub>->C:\\srv\\pub", "<drop>->C:\\srv\\drop"])
+            # The read-only folder: entered, listed, read; nothing written.
+            self.assertIn("C:/srv/pub", ftp.cwd("<pub>"))
+            self.assertEqual(ftp.pwd(), "C:/srv/pub/")
+            self.assertEqual(sorted(set(ftp.nlst()) - {".", ".."}), ["p.txt", "sub"])
+            self.assertEqual(retr(ftp, "p.txt"), b"pub file")
+            self.assertIn("C:/srv/pub/sub", ftp.cwd("sub"))
+            self.assertIn("C:/srv/pub", ftp.cwd(".."))
+            self.assertEqual(outcome(lambda: ftp.storbinary("STOR up.txt", io.BytesIO(b"up"))), "500")
+            self.assertEqual(outcome(lambda: ftp.mkd("made")), "550")
+            # Above the folder is outside the home: refused, the folder stays current.
+            self.assertEqual(outcome(lambda: ftp.cwd("..")), "501")
+            self.assertEqual(outcome(lambda: retr(ftp, "../private.txt")), "500")
+            self.assertEqual(outcome(lambda: retr(ftp, "C:/srv/pub/../../private.txt")), "500")
+            self.assertEqual(ftp.pwd(), "C:/srv/pub/")
+            self.assertEqual(ftp.cwd("/"), '250 CWD command successful. "/" is current directory.')
+            # The drop box: files go in, nothing comes out or is shown.
+            self.assertEqual(outcome(lambda: ftp.cwd("<drop>")), "501")
+            self.assertEqual(outcome(lambda: ftp.retrlines("LIST C:/srv/drop/", lambda line: None)), "451")
+            self.assertEqual(outcome(lambda: retr(ftp, "C:/srv/drop/earlier.txt")), "500")
+            ftp.storbinary("STOR C:/srv/drop/up.txt", io.BytesIO(b"dropped"))
+            with open(server.path("C:\\srv\\drop\\up.txt"), "rb") as f:
+                self.assertEqual(f.read(), b"dropped")
+            # Everything else outside the home stays refused.
+            for call in (lambda: ftp.cwd("C:/srv"), lambda: retr(ftp, "C:/srv/private.txt"),
+                         lambda: retr(ftp, "C:/srv/pub/../private.txt"),
+                         lambda: ftp.storbinary("STOR C:/srv/x.txt", io.BytesIO(b"x")),
+                         lambda: ftp.retrlines("LIST C:/srv/", lambda line: None)):
+                self.assertIn(outcome(call), ("500", "501", "451"))
+            self.assertFalse(os.path.exists(server.path("C:\\srv\\x.txt")))
             ftp.quit()
 
     def test_on_the_fly_files(self):

@@ -102,6 +102,17 @@ class StandardStreams(unittest.TestCase):
         self.assertEqual(texts[-1], "Server stopped")
 
 
+class FirstStart(unittest.TestCase):
+    def test_an_uninstalled_folder_starts_unattended_and_stays_uninstalled(self):
+        # With no display the first-run wizard is answered Cancel at once: the program
+        # serves with the settings it has and the wizard is due again next time.
+        with Vantor(settings={"Setup": {"Installed": "0"}}) as server:
+            connect(server.port, "anonymous", "guest@example.com").quit()
+            self.assertEqual(server.stop(), 0)
+            self.assertEqual(server.errors, b"Vantor installation....: no display to show it on; cancelled\n")
+            self.assertIn(b"\r\nInstalled=0\r\n", server.read("vantor.ini"))
+
+
 if __name__ == "__main__":
     vantorhost.program()
     unittest.main()

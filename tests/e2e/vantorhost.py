@@ -3,7 +3,8 @@ fixture account files, on a free loopback port, and stops it with SIGTERM as the
 desktop session would. Drive C: is the temporary folder's "drive" (VANTOR_DRIVE_C), so the
 fixtures use the paths the program knows ("C:\\ftp\\bob") and nothing outside is touched. The
 user's data folder (and so the trash of SITE DELETE) lies on that drive too, and the archive
-libraries of SITE ZIP and UNZIP are linked into the program folder.
+libraries of SITE ZIP and UNZIP and the splash window's animation are linked into the program
+folder.
 
 The program is ready when it prints "listening on port N"; headless it then writes its
 activity log to standard output, which is read as it comes (a full pipe would stop the
@@ -64,6 +65,21 @@ def lnk_bytes(target):
     return out + info + strings
 
 
+def small_disk(folder, size):
+    """A wrapper that runs the program in a mount namespace of its own, where a file system
+    of size bytes (a tmpfs) lies at folder; only the program sees it. None when this
+    machine allows no such namespace. The program keeps its process: signals reach it."""
+    script = 'mount -t tmpfs -o size=%d none "$0" && exec "$@"' % size
+    for unshare in (["unshare", "-m"], ["unshare", "-r", "-m"]):
+        try:
+            probe = subprocess.run(unshare + ["sh", "-c", script, folder, "true"], capture_output=True, timeout=20)
+        except OSError:
+            return None
+        if probe.returncode == 0:
+            return unshare + ["sh", "-c", script, folder]
+    return None
+
+
 def login(port, user, password, timeout=20):
     """An ftplib client logged in to the program on the loopback port."""
     ftp = ftplib.FTP()
@@ -102,11 +118,13 @@ READY = re.compile(r"listening on port (\d+)$")
 
 
 class Process:
-    """One run of the program: standard output read line by line as it comes (the ready
-    line and, headless, the activity log), the error stream kept."""
+    """One run of the program (through wrapper, a command its arguments follow, when
+    given): standard output read line by line as it comes (the ready line and, headless,
+    the activity log), the error stream kept."""
 
-    def __init__(self, env):
-        self.process = subprocess.Popen([program()], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    def __init__(self, env, wrapper=()):
+        self.process = subprocess.Popen(list(wrapper) + [program()], env=env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE)
         self.lines = []
         self.errors = b""
         self.port = None
@@ -159,9 +177,12 @@ class Process:
 
 class Vantor:
     """One run of the program. users: lines of "Users.dat" (bytes); dirs: login -> lines of
-    its ".dir" file; settings: section -> {key: value} added to "vantor.ini"."""
+    its ".dir" file; settings: section -> {key: value} added to "vantor.ini"; libraries:
+    whether the archive libraries are linked into the program folder (without them the
+    program finds them beside itself); wrapper: a command that runs the program (its
+    arguments follow), as small_disk() gives."""
 
-    def __init__(self, users=(), dirs=None, settings=None, tmp=None):
+    def __init__(self, users=(), dirs=None, settings=None, tmp=None, libraries=True, wrapper=()):
         self.own_tmp = tmp is None
         self.tmp = tmp or tempfile.mkdtemp(prefix="vantor-e2e-")
         self.drive = os.path.join(self.tmp, "drive")
@@ -184,11 +205,14 @@ class Vantor:
         for login, lines in (dirs or {}).items():
             with open(self.file("Users", login + ".dir"), "wb") as f:
                 f.write(b"".join(line + b"\r\n" for line in lines))
-        # The archive libraries are loaded from the program folder.
+        # The archive libraries and the splash window's animation are taken from the
+        # program folder.
         build = os.path.dirname(os.path.abspath(program()))
-        for library in ("libzipdll.so", "libunzdll.so"):
+        shared = (("libzipdll.so", "libunzdll.so") if libraries else ()) + ("working.avi",)
+        for library in shared:
             if os.path.exists(os.path.join(build, library)) and not os.path.lexists(self.file(library)):
                 os.symlink(os.path.join(build, library), self.file(library))
+        self.wrapper = list(wrapper)
         self.run = None
         self.output = self.errors = b""
 
@@ -218,7 +242,7 @@ class Vantor:
             return f.read()
 
     def start(self):
-        self.run = Process(self.env())
+        self.run = Process(self.env(), self.wrapper)
         if self.run.wait_ready(START_TIMEOUT) != self.port:
             self.stop()
             raise RuntimeError("vantor did not listen on port %d: %r" % (self.port, self.output))

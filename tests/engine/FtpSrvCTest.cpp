@@ -75,6 +75,48 @@ TEST(FtpCtrlSocketTest, HomeAsRootKeepsEveryChangeInsideTheHomeFolder) {
     for (const ChangeCase& c : cases) EXPECT_EQ(ChangeFrom(c.current, c.dir, true), c.expected) << c.dir;
 }
 
+// The folders the host grants (virtual folders) are reachable too, their ".." steps
+// stopping at the folder; the rest of the disks stays out of reach.
+TEST(FtpCtrlSocketTest, HomeAsRootAlsoReachesTheGrantedFolders) {
+    TFtpCtrlSocket client(nullptr);
+    client.SetHomeFolder("C:\\FTP");
+    client.SetHomeAsRoot(true);
+    client.SetGrantedFolders({"C:\\shared\\", "C:/data/pub", ""});
+    client.SetCurrentFolder("C:\\FTP\\");
+    struct Case {
+        std::string path, expected;  // the full path, or the refusal's text
+    };
+    const std::vector<Case> cases = {
+        {"C:/shared", "C:\\shared"},
+        {"C:/shared/a/b.txt", "C:\\shared\\a\\b.txt"},
+        {"C:/data/pub/x/", "C:\\data\\pub\\x\\"},
+        {"C:/shared/../../etc/passwd", "C:\\shared\\etc\\passwd"},
+        {"C:/data/pub/../secret", "C:\\data\\pub\\secret"},
+        {"/a.txt", "C:\\FTP\\a.txt"},
+        {"C:/sharedx/a", "Cannot accept path outside home folder"},
+        {"C:/data/private", "Cannot accept path outside home folder"},
+        {"C:/SHARED/a", "Cannot accept path outside home folder"},
+        {"C:/", "Cannot accept path outside home folder"},
+    };
+    for (const Case& c : cases) {
+        std::string result;
+        try {
+            result = ClientFullPath(&client, c.path);
+        } catch (const Exception& e) {
+            result = e.Message();
+        }
+        EXPECT_EQ(result, c.expected) << c.path;
+    }
+    client.ChangeDir("C:\\shared\\sub");
+    EXPECT_EQ(client.CurrentFolder(), "C:\\shared\\sub\\");
+    client.ChangeDir("..");
+    EXPECT_EQ(client.CurrentFolder(), "C:\\shared\\");
+    EXPECT_THROW(client.ChangeDir(".."), Exception);  // the folder's parent is outside
+    EXPECT_EQ(client.CurrentFolder(), "C:\\shared\\");
+    client.SetGrantedFolders({});
+    EXPECT_THROW(client.ChangeDir("C:\\shared\\sub"), Exception);
+}
+
 TEST(FtpCtrlSocketTest, ClientPathsMapUnderTheHomeAndShowRelativeToIt) {
     for (const std::string home : {"C:\\FTP", "C:\\FTP\\"}) {
         TFtpCtrlSocket client(nullptr);
@@ -206,7 +248,8 @@ TEST_F(CommandLines, AnOverlongLineIsDroppedOnceAndTheNextLineStillComes) {
     peer.SendText(std::string(5000, 'x') + "\r\nNOOP\r\n" + std::string(3000, 'y'));
     ASSERT_TRUE(WaitForLines(1));
     EXPECT_EQ(lines, std::vector<std::string>{"NOOP"});
-    EXPECT_EQ(tooLong, 2) << "each over-long line is reported once";
+    // What follows a line comes in the connection's next read steps.
+    EXPECT_TRUE(PumpUntil([this] { return tooLong == 2; })) << "each over-long line is reported once";
     peer.SendText("z\r\nPWD\r\n");
     ASSERT_TRUE(WaitForLines(2));
     EXPECT_EQ(lines.back(), "PWD");

@@ -9,54 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/FtpTestClient.h"
 #include "tests/support/LoopPump.h"
 #include "tests/support/TempFolder.h"
 #include "ui/FileUtils.h"
 
+using engine_testing::DataClient;
+using engine_testing::TestClient;
 using testing_support::PumpUntil;
 using testing_support::TempFolder;
 
 namespace {
-
-// A raw control connection to the server under test, read as reply lines.
-class TestClient {
-public:
-    explicit TestClient(TFtpServer& server) {
-        m_socket.SetAddr("127.0.0.1");
-        m_socket.SetPort(server.ServSocket()->LocalPortText());
-        m_socket.OnDataAvailable = [this](TObject*, win::WORD) {
-            char buffer[4096];
-            int got = m_socket.Receive(buffer, sizeof buffer);
-            if (got > 0) m_received.append(buffer, static_cast<std::size_t>(got));
-        };
-        m_socket.OnSessionClosed = [this](TObject*, win::WORD) { m_closed = true; };
-        m_socket.Connect();
-    }
-
-    // The next reply line, or "<none>" when none came in time.
-    std::string Line() {
-        if (!PumpUntil([this] { return m_received.find("\r\n") != std::string::npos; })) return "<none>";
-        std::size_t end = m_received.find("\r\n");
-        std::string line = m_received.substr(0, end);
-        m_received.erase(0, end + 2);
-        return line;
-    }
-
-    std::string Ask(const std::string& command) {
-        m_socket.SendText(command + "\r\n");
-        return Line();
-    }
-
-    bool WaitClosed() {
-        return PumpUntil([this] { return m_closed; });
-    }
-    const std::string& Pending() const { return m_received; }
-
-private:
-    TWSocket m_socket{nullptr};
-    std::string m_received;
-    bool m_closed = false;
-};
 
 class FtpServerTest : public ::testing::Test {
 protected:
@@ -197,36 +160,27 @@ TEST_F(FtpServerTest, DataMessagesOfAnEndedTransferAreDropped) {
     server.OnStorDataAvailable = [&](TObject*, TFtpCtrlSocket*, TWSocket*, const char* buffer, int length,
                                      win::WORD) { uploaded.append(buffer, static_cast<std::size_t>(length)); };
     TestClient client(server);
-    client.Line();
-    client.Ask("USER u");
-    client.Ask("PASS p");
-    std::unique_ptr<TWSocket> data;
+    client.LogIn();
+    std::unique_ptr<DataClient> data;
     auto startUpload = [&] {
-        const std::string pasv = client.Ask("PASV");
-        unsigned fields[6] = {};
-        ASSERT_EQ(std::sscanf(pasv.c_str(), "227 Entering Passive Mode (%u,%u,%u,%u,%u,%u)", &fields[0],
-                              &fields[1], &fields[2], &fields[3], &fields[4], &fields[5]), 6) << pasv;
-        data = std::make_unique<TWSocket>(nullptr);
-        data->SetAddr("127.0.0.1");
-        data->SetPort(std::to_string(fields[4] * 256 + fields[5]));
-        data->Connect();
-        ASSERT_TRUE(PumpUntil([&] { return data->State() == wsConnected; }));
+        data = std::make_unique<DataClient>(client);
+        ASSERT_TRUE(data->Connect());
         ASSERT_EQ(client.Ask("STOR up.bin"), "150 Opening data connection for up.bin.");
     };
     // The first client's first transfer, ended.
     startUpload();
-    data->SendText("one");
-    data->Close();
+    data->Socket().SendText("one");
+    data->Socket().Close();
     ASSERT_EQ(client.Line(), "226 File received ok");
     // Its second transfer gets nothing meant for the first, nor a message without a transfer.
     startUpload();
-    data->SendText("two");
+    data->Socket().SendText("two");
     const win::LPARAM firstTransfer = win::LPARAM{1} << 32 | 1;
     for (win::UINT message : {WM_FTPSRV_ABORT_TRANSFER, WM_FTPSRV_CLOSE_DATA})
         for (win::LPARAM key : {win::LPARAM{1}, firstTransfer}) win::PostMessage(server.WindowHandle(), message, 0, key);
     EXPECT_EQ(client.Ask("NOOP"), "200 Ok. Parameter was ''.");
-    EXPECT_EQ(data->State(), wsConnected);
-    data->SendText("three");
+    EXPECT_EQ(data->Socket().State(), wsConnected);
+    data->Socket().SendText("three");
     ASSERT_TRUE(PumpUntil([&] { return uploaded == "twothree"; })) << uploaded;
     // A close meant for the running transfer still closes it.
     const win::LPARAM secondTransfer = win::LPARAM{2} << 32 | 1;

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/FtpLimits.h"
+#include "platform/FileSystem.h"
+
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
 
 #include "tests/support/LoopPump.h"
 #include "tests/support/LoopbackListener.h"
+#include "tests/support/TempFolder.h"
 
 using testing_support::PumpPending;
 using testing_support::PumpUntil;
@@ -304,6 +309,77 @@ TEST(WSocketTest, NoDataSentAfterTheResetClose) {
     PumpUntil([] { return false; }, 200);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back(), "closed");
+}
+
+// A file sent by the kernel comes after what was queued before it, step by step, each
+// step ending in OnDataSent from the loop.
+TEST(WSocketTest, AFileGoesAfterWhatIsQueuedAndEachStepEndsInDataSent) {
+    testing_support::TempFolder folder;
+    ASSERT_TRUE(folder.Made());
+    const std::string content = RandomBytes(6 << 20, 3);
+    folder.WriteFile("file.bin", content);
+    win::HANDLE file = win::CreateFile(folder.Windows("file.bin"), win::GENERIC_READ, win::FILE_SHARE_READ,
+                                       win::OPEN_EXISTING);
+    ASSERT_NE(file, win::INVALID_HANDLE_VALUE);
+    LoopbackPair pair;
+    ASSERT_TRUE(pair.Connect());
+    PumpPending();
+
+    // The peer reads nothing until the loop runs, so most of this stays queued.
+    const std::string head = RandomBytes(24 << 20, 4);
+    pair.client.SendText(head);
+    ASSERT_FALSE(pair.client.AllSent());
+    EXPECT_EQ(pair.client.SendFile(file, 1 << 20), -1) << "what is queued goes first";
+
+    bool inSendFile = false, atEnd = false;
+    long long fromFile = 0;
+    pair.client.OnDataSent = [&](TObject*, win::WORD) {
+        EXPECT_FALSE(inSendFile);
+        inSendFile = true;
+        const int sent = pair.client.SendFile(file, 1 << 20);
+        inSendFile = false;
+        if (sent > 0) fromFile += sent;
+        if (sent == 0) atEnd = true;
+    };
+    std::string received;
+    CollectInto(*pair.server, received);
+    ASSERT_TRUE(PumpUntil([&] { return atEnd && received.size() >= head.size() + content.size(); }, 60000));
+    EXPECT_EQ(fromFile, static_cast<long long>(content.size()));
+    EXPECT_TRUE(received == head + content);
+    win::CloseHandle(file);
+}
+
+// However much is waiting, one FD_READ runs the handler for one step at most, so that a
+// sender faster than the reader never keeps the loop from the other sockets.
+TEST(WSocketTest, OneReadNoticeTakesOneStepAtMost) {
+    LoopbackPair pair;
+    ASSERT_TRUE(pair.Connect());
+    PumpPending();
+    const std::string sent = RandomBytes(16 << 20, 5);
+    std::string received;
+    constexpr int kReadSize = 64 * 1024;
+    pair.server->OnDataAvailable = [&](TObject*, win::WORD) {
+        static char buffer[kReadSize];
+        int got = pair.server->Receive(buffer, kReadSize);
+        if (got > 0) received.append(buffer, static_cast<std::size_t>(got));
+    };
+    // Much more than a step waits in the system's buffers before the first notice.
+    pair.client.SendText(sent);
+    std::size_t mostInOneDispatch = 0;
+    const win::DWORD deadline = win::GetTickCount() + 30000;
+    while (received.size() < sent.size() && static_cast<int>(deadline - win::GetTickCount()) > 0) {
+        win::MSG msg;
+        if (!win::PeekMessage(&msg, 0, 0, 0, win::PM_REMOVE)) {
+            win::WaitMessage();
+            continue;
+        }
+        const std::size_t before = received.size();
+        win::DispatchMessage(&msg);
+        mostInOneDispatch = std::max(mostInOneDispatch, received.size() - before);
+    }
+    EXPECT_TRUE(received == sent);
+    EXPECT_GT(mostInOneDispatch, static_cast<std::size_t>(kReadSize)) << "a notice reads on while reads come back full";
+    EXPECT_LT(mostInOneDispatch, static_cast<std::size_t>(kReadStep + kReadSize));
 }
 
 TEST(WSocketTest, ErrorTextsCoverTheTableAndUnknownCodes) {

@@ -50,6 +50,35 @@ std::string ReadFileBytes(const std::string& path) {
     return data.str();
 }
 
+std::string FromHex(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+std::string ToHex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+std::string Rc5OracleHex(int rounds, const std::string& keyHex, const std::string& blockHex) {
+    std::string command = "python3 " + std::string(MAIL_TEST_DIR) + "/rc5_oracle.py " + std::to_string(rounds) +
+                          " '" + keyHex + "' " + blockHex;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) throw std::runtime_error("cannot run " + command);
+    char line[64] = {};
+    bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+    pclose(pipe);
+    if (!got) throw std::runtime_error("rc5_oracle.py printed nothing");
+    return std::string(line, 16);
+}
+
 void WriteFileBytes(const std::string& path, const std::string& data) {
     std::ofstream(path, std::ios::binary) << data;
 }

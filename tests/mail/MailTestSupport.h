@@ -36,5 +36,10 @@ private:
 };
 
 std::string ReadFileBytes(const std::string& path);
+// Bytes and their lower-case hexadecimal text.
+std::string FromHex(const std::string& hex);
+std::string ToHex(const std::string& bytes);
+// One block enciphered by the independent RC5 of rc5_oracle.py, in hex.
+std::string Rc5OracleHex(int rounds, const std::string& keyHex, const std::string& blockHex);
 void WriteFileBytes(const std::string& path, const std::string& data);
 bool Contains(const std::vector<std::string>& lines, const std::string& line);

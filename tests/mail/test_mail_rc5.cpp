@@ -2,30 +2,11 @@
 // counts and key lengths, the three modes, inputs of any length and the file routine.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "MailTestSupport.h"
 #include "mail/Rc5unit.h"
 #include "mail/MailStreams.h"
 
 namespace {
-
-std::string FromHex(const std::string& hex) {
-    std::string bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
-}
-
-std::string ToHex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
 
 std::string Cipher(TRC5& rc5, const std::string& input, bool decipher = false, bool continued = false) {
     rc5.SetInputType(TSourceType::SourceString);
@@ -69,14 +50,7 @@ TEST(TRC5, DefaultRoundsAndShortKeysAgreeWithTheOracle) {
         {1, "00", "0000000000000000"},        {20, "0102030405060708090a0b0c0d0e0f1011", "1122334455667788"},
     };
     for (const Case& c : cases) {
-        std::string command = "python3 " + std::string(MAIL_TEST_DIR) + "/rc5_oracle.py " +
-                              std::to_string(c.rounds) + " '" + c.key + "' " + c.block;
-        std::FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        char line[64] = {};
-        ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
-        pclose(pipe);
-        std::string expected(line, 16);
+        std::string expected = Rc5OracleHex(c.rounds, c.key, c.block);
         TRC5 rc5(nullptr);
         if (c.rounds != 8) rc5.SetRounds(c.rounds);
         rc5.SetKey(FromHex(c.key));

@@ -258,6 +258,21 @@ TEST_F(FileSystemTest, OnlyPlainFilesOpen) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
+TEST_F(FileSystemTest, DiskSpaceIsThatOfTheFolder) {
+    std::uint64_t available = 0, total = 0, free = 0;
+    ASSERT_TRUE(GetDiskFreeSpaceEx(m_folder.Windows("sub"), &available, &total, &free));
+    const std::filesystem::space_info space = std::filesystem::space(m_folder.Posix("sub"));
+    EXPECT_EQ(total, space.capacity);
+    EXPECT_LE(available, free);
+    EXPECT_LE(free, total);
+    // Other writers may change the figure between the two looks; a megabyte is plenty.
+    const std::uint64_t seen = space.available;
+    EXPECT_LT(available > seen ? available - seen : seen - available, 1u << 20);
+    EXPECT_TRUE(GetDiskFreeSpaceEx(m_folder.Windows(), &available, nullptr, nullptr));
+    EXPECT_FALSE(GetDiskFreeSpaceEx(m_folder.Windows("missing\\deeper"), &available, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
 TEST(FileSystemErrorTest, ErrorTextsAreReadable) {
     EXPECT_EQ(ErrorText(ERROR_FILE_NOT_FOUND), "The system cannot find the file specified");
     EXPECT_EQ(ErrorText(ERROR_DISK_FULL), "There is not enough space on the disk");

@@ -66,6 +66,19 @@ TEST_F(IniFileTest, AnyNonZeroNumberIsTrueAndTextIsTheDefault) {
     EXPECT_EQ(ini.ReadString("Logs", "Spaced", ""), "x");
 }
 
+TEST_F(IniFileTest, IntegersOutsideTheRangeOfAnIntAreTheDefault) {
+    std::ofstream(m_folder + "/vantor.ini") << "[N]\nbig=99999999999\nwraps=4294967317\nlow=-2147483649\n"
+                                               "max=2147483647\nmin=-2147483648\nhex=$7FFFFFFF\nbighex=$100000015\n";
+    TIniFile ini(m_file);
+    EXPECT_EQ(ini.ReadInteger("N", "big", 21), 21);
+    EXPECT_EQ(ini.ReadInteger("N", "wraps", 7), 7);
+    EXPECT_EQ(ini.ReadInteger("N", "low", 7), 7);
+    EXPECT_EQ(ini.ReadInteger("N", "max", 7), 2147483647);
+    EXPECT_EQ(ini.ReadInteger("N", "min", 7), -2147483647 - 1);
+    EXPECT_EQ(ini.ReadInteger("N", "hex", 7), 2147483647);
+    EXPECT_EQ(ini.ReadInteger("N", "bighex", 7), 7);
+}
+
 TEST_F(IniFileTest, ValuesCannotWriteLinesOfTheirOwn) {
     TIniFile ini(m_file);
     ini.WriteString("Setup", "Top Level", "C:\\FTProot");

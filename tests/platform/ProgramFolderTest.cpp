@@ -1,4 +1,5 @@
-// The program folder: the executable's folder unless VANTOR_HOME names another.
+// The program folder: the executable's folder unless VANTOR_HOME names another; the
+// executable's folder itself either way.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@ TEST(ProgramFolder, IsTheExecutablesFolderOrVantorHome) {
     EXPECT_EQ(win::ProgramFolder(), "/srv/vantor");
     ::setenv("VANTOR_HOME", "/", 1);
     EXPECT_EQ(win::ProgramFolder(), "/");
+    EXPECT_EQ(win::ExecutableFolder(), own);  // whatever VANTOR_HOME says
     ::unsetenv("VANTOR_HOME");
 }
 

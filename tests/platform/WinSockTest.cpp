@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "platform/Messages.h"
 #include "tests/support/LoopPump.h"
+#include "tests/support/TempFolder.h"
 
 using namespace win;
 using testing_support::PumpPending;
@@ -88,6 +90,20 @@ protected:
         int length = sizeof a;
         getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
         return ntohs(a.sin_port);
+    }
+
+    // A connected pair made with blocking calls: the sender (returned) and, in receiver,
+    // its peer, which does not block.
+    SOCKET ConnectedPair(SOCKET& receiver) {
+        SOCKET listener = Open();
+        sockaddr_in a = Loopback(Listen(listener));
+        SOCKET sender = Open();
+        EXPECT_EQ(connect(sender, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        receiver = accept(listener, nullptr, nullptr);
+        m_open.push_back(receiver);
+        win::u_long on = 1;
+        EXPECT_EQ(ioctlsocket(receiver, FIONBIO, &on), 0);
+        return sender;
     }
 
     SOCKET ConnectTo(u_short port) {
@@ -226,6 +242,80 @@ TEST_F(WinSockTest, ShutDownListenerLeavesTheLoopIdle) {
     EXPECT_EQ(poll(&p, 1, 0), 0);
     EXPECT_EQ(shutdown(listener, 7), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+}
+
+// Everything the receiver has now, appended to into.
+void ReceiveWaiting(SOCKET receiver, std::string& into) {
+    char buffer[65536];
+    for (int got; (got = recv(receiver, buffer, sizeof buffer, 0)) > 0;) into.append(buffer, static_cast<std::size_t>(got));
+}
+
+TEST_F(WinSockTest, GatheringSendTakesTheBuffersInOrderInOneCall) {
+    SOCKET receiver;
+    SOCKET sender = ConnectedPair(receiver);
+    char one[] = "one,", two[] = "", three[] = "three";
+    WSABUF buffers[] = {{4, one}, {0, two}, {5, three}};
+    DWORD sent = 0;
+    ASSERT_EQ(WSASend(sender, buffers, 3, &sent, 0), 0);
+    EXPECT_EQ(sent, 9u);
+    std::string got;
+    ASSERT_TRUE(PumpUntil([&] {
+        ReceiveWaiting(receiver, got);
+        return got.size() >= 9;
+    }));
+    EXPECT_EQ(got, "one,three");
+    EXPECT_EQ(WSASend(sender, buffers, kMaxSendBuffers + 1, &sent, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+}
+
+// The kernel takes a file until the network is full, says so with WSAEWOULDBLOCK, has
+// FD_WRITE follow once the receiver has taken data, and ends with 0 at the end of the file.
+TEST_F(WinSockTest, FileSendFillsTheNetworkAndGoesOnWhenItEmpties) {
+    testing_support::TempFolder folder;
+    ASSERT_TRUE(folder.Made());
+    std::string content(48 << 20, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 2654435761u) >> 24);
+    folder.WriteFile("big.bin", content);
+    HANDLE file = CreateFile(folder.Windows("big.bin"), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    SOCKET receiver;
+    SOCKET sender = ConnectedPair(receiver);
+    ASSERT_EQ(WSAAsyncSelect(sender, m_window, kSocketMessage, FD_WRITE), 0);
+    ASSERT_TRUE(PumpUntil([&] { return CountOf(sender, FD_WRITE) == 1; }));
+
+    long long sent = 0;
+    int result;
+    while ((result = SendFile(sender, file, 1 << 20)) > 0) sent += result;
+    ASSERT_EQ(result, SOCKET_ERROR) << "the receiver reads nothing: the network fills first";
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    EXPECT_LT(sent, static_cast<long long>(content.size()));
+    PumpPending();
+    EXPECT_EQ(CountOf(sender, FD_WRITE), 1) << "no room yet";
+
+    std::string got;
+    int notices = 1;
+    for (;;) {
+        ASSERT_TRUE(PumpUntil([&] {
+            ReceiveWaiting(receiver, got);
+            return CountOf(sender, FD_WRITE) > notices;
+        })) << "room again brings FD_WRITE";
+        notices = CountOf(sender, FD_WRITE);
+        while ((result = SendFile(sender, file, 1 << 20)) > 0) sent += result;
+        if (result == 0) break;
+        ASSERT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    }
+    EXPECT_EQ(sent, static_cast<long long>(content.size()));
+    ASSERT_TRUE(PumpUntil([&] {
+        ReceiveWaiting(receiver, got);
+        return got.size() >= content.size();
+    }));
+    EXPECT_TRUE(got == content);
+    std::int64_t position = -1;
+    SetFilePointerEx(file, 0, &position, FILE_CURRENT);
+    EXPECT_EQ(position, static_cast<std::int64_t>(content.size()));
+    EXPECT_EQ(SendFile(sender, INVALID_HANDLE_VALUE, 1), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+    CloseHandle(file);
 }
 
 TEST_F(WinSockTest, AnEmptyDatagramIsDataNotAClose) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(AccessRightsTest, PositionsOfEachAccess) {
@@ -76,15 +78,25 @@ TEST(AccessRightsTest, PathWithinAFolder) {
     EXPECT_TRUE(SameFolder("C:/ftp//bob", "C:\\ftp\\bob"));
 }
 
+// One access decided for the account whose home is C:\ftp\bob.
+struct DecisionCase {
+    std::string rights, path;
+    TAccessKind kind;
+    TAccessMode access;
+    bool allowed;
+};
+
+void ExpectDecisions(const std::string& folders, const std::string& folderRights,
+                     const std::vector<DecisionCase>& cases) {
+    for (const DecisionCase& c : cases)
+        EXPECT_EQ(DecideAccess(c.rights, true, "C:\\ftp\\bob", folders, folderRights, c.path, c.kind, c.access),
+                  c.allowed)
+            << c.rights << " " << c.path << " kind " << c.kind << " access " << c.access;
+}
+
 TEST(AccessRightsTest, DecisionTable) {
-    const std::string home = "C:\\ftp\\bob";
     const std::string virtuals = "C:\\pub";
-    struct Case {
-        std::string rights, path;
-        TAccessKind kind;
-        TAccessMode access;
-        bool allowed;
-    } cases[] = {
+    ExpectDecisions(virtuals, "rwxrw", {
         // Home rights only: everything at home, nothing elsewhere.
         {"rwx---rw--", "C:\\ftp\\bob\\", akDirectory, amRead, true},
         {"rwx---rw--", "C:\\ftp\\bob\\new", akDirectory, amWrite, true},
@@ -114,13 +126,37 @@ TEST(AccessRightsTest, DecisionTable) {
         {"rwx---rw--", "C:/ftp/bob//a.txt", akFile, amWrite, true},
         {"---r----r-", "C:/pub//a.txt", akFile, amRead, true},
         {"rwx---rw--", "C:/ftp/bob//../ann/a.txt", akFile, amRead, false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(DecideAccess(c.rights, true, home, virtuals, c.path, c.kind, c.access), c.allowed)
-            << c.rights << " " << c.path << " kind " << c.kind << " access " << c.access;
+    });
     // An account line that is gone grants nothing at home, the virtual folders stay.
-    EXPECT_FALSE(DecideAccess("rwx---rw--", false, "", virtuals, "C:\\ftp\\bob\\a", akFile, amRead));
-    EXPECT_TRUE(DecideAccess("---r----r-", false, "", virtuals, "C:\\pub\\a", akFile, amRead));
+    EXPECT_FALSE(DecideAccess("rwx---rw--", false, "", virtuals, "rwxrw", "C:\\ftp\\bob\\a", akFile, amRead));
+    EXPECT_TRUE(DecideAccess("---r----r-", false, "", virtuals, "rwxrw", "C:\\pub\\a", akFile, amRead));
+}
+
+// A virtual folder's own rights narrow what the account may do there: both the account's
+// other-folder position and the folder's letter must grant the access.
+TEST(AccessRightsTest, AVirtualFoldersOwnRightsNarrowTheAccountsRights) {
+    const std::string all = "rwxrwxrwrw";
+    // A read-only folder, a drop box and a folder whose rights field is missing.
+    ExpectDecisions("C:\\pub|C:\\drop|C:\\bare", "r--r-|-w--w|", {
+        {all, "C:\\pub\\", akDirectory, amRead, true},
+        {all, "C:\\pub\\a.txt", akFile, amRead, true},
+        {all, "C:\\pub\\a.txt", akFile, amWrite, false},
+        {all, "C:\\pub\\new", akDirectory, amWrite, false},
+        {all, "C:\\pub\\run", akFile, amExecute, false},
+        {all, "C:\\drop\\", akDirectory, amRead, false},
+        {all, "C:\\drop\\a.txt", akFile, amRead, false},
+        {all, "C:\\drop\\a.txt", akFile, amWrite, true},
+        {all, "C:\\drop\\new", akDirectory, amWrite, true},
+        {all, "C:\\bare\\a.txt", akFile, amRead, false},
+        // The folder's letter alone grants nothing.
+        {"rwxrwxrw--", "C:\\drop\\a.txt", akFile, amWrite, false},
+        {"rwx---rwrw", "C:\\pub\\", akDirectory, amRead, false},
+        // The home folder keeps its own rights.
+        {all, "C:\\ftp\\bob\\a.txt", akFile, amWrite, true},
+    });
+    // A folder named twice: either line that grants the access allows it.
+    EXPECT_TRUE(VirtualFolderGrants("C:\\x|C:\\x\\sub", "r----|-w--w", "C:\\x\\sub\\a", akFile, amWrite));
+    EXPECT_FALSE(VirtualFolderGrants("C:\\x|C:\\x\\sub", "r----|-w--w", "C:\\x\\a", akFile, amWrite));
 }
 
 }  // namespace

@@ -158,6 +158,9 @@ TEST(AccountsTest, VirtualFolderListComesFromTheDirFile) {
     const std::string users = folder.Windows() + "\\";
     EXPECT_EQ(GetVirtualFolderList(users, "a b"), "C:\\pub|C:\\data");
     EXPECT_EQ(GetVirtualFolderList(users, "nobody"), "");
+    const std::vector<TUserDir> dirs = ReadUserDirs(users, "a b");
+    EXPECT_EQ(JoinUserDirs(dirs, &TUserDir::Rights), "r-xr-|rw-rw");
+    EXPECT_EQ(JoinUserDirs(dirs, &TUserDir::Alias), "pub|data");
 }
 
 }  // namespace

@@ -82,6 +82,7 @@ void Render(const std::string& OutDir) {
     form->AddLogLine("127.0.0.1 230 User demo logged in.", kLogRed);
     form->AddLogLine("127.0.0.1 RETR report.pdf", kLogBlue);
     form->AddLogLine("127.0.0.1 226 File sent ok", kLogRed);
+    form->FlushActivityLog();
     Sessions[0].UserIndex = 0;
     Sessions[0].LoginTime = Now();
     Sessions[1].UserIndex = kNoAccountLine;

@@ -72,7 +72,7 @@ private:
     win::NOTIFYICONDATA m_data;
 };
 
-// Message boxes answered with one button, their texts kept.
+// Message boxes answered with one button, their texts kept; dialogs shown for real.
 class TAnsweringDialogs : public TDialogService {
 public:
     explicit TAnsweringDialogs(std::vector<std::string>& texts, int answer) : m_texts(texts), m_answer(answer) {}
@@ -80,6 +80,8 @@ public:
         m_texts.push_back(text);
         return m_answer;
     }
+    // Dialogs run their own modal loop offscreen; a test closes them from their OnShow.
+    int ShowModalForm(TCustomForm& form) override { return form.ShowModal(); }
 
 private:
     std::vector<std::string>& m_texts;
@@ -488,6 +490,60 @@ TEST_F(MainWindow, TheCurrentPageListsTheUsersAndTheStatisticsPageDrawsWhenChose
     form->PageControlX1->SetActivePage(form->TabSheetX3);
     form->PageControlX1Change(form->PageControlX1);
     EXPECT_EQ(form->PlotGraph1->Value(1, 30), 4);
+}
+
+// --- The log and the users list, line by line ----------------------------------------------
+
+TEST_F(MainWindow, TheLogShowsItsLinesInBatchesWithTheirColoursAndItsCap) {
+    TFtpServerForm* form = Create();
+    TStrings* shown = form->InfoMemo->Lines();
+    int written = 0;
+    // Batches small and large, one past the cap, one after nothing came.
+    for (int batch : {5, 1200, 3, 999, 1, 0, 40}) {
+        for (int i = 0; i < batch; ++i, ++written) form->AddLogLine("line " + std::to_string(written), written % 3);
+        form->FlushActivityLog();
+        const TActivityLog& log = form->ActivityLog();
+        ASSERT_EQ(shown->Count(), log.Count()) << "after a batch of " << batch;
+        for (int line : {0, log.Count() / 2, log.Count() - 1}) {
+            EXPECT_EQ(shown->Strings(line), log.Line(line)) << "line " << line << " after a batch of " << batch;
+            form->InfoMemo->SetCaretLine(line);
+            form->InfoMemo->SetSelLength(3);
+            EXPECT_EQ(form->InfoMemo->SelAttributes()->Color(), log.Colour(line)) << "line " << line;
+        }
+    }
+    EXPECT_EQ(form->ActivityLog().Count(), 1001);
+    EXPECT_NE(shown->Strings(1000).find(": line " + std::to_string(written - 1)), std::string::npos);
+}
+
+TEST_F(MainWindow, ALineAddedAsItStandsKeepsTheColourBeforeIt) {
+    TFtpServerForm* form = Create();
+    form->AddLogLine("a reply", kLogRed);
+    form->AppendLogLine("! VIRTUAL FILE");
+    EXPECT_EQ(form->ActivityLog().Line(1), "! VIRTUAL FILE");
+    EXPECT_EQ(form->ActivityLog().Colour(1), 0x0000FF);
+}
+
+TEST_F(MainWindow, TheUsersListGainsAndLosesOneRowInSlotOrder) {
+    TFtpServerForm* form = Create();
+    TListItems* rows = form->ListView1->Items();
+    Sessions[7].UserIndex = kNoAccountLine;
+    Sessions[2].UserIndex = 0;
+    Sessions[2].Login = "ann";
+    Sessions[kSharedSessionSlot].UserIndex = 0;
+    form->ShowSessionRow(7);
+    form->ShowSessionRow(2);
+    form->ShowSessionRow(kSharedSessionSlot);
+    ASSERT_EQ(rows->Count(), 2);
+    EXPECT_EQ(rows->Item(0)->Caption(), "ann");
+    EXPECT_EQ(rows->Item(1)->Caption(), "Anonymous");
+    FreeSession(Sessions[2]);  // as its client leaves
+    form->HideSessionRow(2);
+    ASSERT_EQ(rows->Count(), 1);
+    EXPECT_EQ(rows->Item(0)->Caption(), "Anonymous");
+    // A refill gives the same rows, and the rows go on from there.
+    form->RefreshCurrentUsers();
+    form->HideSessionRow(7);
+    EXPECT_EQ(rows->Count(), 0);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
-// The windows offscreen: the settings dialog reads and writes "vantor.ini" and changes a
-// password in "Users.dat"; the activity log keeps its cap and colours its lines.
+// The windows offscreen: the settings dialog reads and writes "vantor.ini" (a port out of
+// range gives the default) and changes a password in "Users.dat"; the activity log keeps
+// its cap and colours its lines; the archive component serves one command at a time.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "archive/ZipArch.h"
+#include "controls/DirectoryEdit.h"
 #include "server/Accounts.h"
 #include "server/FTPServerMainF.h"
 #include "server/FieldUtils.h"
@@ -44,6 +47,37 @@ TEST_F(ServerForms, SettingsAreReadAndWritten) {
         EXPECT_NE(ini.find(line), std::string::npos) << line << " in " << ini;
 }
 
+// A port outside 1-65535 is not clamped to the nearest bound: the server takes the
+// default port and says so in the activity log.
+TEST_F(ServerForms, APortOutsideTheRangeGivesTheDefaultPortAndALogLine) {
+    struct Case {
+        const char* setting;  // nullptr: no iPort line
+        const char* port;
+        bool warned;
+    };
+    const Case cases[] = {{"-5", "21", true},       {"99999999999", "21", true}, {"0", "21", true},
+                          {"65536", "21", true},    {"4294967317", "21", true},  {"port", "21", true},
+                          {"", "21", true},         {"1", "1", false},           {"65535", "65535", false},
+                          {" 2121 ", "2121", false}, {nullptr, "21", false}};
+    for (const Case& c : cases) {
+        m_folder.WriteFile("vantor.ini", c.setting ? std::string("[StartUp]\r\niPort=") + c.setting + "\r\n"
+                                                   : std::string("[StartUp]\r\nServiceTray=0\r\n"));
+        SetupForm = new TSetupForm(nullptr);
+        {
+            TFtpServerForm form(nullptr);
+            form.FormShow(nullptr);
+            const std::string setting = c.setting ? c.setting : "(none)";
+            EXPECT_EQ(form.FtpServer1->Port(), c.port) << setting;
+            const TActivityLog& log = form.ActivityLog();
+            const bool warned =
+                log.Count() > 0 && log.Line(0).find("outside 1-65535: the default port 21 is used") != std::string::npos;
+            EXPECT_EQ(warned, c.warned) << setting;
+        }
+        delete SetupForm;
+        SetupForm = nullptr;
+    }
+}
+
 TEST_F(ServerForms, SetUserPasswordRewritesTheFirstLineOfThatExactLogin) {
     const std::string sep(1, kRecordSeparator);
     m_folder.WriteFile("Users.dat", "ann" + sep + "x" + sep + "True\r\nBob" + sep + ScramblePassword("old") + sep +
@@ -74,6 +108,9 @@ TEST_F(ServerForms, ActivityLogKeepsItsCapAndColours) {
         EXPECT_TRUE(bool(form.FtpServer1->OnRetrDataSent));
         EXPECT_FALSE(bool(form.FtpServer2->OnClientCommand));
         for (int i = 0; i < 1002; ++i) form.AddLogLine("line " + std::to_string(i), i % 3);
+        // With no display nothing is laid out: the lines wait for a window to show them.
+        EXPECT_EQ(form.InfoMemo->Lines()->Count(), 0);
+        form.FlushActivityLog();
         TStrings* lines = form.InfoMemo->Lines();
         ASSERT_EQ(lines->Count(), 1001);
         EXPECT_NE(lines->Strings(0).find(": line 1"), std::string::npos);
@@ -83,13 +120,54 @@ TEST_F(ServerForms, ActivityLogKeepsItsCapAndColours) {
         form.InfoMemo->SetSelLength(3);
         EXPECT_EQ(form.InfoMemo->SelAttributes()->Color(), 0x008000);
         form.AddLogLine("bell\x07 and tab\t", kLogBlue);
+        form.FlushActivityLog();
         EXPECT_NE(lines->Strings(lines->Count() - 1).find("bell? and tab?"), std::string::npos);
         // A line written around the routine makes the surplus two: the two oldest go.
         const std::string third = lines->Strings(2);
-        lines->Add("! VIRTUAL FILE");
+        form.AppendLogLine("! VIRTUAL FILE");
         form.AddLogLine("after the virtual file", kLogGreen);
+        form.FlushActivityLog();
         ASSERT_EQ(lines->Count(), 1001);
         EXPECT_EQ(lines->Strings(0), third);
+        EXPECT_EQ(lines->Strings(999), "! VIRTUAL FILE");
+    }
+    delete SetupForm;
+    SetupForm = nullptr;
+}
+
+// The archive component is one for all clients: while one command works with it (here,
+// as its archive is read), another command cannot take it, and says so.
+TEST_F(ServerForms, TheArchiveComponentServesOneCommandAtATime) {
+    const std::string sep(1, kRecordSeparator);
+    m_folder.WriteFile("Users.dat", "alice" + sep + "x" + sep + sep + sep + sep + sep + m_folder.Windows() + sep +
+                                        "rwxrwxrwrw" + sep + "11111111111" + sep + "False\r\n");
+    m_folder.WriteFile("a.zip", "no archive");
+    SetupForm = new TSetupForm(nullptr);
+    {
+        TFtpServerForm form(nullptr);
+        TFtpCtrlSocket client(nullptr);
+        client.SetUserName("alice");
+        Sessions[0].UserIndex = 0;
+        Sessions[0].Login = "alice";
+        Sessions[0].Rights = "rwxrwxrwrw";
+        const std::string arguments = "FIL:" + m_folder.Windows("a.zip") + " DIR:" + m_folder.Windows() + " LST:";
+        std::string inner;
+        form.Zipper->OnDirUpdate = [&](TObject*) {
+            try {
+                form.SiteZip(&client, arguments);
+            } catch (const Exception& error) {
+                inner = error.Message();
+            }
+        };
+        try {
+            form.SiteUnzip(&client, arguments);
+            ADD_FAILURE() << "no archive, no success";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message(), "501 Unable to fulfill the SITE UNZIP request! No valid zip entries found");
+        }
+        EXPECT_EQ(inner, "450 The archive component is busy; try again.");
+        form.Zipper->OnDirUpdate = nullptr;
+        ResetSessions(Sessions);
     }
     delete SetupForm;
     SetupForm = nullptr;

@@ -2,7 +2,9 @@
 // messages and timers keep being served; posted messages reach controls through their
 // handles; hooks run in front of a control's procedure.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QMessageBox>
 #include <cstdlib>
 
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "platform/WinSock.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ExtCtrls.h"
+#include "ui/Dialogs.h"
 #include "ui/Forms.h"
 #include "ui/StdCtrls.h"
 
@@ -105,6 +108,20 @@ TEST(Loop, ModalLoopHonoursCloseQuery) {
     EXPECT_EQ(asked, 2);  // the first refusal kept the loop running
 }
 
+// Headless, a dialog shown through the dialog service is answered at once: nobody could
+// close it, and the program must not wait for ever.
+TEST(Loop, ADialogWithNoDisplayIsCancelledAtOnce) {
+    EnsureApplication();
+    ASSERT_TRUE(IsHeadless());
+    TForm form(nullptr);
+    form.SetCaption("Wizard");
+    int shows = 0;
+    form.OnShow = [&](TObject*) { ++shows; };
+    EXPECT_EQ(ShowModalDialog(form), mrCancel);
+    EXPECT_EQ(shows, 0);
+    EXPECT_FALSE(form.Visible());
+}
+
 // Once the program terminates, a modal form closes without asking: a refusing close
 // query would otherwise keep the loop turning at full speed. Run in a child process,
 // since termination is for good.
@@ -123,6 +140,25 @@ TEST(LoopDeathTest, ModalLoopEndsWhenTheProgramTerminates) {
             timer.SetInterval(5);
             timer.OnTimer = [&](TObject*) { Application->Terminate(); };
             std::exit(form.ShowModal() == mrCancel ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// A message box runs the toolkit's own loop; the program's end (a SIGTERM closing the
+// main window) ends it too, with nobody at the screen to press its button.
+TEST(LoopDeathTest, AToolkitLoopEndsWhenTheProgramTerminates) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(20);  // a box that never closes fails the test instead of hanging it
+            EnsureApplication();
+            TTimer timer(nullptr);
+            timer.SetInterval(5);
+            timer.OnTimer = [&](TObject*) { Application->Terminate(); };
+            QMessageBox box;
+            box.setText("waiting");
+            box.exec();
+            std::exit(Application->Terminated() ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }

@@ -47,7 +47,7 @@ public:
     int clicks = 0;
     bool created = false;
 
-    explicit TTestForm(TComponent* owner) : TForm(owner) {
+    explicit TTestForm(TComponent* owner, const std::string& text = kForm) : TForm(owner) {
         RegisterHandler("FormCreate", &TTestForm::FormCreate);
         RegisterHandler("Button1Click", &TTestForm::Button1Click);
         RegisterHandler("PaintBox1Paint", &TTestForm::PaintBox1Paint);
@@ -57,7 +57,7 @@ public:
         BindField("ListView1", ListView1);
         BindField("RichEdit1", RichEdit1);
         BindField("PaintBox1", PaintBox1);
-        ReadStoredForm(kForm);
+        ReadStoredForm(text);
     }
     void FormCreate(TObject*) {
         created = true;
@@ -151,6 +151,119 @@ TEST(StoredForm, PropertiesByNameAndText) {
     const TPropInfo* align = GetPropInfo(label, "Align");
     EXPECT_THROW(SetPropText(label, *align, "alNowhere"), EConvertError);
     EXPECT_EQ(ClassNameOf(label), "TLabel");
+}
+
+TEST(StoredForm, WrittenFormReadsBackTheSame) {
+    EnsureApplication();
+    TTestForm form(nullptr);
+    std::string written = WriteComponentText(&form);
+    for (const char* line : {"  OnCreate -> FormCreate\n", "    FocusControl = Edit1\n", "    Text = \"edit \\\"quoted\\\"\"\n",
+                             "    OnClick -> Button1Click\n", "    Lines = (\"first line\" \"second line\")\n"})
+        EXPECT_NE(written.find(line), std::string::npos) << line << written;
+    EXPECT_NE(written.find("Caption = \"Name\" Width = 90 } {"), std::string::npos) << written;
+
+    TTestForm copy(nullptr, written);
+    EXPECT_EQ(WriteComponentText(&copy), written);
+    EXPECT_TRUE(copy.created);
+    EXPECT_EQ(copy.Label1->FocusControl(), copy.Edit1);
+    ClickWidget(copy.Button1, 10, 10);
+    EXPECT_EQ(copy.clicks, 1);
+}
+
+// A component with what the writer must leave out or write in its own way: a default,
+// a write-only property, a defined property, and a Loaded that can fail.
+class TStoredThing : public TComponent {
+public:
+    using TComponent::TComponent;
+    int Count() const { return m_count; }
+    void SetCount(int count) { m_count = count; }
+    void SetSecret(const std::string& secret) { Secret = secret; }
+    bool Fails() const { return m_fails; }
+    void SetFails(bool fails) { m_fails = fails; }
+    void ReadPairs(TValueReader& reader) {
+        Pairs.clear();
+        reader.ReadListBegin();
+        while (!reader.EndOfList()) {
+            std::string name = reader.ReadString();
+            Pairs.emplace_back(name, reader.ReadInteger());
+        }
+        reader.ReadListEnd();
+    }
+    void WritePairs(TValueWriter& writer) const {
+        writer.WriteListBegin();
+        for (const auto& [name, value] : Pairs) {
+            writer.WriteString(name);
+            writer.WriteInteger(value);
+        }
+        writer.WriteListEnd();
+    }
+    bool HasPairs() const { return !Pairs.empty(); }
+
+    std::string Secret;
+    std::vector<std::pair<std::string, long long>> Pairs;
+
+protected:
+    void Loaded() override {
+        TComponent::Loaded();
+        if (m_fails) throw Exception("cannot finish");
+    }
+
+private:
+    int m_count = 3;
+    bool m_fails = false;
+};
+
+void RegisterStoredThing() {
+    RegisterStandardClasses();
+    TClassRegistrar<TStoredThing>("TStoredThing", "TComponent")
+        .Creatable()
+        .Integer("Count", &TStoredThing::Count, &TStoredThing::SetCount)
+        .Default(3)
+        .WriteOnlyString("Secret", &TStoredThing::SetSecret)
+        .Bool("Fails", &TStoredThing::Fails, &TStoredThing::SetFails)
+        .Default(false)
+        .Defined("Pairs", &TStoredThing::ReadPairs, &TStoredThing::WritePairs, &TStoredThing::HasPairs);
+}
+
+TEST(StoredForm, DefaultsWriteOnlyAndDefinedProperties) {
+    RegisterStoredThing();
+    TComponent root(nullptr);
+    ReadComponentText(&root, R"(Root : TComponent {
+  A : TStoredThing {
+    Count = 3
+    Secret = "hidden"
+    Pairs = ("one" 1 "minus" -$10)
+  }
+  B : TStoredThing {
+    Count = 5
+  }
+})");
+    auto* a = dynamic_cast<TStoredThing*>(root.FindComponent("A"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Secret, "hidden");
+    ASSERT_EQ(a->Pairs.size(), 2u);
+    EXPECT_EQ(a->Pairs[1], (std::pair<std::string, long long>("minus", -16)));
+    EXPECT_EQ(WriteComponentText(&root), R"(Root : TComponent {
+  A : TStoredThing {
+    Pairs = ("one" 1 "minus" -16)
+  }
+  B : TStoredThing {
+    Count = 5
+  }
+}
+)");
+}
+
+TEST(StoredForm, FailedLoadedNamesTheComponentsLineAndTheOthersFinish) {
+    RegisterStoredThing();
+    TComponent root(nullptr);
+    try {
+        ReadComponentText(&root, "Root : TComponent {\n  A : TStoredThing { Fails = True }\n  B : TStoredThing { }\n}");
+        FAIL() << "no error";
+    } catch (const EReadError& e) {
+        EXPECT_NE(e.Message().find("line 2: A: cannot finish"), std::string::npos) << e.Message();
+    }
+    for (const char* name : {"A", "B"}) EXPECT_FALSE(root.FindComponent(name)->IsLoading()) << name;
 }
 
 }  // namespace

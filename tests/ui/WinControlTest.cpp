@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include "tests/ui/UiTestSupport.h"
@@ -132,6 +133,33 @@ TEST(WinControl, AListViewsItemDelegateGoesWithItsWidget) {
     ASSERT_FALSE(delegate.isNull());
     delete form;
     EXPECT_TRUE(delegate.isNull());
+}
+
+// A double click on a row reaches the list view's OnDblClick, though the rows lie on a
+// widget of the view's own that the control does not watch.
+TEST(WinControl, ADoubleClickOnAListRowIsTheListsDoubleClick) {
+    EnsureApplication();
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 200, 120);
+    TListView* view = new TListView(&form);
+    view->SetParent(&form);
+    view->SetBounds(0, 0, 200, 120);
+    view->SetViewStyle(vsReport);
+    view->Columns()->Add()->SetCaption("Name");
+    view->Items()->Add()->SetCaption("row");
+    int doubles = 0;
+    view->OnDblClick = [&](TObject*) { ++doubles; };
+    form.Show();
+    auto* tree = qobject_cast<QAbstractItemView*>(view->Widget());
+    const QPoint at = tree->visualRect(tree->model()->index(0, 0)).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(at), QPointF(tree->viewport()->mapToGlobal(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &event);
+    }
+    EXPECT_EQ(doubles, 1);
+    EXPECT_EQ(view->Selected(), view->Items()->Item(0));
 }
 
 // The editing keys reach an edit as WM_PASTE and WM_CUT, which a read-only edit ignores,

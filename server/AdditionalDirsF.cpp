@@ -1,0 +1,154 @@
+#include "server/AdditionalDirsF.h"
+
+#include "controls/DirectoryEdit.h"
+#include "controls/ExSpeedButton.h"
+#include "server/Accounts.h"
+#include "server/FieldUtils.h"
+#include "server/ServerClasses.h"
+#include "server/SetupFormF.h"
+#include "ui/ComCtrls.h"
+#include "ui/Dialogs.h"
+#include "ui/ExtCtrls.h"
+#include "ui/FileUtils.h"
+
+extern const char kAdditionalDirsFStoredForm[];
+
+namespace {
+
+// The letters of the five rights of a virtual folder: directory read, make, file
+// execute, read, write.
+constexpr char kDirRightsLetters[] = "rwxrw";
+constexpr int kDirRights = 5;
+
+}  // namespace
+
+TAdditionalDirs::TAdditionalDirs(TComponent* Owner) : TForm(Owner) {
+    RegisterServerClasses();
+    RegisterHandler("AddBtnClick", &TAdditionalDirs::AddBtnClick);
+    RegisterHandler("EditBtnClick", &TAdditionalDirs::EditBtnClick);
+    RegisterHandler("DeleBtnClick", &TAdditionalDirs::DeleBtnClick);
+    RegisterHandler("Button1Click", &TAdditionalDirs::Button1Click);
+    RegisterHandler("Button2Click", &TAdditionalDirs::Button2Click);
+    RegisterHandler("CloseBtnClick", &TAdditionalDirs::CloseBtnClick);
+    BindField("ListView1", ListView1);
+    BindField("AddBtn", AddBtn);
+    BindField("EditBtn", EditBtn);
+    BindField("DeleBtn", DeleBtn);
+    BindField("CloseBtn", CloseBtn);
+    BindField("Panel1", Panel1);
+    BindField("Edit1", Edit1);
+    BindField("DirectoryEdit1", DirectoryEdit1);
+    BindField("CheckBox1", CheckBox1);
+    BindField("CheckBox2", CheckBox2);
+    BindField("CheckBox3", CheckBox3);
+    BindField("CheckBox4", CheckBox4);
+    BindField("CheckBox5", CheckBox5);
+    BindField("Button1", Button1);
+    BindField("Button2", Button2);
+    ReadStoredForm(kAdditionalDirsFStoredForm);
+}
+
+TCheckBox* TAdditionalDirs::RightsBox(int Position) const {
+    TCheckBox* const boxes[kDirRights] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5};
+    return boxes[Position - 1];
+}
+
+std::string TAdditionalDirs::DirFileName() const { return TSetupForm::UsersFolder() + UserDirFileName(m_login); }
+
+int TAdditionalDirs::Execute(const std::string& Login) {
+    const std::string folder = TSetupForm::UsersFolder();
+    if (!DirectoryExists(folder)) CreateDir(folder);
+    m_login = Login;
+    LoadDirs();
+    return ShowModalDialog(*this);
+}
+
+void TAdditionalDirs::LoadDirs() {
+    TListItems* items = ListView1->Items();
+    items->Clear();
+    const std::string fileName = DirFileName();
+    if (!FileExists(fileName)) return;
+    TStringList lines;
+    LoadRecordFile(lines, fileName);
+    for (int i = 0; i < lines.Count(); ++i) {
+        const std::string& line = lines.Strings(i);
+        TListItem* item = items->Add();
+        item->SetCaption(RecordField(line, udAlias));
+        item->SubItems()->Add(RecordField(line, udRealDir));
+        item->SubItems()->Add(RecordField(line, udRights));
+    }
+}
+
+void TAdditionalDirs::SaveDirs() {
+    TStringList lines;
+    const TListItems* items = ListView1->Items();
+    for (int i = 0; i < items->Count(); ++i) {
+        const TListItem* item = items->Item(i);
+        lines.Add(item->SubItems()->Strings(0) + kRecordSeparator + item->SubItems()->Strings(1) + kRecordSeparator +
+                  item->Caption());
+    }
+    try {
+        SaveRecordFile(lines, DirFileName());
+    } catch (const Exception& error) {
+        MessageDlg(error.Message(), mtError, 1u << mbOK);
+        LoadDirs();
+    }
+}
+
+void TAdditionalDirs::AddBtnClick(TObject*) {
+    Edit1->SetText("");
+    DirectoryEdit1->SetText("");
+    for (int position = 1; position <= 3; ++position) RightsBox(position)->SetChecked(true);
+    BeginEditing(true);
+}
+
+void TAdditionalDirs::EditBtnClick(TObject*) {
+    const TListItem* item = ListView1->Selected();
+    if (!item) return;
+    Edit1->SetText(item->Caption());
+    DirectoryEdit1->SetText(item->SubItems()->Strings(0));
+    const std::string rights = item->SubItems()->Strings(1);
+    for (int position = 1; position <= kDirRights; ++position)
+        RightsBox(position)->SetChecked(static_cast<int>(rights.size()) >= position &&
+                                        rights[position - 1] == kDirRightsLetters[position - 1]);
+    BeginEditing(false);
+}
+
+void TAdditionalDirs::DeleBtnClick(TObject*) {
+    if (TListItem* item = ListView1->Selected()) item->Delete();
+}
+
+void TAdditionalDirs::Button1Click(TObject*) {
+    if (!AcceptRecordField(Edit1, "virtual name", Edit1->Text()) ||
+        !AcceptRecordField(DirectoryEdit1, "actual directory", DirectoryEdit1->Text()))
+        return;
+    TListItem* item = m_adding ? ListView1->Items()->Add() : ListView1->Selected();
+    std::string rights(kDirRights, '-');
+    for (int position = 1; position <= kDirRights; ++position)
+        if (RightsBox(position)->Checked()) rights[position - 1] = kDirRightsLetters[position - 1];
+    item->SetCaption(Edit1->Text());
+    item->SubItems()->Clear();
+    item->SubItems()->Add(DirectoryEdit1->Text());
+    item->SubItems()->Add(rights);
+    EndEditing();
+    SaveDirs();
+}
+
+void TAdditionalDirs::Button2Click(TObject*) { EndEditing(); }
+
+void TAdditionalDirs::CloseBtnClick(TObject*) { Close(); }
+
+void TAdditionalDirs::BeginEditing(bool Adding) {
+    m_adding = Adding;
+    ListView1->SetEnabled(false);
+    for (TExSpeedButton* button : {AddBtn, EditBtn, DeleBtn, CloseBtn}) button->SetEnabled(false);
+    Panel1->Show();
+    Edit1->SetFocus();
+}
+
+void TAdditionalDirs::EndEditing() {
+    ListView1->SetEnabled(true);
+    for (TExSpeedButton* button : {AddBtn, EditBtn, DeleBtn, CloseBtn}) button->SetEnabled(true);
+    Panel1->Hide();
+    ListView1->SetFocus();
+}

@@ -1,0 +1,88 @@
+#include "server/LogsFormF.h"
+
+#include "server/Accounts.h"
+#include "server/FieldUtils.h"
+#include "server/ServerClasses.h"
+#include "server/SetupFormF.h"
+#include "toolbars/PageControlX.h"
+#include "ui/ComCtrls.h"
+#include "ui/Dialogs.h"
+#include "ui/FileUtils.h"
+
+extern const char kLogsFormFStoredForm[];
+
+namespace {
+
+std::string CountLogFileName() { return ProgramDir() + "FileCount.log"; }
+std::string CompleteLogFileName() { return ProgramDir() + "Complete.log"; }
+
+// Deletes a log; a log that stays is reported, and false tells the caller to keep
+// showing it.
+bool DeleteLog(const std::string& FileName) {
+    if (!FileExists(FileName) || DeleteFile(FileName)) return true;
+    MessageDlg("Unable to delete " + FileName + ".", mtError, 1u << mbOK);
+    return false;
+}
+
+}  // namespace
+
+TLogsForm::TLogsForm(TComponent* Owner, TStringList& FileCountList)
+    : TForm(Owner), m_fileCountList(FileCountList) {
+    RegisterServerClasses();
+    RegisterHandler("FormCreate", &TLogsForm::FormCreate);
+    RegisterHandler("FormShow", &TLogsForm::FormShow);
+    RegisterHandler("PageControlX1Change", &TLogsForm::PageControlX1Change);
+    RegisterHandler("Button1Click", &TLogsForm::Button1Click);
+    RegisterHandler("Button2Click", &TLogsForm::Button2Click);
+    RegisterHandler("CloseBtnClick", &TLogsForm::CloseBtnClick);
+    BindField("PageControlX1", PageControlX1);
+    BindField("TabSheetX1", TabSheetX1);
+    BindField("TabSheetX2", TabSheetX2);
+    BindField("ListView1", ListView1);
+    BindField("RichEdit1", RichEdit1);
+    BindField("Button1", Button1);
+    BindField("Button2", Button2);
+    BindField("CloseBtn", CloseBtn);
+    ReadStoredForm(kLogsFormFStoredForm);
+}
+
+void TLogsForm::FormCreate(TObject*) { PageControlX1->SetActivePage(TabSheetX1); }
+
+void TLogsForm::FormShow(TObject*) {
+    TListItems* items = ListView1->Items();
+    items->BeginUpdate();
+    items->Clear();
+    for (int i = 0; i < m_fileCountList.Count(); ++i) {
+        const std::string& line = m_fileCountList.Strings(i);
+        TListItem* item = items->Add();
+        item->SetCaption(Trim(GetDelimitedField(1, line, '|')));
+        item->SubItems()->Add(Trim(GetDelimitedField(2, line, '|')));
+        item->SubItems()->Add(Trim(GetDelimitedField(3, line, '|')));
+    }
+    items->EndUpdate();
+}
+
+void TLogsForm::PageControlX1Change(TObject*) {
+    if (PageControlX1->ActivePage() == TabSheetX2) {
+        RichEdit1->Lines()->Clear();
+        try {
+            LoadRecordFile(*RichEdit1->Lines(), CompleteLogFileName());
+        } catch (const Exception& error) {
+            MessageDlg(error.Message(), mtError, 1u << mbOK);
+        }
+    }
+    if (CloseBtn->CanFocus()) CloseBtn->SetFocus();
+}
+
+void TLogsForm::Button1Click(TObject*) {
+    if (!Confirmed("Clear all \"Count-log\"?") || !DeleteLog(CountLogFileName())) return;
+    ListView1->Items()->Clear();
+    m_fileCountList.Clear();
+}
+
+void TLogsForm::Button2Click(TObject*) {
+    if (!Confirmed("Clear all \"details-log\"?") || !DeleteLog(CompleteLogFileName())) return;
+    RichEdit1->Lines()->Clear();
+}
+
+void TLogsForm::CloseBtnClick(TObject*) { Close(); }

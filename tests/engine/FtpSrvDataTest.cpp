@@ -1,0 +1,333 @@
+// Transfers in large steps: every byte counted once in BytesSent, OnRetrDataSent and
+// OnStorDataAvailable; REST offsets; partial sends; and a loop that stays shared while
+// a huge download runs (ABOR, QUIT and other clients' transfers are served meanwhile).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "engine/FtpLimits.h"
+#include "engine/FtpSrv.h"
+#include "tests/engine/FtpTestClient.h"
+#include "tests/support/LoopPump.h"
+#include "tests/support/TempFolder.h"
+#include "ui/Streams.h"
+
+using engine_testing::DataClient;
+using engine_testing::TestClient;
+using testing_support::PumpUntil;
+using testing_support::TempFolder;
+
+namespace {
+
+std::string Pattern(std::size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(((i + seed) * 2654435761u) >> 24);
+    return bytes;
+}
+
+// A host's stream that gives at most `most` bytes a read; an endless one never ends.
+class HostStream : public TStream {
+public:
+    HostStream(std::string content, std::size_t most) : m_content(std::move(content)), m_most(most) {}
+    static std::unique_ptr<HostStream> Endless() {
+        auto stream = std::make_unique<HostStream>(std::string(), 1 << 20);
+        stream->m_endless = true;
+        return stream;
+    }
+
+    std::size_t Read(void* buffer, std::size_t count) override {
+        count = std::min(count, m_most);
+        if (m_endless) {
+            std::fill_n(static_cast<char*>(buffer), count, 'e');
+            return count;
+        }
+        count = std::min(count, m_content.size() - m_position);
+        m_content.copy(static_cast<char*>(buffer), count, m_position);
+        m_position += count;
+        return count;
+    }
+    std::size_t Write(const void*, std::size_t) override { return 0; }
+    std::int64_t Seek(std::int64_t, TSeekOrigin) override { return static_cast<std::int64_t>(m_position); }
+    void SetSize(std::int64_t) override {}
+
+private:
+    std::string m_content;
+    std::size_t m_most;
+    std::size_t m_position = 0;
+    bool m_endless = false;
+};
+
+// The steps OnRetrDataSent told of (by how much BytesSent grew each time): each one a
+// step that went out, none larger than a step, adding up to the download.
+void ExpectSteps(const std::vector<std::int64_t>& told, std::int64_t size, std::int64_t largest) {
+    for (std::int64_t step : told) {
+        EXPECT_GT(step, 0);
+        EXPECT_LE(step, largest);
+    }
+    EXPECT_EQ(std::accumulate(told.begin(), told.end(), std::int64_t{0}), size);
+}
+
+class TransferTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.Made());
+        server.SetPort("0");
+        server.OnAuthenticate = [this](TObject*, TFtpCtrlSocket* client, const std::string&, const std::string&,
+                                       bool&) { client->SetHomeFolder(folder.Windows() + "\\"); };
+        // A download of "host" comes from the stream the test puts here.
+        server.OnRetrSessionConnected = [this](TObject*, TFtpCtrlSocket* client, TWSocket*, win::WORD) {
+            if (hostStream && client->TransferPath() == folder.Windows("host")) client->SetTransferStream(hostStream);
+        };
+        server.OnRetrDataSent = [this](TObject*, TFtpCtrlSocket* client, TWSocket*, win::WORD) {
+            std::int64_t& last = bytesSentBefore[client];
+            steps[client].push_back(client->BytesSent() - last);
+            last = client->BytesSent();
+        };
+        server.OnRetrSessionClosed = [this](TObject*, TFtpCtrlSocket* client, TWSocket*, win::WORD) {
+            finalBytesSent[client] = client->BytesSent();
+        };
+        server.OnStorDataAvailable = [this](TObject*, TFtpCtrlSocket*, TWSocket*, const char*, int length,
+                                            win::WORD) { received.push_back(length); };
+        server.StartListening();
+    }
+
+    // The one client's record of its download steps.
+    const std::vector<std::int64_t>& StepsOfOnlyClient() {
+        EXPECT_EQ(steps.size(), 1u);
+        return steps.begin()->second;
+    }
+
+    TempFolder folder;
+    TFtpServer server{nullptr};
+    TStream* hostStream = nullptr;
+    std::map<TFtpCtrlSocket*, std::int64_t> bytesSentBefore, finalBytesSent;
+    std::map<TFtpCtrlSocket*, std::vector<std::int64_t>> steps;
+    std::vector<int> received;
+};
+
+TEST_F(TransferTest, DownloadsCountEveryByteOnceInTheirSteps) {
+    const std::string content = Pattern(3 * 1024 * 1024 + 17, 1);
+    folder.WriteFile("file.bin", content);
+    folder.WriteFile("empty.bin", "");
+    const std::string small = Pattern(5000, 6);
+    folder.WriteFile("small.bin", small);
+    const struct {
+        const char* label;
+        std::string name;
+        bool resume;            // from byte 1000
+        bool late;              // the data connection made after RETR
+        std::size_t hostReads;  // the most a read of the host's stream gives; 0: no stream
+        std::string expected;
+        std::int64_t largestStep;
+    } cases[] = {
+        {"a file", "file.bin", false, false, 0, content, kFileSendStep},
+        {"a file from an offset", "file.bin", true, false, 0, content.substr(1000), kFileSendStep},
+        {"a file in one step", "small.bin", false, false, 0, small, kFileSendStep},
+        {"a file in one step, connected late", "small.bin", false, true, 0, small, kFileSendStep},
+        {"an empty file", "empty.bin", false, false, 0, "", 0},
+        {"a host's stream", "host", false, false, content.size(), content, kTransferBufferSize},
+        {"a host's stream, connected late", "host", false, true, content.size(), content, kTransferBufferSize},
+        {"a host's stream of short reads", "host", false, false, 1000, content, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        steps.clear();
+        bytesSentBefore.clear();
+        finalBytesSent.clear();
+        HostStream stream(content, c.hostReads);
+        hostStream = c.hostReads ? &stream : nullptr;
+        TestClient client(server);
+        client.LogIn();
+        if (c.resume) {
+            EXPECT_EQ(client.Ask("REST 1000"), "350 REST supported. Ready to resume at byte offset 1000.");
+        }
+        DataClient data(client);
+        if (!c.late) {
+            ASSERT_TRUE(data.Connect());
+        }
+        EXPECT_EQ(client.Ask("RETR " + c.name), "150 Opening data connection for " + c.name + ".");
+        if (c.late) {
+            ASSERT_TRUE(data.Connect());
+        }
+        EXPECT_EQ(client.Line(), "226 File sent ok");
+        ASSERT_TRUE(data.WaitClosed());
+        EXPECT_TRUE(data.Received() == c.expected) << data.Received().size() << " of " << c.expected.size();
+
+        const std::int64_t size = static_cast<std::int64_t>(c.expected.size());
+        ASSERT_EQ(finalBytesSent.size(), 1u);
+        EXPECT_EQ(finalBytesSent.begin()->second, size);
+        if (size > 0) ExpectSteps(StepsOfOnlyClient(), size, c.largestStep);
+        if (size == 0) {
+            EXPECT_TRUE(steps.empty());
+        }
+    }
+}
+
+// A reader slower than the network leaves the kernel able to take only part of a step,
+// or nothing; the download goes on from where each step stopped.
+TEST_F(TransferTest, ADownloadToASlowReaderGoesOnAfterPartialSends) {
+    const std::string content = Pattern(12 * 1024 * 1024, 2);
+    folder.WriteFile("file.bin", content);
+    TestClient client(server);
+    client.LogIn();
+    DataClient data(client);
+    ASSERT_TRUE(data.Connect());
+    data.ReadAtMost(16 * 1024);
+    EXPECT_EQ(client.Ask("RETR file.bin"), "150 Opening data connection for file.bin.");
+    EXPECT_EQ(client.Line(), "226 File sent ok");
+    ASSERT_TRUE(data.WaitClosed());
+    EXPECT_TRUE(data.Received() == content);
+    const std::vector<std::int64_t>& told = StepsOfOnlyClient();
+    ExpectSteps(told, static_cast<std::int64_t>(content.size()), kFileSendStep);
+    EXPECT_TRUE(std::any_of(told.begin(), told.end() - 1, [](std::int64_t step) { return step < kFileSendStep; }))
+        << "some step was taken in part";
+}
+
+TEST_F(TransferTest, UploadsAreWrittenWholeAndToldOfInTheirReceives) {
+    const std::string content = Pattern(3 * 1024 * 1024 + 17, 3);
+    const std::string old = Pattern(5000, 4);
+    for (bool resume : {false, true}) {
+        SCOPED_TRACE(resume ? "resumed at 1000" : "new");
+        received.clear();
+        folder.WriteFile("up.bin", old);
+        TestClient client(server);
+        client.LogIn();
+        if (resume) {
+            EXPECT_EQ(client.Ask("REST 1000"), "350 REST supported. Ready to resume at byte offset 1000.");
+        }
+        DataClient data(client);
+        ASSERT_TRUE(data.Connect());
+        EXPECT_EQ(client.Ask("STOR up.bin"), "150 Opening data connection for up.bin.");
+        data.Socket().SendText(content);
+        ASSERT_TRUE(PumpUntil([&] { return data.Socket().AllSent(); }));
+        data.Socket().Close();
+        EXPECT_EQ(client.Line(), "226 File received ok");
+        EXPECT_TRUE(folder.ReadFile("up.bin") == (resume ? old.substr(0, 1000) + content : content));
+        std::int64_t total = 0;
+        for (int length : received) {
+            EXPECT_GT(length, 0);
+            EXPECT_LE(length, kTransferBufferSize);
+            total += length;
+        }
+        EXPECT_EQ(total, static_cast<std::int64_t>(content.size()));
+    }
+}
+
+// A host that fails on the upload's second step has it aborted: the rest is taken and
+// dropped without holding the loop, and the reply tells why.
+TEST_F(TransferTest, AnUploadTheHostFailsEndsWithItsReason) {
+    server.OnStorDataAvailable = [this](TObject*, TFtpCtrlSocket*, TWSocket*, const char*, int length, win::WORD) {
+        received.push_back(length);
+        if (received.size() == 2) throw Exception("disk full");
+    };
+    TestClient client(server);
+    client.LogIn();
+    DataClient data(client);
+    ASSERT_TRUE(data.Connect());
+    EXPECT_EQ(client.Ask("STOR up.bin"), "150 Opening data connection for up.bin.");
+    data.Socket().SendText(Pattern(32 * 1024 * 1024, 7));
+    EXPECT_EQ(client.Line(), "426 Connection closed; disk full.");
+    EXPECT_TRUE(data.WaitClosed());
+    EXPECT_EQ(received.size(), 2u) << "nothing more reaches the host";
+    EXPECT_EQ(client.Ask("NOOP"), "200 Ok. Parameter was ''.");
+}
+
+TEST_F(TransferTest, AborIsAnsweredWhileALargeUploadRuns) {
+    TestClient client(server);
+    client.LogIn();
+    DataClient data(client);
+    ASSERT_TRUE(data.Connect());
+    EXPECT_EQ(client.Ask("STOR up.bin"), "150 Opening data connection for up.bin.");
+    // An upload that never ends: another block each time the last one went out.
+    const std::string block = Pattern(1024 * 1024, 8);
+    data.Socket().OnDataSent = [&](TObject*, win::WORD) { data.Socket().SendText(block); };
+    data.Socket().SendText(block);
+    ASSERT_TRUE(PumpUntil([this] { return received.size() > 4; })) << "it runs";
+    EXPECT_EQ(client.Ask("ABOR"), "426 Connection closed; ABORT requested by client.");
+    EXPECT_EQ(client.Line(), "225 ABOR command successful.");
+    EXPECT_TRUE(data.WaitClosed());
+}
+
+// The huge downloads below never end by themselves: a host's endless stream, and a file
+// far larger than any test could send, sent by the kernel.
+class HugeDownloadTest : public TransferTest {
+protected:
+    void SetUp() override {
+        TransferTest::SetUp();
+        std::ofstream(folder.Posix("huge.bin")).close();
+        std::filesystem::resize_file(folder.Posix("huge.bin"), std::uintmax_t{1} << 40);  // sparse
+    }
+
+    // Starts a download of `name` on a new client whose data connection counts what comes.
+    void Start(const std::string& name) {
+        control = std::make_unique<TestClient>(server);
+        control->LogIn();
+        data = std::make_unique<DataClient>(*control);
+        ASSERT_TRUE(data->Connect());
+        data->Keep(false);
+        ASSERT_EQ(control->Ask("RETR " + name), "150 Opening data connection for " + name + ".");
+        ASSERT_TRUE(PumpUntil([this] { return data->ReceivedCount() > 4 * kFileSendStep; })) << "it runs";
+    }
+
+    std::unique_ptr<HostStream> endless = HostStream::Endless();
+    std::unique_ptr<TestClient> control;
+    std::unique_ptr<DataClient> data;
+};
+
+const char* const kHugeDownloads[] = {"host", "huge.bin"};
+
+TEST_F(HugeDownloadTest, AborIsAnsweredWhileItRuns) {
+    hostStream = endless.get();
+    for (const char* name : kHugeDownloads) {
+        SCOPED_TRACE(name);
+        Start(name);
+        EXPECT_EQ(control->Ask("ABOR"), "426 Connection closed; ABORT requested by client.");
+        EXPECT_EQ(control->Line(), "225 ABOR command successful.");
+        EXPECT_TRUE(data->WaitClosed());
+        EXPECT_EQ(control->Ask("NOOP"), "200 Ok. Parameter was ''.");
+    }
+}
+
+TEST_F(HugeDownloadTest, QuitIsAnsweredWhileItRunsAndEndsIt) {
+    hostStream = endless.get();
+    int disconnects = 0;
+    server.OnClientDisconnect = [&](TObject*, TFtpCtrlSocket*, win::WORD) { ++disconnects; };
+    for (const char* name : kHugeDownloads) {
+        SCOPED_TRACE(name);
+        Start(name);
+        EXPECT_EQ(control->Ask("QUIT"), "221 Goodbye.");
+        EXPECT_TRUE(control->WaitClosed());
+        EXPECT_TRUE(data->WaitClosed());
+    }
+    EXPECT_TRUE(PumpUntil([&] { return disconnects == 2; }));
+}
+
+TEST_F(HugeDownloadTest, ASmallDownloadFinishesWhileItRuns) {
+    hostStream = endless.get();
+    const std::string small = Pattern(5000, 5);
+    folder.WriteFile("small.bin", small);
+    for (const char* name : kHugeDownloads) {
+        SCOPED_TRACE(name);
+        Start(name);
+        TestClient other(server);
+        other.LogIn();
+        DataClient otherData(other);
+        ASSERT_TRUE(otherData.Connect());
+        EXPECT_EQ(other.Ask("RETR small.bin"), "150 Opening data connection for small.bin.");
+        EXPECT_EQ(other.Line(), "226 File sent ok");
+        ASSERT_TRUE(otherData.WaitClosed());
+        EXPECT_EQ(otherData.Received(), small);
+        EXPECT_FALSE(data->Closed()) << "the huge one still runs";
+        EXPECT_EQ(control->Ask("ABOR"), "426 Connection closed; ABORT requested by client.");
+        EXPECT_EQ(control->Line(), "225 ABOR command successful.");
+    }
+}
+
+}  // namespace

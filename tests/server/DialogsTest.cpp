@@ -1,0 +1,633 @@
+// The account dialogs offscreen: the records that the user, group and folder dialogs
+// build from their boxes and show from a line, the settings dialog's adds, edits and
+// removals with their confirmations and what reaches the files, the fields that would
+// break a record refused, a file that cannot be written, the additional folders, the
+// first-run wizard and the log viewer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "controls/DirectoryEdit.h"
+#include "controls/ExSpinEdit.h"
+#include "server/AdditionalDirsF.h"
+#include "server/Accounts.h"
+#include "server/FieldUtils.h"
+#include "server/FolderFormF.h"
+#include "server/GroupsFormF.h"
+#include "server/InstallFormF.h"
+#include "server/LogsFormF.h"
+#include "server/SetupFormF.h"
+#include "server/UsersFormF.h"
+#include "tests/server/DialogTestSupport.h"
+#include "tests/support/TempFolder.h"
+#include "toolbars/DockBars.h"
+#include "toolbars/PageControlX.h"
+#include "ui/ComCtrls.h"
+#include "ui/StdCtrls.h"
+
+namespace {
+
+using dialog_test::TScriptedDialogs;
+using dialog_test::TScriptedDialogsScope;
+
+const std::string S(1, kRecordSeparator);
+
+std::string Join(std::initializer_list<std::string> fields) {
+    std::string line;
+    for (const std::string& field : fields) line += (line.empty() ? "" : S) + field;
+    return line;
+}
+
+class Dialogs : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_folder.Made());
+        setenv("VANTOR_HOME", m_folder.Posix().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", m_folder.Posix("config").c_str(), 1);
+        EnsureApplication();
+    }
+    void TearDown() override {
+        unsetenv("VANTOR_HOME");
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    testing_support::TempFolder m_folder;
+};
+
+// --- The user dialog's record -----------------------------------------------------------
+
+TEST_F(Dialogs, UserBoxesWriteTheirPositions) {
+    struct Case {
+        const char* name;
+        std::vector<int> rights;    // rights boxes checked, by name number (CheckBoxN)
+        std::vector<int> commands;  // command positions checked
+        bool root;
+        const char* rightsText;
+        const char* commandText;
+    } cases[] = {
+        {"none", {}, {}, false, "----------", "00000000000"},
+        {"a new user's", {1, 2, 3, 7, 9}, {}, false, "rwx---rw--", "00000000000"},
+        {"every box", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, true, "rwxrwxrwrw",
+         "11111111111"},
+        {"other dir read", {6}, {1}, false, "---r------", "10000000000"},
+        {"other dir make", {5}, {2}, false, "----w-----", "01000000000"},
+        {"other file exec", {4}, {9}, false, "-----x----", "00000000100"},
+        {"other file read", {8}, {10}, false, "--------r-", "00000000010"},
+        {"home file write", {9}, {11}, false, "-------w--", "00000000001"},
+        {"other file write", {10}, {}, true, "---------w", "00000000000"},
+    };
+    for (const Case& test : cases) {
+        TUsersForm form(nullptr);
+        for (int position = 1; position <= 10; ++position) form.RightsBox(position)->SetChecked(false);
+        for (int number : test.rights)
+            static_cast<TCheckBox*>(form.FindComponent("CheckBox" + std::to_string(number)))->SetChecked(true);
+        for (int position : test.commands) form.CommandBox(position)->SetChecked(true);
+        form.RootBox->SetChecked(test.root);
+        const std::string record = form.BuildRecord();
+        EXPECT_EQ(RecordField(record, ufRights), test.rightsText) << test.name;
+        EXPECT_EQ(RecordField(record, ufSiteCommands), test.commandText) << test.name;
+        EXPECT_EQ(RecordField(record, ufHomeAsRoot), test.root ? "True" : "False") << test.name;
+    }
+}
+
+TEST_F(Dialogs, ANewUserRecordHoldsEveryFieldInOrder) {
+    TUsersForm form(nullptr);
+    form.EditX1->SetText("ann");
+    form.Edit1->SetText("s3cret");
+    form.ComboBox1->SetText("Staff");
+    form.EditX3->SetText("Ann Smith");
+    form.EditX2->SetText("555-0100");
+    form.Memo1->SetText("two\r\nlines");
+    form.sDir->SetText("C:\\ftp\\ann");
+    EXPECT_EQ(form.BuildRecord(), Join({"ann", ScramblePassword("s3cret"), "Staff", "Ann Smith", "555-0100",
+                                        "two\xFB\xFClines", "C:\\ftp\\ann", "rwx---rw--", "00000000000", "False"}));
+}
+
+TEST_F(Dialogs, AUserLineShowsAndComesBackWhole) {
+    const std::string line = Join({"bob", ScramblePassword("pw"), "Guests", "Bob", "", "a\xFB\xFC" "b",
+                                   "C:\\ftp\\bob", "r--r-x-w-w", "10100000011", "True"});
+    TStringList groups;
+    groups.Add(Join({"Staff", "", "0"}));
+    groups.Add(Join({" Guests ", "", "1"}));
+    TUsersForm form(nullptr);
+    form.SetGroupChoices(groups);
+    form.ShowRecord(line);
+    EXPECT_EQ(form.ComboBox1->Items()->Count(), 2);
+    EXPECT_EQ(form.ComboBox1->Items()->Strings(1), "Guests");
+    EXPECT_EQ(form.Edit1->Text(), "pw");
+    EXPECT_EQ(form.Memo1->Lines()->Count(), 2);
+    EXPECT_TRUE(form.CheckBox1->Checked());   // position 1
+    EXPECT_FALSE(form.CheckBox2->Checked());  // position 2
+    EXPECT_TRUE(form.CheckBox6->Checked());   // position 4
+    EXPECT_TRUE(form.CheckBox4->Checked());   // position 6
+    EXPECT_TRUE(form.CheckBox9->Checked());   // position 8
+    EXPECT_TRUE(form.CommandBox(3)->Checked());
+    EXPECT_TRUE(form.RootBox->Checked());
+    EXPECT_EQ(form.BuildRecord(), line);
+}
+
+TEST_F(Dialogs, ShortStoredRightsShowUncheckedAndAreStoredWhole) {
+    TUsersForm form(nullptr);
+    form.ShowRecord(Join({"cy", "", "", "", "", "", "C:\\ftp", "rw", "1", "False"}));
+    for (int position = 3; position <= 10; ++position) EXPECT_FALSE(form.RightsBox(position)->Checked()) << position;
+    for (int position = 2; position <= 11; ++position) EXPECT_FALSE(form.CommandBox(position)->Checked()) << position;
+    // A letter that is not the position's own does not grant it, nor check its box.
+    form.ShowRecord(Join({"cy", "", "", "", "", "", "C:\\ftp", "rwR", "1", "False"}));
+    const std::string record = form.BuildRecord();
+    EXPECT_EQ(RecordField(record, ufRights), "rw--------");
+    EXPECT_EQ(RecordField(record, ufSiteCommands), "10000000000");
+}
+
+// --- The group and folder dialogs' records ----------------------------------------------
+
+TEST_F(Dialogs, GroupKindsOpenAndAreStored) {
+    struct Case {
+        std::string line;
+        bool administrative, guest;
+        std::string built;
+    } cases[] = {
+        {Join({"Staff", "C:\\d", "0"}), true, false, Join({"Staff", "C:\\d", "0"})},
+        {Join({"Guests", "", " 1 "}), false, true, Join({"Guests", "", "1"})},
+        {Join({"Odd", "", "admin"}), false, true, Join({"Odd", "", "1"})},
+        {Join({"Short"}), false, true, Join({"Short", "", "1"})},
+    };
+    for (const Case& test : cases) {
+        TGroupsForm form(nullptr);
+        form.ShowRecord(test.line);
+        EXPECT_EQ(form.RadioButton1->Checked(), test.administrative) << test.line;
+        EXPECT_EQ(form.RadioButton2->Checked(), test.guest) << test.line;
+        EXPECT_EQ(form.BuildRecord(), test.built) << test.line;
+    }
+    TGroupsForm fresh(nullptr);
+    fresh.Edit1->SetText("New");
+    EXPECT_EQ(fresh.BuildRecord(), Join({"New", "", "1"}));
+    fresh.Show();
+    dialog_test::Click(fresh.RadioButton1);
+    EXPECT_EQ(fresh.BuildRecord(), Join({"New", "", "0"}));
+}
+
+TEST_F(Dialogs, FolderRightsAndRootChoices) {
+    TStringList folders;
+    folders.Add(Join({"Pub", "[FTP ROOT] C:\\FTProot", "C:\\pub", "rwxr-x-w-"}));
+    folders.Add(Join({"Music", "Pub", "C:\\music", "rwx------"}));
+    TFoldersForm form(nullptr);
+    form.SetRootChoices("C:\\FTProot", folders, 0);
+    ASSERT_EQ(form.ComboBox1->Items()->Count(), 2);
+    EXPECT_EQ(form.ComboBox1->Items()->Strings(0), "[FTP ROOT] C:\\FTProot");
+    EXPECT_EQ(form.ComboBox1->Items()->Strings(1), "Music");
+    form.ShowRecord(folders.Strings(0));
+    // Administrators read (CheckBox2) and execute (CheckBox3); guests write (CheckBox4).
+    EXPECT_TRUE(form.CheckBox2->Checked());
+    EXPECT_FALSE(form.CheckBox1->Checked());
+    EXPECT_TRUE(form.CheckBox3->Checked());
+    EXPECT_FALSE(form.CheckBox5->Checked());
+    EXPECT_TRUE(form.CheckBox4->Checked());
+    EXPECT_FALSE(form.CheckBox6->Checked());
+    EXPECT_EQ(form.BuildRecord(), folders.Strings(0));
+    form.CheckBox1->SetChecked(true);
+    form.CheckBox6->SetChecked(true);
+    EXPECT_EQ(RecordField(form.BuildRecord(), ffRights), "rwxrwx-wx");
+}
+
+// --- Fields that would break a record -----------------------------------------------------
+
+TEST_F(Dialogs, FieldsThatWouldBreakARecordKeepTheDialogOpen) {
+    TScriptedDialogsScope dialogs;
+    struct Case {
+        const char* control;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"EditX1", "a\xB7" "b", "The login name may not hold the character \xB7."},
+        {"EditX1", "", "The login name may not be empty."},
+        {"ComboBox1", "x\xB7", "The group may not hold the character \xB7."},
+        {"EditX3", std::string("a\0b", 3), "The user name may not hold a NUL character."},
+        {"EditX2", "\xB7", "The telephone may not hold the character \xB7."},
+        {"Memo1", "note \xB7", "The notes may not hold the character \xB7."},
+        {"sDir", "C:\\a\xB7", "The home directory may not hold the character \xB7."},
+        {"Edit1", "p\xF6", "The password may not hold the character \xF6."},
+    };
+    for (const Case& test : cases) {
+        TUsersForm form(nullptr);
+        form.EditX1->SetText("ann");
+        form.Show();
+        static_cast<TControl*>(form.FindComponent(test.control))->SetText(test.text);
+        dialogs->Texts.clear();
+        form.SetModalResult(mrOk);
+        EXPECT_FALSE(form.CloseQuery()) << test.control;
+        ASSERT_EQ(dialogs->Texts.size(), 1u) << test.control;
+        EXPECT_EQ(dialogs->Texts[0], test.message);
+    }
+    // Line breaks in the notes are coded, so they pass; Cancel is never refused.
+    TUsersForm form(nullptr);
+    form.EditX1->SetText("ann");
+    form.Memo1->SetText("one\r\ntwo");
+    form.SetModalResult(mrOk);
+    EXPECT_TRUE(form.CloseQuery());
+    form.EditX1->SetText("a\xB7");
+    form.SetModalResult(mrCancel);
+    EXPECT_TRUE(form.CloseQuery());
+
+    TGroupsForm group(nullptr);
+    group.Edit1->SetText("g\xB7");
+    group.SetModalResult(mrOk);
+    EXPECT_FALSE(group.CloseQuery());
+    TFoldersForm folder(nullptr);
+    folder.ComboBox1->SetText("root\xB7");
+    folder.SetModalResult(mrOk);
+    EXPECT_FALSE(folder.CloseQuery());
+    EXPECT_EQ(dialogs->Texts.back(), "The root directory may not hold the character \xB7.");
+}
+
+// --- The settings dialog ----------------------------------------------------------------------
+
+class SetupDialog : public Dialogs {
+protected:
+    void SetUp() override {
+        Dialogs::SetUp();
+        m_folder.WriteFile("Users.dat", Join({"ann", "", "Staff", "", "", "", "C:\\a", "rwx---rw--", "0", "True"}) +
+                                            "\r\n" + Join({"bob", "", "", "", "", "", "C:\\b", "r", "", "False"}) +
+                                            "\r\n");
+        m_folder.WriteFile("Groups.dat", Join({"Staff", "", "0"}) + "\r\n" + Join({"Odd", "", "x"}) + "\r\n");
+    }
+    std::string File(const char* name) const { return m_folder.ReadFile(name); }
+};
+
+TEST_F(SetupDialog, ListsShowTheFilesAndTheUsersPageComesFirst) {
+    TSetupForm form(nullptr);
+    ASSERT_EQ(form.ListView1->Items()->Count(), 2);
+    const TListItem* ann = form.ListView1->Items()->Item(0);
+    EXPECT_EQ(ann->Caption(), "ann");
+    ASSERT_EQ(ann->SubItems()->Count(), 5);
+    EXPECT_EQ(ann->SubItems()->Strings(0), "Staff");
+    EXPECT_EQ(ann->SubItems()->Strings(1), "C:\\a");
+    ASSERT_EQ(form.ListView2->Items()->Count(), 2);
+    EXPECT_EQ(form.ListView2->Items()->Item(0)->SubItems()->Strings(0), "Admin");
+    EXPECT_EQ(form.ListView2->Items()->Item(1)->SubItems()->Strings(0), "Guest");
+    EXPECT_FALSE(form.TabSheetX2->TabVisible());
+    EXPECT_FALSE(form.ListView3->Visible());
+    form.PageControlX1->SetActivePage(form.TabSheetX4);
+    form.Show();
+    EXPECT_EQ(form.PageControlX1->ActivePage(), form.TabSheetX1);
+    form.Hide();
+}
+
+TEST_F(SetupDialog, AddEditAndRemoveRewriteTheFiles) {
+    TScriptedDialogsScope dialogs;
+    TSetupForm form(nullptr);
+    // Add: the dialog offers the groups and its record goes to the end of the file.
+    dialogs->Scripts.push_back([](TCustomForm& dialog) {
+        auto& user = static_cast<TUsersForm&>(dialog);
+        EXPECT_EQ(user.ComboBox1->Items()->Count(), 2);
+        user.EditX1->SetText("cy");
+        user.sDir->SetText("C:\\c");
+        user.SetModalResult(mrOk);
+    });
+    form.ExSpeedButton1Click(nullptr);
+    const std::string cy = Join({"cy", "", "", "", "", "", "C:\\c", "rwx---rw--", "00000000000", "False"});
+    ASSERT_EQ(form.ListView1->Items()->Count(), 3);
+    EXPECT_EQ(form.UserList()->Strings(2), cy);
+    const std::string written = File("Users.dat");
+    EXPECT_EQ(written.substr(written.size() - cy.size() - 2), cy + "\r\n");
+    // Edit: the selected line, whose item names it, is replaced; Cancel changes nothing.
+    form.ListView1->SetSelected(form.ListView1->Items()->Item(1));
+    dialogs->Scripts.push_back([](TCustomForm& dialog) {
+        auto& user = static_cast<TUsersForm&>(dialog);
+        EXPECT_EQ(user.EditX1->Text(), "bob");
+        user.CheckBox7->SetChecked(true);
+        user.SetModalResult(mrOk);
+    });
+    form.ExSpeedButton6Click(nullptr);
+    EXPECT_EQ(form.UserList()->Strings(1),
+              Join({"bob", "", "", "", "", "", "C:\\b", "r-----r---", "00000000000", "False"}));
+    const std::string afterEdit = File("Users.dat");
+    form.ListView1->SetSelected(form.ListView1->Items()->Item(1));
+    dialogs->Scripts.push_back([](TCustomForm& dialog) {
+        static_cast<TUsersForm&>(dialog).EditX1->SetText("changed");
+        dialog.SetModalResult(mrCancel);
+    });
+    form.ExSpeedButton6Click(nullptr);
+    EXPECT_EQ(File("Users.dat"), afterEdit);
+    // Remove asks first; No keeps the user.
+    form.ListView1->SetSelected(form.ListView1->Items()->Item(0));
+    dialogs->Answers = {IDNO, IDYES};
+    form.ExSpeedButton7Click(nullptr);
+    EXPECT_EQ(form.UserList()->Count(), 3);
+    form.ExSpeedButton7Click(nullptr);
+    EXPECT_EQ(dialogs->Texts, (std::vector<std::string>{"Delete this user: ann?", "Delete this user: ann?"}));
+    ASSERT_EQ(form.UserList()->Count(), 2);
+    EXPECT_EQ(RecordField(form.UserList()->Strings(0), ufLogin), "bob");
+    EXPECT_EQ(File("Users.dat").find("ann"), std::string::npos);
+    // Nothing selected: edit and remove do nothing.
+    form.ListView1->SetSelected(nullptr);
+    form.ExSpeedButton6Click(nullptr);
+    form.ExSpeedButton7Click(nullptr);
+    EXPECT_EQ(dialogs->Texts.size(), 2u);
+}
+
+TEST_F(SetupDialog, GroupsAndFoldersAreAddedEditedAndRemoved) {
+    TScriptedDialogsScope dialogs;
+    TSetupForm form(nullptr);
+    // A group whose kind is no number opens as Guest and is stored as 1.
+    form.ListView2->SetSelected(form.ListView2->Items()->Item(1));
+    dialogs->Scripts.push_back([](TCustomForm& dialog) {
+        EXPECT_TRUE(static_cast<TGroupsForm&>(dialog).RadioButton2->Checked());
+        dialog.SetModalResult(mrOk);
+    });
+    form.ExSpeedButton3Click(nullptr);
+    EXPECT_EQ(File("Groups.dat"), Join({"Staff", "", "0"}) + "\r\n" + Join({"Odd", "", "1"}) + "\r\n");
+    dialogs->Scripts.push_back([](TCustomForm& dialog) {
+        auto& group = static_cast<TGroupsForm&>(dialog);
+        group.Edit1->SetText("Admins");
+        group.RadioButton1->SetChecked(true);
+        dialog.SetModalResult(mrOk);
+    });
+    form.ExSpeedButton2Click(nullptr);
+    EXPECT_EQ(form.GroupList()->Strings(2), Join({"Admins", "", "0"}));
+    form.ListView2->SetSelected(form.ListView2->Items()->Item(0));
+    dialogs->Answers = {IDYES};
+    form.ExSpeedButton5Click(nullptr);
+    EXPECT_EQ(dialogs->Texts.back(), "Delete this group: Staff?");
+    EXPECT_EQ(form.GroupList()->Count(), 2);
+
+    // The folders: the root offered first is the top-level folder.
+    form.DirectoryEdit1->SetText("C:\\site");
+    dialogs->Scripts.push_back([](TCustomForm& dialog) {
+        auto& folder = static_cast<TFoldersForm&>(dialog);
+        EXPECT_EQ(folder.ComboBox1->Items()->Strings(0), "[FTP ROOT] C:\\site");
+        folder.Edit1->SetText("Pub");
+        folder.ComboBox1->SetText(folder.ComboBox1->Items()->Strings(0));
+        folder.sDir->SetText("C:\\pub");
+        folder.CheckBox2->SetChecked(true);
+        dialog.SetModalResult(mrOk);
+    });
+    form.ExSpeedButton8Click(nullptr);
+    EXPECT_EQ(File("Folders.dat"), Join({"Pub", "[FTP ROOT] C:\\site", "C:\\pub", "rwxr-----"}) + "\r\n");
+    ASSERT_EQ(form.ListView3->Items()->Count(), 1);
+    EXPECT_EQ(form.ListView3->Items()->Item(0)->SubItems()->Strings(2), "rwxr-----");
+    form.ListView3->SetSelected(form.ListView3->Items()->Item(0));
+    dialogs->Answers = {IDYES};
+    form.ExSpeedButton10Click(nullptr);
+    EXPECT_EQ(dialogs->Texts.back(), "Remove this virtual folder: Pub?");
+    EXPECT_EQ(File("Folders.dat"), "");
+}
+
+TEST_F(SetupDialog, AFileThatCannotBeWrittenIsReportedAndTheListFollowsTheFile) {
+    TScriptedDialogsScope dialogs;
+    TSetupForm form(nullptr);
+    const std::string before = File("Users.dat");
+    // The temporary file that the new content goes to first cannot be made.
+    std::filesystem::create_directory(m_folder.Posix("Users.dat.tmp"));
+    dialogs->Scripts.push_back([](TCustomForm& dialog) {
+        static_cast<TUsersForm&>(dialog).EditX1->SetText("cy");
+        dialog.SetModalResult(mrOk);
+    });
+    form.ExSpeedButton1Click(nullptr);
+    ASSERT_EQ(dialogs->Texts.size(), 1u);
+    EXPECT_NE(dialogs->Texts[0].find("Users.dat"), std::string::npos) << dialogs->Texts[0];
+    EXPECT_EQ(File("Users.dat"), before);
+    EXPECT_EQ(form.UserList()->Count(), 2);
+    EXPECT_EQ(form.ListView1->Items()->Count(), 2);
+    // A removal that cannot be saved leaves the user listed, as the file still has it.
+    form.ListView1->SetSelected(form.ListView1->Items()->Item(0));
+    dialogs->Answers = {IDYES};
+    form.ExSpeedButton7Click(nullptr);
+    EXPECT_EQ(form.ListView1->Items()->Count(), 2);
+    EXPECT_EQ(File("Users.dat"), before);
+}
+
+TEST_F(SetupDialog, ItsFormStorageKeepsTheToolbarThePageAndTheColumns) {
+    {
+        TSetupForm form(nullptr);
+        form.Show();
+        form.ListView1->Columns()->Items(2)->SetWidth(222);
+        form.ToolbarX1->SetDockPos(40);
+        form.Close();
+    }
+    std::string ini;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_folder.Posix("config")))
+        if (entry.path().extension() == ".INI") ini = m_folder.ReadFile(entry.path().lexically_relative(m_folder.Posix()));
+    for (const char* key : {"[TSetupForm]", "ToolbarX1_DockedTo=DockX1", "ToolbarX1_DockPos=40",
+                            "PageControlX1_ActivePage=TabSheetX1", "[TSetupForm.ListView1_Columns]",
+                            "[TSetupForm.ListView2_Columns]", "[TSetupForm.ListView3_Columns]"})
+        EXPECT_NE(ini.find(key), std::string::npos) << key << " in " << ini;
+    TSetupForm form(nullptr);
+    form.Show();
+    EXPECT_EQ(form.ListView1->Columns()->Items(2)->Width(), 222);
+    EXPECT_EQ(form.ToolbarX1->DockPos(), 40);
+    form.Close();
+}
+
+// --- The additional folders -------------------------------------------------------------------
+
+TEST_F(Dialogs, AdditionalFoldersAreSavedOnOkOnly) {
+    TScriptedDialogsScope dialogs;
+    std::filesystem::create_directory(m_folder.Posix("Users"));
+    const std::string file = "Users/a_b.dir";
+    m_folder.WriteFile(file, Join({"C:\\one", "r--r-", "one"}) + "\r\n" + Join({"C:\\two", "rwxrw", "two"}) + "\r\n");
+    // Removing a folder and closing without OK leaves the file as it was.
+    dialogs->Scripts.push_back([](TCustomForm& dialog) {
+        auto& dirs = static_cast<TAdditionalDirs&>(dialog);
+        ASSERT_EQ(dirs.ListView1->Items()->Count(), 2);
+        EXPECT_EQ(dirs.ListView1->Items()->Item(0)->Caption(), "one");
+        EXPECT_EQ(dirs.ListView1->Items()->Item(0)->SubItems()->Strings(1), "r--r-");
+        dirs.ListView1->SetSelected(dirs.ListView1->Items()->Item(0));
+        dirs.DeleBtnClick(nullptr);
+        EXPECT_EQ(dirs.ListView1->Items()->Count(), 1);
+        dirs.CloseBtnClick(nullptr);
+    });
+    const std::string before = m_folder.ReadFile(file);
+    {
+        TAdditionalDirs dirs(nullptr);
+        dirs.Execute("a b");
+    }
+    EXPECT_EQ(m_folder.ReadFile(file), before);
+    // An edit keeps the rights it had; OK writes the whole list.
+    dialogs->Scripts.push_back([](TCustomForm& dialog) {
+        auto& dirs = static_cast<TAdditionalDirs&>(dialog);
+        dirs.ListView1->SetSelected(dirs.ListView1->Items()->Item(0));
+        dirs.EditBtnClick(nullptr);
+        EXPECT_TRUE(dirs.Panel1->Visible());
+        EXPECT_FALSE(dirs.ListView1->Enabled());
+        EXPECT_FALSE(dirs.CheckBox2->Checked());
+        dirs.Edit1->SetText("uno");
+        dirs.Button1Click(nullptr);
+        EXPECT_FALSE(dirs.Panel1->Visible());
+        dirs.AddBtnClick(nullptr);
+        EXPECT_EQ(dirs.Edit1->Text(), "");
+        dirs.Edit1->SetText("three");
+        dirs.DirectoryEdit1->SetText("C:\\three");
+        dirs.Button1Click(nullptr);
+        // A name that would break the line keeps the panel open.
+        dirs.AddBtnClick(nullptr);
+        dirs.Edit1->SetText("bad\xB7");
+        dirs.Button1Click(nullptr);
+        EXPECT_TRUE(dirs.Panel1->Visible());
+        dirs.Button2Click(nullptr);
+        dirs.CloseBtnClick(nullptr);
+    });
+    {
+        TAdditionalDirs dirs(nullptr);
+        dirs.Execute("a b");
+    }
+    // Add checks the first three boxes and leaves the last two as the edit before left
+    // them (the boxes are hidden; the server reads no rights from this file).
+    EXPECT_EQ(m_folder.ReadFile(file), Join({"C:\\one", "r--r-", "uno"}) + "\r\n" +
+                                           Join({"C:\\two", "rwxrw", "two"}) + "\r\n" +
+                                           Join({"C:\\three", "rwxr-", "three"}) + "\r\n");
+    EXPECT_EQ(dialogs->Texts, std::vector<std::string>{"The virtual name may not hold the character \xB7."});
+}
+
+// --- The first-run wizard ---------------------------------------------------------------------
+
+class Wizard : public Dialogs {
+protected:
+    std::string Ini() const { return m_folder.ReadFile("vantor.ini"); }
+};
+
+TEST_F(Wizard, PagesTurnRoundAndFinishBecomesTheDefault) {
+    TInstallForm form(nullptr);
+    form.Show();
+    EXPECT_EQ(form.PageControlX1->ActivePage(), form.TabSheetX1);
+    EXPECT_FALSE(form.TabSheetX1->TabVisible());
+    EXPECT_FALSE(form.PrevBtn->Enabled());
+    EXPECT_FALSE(form.FinishBtn->Enabled());
+    EXPECT_TRUE(form.NextBtn->Default());
+    dialog_test::Click(form.NextBtn);
+    EXPECT_EQ(form.PageControlX1->ActivePage(), form.TabSheetX2);
+    EXPECT_TRUE(form.TabSheetX2->Visible());
+    EXPECT_FALSE(form.TabSheetX1->Visible());
+    EXPECT_TRUE(form.PrevBtn->Enabled());
+    EXPECT_TRUE(form.FinishBtn->Enabled());
+    EXPECT_TRUE(form.FinishBtn->Default());
+    EXPECT_FALSE(form.NextBtn->Default());
+    dialog_test::Click(form.NextBtn);
+    EXPECT_EQ(form.PageControlX1->ActivePage(), form.TabSheetX1);
+    dialog_test::Click(form.PrevBtn);
+    EXPECT_EQ(form.PageControlX1->ActivePage(), form.TabSheetX2);
+    form.Hide();
+}
+
+TEST_F(Wizard, FinishMakesTheRootFolderOnceAskedAndWritesTheSettings) {
+    TScriptedDialogsScope dialogs;
+    const std::string root = m_folder.Windows("site\\ftp root");
+    char before[4096];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    // No: the wizard stays and nothing is written.
+    dialogs->Answers = {IDNO, IDYES};
+    dialogs->Scripts.push_back([&](TCustomForm& dialog) {
+        auto& wizard = static_cast<TInstallForm&>(dialog);
+        wizard.DirectoryEdit1->SetText(root);
+        wizard.ExSpinEdit1->SetValue(2121);
+        dialog_test::Click(wizard.NextBtn);
+        dialog_test::Click(wizard.CheckBox1);
+        dialog_test::Click(wizard.RadioButton2);
+        dialog_test::Click(wizard.FinishBtn);
+        EXPECT_EQ(wizard.ModalResult(), mrNone);
+        EXPECT_FALSE(std::filesystem::exists(m_folder.Posix("vantor.ini")));
+        dialog_test::Click(wizard.FinishBtn);
+    });
+    CheckInstalled();
+    ASSERT_EQ(dialogs->Texts.size(), 2u);
+    EXPECT_EQ(dialogs->Texts[0], "The directory \"" + root + "\" does not exist!\r\rWould you like to create this directory?");
+    EXPECT_TRUE(std::filesystem::is_directory(m_folder.Posix("site/ftp root")));
+    char after[4096];
+    ASSERT_NE(getcwd(after, sizeof after), nullptr);
+    EXPECT_STREQ(after, before) << "the process's folder stays";
+    const std::string ini = Ini();
+    for (const std::string& line : std::vector<std::string>{"[Anonymous]\r\nAllow=0\r\nEmailPassword=0\r\nDefaultDir=/\r\n",
+                                   "Top Level=" + root + "\r\n", "Installed=1\r\n", "iPort=2121\r\n"})
+        EXPECT_NE(ini.find(line), std::string::npos) << line << " in " << ini;
+    // Installed now: no wizard.
+    CheckInstalled();
+    EXPECT_EQ(dialogs->Dialogs.size(), 1u);
+}
+
+TEST_F(Wizard, AnExistingRootIsNotAskedForAndCancelWritesNothing) {
+    TScriptedDialogsScope dialogs;
+    dialogs->Scripts.push_back([](TCustomForm& dialog) { dialog_test::Click(static_cast<TInstallForm&>(dialog).CancelBtn); });
+    CheckInstalled();
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Posix("vantor.ini")));
+    // Cancelled: the wizard comes again.
+    dialogs->Scripts.push_back([&](TCustomForm& dialog) {
+        auto& wizard = static_cast<TInstallForm&>(dialog);
+        wizard.DirectoryEdit1->SetText(m_folder.Windows());
+        dialog_test::Click(wizard.NextBtn);
+        dialog_test::Click(wizard.FinishBtn);
+    });
+    CheckInstalled();
+    EXPECT_TRUE(dialogs->Texts.empty());
+    EXPECT_NE(Ini().find("Installed=1\r\n"), std::string::npos);
+}
+
+TEST_F(Wizard, ARootFolderThatCannotBeMadeIsReported) {
+    TScriptedDialogsScope dialogs;
+    m_folder.WriteFile("file", "x");
+    dialogs->Answers = {IDYES};
+    dialogs->Scripts.push_back([&](TCustomForm& dialog) {
+        auto& wizard = static_cast<TInstallForm&>(dialog);
+        wizard.DirectoryEdit1->SetText(m_folder.Windows("file\\below"));
+        dialog_test::Click(wizard.NextBtn);
+        dialog_test::Click(wizard.FinishBtn);
+        EXPECT_EQ(wizard.ModalResult(), mrNone);
+        dialog_test::Click(wizard.CancelBtn);
+    });
+    CheckInstalled();
+    ASSERT_EQ(dialogs->Texts.size(), 2u);
+    // The level that could not be made is named.
+    EXPECT_EQ(dialogs->Texts[1].rfind("Unable to create the directory " + m_folder.Windows("file") + ": ", 0), 0u)
+        << dialogs->Texts[1];
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Posix("vantor.ini")));
+}
+
+// --- The log viewer ---------------------------------------------------------------------------
+
+TEST_F(Dialogs, TheLogViewerShowsAndClearsBothLogs) {
+    TScriptedDialogsScope dialogs;
+    m_folder.WriteFile("FileCount.log", "C:\\a.txt|2|0   \r\n");
+    m_folder.WriteFile("Complete.log", "2024-05-01 13:05:09: ann                  Sent     C:\\a.txt\r\n");
+    TStringList counts;
+    counts.Add("C:\\a.txt|2|0   ");
+    dialogs->Answers = {IDNO, IDYES, IDYES};
+    dialogs->Scripts.push_back([&](TCustomForm& dialog) {
+        auto& logs = static_cast<TLogsForm&>(dialog);
+        EXPECT_EQ(logs.PageControlX1->ActivePage(), logs.TabSheetX1);
+        ASSERT_EQ(logs.ListView1->Items()->Count(), 1);
+        EXPECT_EQ(logs.ListView1->Items()->Item(0)->Caption(), "C:\\a.txt");
+        EXPECT_EQ(logs.ListView1->Items()->Item(0)->SubItems()->Strings(0), "2");
+        EXPECT_EQ(logs.ListView1->Items()->Item(0)->SubItems()->Strings(1), "0");
+        dialog_test::Click(logs.Button1);  // No
+        EXPECT_EQ(counts.Count(), 1);
+        dialog_test::Click(logs.Button1);  // Yes
+        EXPECT_EQ(logs.ListView1->Items()->Count(), 0);
+        EXPECT_EQ(counts.Count(), 0);
+        logs.PageControlX1->SelectNextPage(true);
+        EXPECT_EQ(logs.PageControlX1->ActivePage(), logs.TabSheetX2);
+        EXPECT_EQ(logs.RichEdit1->Lines()->Count(), 1);
+        dialog_test::Click(logs.Button2);
+        EXPECT_EQ(logs.RichEdit1->Lines()->Count(), 0);
+        dialog_test::Click(logs.CloseBtn);
+    });
+    {
+        TLogsForm logs(nullptr, counts);
+        ShowModalDialog(logs);
+    }
+    EXPECT_EQ(dialogs->Texts, (std::vector<std::string>{"Clear all \"Count-log\"?", "Clear all \"Count-log\"?",
+                                                        "Clear all \"details-log\"?"}));
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Posix("FileCount.log")));
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Posix("Complete.log")));
+}
+
+TEST_F(Dialogs, AMissingDetailedLogIsReportedAndThePageStaysEmpty) {
+    TScriptedDialogsScope dialogs;
+    TStringList counts;
+    TLogsForm logs(nullptr, counts);
+    logs.Show();
+    logs.PageControlX1->SelectNextPage(true);
+    EXPECT_EQ(logs.RichEdit1->Lines()->Count(), 0);
+    ASSERT_EQ(dialogs->Texts.size(), 1u);
+    EXPECT_NE(dialogs->Texts[0].find("Complete.log"), std::string::npos) << dialogs->Texts[0];
+    logs.Hide();
+}
+
+}  // namespace
