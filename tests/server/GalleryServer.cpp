@@ -15,6 +15,7 @@
 #include "server/FTPServerMainF.h"
 #include "server/ServerAboutF.h"
 #include "server/SetupFormF.h"
+#include "tests/support/LoopbackListener.h"
 #include "tests/ui/GalleryPages.h"
 #include "toolbars/PageControlX.h"
 #include "ui/StdCtrls.h"
@@ -52,20 +53,10 @@ private:
     std::vector<std::pair<std::string, std::pair<bool, std::string>>> m_saved;
 };
 
-std::string FreePort() {
-    TWSocket probe(nullptr);
-    probe.SetAddr("127.0.0.1");
-    probe.SetPort("0");
-    probe.Listen();
-    const std::string port = probe.LocalPortText();
-    probe.Close();
-    return port;
-}
-
 void Render(const std::string& OutDir) {
     TScratchEnvironment scratch;
     std::ofstream(scratch.Folder() + "/vantor.ini", std::ios::binary)
-        << "[Setup]\r\nInstalled=1\r\n[StartUp]\r\niPort=" << FreePort() << "\r\n";
+        << "[Setup]\r\nInstalled=1\r\n[StartUp]\r\niPort=" << testing_support::FreeLoopbackPort() << "\r\n";
     std::ofstream(scratch.Folder() + "/Users.dat", std::ios::binary)
         << "demo\xB7x\xB7users\xB7" "Demo user\xB7\xB7\xB7" "C:\\srv\\demo\xB7rwx---rw--\xB7" "11111111110\xB7" "False\r\n";
     auto* form = new TFtpServerForm(nullptr);

@@ -23,7 +23,9 @@
 #include "server/FTPServerMainF.h"
 #include "server/SetupFormF.h"
 #include "server/Statistics.h"
+#include "tests/server/DialogTestSupport.h"
 #include "tests/support/LoopPump.h"
+#include "tests/support/LoopbackListener.h"
 #include "tests/support/TempFolder.h"
 #include "toolbars/PageControlX.h"
 #include "toolbars/TRECode.h"
@@ -72,32 +74,6 @@ private:
     win::NOTIFYICONDATA m_data;
 };
 
-// Message boxes answered with one button, their texts kept; dialogs shown for real.
-class TAnsweringDialogs : public TDialogService {
-public:
-    explicit TAnsweringDialogs(std::vector<std::string>& texts, int answer) : m_texts(texts), m_answer(answer) {}
-    int MessageBox(const std::string& text, const std::string&, unsigned) override {
-        m_texts.push_back(text);
-        return m_answer;
-    }
-    // Dialogs run their own modal loop offscreen; a test closes them from their OnShow.
-    int ShowModalForm(TCustomForm& form) override { return form.ShowModal(); }
-
-private:
-    std::vector<std::string>& m_texts;
-    int m_answer;
-};
-
-std::string FreePort() {
-    TWSocket probe(nullptr);
-    probe.SetAddr("127.0.0.1");
-    probe.SetPort("0");
-    probe.Listen();
-    const std::string port = probe.LocalPortText();
-    probe.Close();
-    return port;
-}
-
 class MainWindow : public testing::Test {
 protected:
     void SetUp() override {
@@ -109,8 +85,7 @@ protected:
         setenv("XDG_RUNTIME_DIR", m_folder.Posix("runtime").c_str(), 1);
         EnsureApplication();
         m_oldTray = SetTrayService(std::unique_ptr<TTrayService>(m_tray = new TFakeTray()));
-        m_oldDialogs = SetDialogService(std::make_unique<TAnsweringDialogs>(m_boxes, IDYES));
-        m_port = FreePort();
+        m_port = testing_support::FreeLoopbackPort();
         m_folder.WriteFile("vantor.ini", "[Setup]\r\nInstalled=1\r\n[StartUp]\r\niPort=" + m_port + "\r\n");
     }
     void TearDown() override {
@@ -118,7 +93,6 @@ protected:
         delete SetupForm;
         SetupForm = nullptr;
         testing_support::PumpPending();
-        SetDialogService(std::move(m_oldDialogs));
         SetTrayService(std::move(m_oldTray));
         for (const char* name : {"VANTOR_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) unsetenv(name);
     }
@@ -137,21 +111,20 @@ protected:
         EXPECT_TRUE(PumpUntil([&] { return form->FtpServer1->IsListening(); }));
         return form;
     }
-    void Answer(int button) { SetDialogService(std::make_unique<TAnsweringDialogs>(m_boxes, button)); }
-    // The settings dialog shown modally with the port set to Port and closed with OK.
+    // The next settings dialog gets the port Port and is closed with OK.
     void SetPortInSettingsDialog(const std::string& Port) {
-        SetupForm->OnShow = [Port](TObject*) {
-            SetupForm->ExSpinEdit1->SetValue(std::stod(Port));
-            SetupForm->SetModalResult(mrOk);
-        };
+        m_dialogs->Scripts.push_back([Port](TCustomForm& Form) {
+            static_cast<TSetupForm&>(Form).ExSpinEdit1->SetValue(std::stod(Port));
+            Form.SetModalResult(mrOk);
+        });
     }
     testing_support::TempFolder m_folder;
     TFakeTray* m_tray = nullptr;
-    std::vector<std::string> m_boxes;
+    dialog_test::TScriptedDialogsScope m_dialogs;
+    std::vector<std::string>& m_boxes = m_dialogs->Texts;
     std::string m_port;
     std::unique_ptr<TFtpServerForm> m_form;
     std::unique_ptr<TTrayService> m_oldTray;
-    std::unique_ptr<TDialogService> m_oldDialogs;
 };
 
 TEST_F(MainWindow, IsCreatedOnTheActivityPageWithAnEmptyLogAndTheLightOff) {
@@ -324,7 +297,7 @@ TEST_F(MainWindow, APortChangeWhileStoppedRestartsWithoutAsking) {
     TFtpServerForm* form = Started();
     form->StopBtn->Click();
     ASSERT_TRUE(PumpUntil([&] { return !form->FtpServer1->IsListening(); }));
-    const std::string port = FreePort();
+    const std::string port = testing_support::FreeLoopbackPort();
     SetPortInSettingsDialog(port);
     form->SetupBtn->Click();
     EXPECT_TRUE(m_boxes.empty());
@@ -334,8 +307,8 @@ TEST_F(MainWindow, APortChangeWhileStoppedRestartsWithoutAsking) {
 
 TEST_F(MainWindow, APortChangeAnsweredNoKeepsTheOldPortAndSavesTheNewValue) {
     TFtpServerForm* form = Started();
-    Answer(IDNO);
-    const std::string port = FreePort();
+    m_dialogs->Answers = {IDNO};
+    const std::string port = testing_support::FreeLoopbackPort();
     SetPortInSettingsDialog(port);
     form->SetupBtn->Click();
     ASSERT_EQ(m_boxes.size(), 1u);
@@ -351,7 +324,8 @@ TEST_F(MainWindow, APortChangeAnsweredNoKeepsTheOldPortAndSavesTheNewValue) {
 
 TEST_F(MainWindow, APortChangeAnsweredYesMovesTheServer) {
     TFtpServerForm* form = Started();
-    const std::string port = FreePort();
+    m_dialogs->Answers = {IDYES};
+    const std::string port = testing_support::FreeLoopbackPort();
     SetPortInSettingsDialog(port);
     form->SetupBtn->Click();
     EXPECT_EQ(m_boxes.size(), 1u);
