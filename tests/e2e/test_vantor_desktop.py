@@ -35,7 +35,9 @@ class DesktopVantor(Vantor):
 
     def env(self):
         env = super().env()
-        env.update(DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
+        # A plain X session: no session bus, so the toolkit takes the tray host's own
+        # protocol and asks no bus about a tray.
+        env.update(DISPLAY=self.display, QT_QPA_PLATFORM="xcb", DBUS_SESSION_BUS_ADDRESS="disabled:")
         return env
 
     def placement(self):
@@ -78,9 +80,9 @@ class DesktopCase(unittest.TestCase):
         return self.last_screen
 
     def tab_row(self, window):
-        """The centre of the Current tab's image, in the window's client coordinates."""
-        found = self.look(window).find(CURRENT_YELLOW)
-        self.assertTrue(found, "no Current tab on the window")
+        """The centre of the Current tab's image, in the window's client coordinates, once
+        the window has painted it."""
+        found = self.desktop.wait(lambda: self.look(window).find(CURRENT_YELLOW), "the Current tab")
         xs, ys = [p[0] for p in found], [p[1] for p in found]
         return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
 
