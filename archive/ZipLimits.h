@@ -1,7 +1,7 @@
 // The bounds of the archive layer, in one place: how far the entry scan reads, how much
 // of an entry's name the list keeps, how much one extraction may write and how much
-// free space it leaves. Read by the
-// front-end (ZipArch.cpp, ZipArchScan.cpp) and by the unzip library.
+// free space it leaves. Read by the front-end (ZipArch.cpp, ZipArchScan.cpp) and by the
+// unzip library.
 #pragma once
 
 #include <cstddef>

@@ -19,6 +19,12 @@ const char* const kMinMaxPos = "MinMaxPos";
 const char* const kNormPos = "NormPos";
 const char* const kWordDelimiters = " ,";
 
+// The program file's name without its extension.
+std::string ProgramBaseName() {
+    const std::string name = win::ProgramFileName();
+    return name.substr(0, name.rfind('.'));
+}
+
 // The whole text as a 32-bit integer, or false.
 bool ParseInteger(const std::string& Text, int& Value) {
     if (Text.empty()) return false;
@@ -116,13 +122,11 @@ std::string PlacementSectionName(TComponent* Component) {
 }
 
 std::string PlacementFileName() {
-    const std::string name = win::ProgramFileName();
-    return name.substr(0, name.rfind('.')) + ".INI";
+    return ProgramBaseName() + ".INI";
 }
 
 std::string PlacementRegistryKey() {
-    const std::string name = win::ProgramFileName();
-    return "Software\\" + name.substr(0, name.rfind('.'));
+    return "Software\\" + ProgramBaseName();
 }
 
 std::string ScreenSuffix() {

@@ -11,9 +11,6 @@
 
 namespace {
 
-// Names read from a drop are cut at this length, as the platform's buffer holds them.
-constexpr win::UINT kDropNameSize = 255;
-
 // The folder-edit glyph: a yellow folder, outlined, on a ground whose colour (the
 // bottom-left pixel's) stands for transparent. Made once, shared by every edit.
 TBitmap* FolderGlyph() {
@@ -93,8 +90,9 @@ void TFileDirEdit::WMDropFiles(TMessage& Message) {
         const win::UINT count = win::DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
         const win::UINT taken = TakesManyNames() ? count : std::min(count, 1u);
         for (win::UINT i = 0; i < taken; ++i) {
-            char name[kDropNameSize + 1];
-            win::DragQueryFile(drop, i, name, sizeof name);
+            // Read whole, whatever its length: a name cut short would be another path.
+            std::string name(win::DragQueryFile(drop, i, nullptr, 0), '\0');
+            win::DragQueryFile(drop, i, name.data(), static_cast<win::UINT>(name.size() + 1));
             ReceptFileDir(name);
         }
         if (count > 0 && OnDropFiles) OnDropFiles(this);

@@ -2,12 +2,12 @@
 // of glyph, caption and drop-down mark.
 #include <algorithm>
 
+#include "controls/ExLimits.h"
 #include "controls/ExSpeedButton.h"
 #include "controls/ExUtils.h"
 
 namespace {
 
-constexpr std::size_t kMaxCaption = 255;
 // Room that the drop-down mark takes beside the caption, and beside a glyph.
 constexpr int kMarkBesideText = 9;
 constexpr int kMarkBesideGlyph = 6;
@@ -110,7 +110,7 @@ unsigned TExButtonGlyph::TextFormat() const {
 }
 
 void TExButtonGlyph::DrawButtonText(TCanvas* Canvas, const std::string& Caption, TRect Bounds, TExButtonState State) {
-    const std::string text = Caption.substr(0, kMaxCaption);
+    const std::string text = Caption.substr(0, kExMaxCaption);
     const unsigned format = TextFormat() | DT_VCENTER;
     Canvas->Brush()->SetStyle(bsClear);
     if (State == ebsDisabled) {
@@ -126,7 +126,7 @@ void TExButtonGlyph::DrawButtonText(TCanvas* Canvas, const std::string& Caption,
 }
 
 std::string TExButtonGlyph::ShortenCaption(TCanvas* Canvas, const std::string& Caption, int Width) const {
-    if (m_wordWrap) return Caption.substr(0, kMaxCaption);
+    if (m_wordWrap) return Caption.substr(0, kExMaxCaption);
     std::string result;
     std::size_t start = 0;
     while (start <= Caption.size()) {
@@ -139,7 +139,7 @@ std::string TExButtonGlyph::ShortenCaption(TCanvas* Canvas, const std::string& C
         start = end + 1;
     }
     while (!result.empty() && result.back() == ' ') result.pop_back();
-    return result.substr(0, kMaxCaption);
+    return result.substr(0, kExMaxCaption);
 }
 
 void TExButtonGlyph::DrawDropDownMark(TCanvas* Canvas, const TPoint& At, TExButtonState State) {

@@ -116,12 +116,7 @@ void TExCustomLabel::SetMouseInside(bool Inside) {
 }
 
 void TExCustomLabel::UpdateTracking() {
-    bool inside = false;
-    if (Enabled() && Parent()) {
-        const TPoint p = Parent()->ScreenToClient(GetCursorPos());
-        inside = Parent()->ControlAtPos(p, true) == this && IsForegroundThreadWindow();
-    }
-    SetMouseInside(inside);
+    SetMouseInside(IsMouseOverControl(this));
 }
 
 void TExCustomLabel::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {

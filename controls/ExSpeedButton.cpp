@@ -300,11 +300,7 @@ void TExSpeedButton::DblClick() {
 }
 
 void TExSpeedButton::UpdateTracking() {
-    bool inside = false;
-    if (Enabled() && Parent()) {
-        const TPoint p = Parent()->ScreenToClient(GetCursorPos());
-        inside = Parent()->ControlAtPos(p, true) == this && IsForegroundThreadWindow();
-    }
+    const bool inside = IsMouseOverControl(this);
     if (inside == m_mouseInside) return;
     m_mouseInside = inside;
     if (m_flat) Invalidate();

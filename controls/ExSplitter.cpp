@@ -33,21 +33,29 @@ TExSplitter::~TExSplitter() {
 
 void TExSplitter::SetControlFirst(TControl* Value) {
     if (Value != m_controlFirst) {
-        if (m_controlFirst) RemoveFreeNotification(m_controlFirst);
+        TControl* former = m_controlFirst;
         // Neither itself nor a form can stand beside the splitter.
         m_controlFirst = (Value == this || dynamic_cast<TCustomForm*>(Value)) ? nullptr : Value;
         if (m_controlFirst) FreeNotification(m_controlFirst);
+        ReleaseReference(former);
     }
     UpdateCursor();
 }
 
 void TExSplitter::SetControlSecond(TControl* Value) {
     if (Value != m_controlSecond) {
-        if (m_controlSecond) RemoveFreeNotification(m_controlSecond);
+        TControl* former = m_controlSecond;
         m_controlSecond = (Value == this || dynamic_cast<TCustomForm*>(Value)) ? nullptr : Value;
         if (m_controlSecond) FreeNotification(m_controlSecond);
+        ReleaseReference(former);
     }
     UpdateCursor();
+}
+
+void TExSplitter::ReleaseReference(TComponent* Former) {
+    // One subscription serves every reference to a component: it goes with the last.
+    if (Former && Former != m_controlFirst && Former != m_controlSecond && Former != m_keyControl)
+        RemoveFreeNotification(Former);
 }
 
 void TExSplitter::SetAlign(TAlign Value) {
@@ -248,10 +256,10 @@ void TExSplitter::StopDragging() {
     m_overlay.reset();
     SetRefused(false);
     Application->SetShowHint(m_savedShowHint);
-    if (m_keyControl) {
-        m_keyControl->OnKeyDown = m_savedKeyDown;
-        RemoveFreeNotification(m_keyControl);
+    if (TWinControl* keyControl = m_keyControl) {
+        keyControl->OnKeyDown = m_savedKeyDown;
         m_keyControl = nullptr;
+        ReleaseReference(keyControl);
     }
     m_savedKeyDown = nullptr;
 }

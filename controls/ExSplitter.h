@@ -53,6 +53,8 @@ private:
     int SplitKind() const;
     TControl* ResizedControl(int Kind) const;
     void UpdateCursor();
+    // Stops watching Former unless the splitter still refers to it otherwise.
+    void ReleaseReference(TComponent* Former);
     void FindControlFirst();
     bool AllowChange(int X, int Y);
     TPoint Clamped(TPoint P) const;

@@ -232,3 +232,10 @@ bool IsForegroundThreadWindow() {
         if (Screen->Forms(i)->Active()) return true;
     return false;
 }
+
+bool IsMouseOverControl(TControl* Control) {
+    TWinControl* parent = Control->Parent();
+    if (!Control->Enabled() || !parent) return false;
+    const TPoint p = parent->ScreenToClient(GetCursorPos());
+    return parent->ControlAtPos(p, true) == Control && IsForegroundThreadWindow();
+}

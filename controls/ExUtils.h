@@ -11,8 +11,8 @@
 #include "ui/Controls.h"
 #include "ui/Graphics.h"
 
-inline int RectWidth(const TRect& R) { return R.Right - R.Left; }
-inline int RectHeight(const TRect& R) { return R.Bottom - R.Top; }
+inline int RectWidth(const TRect& R) { return R.Width(); }
+inline int RectHeight(const TRect& R) { return R.Height(); }
 
 // The colour's RGB value with the palette-relative flag set.
 TColor PaletteColor(TColor Color);
@@ -66,3 +66,6 @@ std::string ShortenText(const std::string& Text, TCanvas* Canvas, int MaxWidth);
 
 // Whether the active window is one of this program's forms (the user works in it).
 bool IsForegroundThreadWindow();
+// Whether the mouse is over Control (enabled, and the topmost control of its parent at
+// the cursor) while the program is in front: the hover state of a flat control.
+bool IsMouseOverControl(TControl* Control);

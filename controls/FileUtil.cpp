@@ -58,8 +58,7 @@ bool ChooseFolder(std::string& Folder, const std::string& DialogText, int HelpCo
 }
 
 bool IsExistingFolder(const std::string& Path) {
-    const win::DWORD attributes = win::GetFileAttributes(Path);
-    return attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return DirectoryExists(Path);
 }
 
 std::string ExpandPathNames(const std::string& Path) {

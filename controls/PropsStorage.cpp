@@ -1,9 +1,9 @@
 #include "controls/PropsStorage.h"
 
-#include <clocale>
 #include <cstdlib>
 #include <map>
 
+#include "controls/ExLimits.h"
 #include "controls/StrUtils.h"
 #include "ui/Forms.h"
 
@@ -11,25 +11,6 @@ namespace {
 
 const char* const kNull = "(null)";
 const char* const kSetDelimiters = " ,[]";
-
-std::string DecimalSeparator() {
-    const char* point = std::localeconv()->decimal_point;
-    return point && *point ? std::string(point) : std::string(".");
-}
-
-// General format with the type's precision, always with a "." whatever the machine's
-// separator, so that a value written on one machine reads on any other.
-std::string FloatText(double Value, int Precision) {
-    return ReplaceSubstring(Format("%.*g", Precision, Value), DecimalSeparator(), ".");
-}
-
-bool TextToFloat(const std::string& Text, double& Value) {
-    const std::string local = ReplaceSubstring(Text, ".", DecimalSeparator());
-    if (local.empty()) return false;
-    char* end = nullptr;
-    Value = std::strtod(local.c_str(), &end);
-    return *end == '\0';
-}
 
 // Decimal; anything else is 0.
 long long IntegerOrZero(const std::string& Text) {
@@ -213,7 +194,10 @@ std::string TPropsStorage::PropertyText(const TPropInfo& Prop) {
         if (value < 0 || value >= static_cast<long long>(Prop.Names.size())) return std::string();
         return Prop.Names[static_cast<std::size_t>(value)];
     }
-    case TTypeKind::tkFloat: return FloatText(Prop.GetFloat(AObject), Prop.Precision);
+    // General format with the type's precision and a "." whatever the machine's
+    // separator, as stored forms write it, so that a value written on one machine reads
+    // on any other.
+    case TTypeKind::tkFloat: return GetPropText(AObject, Prop);
     case TTypeKind::tkString: return Prop.GetStr(AObject);
     case TTypeKind::tkSet:
         // Members 0-31: what a set value holds.
@@ -270,11 +254,7 @@ void TPropsStorage::SetPropertyText(const TPropInfo& Prop, const std::string& Te
         if (value >= 0) Prop.SetOrd(AObject, value);
         return;
     }
-    case TTypeKind::tkFloat: {
-        double value;
-        if (TextToFloat(Text, value)) Prop.SetFloat(AObject, value);
-        return;
-    }
+    case TTypeKind::tkFloat: SetPropText(AObject, Prop, Text); return;  // no number: EConvertError
     case TTypeKind::tkString: Prop.SetStr(AObject, Text); return;
     case TTypeKind::tkSet: {
         unsigned long long bits = 0;
@@ -330,7 +310,7 @@ void TPropsStorage::StoreStrings(TStrings* Strings, const std::string& ListSecti
 
 void TPropsStorage::LoadStrings(TStrings* Strings, const std::string& ListSectionName) {
     const long long count = IntegerOrZero(ReadValue(ListSectionName, "Count", "0"));
-    if (count <= 0) return;
+    if (count <= 0 || count > kExMaxStoredLines) return;
     TStringList lines;
     for (long long i = 0; i < count; ++i) lines.Add(ReadValue(ListSectionName, Format("Item%lld", i), ""));
     Strings->Assign(&lines);

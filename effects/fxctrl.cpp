@@ -40,12 +40,15 @@ void TFxBaseGraphicControl::ObjectChanged(TObject*) {
     Redraw();
 }
 
-void TFxBaseGraphicControl::Redraw() {
+bool TFxBaseGraphicControl::CanPaintAtOnce() const {
     // Painting at once needs the parent's painted surface; before the parent has a
-    // window (or while the control is being read) the change waits for the next paint.
+    // window (or while the control is being read) a change waits for the next paint.
     TWinControl* parent = Parent();
-    if (m_transparent || IsDesigning() || IsLoading() || !parent || !parent->HandleAllocated() ||
-        !parent->BackingImage() || !Showing()) {
+    return !IsLoading() && parent && parent->HandleAllocated() && parent->BackingImage() && Showing();
+}
+
+void TFxBaseGraphicControl::Redraw() {
+    if (m_transparent || IsDesigning() || !CanPaintAtOnce()) {
         Invalidate();
         return;
     }

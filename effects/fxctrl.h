@@ -51,6 +51,8 @@ protected:
     virtual void DoMouseExit();
     // The client rectangle in Color, without a pen.
     void FillBackground();
+    // Whether the control can be painted now, on its parent's painted surface.
+    bool CanPaintAtOnce() const;
     // A dashed frame at design time, so that an empty control can be seen.
     void Paint() override;
     void CMMouseEnter(TMessage& Message) override;

@@ -96,7 +96,8 @@ void TFxCustomNImage::Paint() {
                                            dbKeepWidth | dbStretch | dbClip,
                                            dbClip};
         flags |= kLayout[Style()];
-        // Clipping matters where a bevel frames the picture.
+        // Without a bevel's border the clip bit is turned round: the layouts that clip
+        // inside a bevel draw unclipped, the stretched ones clip.
         if (BevelExt() == 0) flags ^= dbClip;
         DrawBitmapFlags(canvas, inner, bitmap, transparentColor, flags);
     } catch (const Exception&) {

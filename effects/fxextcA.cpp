@@ -100,12 +100,8 @@ void TFxCustomLight::SetActive(bool Value) {
     m_active = Value;
     // Only the body changes: paint it now when the control can be painted, else with
     // the next painting.
-    TWinControl* parent = Parent();
-    if (IsLoading() || !parent || !parent->HandleAllocated() || !parent->BackingImage() || !Showing()) {
-        Invalidate();
-        return;
-    }
-    PaintLight(false);
+    if (CanPaintAtOnce()) PaintLight(false);
+    else Invalidate();
 }
 
 void TFxCustomLight::SetLightColor(TFxLightColor Value) {

@@ -1,10 +1,10 @@
 #include "effects/fxobjs.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "effects/FxLimits.h"
 #include "effects/fxutils.h"
+#include "ui/TypInfo.h"
 
 namespace {
 
@@ -284,12 +284,10 @@ void TFx3DCaption::SetTracing(int Value) {
 }
 
 void TFx3DCaption::ReadDepth3D(const std::string& Value) {
-    const std::string text = Trim(Value);
-    char* end = nullptr;
-    const long depth = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end) throw EConvertError("'" + Value + "' is not a valid integer value");
-    SetLightDepth(static_cast<int>(depth));
-    SetShadowDepth(static_cast<int>(depth));
+    // Held in range before it is an int: a huge number is the deepest, not a wrapped one.
+    const int depth = static_cast<int>(std::clamp<long long>(TextToInteger(Value), 0, kFxMaxDepth));
+    SetLightDepth(depth);
+    SetShadowDepth(depth);
 }
 
 // --- TFxEffectCaption --------------------------------------------------------------

@@ -24,8 +24,8 @@ TRect FitRectKeepAspect(const TRect& Source, const TRect& Target) {
 }
 
 void RectSize(const TRect& Rect, int& Width, int& Height) {
-    Width = Rect.Right - Rect.Left;
-    Height = Rect.Bottom - Rect.Top;
+    Width = Rect.Width();
+    Height = Rect.Height();
 }
 
 void RotatedRectBounds(TRect& Rect, int Angle) {

@@ -116,9 +116,13 @@ public:
     std::int64_t RestartOffset() const { return m_restartOffset; }
     const std::string& RenameFromPath() const { return m_renameFromPath; }
     const std::string& RenameToPath() const { return m_renameToPath; }
+    // PASV offered a connection and no transfer has taken it yet (its session-connected
+    // routine ends passive mode).
     bool PassiveModeOn() const { return m_passiveModeOn; }
-    bool PassiveStartPending() const { return m_passiveStartPending; }
-    bool PassiveAccepted() const { return m_passiveAccepted; }
+    // A transfer command waits for the client to connect to the passive port.
+    bool PassiveStartPending() const { return m_passiveModeOn && m_transferSerial != 0; }
+    // The client has connected to the passive port, before a transfer took the connection.
+    bool PassiveAccepted() const { return m_passiveModeOn && m_dataSocket->State() == wsConnected; }
 
     // --- Events ---------------------------------------------------------------------
     TDisplayEvent OnDisplay;
@@ -173,6 +177,7 @@ private:
     std::string m_dataPortText = "ftp-data";
     std::string m_transferFileName;
     std::string m_transferPath;
+    // The transfer's data connection is made: from its session-connected routine to its close.
     bool m_dataSessionActive = false;
     TStream* m_transferStream = nullptr;
     std::unique_ptr<TStream> m_ownedStream;
@@ -186,8 +191,6 @@ private:
     std::string m_renameFromPath;
     std::string m_renameToPath;
     bool m_passiveModeOn = false;
-    bool m_passiveStartPending = false;
-    bool m_passiveAccepted = false;
     unsigned m_pathOptions = 0;
     // Identifies the client in the server's posted messages; 0 until the server names it.
     unsigned m_serial = 0;

@@ -58,7 +58,7 @@ THandleStream* EngineFile(TFtpCtrlSocket* Client) {
 // waiting start before the server took the connection: that transfer is under way too.
 bool TFtpServer::CheckNoDataSession(TFtpCtrlSocket* Client, std::string& Answer) {
     const bool connectionWaiting =
-        Client->m_passiveStartPending && win::ConnectionWaiting(Client->DataSocket()->HSocket());
+        Client->PassiveStartPending() && win::ConnectionWaiting(Client->DataSocket()->HSocket());
     if (!Client->m_dataSessionActive && !connectionWaiting) return true;
     Answer = "425 Transfer already in progress.";
     return false;
@@ -81,13 +81,12 @@ void TFtpServer::CmdPORT(TFtpCtrlSocket* Client, std::string&, std::string& Para
         Client->m_dataPortText = std::to_string(port);
         // The client now waits for the server to connect: a passive connection offered
         // before and not taken by a transfer yet would have the next one wait for ever.
-        if (Client->m_passiveModeOn && !Client->m_passiveStartPending) {
+        if (Client->m_passiveModeOn && !Client->PassiveStartPending()) {
             TWSocket* data = Client->DataSocket();
             ClearTransferHandlers(data);
             data->OnSessionAvailable = nullptr;
             data->Close();
             Client->m_passiveModeOn = false;
-            Client->m_passiveAccepted = false;
         }
         Answer = "200 Port command successful.";
     } catch (const std::exception&) {
@@ -108,9 +107,7 @@ void TFtpServer::CmdPASV(TFtpCtrlSocket* Client, std::string&, std::string&, std
         data->SetPort("0");
         data->SetProto("tcp");
         data->OnSessionAvailable = [this](TObject* sender, win::WORD error) { DataSessionAvailable(sender, error); };
-        data->OnSessionConnected = nullptr;
-        data->OnSessionClosed = nullptr;
-        data->OnDataAvailable = nullptr;
+        ClearTransferHandlers(data);
         if (data->Listen() != 0) throw Exception("Listen failed");
         const int port = std::stoi(data->LocalPortText());
         const win::u_long address = win::ntohl(local.sin_addr.s_addr);
@@ -118,8 +115,6 @@ void TFtpServer::CmdPASV(TFtpCtrlSocket* Client, std::string&, std::string&, std
                         (address >> 16) & 255, (address >> 8) & 255, address & 255, (port >> 8) & 255,
                         port & 255);
         Client->m_passiveModeOn = true;
-        Client->m_passiveStartPending = false;
-        Client->m_passiveAccepted = false;
     } catch (const std::exception& error) {
         Answer = Format("500 PASV exception: '%s'.", error.what());
         try {
@@ -144,11 +139,12 @@ void TFtpServer::DataSessionAvailable(TObject* Sender, win::WORD) {
         win::closesocket(handle);
         return;
     }
+    const bool pending = client->PassiveStartPending();
     data->OnSessionClosed = nullptr;
     data->Close();
     // Until a transfer command is waiting for it the connection gets no handlers: the
     // command puts its own, and nothing fires for a session not yet started.
-    const int code = client->m_passiveStartPending ? client->m_lastCommandCode : -1;
+    const int code = pending ? client->m_lastCommandCode : -1;
     if (code == 1) {
         SetStorHandlers(client);
     } else if (code == 2 || code == 8 || code == 18) {
@@ -159,8 +155,7 @@ void TFtpServer::DataSessionAvailable(TObject* Sender, win::WORD) {
     data->SetLingerOnOff(wsLingerOff);
     data->SetLingerTimeout(0);
     data->SetHSocket(handle);
-    client->m_passiveAccepted = true;
-    if (client->m_passiveStartPending && data->OnSessionConnected) data->OnSessionConnected(data, 0);
+    if (pending && data->OnSessionConnected) data->OnSessionConnected(data, 0);
 }
 
 // --- Starting a data session ------------------------------------------------------------
@@ -201,8 +196,7 @@ void TFtpServer::SetRetrHandlers(TFtpCtrlSocket* Client) {
 }
 
 bool TFtpServer::CheckNoTransfer(TFtpCtrlSocket* Client, std::string& Answer) {
-    if (Client->m_transferSerial == 0 && !Client->m_dataSessionActive && !Client->m_passiveStartPending)
-        return true;
+    if (Client->m_transferSerial == 0) return true;
     Answer = "425 Transfer already in progress.";
     return false;
 }
@@ -212,24 +206,22 @@ void TFtpServer::StartDataSession(TFtpCtrlSocket* Client, bool forStor) {
     if (!Client->m_passiveModeOn && !forStor) data->Close();
     Client->m_transferSerial = ++Client->m_transferCounter;
     try {
+        if (forStor)
+            SetStorHandlers(Client);
+        else
+            SetRetrHandlers(Client);
         if (Client->m_passiveModeOn) {
-            if (forStor)
-                SetStorHandlers(Client);
-            else
-                SetRetrHandlers(Client);
-            if (Client->m_passiveAccepted)
-                data->OnSessionConnected(data, 0);
-            else
-                Client->m_passiveStartPending = true;
+            // The connection PASV offered: taken by the client, still awaited (the accept
+            // starts the transfer), or gone (closed by the client or by ABOR before a
+            // transfer took it), when nothing would ever start this transfer.
+            const TSocketState state = data->State();
+            if (state != wsConnected && state != wsListening) throw Exception("Data connection closed");
+            if (state == wsConnected) data->OnSessionConnected(data, 0);
             return;
         }
         data->SetProto("tcp");
         data->SetAddr(Client->m_dataAddrText);
         data->SetPort(Client->m_dataPortText);
-        if (forStor)
-            SetStorHandlers(Client);
-        else
-            SetRetrHandlers(Client);
         data->SetLingerOnOff(wsLingerOff);
         data->SetLingerTimeout(0);
         data->Connect();
@@ -270,8 +262,6 @@ void TFtpServer::FailUnopenedSession(TFtpCtrlSocket* Client) {
 void TFtpServer::EndDataSession(TFtpCtrlSocket* Client) {
     Client->m_transferSerial = 0;
     Client->m_dataSessionActive = false;
-    Client->m_passiveStartPending = false;
-    Client->m_passiveAccepted = false;
     Client->m_restartOffset = 0;
     Client->m_dataPortText = "ftp-data";
     Client->EndTransfer();
@@ -452,10 +442,9 @@ void TFtpServer::RetrDataSent(TFtpCtrlSocket* client, win::WORD Error) {
         if (Error != 0) throw Exception("Send: error #" + std::to_string(Error));
         SendNextDataChunk(client, data);
     } catch (const std::exception& error) {
-        client->m_transferErrorText = error.what();
-        client->m_transferAborted = true;
+        // Told at once; the close that follows tells the transfer's end.
+        AbortTransfer(client, error.what());
         SendAnswer(client, Format("426 Connection closed; %s.", client->m_transferErrorText.c_str()));
-        PostTransferMessage(WM_FTPSRV_ABORT_TRANSFER, client);
     }
 }
 

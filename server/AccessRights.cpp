@@ -73,6 +73,13 @@ bool HasRight(const std::string& Rights, int Position, char Letter) {
            Rights[static_cast<std::size_t>(Position) - 1] == Letter;
 }
 
+std::string RightsText(const std::string& Letters, const std::function<bool(int Position)>& Granted) {
+    std::string rights(Letters.size(), '-');
+    for (std::size_t i = 0; i < Letters.size(); ++i)
+        if (Granted(static_cast<int>(i) + 1)) rights[i] = Letters[i];
+    return rights;
+}
+
 std::string WithoutDotSegments(const std::string& Path) {
     // Each step with the separator in front of it, so the path keeps its own separators.
     struct Step {

@@ -9,6 +9,7 @@
 // run of separators is one, so "C:/ftp//bob/a" lies in the folder stored as "C:\ftp\bob".
 #pragma once
 
+#include <functional>
 #include <string>
 
 enum TAccessKind { akDirectory, akFile };
@@ -29,6 +30,9 @@ bool RightPositions(TAccessKind Kind, TAccessMode Access, TRightPositions& Posit
 // Whether position (1-based) of Rights holds Letter exactly; a position past the end
 // does not.
 bool HasRight(const std::string& Rights, int Position, char Letter);
+// The rights text with one position for each of Letters: its letter where Granted
+// (position, 1-based) says so, '-' elsewhere. The dialogs build the stored rights so.
+std::string RightsText(const std::string& Letters, const std::function<bool(int Position)>& Granted);
 
 // Path with its "." steps dropped and each ".." step taking away the step before it
 // (never the drive or the root); a path without such steps comes back unchanged.

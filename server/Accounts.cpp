@@ -76,6 +76,15 @@ std::string RecordField(const std::string& Line, int Field) {
     return Trim(GetDelimitedField(Field, Line, kRecordSeparator));
 }
 
+std::string RecordLine(std::initializer_list<std::string> Fields) {
+    std::string line;
+    for (const std::string& field : Fields) {
+        if (&field != Fields.begin()) line += kRecordSeparator;
+        line += field;
+    }
+    return line;
+}
+
 void LoadRecordFile(TStrings& List, const std::string& FileName) {
     TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
     std::string text(static_cast<std::size_t>(file.Size()), '\0');
@@ -134,6 +143,13 @@ std::vector<TUserDir> ReadUserDirs(const std::string& UsersFolder, const std::st
         dirs.push_back({RecordField(lines.Strings(i), udRealDir), RecordField(lines.Strings(i), udRights),
                         RecordField(lines.Strings(i), udAlias)});
     return dirs;
+}
+
+void WriteUserDirs(const std::string& UsersFolder, const std::string& Login, const std::vector<TUserDir>& Dirs) {
+    TStringList lines;
+    for (const TUserDir& dir : Dirs)
+        lines.Add(RecordLine({dir.RealDir, dir.Rights, dir.Alias}));
+    SaveRecordFile(lines, UsersFolder + UserDirFileName(Login));
 }
 
 std::string JoinUserDirs(const std::vector<TUserDir>& Dirs, std::string TUserDir::*Field) {

@@ -5,6 +5,7 @@
 // functions read and look up records in them.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ std::string UserDirFileName(const std::string& Login);
 
 // Field n of a record line, trimmed.
 std::string RecordField(const std::string& Line, int Field);
+// The record line of Fields, in their order, separated by 0xB7.
+std::string RecordLine(std::initializer_list<std::string> Fields);
 
 // The lines of a record file (CR LF, CR or LF ends) into List; raises EFOpenError when
 // the file cannot be opened. A missing file is the caller's to test.
@@ -83,6 +86,9 @@ struct TUserDir {
 // The lines of the ".dir" file of login, trimmed, in file order; none when the file
 // does not exist.
 std::vector<TUserDir> ReadUserDirs(const std::string& UsersFolder, const std::string& Login);
+// The ".dir" file of login rewritten with Dirs, in their order, as SaveRecordFile writes
+// (and raises).
+void WriteUserDirs(const std::string& UsersFolder, const std::string& Login, const std::vector<TUserDir>& Dirs);
 
 // The real folders of the lines of Name's ".dir" file in UsersFolder (a Windows path
 // with its closing backslash), joined by '|' in file order; empty without a file.

@@ -2,8 +2,8 @@
 
 #include "controls/DirectoryEdit.h"
 #include "controls/ExSpeedButton.h"
+#include "server/AccessRights.h"
 #include "server/Accounts.h"
-#include "server/FieldUtils.h"
 #include "server/ServerClasses.h"
 #include "server/SetupFormF.h"
 #include "ui/ComCtrls.h"
@@ -53,8 +53,6 @@ TCheckBox* TAdditionalDirs::RightsBox(int Position) const {
     return boxes[Position - 1];
 }
 
-std::string TAdditionalDirs::DirFileName() const { return TSetupForm::UsersFolder() + UserDirFileName(m_login); }
-
 int TAdditionalDirs::Execute(const std::string& Login) {
     const std::string folder = TSetupForm::UsersFolder();
     if (!DirectoryExists(folder)) CreateDir(folder);
@@ -66,29 +64,23 @@ int TAdditionalDirs::Execute(const std::string& Login) {
 void TAdditionalDirs::LoadDirs() {
     TListItems* items = ListView1->Items();
     items->Clear();
-    const std::string fileName = DirFileName();
-    if (!FileExists(fileName)) return;
-    TStringList lines;
-    LoadRecordFile(lines, fileName);
-    for (int i = 0; i < lines.Count(); ++i) {
-        const std::string& line = lines.Strings(i);
+    for (const TUserDir& dir : ReadUserDirs(TSetupForm::UsersFolder(), m_login)) {
         TListItem* item = items->Add();
-        item->SetCaption(RecordField(line, udAlias));
-        item->SubItems()->Add(RecordField(line, udRealDir));
-        item->SubItems()->Add(RecordField(line, udRights));
+        item->SetCaption(dir.Alias);
+        item->SubItems()->Add(dir.RealDir);
+        item->SubItems()->Add(dir.Rights);
     }
 }
 
 void TAdditionalDirs::SaveDirs() {
-    TStringList lines;
+    std::vector<TUserDir> dirs;
     const TListItems* items = ListView1->Items();
     for (int i = 0; i < items->Count(); ++i) {
         const TListItem* item = items->Item(i);
-        lines.Add(item->SubItems()->Strings(0) + kRecordSeparator + item->SubItems()->Strings(1) + kRecordSeparator +
-                  item->Caption());
+        dirs.push_back({item->SubItems()->Strings(0), item->SubItems()->Strings(1), item->Caption()});
     }
     try {
-        SaveRecordFile(lines, DirFileName());
+        WriteUserDirs(TSetupForm::UsersFolder(), m_login, dirs);
     } catch (const Exception& error) {
         MessageDlg(error.Message(), mtError, 1u << mbOK);
         LoadDirs();
@@ -109,8 +101,7 @@ void TAdditionalDirs::EditBtnClick(TObject*) {
     DirectoryEdit1->SetText(item->SubItems()->Strings(0));
     const std::string rights = item->SubItems()->Strings(1);
     for (int position = 1; position <= kDirRights; ++position)
-        RightsBox(position)->SetChecked(static_cast<int>(rights.size()) >= position &&
-                                        rights[position - 1] == kDirRightsLetters[position - 1]);
+        RightsBox(position)->SetChecked(HasRight(rights, position, kDirRightsLetters[position - 1]));
     BeginEditing(false);
 }
 
@@ -123,9 +114,8 @@ void TAdditionalDirs::Button1Click(TObject*) {
         !AcceptRecordField(DirectoryEdit1, "actual directory", DirectoryEdit1->Text()))
         return;
     TListItem* item = m_adding ? ListView1->Items()->Add() : ListView1->Selected();
-    std::string rights(kDirRights, '-');
-    for (int position = 1; position <= kDirRights; ++position)
-        if (RightsBox(position)->Checked()) rights[position - 1] = kDirRightsLetters[position - 1];
+    const std::string rights =
+        RightsText(kDirRightsLetters, [this](int position) { return RightsBox(position)->Checked(); });
     item->SetCaption(Edit1->Text());
     item->SubItems()->Clear();
     item->SubItems()->Add(DirectoryEdit1->Text());

@@ -48,8 +48,6 @@ public:
     // The user's ".dir" file rewritten from the list; a file that cannot be written is
     // reported in a message box and the list is read back from the file as it stayed.
     void SaveDirs();
-    // The user's ".dir" file.
-    std::string DirFileName() const;
 
     void AddBtnClick(TObject* Sender);
     void EditBtnClick(TObject* Sender);  // also a double click on a folder

@@ -4,7 +4,6 @@
 // transfer logs written at every allowed file access.
 #include <algorithm>
 
-#include "engine/SolveLNK.h"
 #include "server/Accounts.h"
 #include "server/FTPServerMainF.h"
 #include "server/FieldUtils.h"
@@ -139,14 +138,14 @@ bool TFtpServerForm::CheckAccess(TFtpCtrlSocket* Client, const std::string& Path
 void TFtpServerForm::LogFileAccess(const std::string& UserName, TTransferDirection Direction,
                                    const std::string& Path) {
     const std::string record = CompleteLogLine(Now(), UserName, Direction, Path) + "\r\n";
-    const std::string completeLog = ProgramDir() + "Complete.log";
+    const std::string completeLog = CompleteLogFileName();
     {
         TFileStream log(completeLog, FileExists(completeLog) ? fmOpenReadWrite | fmShareDenyWrite : fmCreate);
         log.Seek(0, soEnd);
         log.WriteBuffer(record.data(), record.size());
     }
     CountFileAccess(*m_fileCountList, Path, Direction);
-    SaveRecordFile(*m_fileCountList, ProgramDir() + "FileCount.log");
+    SaveRecordFile(*m_fileCountList, FileCountLogFileName());
 }
 
 bool TFtpServerForm::CheckAliasAccess(TFtpCtrlSocket* Client, const std::string& Alias, std::string& RealPath) {
@@ -232,7 +231,7 @@ void TFtpServerForm::FtpServer1ChangeDirectory(TObject*, TFtpCtrlSocket* Client,
     if (Exists(w)) {
         if (HasShortcutExtension(w)) {
             try {
-                Client->ChangeDir(ResolveShortcutChain(w));
+                Client->ChangeDir(ClientShortcutTarget(Client, w));
             } catch (const std::exception&) {
                 Client->ChangeDir(w);
             }
@@ -272,7 +271,7 @@ std::string TFtpServerForm::FollowShortcutsInPath(TFtpCtrlSocket* Client, const 
             if (FileExists(other)) candidate = other;
         }
         try {
-            const std::string target = ResolveShortcutChain(candidate);
+            const std::string target = ClientShortcutTarget(Client, candidate);
             if (!target.empty()) drive = target[0];
         } catch (const std::exception&) {
             // Not a shortcut that can be read: the path is taken as it stands.
@@ -290,7 +289,7 @@ std::string TFtpServerForm::FollowShortcutsInPath(TFtpCtrlSocket* Client, const 
         if (Exists(onDrive)) f = onDrive;
         else if (Exists(onHome)) f = onHome;
     }
-    std::string result = UpperCase(f).find(".LNK") != std::string::npos ? ResolveShortcutChain(f) + t : f;
+    std::string result = UpperCase(f).find(".LNK") != std::string::npos ? ClientShortcutTarget(Client, f) + t : f;
     result = ReplaceAllText(result, "\\\\", "\\");
     if (result.size() > 3) result = DropTrailingBackslash(result);
     return result;
@@ -338,12 +337,13 @@ void TFtpServerForm::FtpServer1ValidateGet(TObject*, TFtpCtrlSocket* Client, std
     TSearchRec entry;
     if (FindFirst(FilePath, faAnyFile, entry) != 0) return;
     FindClose(entry);
-    // The engine sends a shortcut's target: that file must be readable for this client
-    // too, or anyone who may upload could fetch any file through a planted shortcut.
+    // The engine sends a shortcut's target, followed as it follows it: that file must be
+    // readable for this client too, or anyone who may upload could fetch any file
+    // through a planted shortcut.
     if (HasShortcutExtension(FilePath)) {
         std::string target;
         try {
-            target = ResolveShortcutChain(FilePath);
+            target = ClientShortcutTarget(Client, FilePath);
         } catch (const std::exception&) {
             return;
         }

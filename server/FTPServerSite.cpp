@@ -36,6 +36,13 @@ int ShellOperation(win::UINT Function, const std::string& From, const std::strin
     return win::SHFileOperation(&operation);
 }
 
+// Whether a failure's text is a whole reply ("501 Permission denied!", "450 ...busy"), as
+// the commands here raise them, rather than a message that still needs one.
+bool IsReplyText(const std::string& Text) {
+    const auto digit = [&Text](std::size_t i) { return Text[i] >= '0' && Text[i] <= '9'; };
+    return Text.size() >= 4 && digit(0) && digit(1) && digit(2) && Text[3] == ' ';
+}
+
 }  // namespace
 
 void TFtpServerForm::HandleSiteCommand(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params,
@@ -73,7 +80,7 @@ void TFtpServerForm::HandleSiteCommand(TFtpCtrlSocket* Client, std::string& Keyw
             if (line.Rest.empty()) throw Exception("501 A new password is required.");
             // A character the stored form cannot hold would lock the account out while
             // the reply said the change succeeded.
-            if (ScramblePassword(ScramblePassword(line.Rest)) != line.Rest)
+            if (!PasswordStorable(line.Rest))
                 throw Exception("501 The new password holds a character that cannot be stored.");
             SetupForm->SetUserPassword(Client->UserName(), line.Rest);
         } else {
@@ -82,7 +89,7 @@ void TFtpServerForm::HandleSiteCommand(TFtpCtrlSocket* Client, std::string& Keyw
         Answer = success;
     } catch (const Exception& error) {
         const std::string& message = error.Message();
-        Answer = !message.empty() && message[0] == '5' ? message : "500 " + message;
+        Answer = IsReplyText(message) ? message : "500 " + message;
     }
 }
 

@@ -1,8 +1,8 @@
 #include "server/FolderFormF.h"
 
 #include "controls/DirectoryEdit.h"
+#include "server/AccessRights.h"
 #include "server/Accounts.h"
-#include "server/FieldUtils.h"
 #include "server/ServerClasses.h"
 #include "server/SetupFormF.h"
 #include "ui/StdCtrls.h"
@@ -52,18 +52,17 @@ void TFoldersForm::ShowRecord(const std::string& Record) {
     ComboBox1->SetText(RecordField(Record, ffRoot));
     sDir->SetText(RecordField(Record, ffRealDir));
     const std::string rights = RecordField(Record, ffRights);
-    const std::size_t first = sizeof kFolderRightsPrefix - 1;
-    for (int i = 0; i < kFolderRights; ++i) {
-        const std::size_t at = first + static_cast<std::size_t>(i);
-        RightsBox(i)->SetChecked(at < rights.size() && rights[at] == kFolderRightsLetters[i]);
-    }
+    // The boxes' letters follow the prefix.
+    const int first = static_cast<int>(sizeof kFolderRightsPrefix - 1);
+    for (int i = 0; i < kFolderRights; ++i)
+        RightsBox(i)->SetChecked(HasRight(rights, first + i + 1, kFolderRightsLetters[i]));
 }
 
 std::string TFoldersForm::BuildRecord() {
-    std::string rights = kFolderRightsPrefix;
-    for (int i = 0; i < kFolderRights; ++i) rights += RightsBox(i)->Checked() ? kFolderRightsLetters[i] : '-';
-    return Edit1->Text() + kRecordSeparator + ComboBox1->Text() + kRecordSeparator + sDir->Text() +
-           kRecordSeparator + rights;
+    const std::string rights =
+        kFolderRightsPrefix +
+        RightsText(kFolderRightsLetters, [this](int position) { return RightsBox(position - 1)->Checked(); });
+    return RecordLine({Edit1->Text(), ComboBox1->Text(), sDir->Text(), rights});
 }
 
 void TFoldersForm::FormCloseQuery(TObject*, bool& CanClose) {

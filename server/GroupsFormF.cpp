@@ -6,7 +6,6 @@
 
 #include "controls/DirectoryEdit.h"
 #include "server/Accounts.h"
-#include "server/FieldUtils.h"
 #include "server/ServerClasses.h"
 #include "server/SetupFormF.h"
 #include "ui/StdCtrls.h"
@@ -51,7 +50,7 @@ void TGroupsForm::ShowRecord(const std::string& Record) {
 }
 
 std::string TGroupsForm::BuildRecord() const {
-    return Edit1->Text() + kRecordSeparator + sDir->Text() + kRecordSeparator + std::to_string(GroupBox1->Tag());
+    return RecordLine({Edit1->Text(), sDir->Text(), std::to_string(GroupBox1->Tag())});
 }
 
 void TGroupsForm::RadioButton1Click(TObject* Sender) { GroupBox1->SetTag(static_cast<TControl*>(Sender)->Tag()); }

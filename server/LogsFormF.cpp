@@ -4,6 +4,7 @@
 #include "server/FieldUtils.h"
 #include "server/ServerClasses.h"
 #include "server/SetupFormF.h"
+#include "server/TransferLogs.h"
 #include "toolbars/PageControlX.h"
 #include "ui/ComCtrls.h"
 #include "ui/Dialogs.h"
@@ -12,9 +13,6 @@
 extern const char kLogsFormFStoredForm[];
 
 namespace {
-
-std::string CountLogFileName() { return ProgramDir() + "FileCount.log"; }
-std::string CompleteLogFileName() { return ProgramDir() + "Complete.log"; }
 
 // Deletes a log; a log that stays is reported, and false tells the caller to keep
 // showing it.
@@ -75,7 +73,7 @@ void TLogsForm::PageControlX1Change(TObject*) {
 }
 
 void TLogsForm::Button1Click(TObject*) {
-    if (!Confirmed("Clear all \"Count-log\"?") || !DeleteLog(CountLogFileName())) return;
+    if (!Confirmed("Clear all \"Count-log\"?") || !DeleteLog(FileCountLogFileName())) return;
     ListView1->Items()->Clear();
     m_fileCountList.Clear();
 }

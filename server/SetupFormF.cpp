@@ -130,7 +130,8 @@ void TSetupForm::LoadSettings() {
         int port = ini.ReadInteger("StartUp", "iPort", kLowestPort - 1);
         if (port < kLowestPort || port > kHighestPort) {
             m_portWarning = "The port " + ini.ReadString("StartUp", "iPort", std::string()) +
-                            " of vantor.ini lies outside 1-65535: the default port " + std::to_string(kDefaultPort) +
+                            " of vantor.ini lies outside " + std::to_string(kLowestPort) + "-" +
+                            std::to_string(kHighestPort) + ": the default port " + std::to_string(kDefaultPort) +
                             " is used";
             port = kDefaultPort;
         }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/CodePage.h"
+#include "server/Accounts.h"
 #include "server/FieldUtils.h"
 #include "server/ServerLimits.h"
 #include "ui/Classes.h"
@@ -21,6 +22,10 @@ long long CounterValue(const std::string& field) {
 }
 
 }  // namespace
+
+std::string CompleteLogFileName() { return ProgramDir() + "Complete.log"; }
+
+std::string FileCountLogFileName() { return ProgramDir() + "FileCount.log"; }
 
 std::string LogDateTimeText(TDateTime When) {
     std::uint16_t year, month, day, hour, minute, second, msec;

@@ -11,6 +11,10 @@ class TStrings;
 
 enum TTransferDirection { tdSent, tdReceived };
 
+// The two logs' files in the program folder.
+std::string CompleteLogFileName();
+std::string FileCountLogFileName();
+
 // The short date and long time of the logs: "2024-05-01 13:05:09".
 std::string LogDateTimeText(TDateTime When);
 

@@ -4,7 +4,6 @@
 #include "server/AccessRights.h"
 #include "server/Accounts.h"
 #include "server/AdditionalDirsF.h"
-#include "server/FieldUtils.h"
 #include "server/ServerClasses.h"
 #include "server/SetupFormF.h"
 #include "toolbars/DockBars.h"
@@ -82,16 +81,14 @@ void TUsersForm::ShowRecord(const std::string& Record) {
 }
 
 std::string TUsersForm::BuildRecord() {
-    std::string rights(kRightsLength, '-');
-    for (int position = 1; position <= kRightsLength; ++position)
-        if (RightsBox(position)->Checked()) rights[position - 1] = kRightsLetters[position - 1];
+    const std::string rights =
+        RightsText(kRightsLetters, [this](int position) { return RightsBox(position)->Checked(); });
     std::string commands(kSiteMaskLength, '0');
     for (int position = 1; position <= kSiteMaskLength; ++position)
         if (CommandBox(position)->Checked()) commands[position - 1] = '1';
-    const char sep = kRecordSeparator;
-    return EditX1->Text() + sep + ScramblePassword(Edit1->Text()) + sep + ComboBox1->Text() + sep + EditX3->Text() +
-           sep + EditX2->Text() + sep + EncodeNotes(Memo1->Text()) + sep + sDir->Text() + sep + rights + sep +
-           commands + sep + (RootBox->Checked() ? "True" : "False");
+    return RecordLine({EditX1->Text(), ScramblePassword(Edit1->Text()), ComboBox1->Text(), EditX3->Text(),
+                       EditX2->Text(), EncodeNotes(Memo1->Text()), sDir->Text(), rights, commands,
+                       RootBox->Checked() ? "True" : "False"});
 }
 
 void TUsersForm::Button1Click(TObject*) {

@@ -101,10 +101,13 @@ void TDockX::SetFixAlign(bool Value) {
     ArrangeToolbars();
 }
 
+int TDockX::BoundLineWidth(TDockBoundLine Line) const {
+    return (m_boundLines & (1u << Line)) ? 1 : 0;
+}
+
 QMargins TDockX::BoundLineInset(int Width, int Height) const {
     if (Width < 2 || Height < 2) return QMargins();
-    auto has = [this](TDockBoundLine line) { return (m_boundLines & (1u << line)) ? 1 : 0; };
-    return QMargins(has(blLeft), has(blTop), has(blRight), has(blBottom));
+    return QMargins(BoundLineWidth(blLeft), BoundLineWidth(blTop), BoundLineWidth(blRight), BoundLineWidth(blBottom));
 }
 
 TRect TDockX::ClientRect() const {
@@ -369,9 +372,8 @@ void TDockX::ResizeDockTo(int Thickness, bool AddNonClient) {
     else newHeight = Thickness;
     if (AddNonClient) {
         // The bound lines of the window that the client of that thickness needs.
-        auto has = [this](TDockBoundLine line) { return (m_boundLines & (1u << line)) ? 1 : 0; };
-        if (vertical) newWidth += has(blLeft) + has(blRight);
-        else newHeight += has(blTop) + has(blBottom);
+        if (vertical) newWidth += BoundLineWidth(blLeft) + BoundLineWidth(blRight);
+        else newHeight += BoundLineWidth(blTop) + BoundLineWidth(blBottom);
     }
     // The dock stays on the form's edge it is aligned to.
     switch (Align()) {

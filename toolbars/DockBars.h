@@ -164,6 +164,8 @@ private:
     void DropTransparentCopy() { m_transparentCopy.reset(); }
     std::vector<TDockSlot> Slots() const;
     void ResizeDockTo(int Thickness, bool AddNonClient);
+    // 1 when the line is drawn on that side, else 0.
+    int BoundLineWidth(TDockBoundLine Line) const;
     // The bound lines' pixels on each side (none on a window smaller than 2 by 2).
     QMargins BoundLineInset(int Width, int Height) const;
 
@@ -296,6 +298,8 @@ private:
     bool InDockArea(const TDragState& Drag, const TDockX* Dock, TPoint Cursor) const;
     TRect FrameFor(const TDragState& Drag, TSize Size, TPoint Cursor) const;
     void ApplyDrag(const TDragState& Drag);
+    // Every size of the floating window that the controls can wrap into (sizing).
+    std::vector<TSize> FloatingWindowSizes();
 
     TCustomForm* m_hostForm = nullptr;
     TFloatParent* m_floatParent = nullptr;

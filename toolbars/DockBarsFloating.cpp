@@ -51,6 +51,22 @@ private:
     bool m_drawn = false;
 };
 
+// Of Sizes, sorted by Key from the largest down, the one a dragged edge takes for the
+// Wanted length: growing, the smallest past it (else the largest); shrinking, the
+// largest within it (else the smallest).
+template <class TKey>
+const TSize& SizeForLength(const std::vector<TSize>& Sizes, TKey Key, int Wanted, bool Growing) {
+    const TSize* chosen = nullptr;
+    if (Growing) {
+        for (const TSize& s : Sizes)
+            if (Key(s) > Wanted) chosen = &s;
+        return chosen ? *chosen : Sizes.front();
+    }
+    for (auto it = Sizes.rbegin(); it != Sizes.rend(); ++it)
+        if (Key(*it) <= Wanted) chosen = &*it;
+    return chosen ? *chosen : Sizes.back();
+}
+
 constexpr int kDockAreaAlong = 32;   // how far before or past a dock the cursor still docks
 constexpr int kDockAreaAcross = 20;
 constexpr int kSizingSnap = 12;      // the first move of an edge within this does nothing
@@ -319,10 +335,10 @@ void TToolbarX::ApplyDrag(const TDragState& Drag) {
 
 // --- Sizing -----------------------------------------------------------------------
 
-void TToolbarX::BeginSizing(int HitCode) {
+std::vector<TSize> TToolbarX::FloatingWindowSizes() {
     int frame = FloatingFrameWidth(), caption = FloatingCaptionHeight();
     auto window = [&](TSize content) { return TSize{content.cx + 2 * frame, content.cy + 2 * frame + caption}; };
-    // Every window size the controls can wrap into, from the unwrapped line down.
+    // From the unwrapped line down; of the widths that give one height, the narrowest.
     TSize unwrapped = ArrangeControls(false, false, 0, nullptr);
     std::vector<TSize> sizes{window(unwrapped)};
     for (int wrap = unwrapped.cx - 1; wrap >= m_contentWidth + 8; --wrap) {
@@ -340,6 +356,12 @@ void TToolbarX::BeginSizing(int HitCode) {
             sizes.push_back(size);
         }
     }
+    return sizes;
+}
+
+void TToolbarX::BeginSizing(int HitCode) {
+    int frame = FloatingFrameWidth();
+    std::vector<TSize> sizes = FloatingWindowSizes();
     bool horizontal = HitCode == HTLEFT || HitCode == HTRIGHT;
     auto key = [horizontal](const TSize& s) { return horizontal ? s.cx : s.cy; };
     std::stable_sort(sizes.begin(), sizes.end(), [&](const TSize& a, const TSize& b) { return key(a) > key(b); });
@@ -381,17 +403,7 @@ void TToolbarX::BeginSizing(int HitCode) {
             else if (direction != 0 && previousDirection != 0 && direction != previousDirection) wanted = size;
             if (direction != 0) previousDirection = direction;
             if (wanted == size) return true;
-            const TSize* chosen = nullptr;
-            if (wanted > size) {
-                // The smallest listed size past the cursor, else the largest.
-                for (const TSize& s : sizes)
-                    if (key(s) > wanted) chosen = &s;
-                if (!chosen) chosen = &sizes.front();
-            } else {
-                for (auto it = sizes.rbegin(); it != sizes.rend(); ++it)
-                    if (key(*it) <= wanted) chosen = &*it;
-                if (!chosen) chosen = &sizes.back();
-            }
+            const TSize* chosen = &SizeForLength(sizes, key, wanted, wanted > size);
             // The edge opposite the dragged one stays.
             TRect next = Bounds(bounds.Left, bounds.Top, chosen->cx, chosen->cy);
             if (HitCode == HTLEFT) OffsetRect(next, bounds.Right - next.Right, 0);

@@ -57,7 +57,7 @@ TOfficeLabel::TOfficeLabel(TComponent* AOwner) : TGraphicControl(AOwner), m_led(
     // At run time the label paints all of itself.
     if (!IsDesigning()) m_controlStyle |= csOpaque;
     SetCaption("OfficeLabel");
-    LoadLEDBitmap(m_led.get(), LEDImageName());
+    ShowLED(LEDImageName());
 }
 
 TOfficeLabel::~TOfficeLabel() = default;
@@ -90,7 +90,7 @@ void TOfficeLabel::SetLEDType(TLEDType Value) {
     if (Value == m_ledType) return;
     m_ledType = Value;
     const std::string off[] = {"OFFRND", "OFF3DWN", "OFF3UP"};
-    LoadLEDBitmap(m_led.get(), off[Value]);
+    ShowLED(off[Value]);
     Repaint();
 }
 
@@ -105,9 +105,15 @@ void TOfficeLabel::CMTextChanged(TMessage& Message) {
     Repaint();
 }
 
+void TOfficeLabel::ShowLED(const std::string& Name) {
+    if (Name == m_ledName) return;
+    LoadLEDBitmap(m_led.get(), Name);
+    m_ledName = Name;
+}
+
 void TOfficeLabel::Paint() {
     TCanvas* c = Canvas();
-    LoadLEDBitmap(m_led.get(), LEDImageName());
+    ShowLED(LEDImageName());
     const TRect led = Rect(0, 0, m_led->Width(), m_led->Height());
     const TRect client = ClientRect();
     if (m_transparent) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "ui/Controls.h"
 
@@ -50,7 +51,11 @@ protected:
     void CMTextChanged(TMessage& Message) override;
 
 private:
+    // Loads the named image into the LED bitmap, unless it holds that one already.
+    void ShowLED(const std::string& Name);
+
     std::unique_ptr<TBitmap> m_led;
+    std::string m_ledName;  // the image in m_led
     bool m_labelEnabled = true;
     TColor m_labelColor = static_cast<TColor>(0xC0C0C0);
     TLEDType m_ledType = RoundLED;

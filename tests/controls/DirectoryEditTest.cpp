@@ -168,6 +168,15 @@ TEST_F(DirectoryEditTest, DroppedFilesGiveTheirFolders) {
     EXPECT_EQ(m_edit->Text(), m_folder.Windows("FTProot") + ";" + m_folder.Windows("Data") + "\\");
 }
 
+TEST_F(DirectoryEditTest, ADroppedNameOfAnyLengthComesWhole) {
+    const std::string deep = "Data/" + std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(100, 'c');
+    std::filesystem::create_directories(m_folder.Posix(deep));
+    const std::string folder = m_folder.Windows(deep);
+    ASSERT_GT(folder.size(), 300u);
+    Drop({folder});
+    EXPECT_EQ(m_edit->Text(), folder);
+}
+
 // The toolkit's drop of local files reaches the edit as WM_DROPFILES, once it accepts files.
 TEST_F(DirectoryEditTest, ToolkitDropsBecomeTheDropMessage) {
     QMimeData mime;

@@ -205,3 +205,28 @@ TEST_F(ExSplitterTest, TakingASideMakesItThinAndFindsTheControlThere) {
     splitter.SetControlFirst(&splitter);  // itself: refused
     EXPECT_EQ(splitter.ControlFirst(), nullptr);
 }
+
+TEST_F(ExSplitterTest, AControlThatHadTheFocusDuringADragIsStillWatchedAfterIt) {
+    // Owned elsewhere, the controls beside the splitter are watched only through the
+    // splitter's own subscription, which the drag also takes for the focused control.
+    auto first = std::make_unique<TEdit>(nullptr);
+    first->SetParent(m_form.get());
+    first->SetAlign(alLeft);
+    auto second = std::make_unique<TEdit>(nullptr);
+    second->SetParent(m_form.get());
+    m_splitter->SetControlFirst(first.get());
+    m_splitter->SetControlSecond(second.get());
+    for (TEdit* focused : {first.get(), second.get()}) {
+        m_form->SetActiveControl(focused);
+        ASSERT_EQ(m_form->ActiveControl(), focused);
+        Mouse(win::WM_LBUTTONDOWN, 1, 50);
+        ASSERT_TRUE(m_splitter->Dragging());
+        Mouse(win::WM_LBUTTONUP, 11, 50);
+        EXPECT_FALSE(m_splitter->Dragging());
+    }
+    m_form->SetActiveControl(nullptr);
+    first.reset();
+    EXPECT_EQ(m_splitter->ControlFirst(), nullptr);
+    second.reset();
+    EXPECT_EQ(m_splitter->ControlSecond(), nullptr);
+}

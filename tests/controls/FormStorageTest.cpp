@@ -297,6 +297,18 @@ TEST_F(FormStorageTest, ComponentReferencesAndListsFollowTheirRules) {
     EXPECT_EQ(form.Get<TPanel>("Panel1")->PopupMenu(), form.Get<TPopupMenu>("PopupMenu1"));
 }
 
+TEST_F(FormStorageTest, ADamagedLineCountKeepsTheLinesInsteadOfReadingThatMany) {
+    TIniFile ini = Ini();
+    ini.WriteString("TStorageTestForm.Memo1_Lines", "Item0", "kept?");
+    for (const char* count : {"2000000000", "10001"}) {
+        ini.WriteString("TStorageTestForm.Memo1_Lines", "Count", count);
+        TStorageTestForm form(nullptr);
+        form.Show();
+        EXPECT_EQ(form.Get<TMemo>("Memo1")->Lines()->Count(), 2) << count;
+        EXPECT_EQ(form.Get<TMemo>("Memo1")->Lines()->Strings(0), "one") << count;
+    }
+}
+
 TEST_F(FormStorageTest, FloatsAreWrittenWithAPointWhateverTheLocale) {
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))

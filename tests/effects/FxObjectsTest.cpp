@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "effects/EffectsClasses.h"
+#include "effects/FxLimits.h"
 #include "effects/fxextcA.h"
 #include "effects/fxobjs.h"
 #include "tests/effects/EffectsTestSupport.h"
@@ -379,6 +380,21 @@ TEST(FxStoredForms, NestedEffectObjectsAndOldPropertiesLoad) {
     for (const TPropInfo* prop : GetPropList(fill->FillObject()->Gradient())) EXPECT_NE(prop->Name, "Direction");
     for (const TPropInfo* prop : GetPropList(fill->Caption()->FontFx())) EXPECT_NE(prop->Name, "Depth3D");
     EXPECT_NE(GetPropInfo(fill->Caption()->FontFx(), "Depth3D"), nullptr);
+}
+
+TEST(FxStoredForms, ADepthBeyondTheRangeIsTheNearestEnd) {
+    const struct {
+        const char* text;
+        int depth;
+    } kCases[] = {{"4294967297", kFxMaxDepth}, {"-4294967297", 0}, {"$10", 16}};
+    for (const auto& c : kCases) {
+        auto form = MakeTestForm();
+        ReadComponentText(form.get(), std::string("Root : TForm { F : TFxFill { Caption.FontFx.Depth3D = ") + c.text +
+                                          " } }");
+        auto* fill = dynamic_cast<TFxFill*>(form->FindComponent("F"));
+        EXPECT_EQ(fill->Caption()->FontFx()->LightDepth(), c.depth) << c.text;
+        EXPECT_EQ(fill->Caption()->FontFx()->ShadowDepth(), c.depth) << c.text;
+    }
 }
 
 TEST(FxStoredForms, ABadDepthIsAReadError) {

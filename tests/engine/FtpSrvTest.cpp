@@ -189,6 +189,33 @@ TEST_F(FtpServerTest, DataMessagesOfAnEndedTransferAreDropped) {
     EXPECT_EQ(uploaded, "twothree");
 }
 
+TEST_F(FtpServerTest, APassiveConnectionGoneBeforeATransferTookItFailsTheNextStart) {
+    // The client's own close and ABOR both end a passive connection that no transfer
+    // has taken: the next transfer command fails at once instead of waiting on it for
+    // ever, and a new PASV serves again.
+    TFtpCtrlSocket* serving = nullptr;
+    server.OnClientConnect = [&](TObject*, TFtpCtrlSocket* client, win::WORD) { serving = client; };
+    for (const bool byAbor : {false, true}) {
+        TestClient client(server);
+        client.LogIn();
+        DataClient unused(client);
+        ASSERT_TRUE(unused.Connect());
+        ASSERT_TRUE(PumpUntil([&] { return serving && serving->DataSocket()->State() == wsConnected; }));
+        if (byAbor) {
+            ASSERT_EQ(client.Ask("ABOR"), "225 ABOR command successful.");
+        } else {
+            unused.Socket().Close();
+            ASSERT_TRUE(PumpUntil([&] { return serving->DataSocket()->State() == wsClosed; }));
+        }
+        EXPECT_EQ(client.Ask("LIST"), "451 Failed: Data connection closed.") << byAbor;
+        DataClient data(client);
+        ASSERT_TRUE(data.Connect());
+        EXPECT_EQ(client.Ask("LIST"), "150 Opening data connection for directory list.") << byAbor;
+        EXPECT_EQ(client.Line(), "226 File sent ok") << byAbor;
+        serving = nullptr;
+    }
+}
+
 TEST_F(FtpServerTest, ABurstOfClientsAllGetTheBanner) {
     // Connections beyond the listening queue are dropped by the system and retried only
     // seconds later: with a short queue most of a burst would still be waiting here.

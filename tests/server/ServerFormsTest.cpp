@@ -147,17 +147,22 @@ TEST_F(ServerForms, TheArchiveComponentServesOneCommandAtATime) {
         TFtpServerForm form(nullptr);
         TFtpCtrlSocket client(nullptr);
         client.SetUserName("alice");
+        client.SetFtpState(ftpcReady);
         Sessions[0].UserIndex = 0;
         Sessions[0].Login = "alice";
         Sessions[0].Rights = "rwxrwxrwrw";
+        Sessions[0].SiteRights = "11111111111";
         const std::string arguments = "FIL:" + m_folder.Windows("a.zip") + " DIR:" + m_folder.Windows() + " LST:";
-        std::string inner;
+        std::string inner, innerReply;
         form.Zipper->OnDirUpdate = [&](TObject*) {
             try {
                 form.SiteZip(&client, arguments);
             } catch (const Exception& error) {
                 inner = error.Message();
             }
+            // The client is told the refusal as it stands.
+            std::string keyword = "SITE", params = "ZIP " + arguments;
+            form.HandleSiteCommand(&client, keyword, params, innerReply);
         };
         try {
             form.SiteUnzip(&client, arguments);
@@ -166,6 +171,7 @@ TEST_F(ServerForms, TheArchiveComponentServesOneCommandAtATime) {
             EXPECT_EQ(error.Message(), "501 Unable to fulfill the SITE UNZIP request! No valid zip entries found");
         }
         EXPECT_EQ(inner, "450 The archive component is busy; try again.");
+        EXPECT_EQ(innerReply, "450 The archive component is busy; try again.");
         form.Zipper->OnDirUpdate = nullptr;
         ResetSessions(Sessions);
     }
