@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/PlatformLimits.h"
+
 namespace win {
 
 namespace {
@@ -83,8 +85,8 @@ void EventLoop::Unwatch(WatchId id) {
 }
 
 void EventLoop::Wait(int timeoutMs) {
-    epoll_event events[64];
-    int n = epoll_wait(m_epoll, events, 64, timeoutMs);
+    epoll_event events[kReadyEventsPerWait];
+    int n = epoll_wait(m_epoll, events, kReadyEventsPerWait, timeoutMs);
     if (n < 0) {
         if (errno == EINTR) return;
         Fatal("epoll_wait");

@@ -107,10 +107,6 @@ bool IniDocument::Find(const std::string& section, const std::string& key, std::
     return true;
 }
 
-bool IniDocument::HasSection(const std::string& section) const {
-    return FindSection(section) >= 0;
-}
-
 bool IniDocument::Set(const std::string& section, const std::string& key, const std::string& value) {
     if (!FitsOnOneLine(section) || !FitsOnOneLine(key) || !FitsOnOneLine(value)) return false;
     int index = FindKey(section, key);

@@ -38,7 +38,6 @@ public:
     explicit IniDocument(std::string posixPath);
 
     bool Find(const std::string& section, const std::string& key, std::string* value) const;
-    bool HasSection(const std::string& section) const;
     // False (and nothing changed) when a name or the value holds a line break.
     bool Set(const std::string& section, const std::string& key, const std::string& value);
     // True when the key was there.

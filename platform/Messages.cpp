@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/EventLoop.h"
+#include "platform/PlatformLimits.h"
 
 namespace win {
 
@@ -71,11 +72,6 @@ struct WindowSystem {
         return system;
     }
 };
-
-// Look at the sockets and timers without blocking this many times per taken
-// message at most: often enough that socket events are not starved by a flood of
-// posted messages, rarely enough that posting stays cheap.
-constexpr unsigned kTakesPerPoll = 64;
 
 bool InRange(UINT message, UINT first, UINT last) {
     return (first == 0 && last == 0) || (message >= first && message <= last);
@@ -292,6 +288,7 @@ LONG_PTR GetWindowLongPtr(HWND handle, int index) {
     if (!window) return 0;
     if (index == GWLP_USERDATA) return window->userData;
     if (index == GWLP_WNDPROC) return reinterpret_cast<LONG_PTR>(window->procedure);
+    if (index == GWL_STYLE) return static_cast<LONG_PTR>(window->style);
     if (index < 0 || static_cast<std::size_t>(index) + sizeof(LONG_PTR) > window->extra.size())
         return 0;
     LONG_PTR value;
@@ -307,6 +304,8 @@ LONG_PTR SetWindowLongPtr(HWND handle, int index, LONG_PTR value) {
         window->userData = value;
     } else if (index == GWLP_WNDPROC) {
         window->procedure = reinterpret_cast<WNDPROC>(value);
+    } else if (index == GWL_STYLE) {
+        window->style = static_cast<DWORD>(value);
     } else if (index >= 0 && static_cast<std::size_t>(index) + sizeof(LONG_PTR) <= window->extra.size()) {
         std::memcpy(window->extra.data() + index, &value, sizeof value);
     }

@@ -36,6 +36,7 @@ struct MSG {
 
 // Indices of GetWindowLongPtr/SetWindowLongPtr besides the byte offsets of the extra memory.
 constexpr int GWLP_WNDPROC = -4;
+constexpr int GWL_STYLE = -16;  // the style the window was made with, unless set since
 constexpr int GWLP_USERDATA = -21;
 
 HINSTANCE GetModuleInstance();

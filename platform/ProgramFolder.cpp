@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Paths.h"
+#include "platform/PlatformLimits.h"
 
 namespace win {
 
@@ -17,7 +18,7 @@ namespace {
 // The running executable's path through /proc, which survives a moved or renamed
 // build folder; argv[0] would not.
 std::string ExecutablePath() {
-    std::vector<char> buffer(4096);
+    std::vector<char> buffer(kExecutablePathBufferSize);
     ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return std::string();
     return std::string(buffer.data(), static_cast<std::size_t>(length));

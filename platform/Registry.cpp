@@ -32,11 +32,16 @@ std::string Normalized(const std::string& key) {
     return result;
 }
 
-// Whether section is key itself (Below false) or a key somewhere below it (Below true).
+// Whether section is a key somewhere below key.
 bool IsBelow(const std::string& section, const std::string& key) {
     const std::string prefix = AnsiUpperCase(key) + "\\";
     const std::string upper = AnsiUpperCase(section);
     return upper.size() > prefix.size() && upper.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Whether section is key itself or a key below it.
+bool IsWithin(const std::string& section, const std::string& key) {
+    return AnsiUpperCase(section) == AnsiUpperCase(key) || IsBelow(section, key);
 }
 
 }  // namespace
@@ -73,8 +78,7 @@ bool RegDeleteTree(HKEY root, const std::string& key) {
     IniDocument document(file);
     bool changed = false;
     for (const std::string& section : document.SectionNames())
-        if (IsBelow(section, path) || AnsiUpperCase(section) == AnsiUpperCase(path))
-            changed = document.DeleteSection(section) || changed;
+        if (IsWithin(section, path)) changed = document.DeleteSection(section) || changed;
     return !changed || document.Save();
 }
 
@@ -83,7 +87,7 @@ bool RegKeyExists(HKEY root, const std::string& key) {
     const std::string path = Normalized(key);
     if (file.empty()) return false;
     for (const std::string& section : IniDocument(file).SectionNames())
-        if (path.empty() || IsBelow(section, path) || AnsiUpperCase(section) == AnsiUpperCase(path)) return true;
+        if (path.empty() || IsWithin(section, path)) return true;
     return false;
 }
 

@@ -9,15 +9,10 @@
 
 #include <string>
 
+#include "platform/PlatformLimits.h"
 #include "platform/WinTypes.h"
 
 namespace win {
-
-// Folders copied, moved or deleted this many levels deep at most: a link to a folder
-// above it would otherwise make a copy go on until the disk is full.
-constexpr int kShellMaxFolderDepth = 64;
-// Names tried in the trash ("a.txt", "a.txt.2", ...) before a delete goes permanent.
-constexpr int kShellMaxTrashNameAttempts = 1000;
 
 // Operations.
 constexpr UINT FO_MOVE = 0x1;

@@ -11,15 +11,10 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/PlatformLimits.h"
 #include "platform/WinTypes.h"
 
 namespace win {
-
-// Bytes read from a link file at most. The parts that the target needs come first and
-// fit well within this (header 76, item-id list below 64 KiB, link information capped
-// below); what follows them (names, icons, extra blocks) is never looked at.
-constexpr std::size_t kShellLinkMaxRead = 192 * 1024;
-constexpr std::size_t kShellLinkMaxInfoSize = 64 * 1024;
 
 class ShellLink {
 public:

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "platform/PlatformLimits.h"
 #include "platform/WinTypes.h"
 
 namespace win {
@@ -138,8 +139,7 @@ struct sockaddr_in {
     char sin_zero[8];
 };
 
-// One buffer of a gathering send (WSASend), and how many one call takes.
-constexpr DWORD kMaxSendBuffers = 64;
+// One buffer of a gathering send (WSASend); kMaxSendBuffers of them in one call.
 struct WSABUF {
     u_long len;
     char* buf;

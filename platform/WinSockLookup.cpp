@@ -46,7 +46,7 @@ int gethostname(char* name, int length) {
         return SOCKET_ERROR;
     }
     // The system truncates silently; a name that does not fit is an error here.
-    std::string host(256, '\0');
+    std::string host(kHostNameBufferSize, '\0');
     if (::gethostname(&host[0], host.size()) != 0) {
         WSASetLastError(WSAEFAULT);
         return SOCKET_ERROR;

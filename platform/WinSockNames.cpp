@@ -34,7 +34,6 @@ int WsaFromResolver(int error) {
     }
 }
 
-
 // Storage for the blocking look-ups' results, per thread as the windowing sockets keep it.
 struct HostStorage {
     hostent entry{};
@@ -124,7 +123,6 @@ struct LookupTable {
     }
 };
 
-
 }  // namespace
 
 hostent* gethostbyname(const char* name) {
@@ -157,7 +155,7 @@ servent* getservbyname(const char* name, const char* protocol) {
     }
     ::servent result{};
     ::servent* found = nullptr;
-    char buffer[4096];
+    char buffer[kLookupEntryBufferSize];
     const char* proto = protocol && *protocol ? protocol : nullptr;
     if (getservbyname_r(name, proto, &result, buffer, sizeof buffer, &found) != 0 || !found) {
         SetError(WSANO_DATA);
@@ -180,7 +178,7 @@ protoent* getprotobyname(const char* name) {
     }
     ::protoent result{};
     ::protoent* found = nullptr;
-    char buffer[4096];
+    char buffer[kLookupEntryBufferSize];
     if (getprotobyname_r(name, &result, buffer, sizeof buffer, &found) != 0 || !found) {
         SetError(WSANO_DATA);
         return nullptr;

@@ -225,14 +225,7 @@ void TPaintedCaption::FormWndProc(TMessage& Message, const TWndMethod& Next) {
         return;
     case win::WM_SETCURSOR: {
         const int hit = static_cast<short>(win::LOWORD(static_cast<std::uintptr_t>(Message.LParam)));
-        TCursor cursor = crDefault;
-        switch (hit) {
-        case HTLEFT: case HTRIGHT: cursor = crSizeWE; break;
-        case HTTOPLEFT: case HTBOTTOMRIGHT: cursor = crSizeNWSE; break;
-        case HTTOPRIGHT: case HTBOTTOMLEFT: cursor = crSizeNESW; break;
-        case HTTOP: case HTBOTTOM: cursor = crSizeNS; break;
-        default: break;
-        }
+        const TCursor cursor = FrameSizingCursor(hit);
         if (cursor == crDefault) break;
         SetWindowCursor(m_form, cursor);
         Message.Result = 1;
@@ -418,17 +411,7 @@ TRect TPaintedCaption::PaintTitleBar(bool Active) {
         text.Left += 1 + GetSystemMetrics(SM_CXSMICON) + 1;
     }
 
-    const TCaptionButtonRects rects = FormCaptionButtonRects(bar, buttons, buttonWidth);
-    if (buttons & cbClose) memory->DrawFrameControl(rects.Close, DFC_CAPTION, DFCS_CAPTIONCLOSE);
-    if (buttons & cbMaximize)
-        memory->DrawFrameControl(rects.Maximize, DFC_CAPTION,
-                                 (m_form->WindowState() == wsMaximized ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX) |
-                                     (Has(icons, biMaximize) ? 0 : DFCS_INACTIVE));
-    if (buttons & cbMinimize)
-        memory->DrawFrameControl(rects.Minimize, DFC_CAPTION,
-                                 (m_form->WindowState() == wsMinimized ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMIN) |
-                                     (Has(icons, biMinimize) ? 0 : DFCS_INACTIVE));
-    if (buttons & cbHelp) memory->DrawFrameControl(rects.Help, DFC_CAPTION, DFCS_CAPTIONHELP);
+    DrawCaptionButtons(memory, FormCaptionButtonRects(bar, buttons, buttonWidth), buttons, m_form->WindowState(), icons);
 
     if (OnDrawCaption) {
         TCanvas canvas;

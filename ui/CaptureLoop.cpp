@@ -15,18 +15,20 @@ TMessageFilterScope::~TMessageFilterScope() {
     Application->OnMessage = m_previous;
 }
 
-bool IsKeyMessage(win::UINT msg) {
-    return msg >= win::WM_KEYFIRST && msg <= win::WM_KEYLAST;
+namespace {
+
+// Keyboard input, and mouse moves and buttons (not the wheel).
+bool IsInputMessage(win::UINT msg) {
+    return (msg >= win::WM_KEYFIRST && msg <= win::WM_KEYLAST) ||
+           (msg >= win::WM_MOUSEMOVE && msg <= win::WM_MBUTTONDBLCLK);
 }
 
-bool IsMouseMessage(win::UINT msg) {
-    return msg >= win::WM_MOUSEMOVE && msg <= win::WM_MBUTTONDBLCLK;
-}
+}  // namespace
 
 void RunCaptureLoop(TControl* control, const std::function<bool(const win::MSG& msg)>& onInput) {
     bool ended = false;
     TMessageFilterScope filter([&](win::MSG& msg) {
-        if (ended || !(IsKeyMessage(msg.message) || IsMouseMessage(msg.message))) return false;
+        if (ended || !IsInputMessage(msg.message)) return false;
         if (!onInput(msg)) ended = true;
         return true;
     });

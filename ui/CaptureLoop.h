@@ -22,10 +22,6 @@ private:
     TMessageEvent m_previous;
 };
 
-// Whether a message is keyboard input or a mouse move or button message.
-bool IsKeyMessage(win::UINT msg);
-bool IsMouseMessage(win::UINT msg);
-
 // Captures the mouse for control and hands each keyboard and mouse message to onInput
 // until it returns false, the control loses the capture, or the program is ending (a
 // WM_QUIT found is posted again for the outer loop). The capture is released whatever

@@ -60,7 +60,6 @@ void TListColumn::SetCaption(const std::string& caption) {
     Changed();
 }
 
-
 void TListColumn::SetWidth(int width) {
     m_width = width;
     Changed();

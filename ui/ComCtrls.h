@@ -1,6 +1,7 @@
 // The common controls: the list view (report style with columns, items with sub-items,
 // grid lines, row select), the rich edit (lines, coloured selections, scrolling and the
-// line messages), the status bar (panels, or one simple text) and the tab control.
+// line messages), the status bar (panels, or one simple text), the tab control and the
+// animation control.
 #pragma once
 
 #include <memory>

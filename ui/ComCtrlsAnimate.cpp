@@ -8,6 +8,7 @@
 #include "ui/ExtCtrls.h"
 #include "ui/Streams.h"
 #include "ui/TypInfo.h"
+#include "ui/UiLimits.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ void TAnimate::SetFileName(const std::string& name) {
             }
         }
         m_frames = std::move(frames);
-        m_timer->SetInterval(std::max(10u, clip.MicroSecPerFrame / 1000));
+        m_timer->SetInterval(std::max(kAnimateMinFrameIntervalMs, clip.MicroSecPerFrame / 1000));
     } catch (const Exception&) {
         m_fileName.clear();
         throw EInvalidOperation("Cannot open AVI");

@@ -244,6 +244,9 @@ void TCustomTabControl::DefaultHandler(TMessage& message) {
 // --- The platform's part ------------------------------------------------------------
 
 win::DWORD TCustomTabControl::StripStyle() {
+    // The window's style, as the platform's control reads it: every change of a style
+    // property makes the window again. Before there is a window, the style it will get.
+    if (HandleAllocated()) return static_cast<win::DWORD>(win::GetWindowLongPtr(Handle(), win::GWL_STYLE));
     TCreateParams params;
     CreateParams(params);
     return params.Style;

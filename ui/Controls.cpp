@@ -519,22 +519,24 @@ TWindowCanvas::TWindowCanvas(TWinControl* window) {
     };
 }
 
-void SetWindowCursor(TWinControl* window, TCursor cursor) {
-    Qt::CursorShape shape = Qt::ArrowCursor;
+Qt::CursorShape ToQtCursorShape(TCursor cursor) {
     switch (cursor) {
-    case crSizeWE: shape = Qt::SizeHorCursor; break;
-    case crSizeNS: shape = Qt::SizeVerCursor; break;
-    case crSizeNWSE: shape = Qt::SizeFDiagCursor; break;
-    case crSizeNESW: shape = Qt::SizeBDiagCursor; break;
-    case crSizeAll: shape = Qt::SizeAllCursor; break;
-    case crIBeam: shape = Qt::IBeamCursor; break;
-    case crCross: shape = Qt::CrossCursor; break;
-    case crHandPoint: shape = Qt::PointingHandCursor; break;
-    case crHourGlass: shape = Qt::WaitCursor; break;
-    case crNoDrop: shape = Qt::ForbiddenCursor; break;
-    default: break;
+    case crSizeWE: return Qt::SizeHorCursor;
+    case crSizeNS: return Qt::SizeVerCursor;
+    case crSizeNWSE: return Qt::SizeFDiagCursor;
+    case crSizeNESW: return Qt::SizeBDiagCursor;
+    case crSizeAll: return Qt::SizeAllCursor;
+    case crIBeam: return Qt::IBeamCursor;
+    case crCross: return Qt::CrossCursor;
+    case crHandPoint: return Qt::PointingHandCursor;
+    case crHourGlass: return Qt::WaitCursor;
+    case crNoDrop: return Qt::ForbiddenCursor;
+    default: return Qt::ArrowCursor;
     }
-    window->Widget()->setCursor(shape);
+}
+
+void SetWindowCursor(TWinControl* window, TCursor cursor) {
+    window->Widget()->setCursor(ToQtCursorShape(cursor));
 }
 
 TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner) {}

@@ -467,7 +467,7 @@ private:
 // The mouse capture: the control that gets every mouse message until released.
 TControl* GetCaptureControl();
 void SetCaptureControl(TControl* control);
-// The control whose window has the keyboard focus.
+// The control that a window handle belongs to, or nullptr.
 TWinControl* FindControl(win::HWND handle);
 TShiftState KeysToShiftState(WPARAM keys);
 // The mouse cursor on the screen, and the control under a screen point: the topmost
@@ -475,8 +475,8 @@ TShiftState KeysToShiftState(WPARAM keys);
 TPoint GetCursorPos();
 TControl* FindDragTarget(const TPoint& screenPos, bool allowDisabled);
 TShiftState KeyboardStateToShiftState();
-// The mouse cursor's position on the screen.
-TPoint GetCursorPos();
+// The toolkit's shape of a standard cursor; the arrow for crDefault and any other.
+Qt::CursorShape ToQtCursorShape(TCursor cursor);
 // SetCursor while the mouse is over window: its widget shows the cursor until another
 // one is set.
 void SetWindowCursor(TWinControl* window, TCursor cursor);

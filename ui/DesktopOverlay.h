@@ -6,7 +6,9 @@
 //
 // One overlay window serves the program. A TDesktopOverlay holds it while it draws (the
 // desktop's device context taken) and erases whatever it left inverted when it is freed,
-// also when an exception ends the drawing early.
+// also when an exception ends the drawing early. Feedback that stays inside one form (a
+// splitter's line) uses TDragOverlay (DragOverlay.h), which truly inverts the form's
+// pixels and shows in the form's own picture.
 #pragma once
 
 #include <memory>

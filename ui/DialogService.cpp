@@ -5,8 +5,8 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <cstdio>
 
+#include "platform/Console.h"
 #include "ui/Forms.h"
 #include "ui/QtText.h"
 
@@ -39,7 +39,7 @@ bool CanAsk() {
 int TDialogService::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
     EnsureApplication();
     if (!CanAsk()) {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        win::WriteConsoleLine(win::TStandardStream::Error, caption + ": " + text);
         return DefaultButton(flags);
     }
     QMessageBox box;
@@ -101,7 +101,7 @@ bool TDialogService::BrowseFolder(const std::string& title, std::string& folder)
 int TDialogService::ShowModalForm(TCustomForm& form) {
     EnsureApplication();
     if (IsHeadless()) {
-        std::fprintf(stderr, "%s: no display to show it on; cancelled\n", form.Caption().c_str());
+        win::WriteConsoleLine(win::TStandardStream::Error, form.Caption() + ": no display to show it on; cancelled");
         return mrCancel;
     }
     return form.ShowModal();

@@ -1,7 +1,8 @@
 #include "ui/Dialogs.h"
 
-#include <cstdio>
 #include <utility>
+
+#include "platform/Console.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ void ShowMessage(const std::string& message) {
         handler(message);
         return;
     }
-    std::fprintf(stderr, "%s\n", message.c_str());
+    win::WriteConsoleLine(win::TStandardStream::Error, message);
 }
 
 TShowMessageHandler SetShowMessageHandler(TShowMessageHandler handler) {

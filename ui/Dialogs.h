@@ -1,7 +1,8 @@
 // The class library's simple message box, without a toolkit. ShowMessage hands the
 // text to the installed handler: the GUI installs one that shows a box, tests install
-// one that records the texts, and with none installed the text goes to standard error,
-// so a headless server never blocks on a box that nobody can close.
+// one that records the texts, and with none installed the text goes to standard error
+// (as UTF-8, like every line the program writes there), so a headless server never
+// blocks on a box that nobody can close.
 #pragma once
 
 #include <functional>
@@ -20,9 +21,9 @@ TShowMessageHandler SetShowMessageHandler(TShowMessageHandler handler);
 // Message boxes, input queries and folder browsing go through one replaceable service,
 // so that tests can answer them and a run without a display never waits on one. The
 // default service shows Qt dialogs on a display and, headless or once the program is
-// ending, answers with the default button at once (writing the text to standard
-// error). Once the GUI's
-// application exists, ShowMessage goes through the service too.
+// ending, answers with the default button at once (writing the caption and the text to
+// standard error). Once the GUI's application exists, ShowMessage goes through the
+// service too.
 
 #include <memory>
 

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QWidget>
 #include <algorithm>
+#include <vector>
 
 class TDragOverlay::TLayer : public QWidget {
 public:
@@ -13,19 +14,27 @@ public:
         raise();
         show();
     }
-    std::vector<TRect> rects;
+
+    // A rectangle inverted again is taken away.
+    void Invert(const TRect& r) {
+        auto it = std::find(m_inverted.begin(), m_inverted.end(), r);
+        if (it != m_inverted.end()) m_inverted.erase(it);
+        else m_inverted.push_back(r);
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         // White under a difference is the inverse of what lies below.
         painter.setCompositionMode(QPainter::CompositionMode_Difference);
-        for (const TRect& r : rects)
+        for (const TRect& r : m_inverted)
             painter.fillRect(QRect(r.Left + m_origin.x(), r.Top + m_origin.y(), r.Width(), r.Height()), Qt::white);
     }
 
 private:
     QPoint m_origin;
+    std::vector<TRect> m_inverted;
 };
 
 TDragOverlay::TDragOverlay(TWinControl* Window) {
@@ -38,10 +47,5 @@ TDragOverlay::~TDragOverlay() {
 }
 
 void TDragOverlay::InvertRect(const TRect& R) {
-    auto it = std::find(m_inverted.begin(), m_inverted.end(), R);
-    if (it != m_inverted.end()) m_inverted.erase(it);
-    else m_inverted.push_back(R);
-    if (!m_layer) return;
-    m_layer->rects = m_inverted;
-    m_layer->update();
+    if (m_layer) m_layer->Invert(R);
 }

@@ -32,8 +32,10 @@ Qt::Edges EdgesOf(int hit) {
     }
 }
 
-TCursor SizingCursor(int hit) {
-    switch (hit) {
+}  // namespace
+
+TCursor FrameSizingCursor(int hitCode) {
+    switch (hitCode) {
     case HTLEFT: case HTRIGHT: return crSizeWE;
     case HTTOP: case HTBOTTOM: return crSizeNS;
     case HTTOPLEFT: case HTBOTTOMRIGHT: return crSizeNWSE;
@@ -41,8 +43,6 @@ TCursor SizingCursor(int hit) {
     default: return crDefault;
     }
 }
-
-}  // namespace
 
 TRect FormCaptionArea(int width, int height, TFormBorderStyle style, bool iconic) {
     if (style == bsNone) return TRect{};
@@ -101,6 +101,20 @@ TRect FormCaptionTextArea(const TRect& bar, TCaptionButtons buttons, int buttonW
     return r;
 }
 
+void DrawCaptionButtons(TCanvas* canvas, const TCaptionButtonRects& rects, TCaptionButtons buttons,
+                        TWindowState state, TBorderIcons icons) {
+    if (buttons & cbClose) canvas->DrawFrameControl(rects.Close, DFC_CAPTION, DFCS_CAPTIONCLOSE);
+    if (buttons & cbMaximize)
+        canvas->DrawFrameControl(rects.Maximize, DFC_CAPTION,
+                                 (state == wsMaximized ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX) |
+                                     (Has(icons, biMaximize) ? 0 : DFCS_INACTIVE));
+    if (buttons & cbMinimize)
+        canvas->DrawFrameControl(rects.Minimize, DFC_CAPTION,
+                                 (state == wsMinimized ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMIN) |
+                                     (Has(icons, biMinimize) ? 0 : DFCS_INACTIVE));
+    if (buttons & cbHelp) canvas->DrawFrameControl(rects.Help, DFC_CAPTION, DFCS_CAPTIONHELP);
+}
+
 void FormTitleIcon(const TCustomForm* form, TIcon* icon) {
     if (!form->Icon()->Empty()) icon->Assign(form->Icon());
     else if (Application && !Application->Icon()->Empty()) icon->Assign(Application->Icon());
@@ -142,7 +156,7 @@ bool TCustomForm::FrameMessage(TMessage& message) {
         return true;
     case win::WM_SETCURSOR: {
         int hit = static_cast<short>(win::LOWORD(static_cast<std::uintptr_t>(message.LParam)));
-        TCursor cursor = SizingCursor(hit);
+        TCursor cursor = FrameSizingCursor(hit);
         m_frameCursor = cursor != crDefault;
         SetWindowCursor(this, cursor);
         message.Result = 1;
@@ -272,15 +286,5 @@ void TCustomForm::PaintFrame(const NCPAINTREGION* region) {
     dc.SetBkMode(TRANSPARENT);
     text.Left += 2;
     dc.DrawText(Caption(), text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
-    TCaptionButtonRects rects = FormCaptionButtonRects(bar, buttons, buttonWidth);
-    if (buttons & cbClose) dc.DrawFrameControl(rects.Close, DFC_CAPTION, DFCS_CAPTIONCLOSE);
-    if (buttons & cbMaximize)
-        dc.DrawFrameControl(rects.Maximize, DFC_CAPTION,
-                            (m_windowState == wsMaximized ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX) |
-                                (Has(m_borderIcons, biMaximize) ? 0 : DFCS_INACTIVE));
-    if (buttons & cbMinimize)
-        dc.DrawFrameControl(rects.Minimize, DFC_CAPTION,
-                            (m_windowState == wsMinimized ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMIN) |
-                                (Has(m_borderIcons, biMinimize) ? 0 : DFCS_INACTIVE));
-    if (buttons & cbHelp) dc.DrawFrameControl(rects.Help, DFC_CAPTION, DFCS_CAPTIONHELP);
+    DrawCaptionButtons(&dc, FormCaptionButtonRects(bar, buttons, buttonWidth), buttons, m_windowState, m_borderIcons);
 }

@@ -1,6 +1,7 @@
 #include "ui/Forms.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -15,6 +16,7 @@
 #include "ui/QtText.h"
 #include "ui/StoredForms.h"
 #include "ui/TypInfo.h"
+#include "ui/UiLimits.h"
 
 TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
@@ -544,9 +546,7 @@ bool TApplication::FilterMessage(win::MSG& msg) {
 }
 
 bool TApplication::PumpPlatformQueue() {
-    // A batch at most, so that a steady stream of socket events (a long upload) cannot
-    // keep the toolkit from painting; the loop's descriptor stays readable for the rest.
-    constexpr int kMessagesPerBatch = 256;
+    // A batch at most (kMessagesPerBatch); the loop's descriptor stays readable for the rest.
     bool any = false;
     win::MSG msg;
     for (int taken = 0; taken < kMessagesPerBatch && win::PeekMessage(&msg, 0, 0, 0, win::PM_REMOVE); ++taken) {
@@ -638,9 +638,13 @@ TWinControl* TScreen::ActiveControl() const {
 
 void TScreen::SetCursor(TCursor cursor) {
     if (cursor == m_cursor) return;
+    // The screen's cursor is the one override of the program's windows: a new one takes
+    // the place of the one before, crDefault takes it away.
+    const bool overridden = m_cursor != crDefault;
     m_cursor = cursor;
     if (cursor == crDefault) QApplication::restoreOverrideCursor();
-    else if (cursor == crHourGlass) QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (overridden) QApplication::changeOverrideCursor(QCursor(ToQtCursorShape(cursor)));
+    else QApplication::setOverrideCursor(QCursor(ToQtCursorShape(cursor)));
 }
 
 void TScreen::SetCursors(TCursor index, const TIcon* image, TPoint hotSpot) {

@@ -2,8 +2,8 @@
 // an active control, a modal loop and the close protocol (CloseQuery, OnClose,
 // ModalResult); its components come from a stored form read when it is created.
 // TApplication runs the one loop: Qt's event loop outside, the platform queue inside it
-// (watched through its descriptor and pumped until empty), so socket events, posted
-// messages and timers keep flowing in every modal loop too.
+// (watched through its descriptor and pumped a batch at a time), so socket events,
+// posted messages and timers keep flowing in every modal loop too.
 //
 // Application and Screen exist from the first control (or EnsureApplication) to the
 // end of the program; the application owns the forms created through CreateForm.
@@ -53,6 +53,12 @@ struct TCaptionButtonRects {
 TCaptionButtonRects FormCaptionButtonRects(const TRect& bar, TCaptionButtons buttons, int buttonWidth);
 // What the buttons leave of the bar for the icon and the text (at least 2 pixels).
 TRect FormCaptionTextArea(const TRect& bar, TCaptionButtons buttons, int buttonWidth);
+// Draws the buttons of a title bar of a window in state; maximize and minimize are
+// greyed when the border icons leave them out.
+void DrawCaptionButtons(TCanvas* canvas, const TCaptionButtonRects& rects, TCaptionButtons buttons,
+                        TWindowState state, TBorderIcons icons);
+// The cursor over a part of a sizing frame (HTLEFT, HTTOPRIGHT, ...); crDefault elsewhere.
+TCursor FrameSizingCursor(int hitCode);
 class TCustomForm;
 // The icon a title bar shows: the form's, else the program's, else the system's.
 void FormTitleIcon(const TCustomForm* form, TIcon* icon);
@@ -234,14 +240,18 @@ public:
     void SetMainForm(TCustomForm* form) { m_mainForm = form; }
     // Shows the main form and runs the loop until Terminate or the main form closes.
     void Run();
-    // Handles every pending Qt event and platform message, without waiting.
+    // Handles the pending Qt events and platform messages (a batch at most), without
+    // waiting.
     void ProcessMessages();
-    // Handles one platform message, or waits for and handles what comes next.
+    // Handles the pending platform messages (a batch at most) and Qt events; with none
+    // pending, runs OnIdle and waits for what comes next.
     void HandleMessage();
     // Ends the program's loop and every loop inside it, the modal forms' and the
     // toolkit's own (message boxes, menus), for good; later boxes do not wait.
     void Terminate();
-    // Dispatches every pending platform message; returns whether any was dispatched.
+    // Dispatches the pending platform messages, kMessagesPerBatch at most (UiLimits.h), so
+    // that a stream of socket events cannot keep the toolkit from painting; returns
+    // whether any was dispatched.
     bool PumpPlatformQueue();
     // Runs OnMessage over a message (from the queue or made from input); true = swallowed.
     bool FilterMessage(win::MSG& msg);
@@ -289,6 +299,8 @@ public:
     TCustomForm* Forms(int index) const { return m_forms.at(static_cast<std::size_t>(index)); }
     TCustomForm* ActiveForm() const { return m_activeForm; }
     TWinControl* ActiveControl() const;
+    // The cursor over all of the program's windows (an hourglass while it works, a
+    // no-entry sign while a drag is refused); crDefault gives each window its own again.
     TCursor Cursor() const { return m_cursor; }
     void SetCursor(TCursor cursor);
     // Cursors of the program's own beyond the standard ones, registered by number (a

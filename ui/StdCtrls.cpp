@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include "ui/QtText.h"
 #include "ui/StdCtrlsStrings.h"
 #include "ui/TypInfo.h"
+#include "ui/UiLimits.h"
 
 // --- TLabel -----------------------------------------------------------------------
 
@@ -203,7 +205,6 @@ TCustomEdit::TCustomEdit(TComponent* owner) : TWidgetControl(owner) {
 
 QWidget* TCustomEdit::CreateWidget(const TCreateParams&) {
     auto* edit = new QLineEdit();
-    edit->setFrame(m_borderStyle == bsSingleBorder);
     edit->setValidator(new TEditTextValidator(this, edit));
     QObject::connect(edit, &QLineEdit::textChanged, [this](const QString& text) {
         m_shownText = FromQString(text);
@@ -219,6 +220,7 @@ bool TCustomEdit::CanEditText(const std::string&) {
 
 void TCustomEdit::CreateWnd() {
     TWidgetControl::CreateWnd();
+    ApplyBorderStyle();
     if (auto* edit = dynamic_cast<QLineEdit*>(Widget())) {
         TCreateParams params;
         CreateParams(params);
@@ -301,7 +303,7 @@ void TCustomEdit::ApplyReadOnly() {
 // A memo's editor is no line edit: it keeps the two values without applying them.
 void TCustomEdit::SetMaxLength(int value) {
     m_maxLength = value;
-    if (auto* edit = qobject_cast<QLineEdit*>(Widget())) edit->setMaxLength(value > 0 ? value : 32767);
+    if (auto* edit = qobject_cast<QLineEdit*>(Widget())) edit->setMaxLength(value > 0 ? value : kEditDefaultMaxLength);
 }
 
 void TCustomEdit::SetPasswordChar(char value) {
@@ -311,7 +313,14 @@ void TCustomEdit::SetPasswordChar(char value) {
 
 void TCustomEdit::SetBorderStyle(TBorderStyle value) {
     m_borderStyle = value;
-    if (HandleAllocated()) LineEdit()->setFrame(value == bsSingleBorder);
+    if (HandleAllocated()) ApplyBorderStyle();
+}
+
+void TCustomEdit::ApplyBorderStyle() {
+    // A one-line edit draws its own frame; a memo's editor is a scrolling frame.
+    const bool framed = m_borderStyle == bsSingleBorder;
+    if (auto* edit = qobject_cast<QLineEdit*>(Widget())) edit->setFrame(framed);
+    else if (auto* frame = qobject_cast<QFrame*>(Widget())) frame->setFrameShape(framed ? QFrame::StyledPanel : QFrame::NoFrame);
 }
 
 int TCustomEdit::SelStart() {

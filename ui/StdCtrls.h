@@ -108,6 +108,7 @@ protected:
     void RealSetText(const std::string& text) override;
     QLineEdit* LineEdit();
     virtual void ApplyReadOnly();
+    void ApplyBorderStyle();
 
     bool m_readOnly = false;
     bool m_modified = false;

@@ -325,15 +325,16 @@ private:
     }
 
     void ReadProperty(TObject* object, const std::string& path) {
-        TObject* holder = object;
-        std::string name = ResolveHolder(holder, path);
-        if (!GetPropInfo(holder, name)) {
-            if (const TDefinedPropInfo* defined = GetDefinedPropInfo(holder, name)) {
-                ReadDefined(holder, *defined, path);
+        const std::string last = ResolveHolder(object, path);
+        const TPropInfo* prop = GetPropInfo(object, last);
+        if (!prop) {
+            // A property the class streams itself, else none at all.
+            if (const TDefinedPropInfo* defined = GetDefinedPropInfo(object, last)) {
+                ReadDefined(object, *defined, path);
                 return;
             }
+            m_lexer.Fail("property " + path + " not found on " + ClassNameOf(object));
         }
-        const TPropInfo* prop = Resolve(object, path);
         Token value = m_lexer.Peek();
         try {
             if (m_lexer.IsSymbol("(")) {

@@ -5,10 +5,9 @@
 #include <limits>
 #include <new>
 
-namespace {
+#include "ui/UiLimits.h"
 
-// Reads and writes on a handle go in pieces that fit the platform's 32-bit counts.
-constexpr std::size_t kHandlePiece = 1u << 30;
+namespace {
 
 [[noreturn]] void RaiseSeekError() {
     throw EStreamError("Stream seek error: " + win::ErrorText(win::GetLastError()));

@@ -29,6 +29,35 @@ bool SameText(const std::string& a, const std::string& b) {
     return UpperCase(a) == UpperCase(b);
 }
 
+// A class's entries of one list (published or defined properties) with its ancestors',
+// parent-first; an entry redeclared by a descendant replaces the parent's in place.
+// Entries that listed() refuses are left out.
+template <class Info, class Listed>
+std::vector<const Info*> ParentFirst(const TClassInfo* classInfo, std::vector<Info> TClassInfo::*own, Listed listed) {
+    std::vector<const TClassInfo*> chain;
+    for (const TClassInfo* c = classInfo; c; c = c->Parent) chain.push_back(c);
+    std::vector<const Info*> entries;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        for (const Info& p : (*it)->*own) {
+            if (!listed(p)) continue;
+            auto same = std::find_if(entries.begin(), entries.end(),
+                                     [&](const Info* q) { return SameText(q->Name, p.Name); });
+            if (same != entries.end()) *same = &p;
+            else entries.push_back(&p);
+        }
+    }
+    return entries;
+}
+
+// The most derived declaration of name in one list, or nullptr.
+template <class Info>
+const Info* MostDerived(const TObject* object, std::vector<Info> TClassInfo::*own, const std::string& name) {
+    for (const TClassInfo* c = ClassInfoOf(object); c; c = c->Parent)
+        for (const Info& p : c->*own)
+            if (SameText(p.Name, name)) return &p;
+    return nullptr;
+}
+
 }  // namespace
 
 TClassInfo& RegisterClassInfo(const std::string& name, const std::string& parentName,
@@ -85,19 +114,7 @@ bool InheritsFrom(const TClassInfo* classInfo, const std::string& ancestorName) 
 }
 
 std::vector<const TPropInfo*> GetPropList(const TClassInfo* classInfo) {
-    std::vector<const TClassInfo*> chain;
-    for (const TClassInfo* c = classInfo; c; c = c->Parent) chain.push_back(c);
-    std::vector<const TPropInfo*> props;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        for (const TPropInfo& p : (*it)->Props) {
-            if (p.ReadOnlyStored) continue;
-            auto same = std::find_if(props.begin(), props.end(),
-                                     [&](const TPropInfo* q) { return SameText(q->Name, p.Name); });
-            if (same != props.end()) *same = &p;
-            else props.push_back(&p);
-        }
-    }
-    return props;
+    return ParentFirst(classInfo, &TClassInfo::Props, [](const TPropInfo& p) { return !p.ReadOnlyStored; });
 }
 
 std::vector<const TPropInfo*> GetPropList(const TObject* object) {
@@ -105,33 +122,15 @@ std::vector<const TPropInfo*> GetPropList(const TObject* object) {
 }
 
 const TPropInfo* GetPropInfo(const TObject* object, const std::string& name) {
-    // The most derived declaration wins.
-    for (const TClassInfo* c = ClassInfoOf(object); c; c = c->Parent)
-        for (const TPropInfo& p : c->Props)
-            if (SameText(p.Name, name)) return &p;
-    return nullptr;
+    return MostDerived(object, &TClassInfo::Props, name);
 }
 
 std::vector<const TDefinedPropInfo*> GetDefinedProps(const TObject* object) {
-    std::vector<const TClassInfo*> chain;
-    for (const TClassInfo* c = ClassInfoOf(object); c; c = c->Parent) chain.push_back(c);
-    std::vector<const TDefinedPropInfo*> props;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        for (const TDefinedPropInfo& p : (*it)->Defined) {
-            auto same = std::find_if(props.begin(), props.end(),
-                                     [&](const TDefinedPropInfo* q) { return SameText(q->Name, p.Name); });
-            if (same != props.end()) *same = &p;
-            else props.push_back(&p);
-        }
-    }
-    return props;
+    return ParentFirst(ClassInfoOf(object), &TClassInfo::Defined, [](const TDefinedPropInfo&) { return true; });
 }
 
 const TDefinedPropInfo* GetDefinedPropInfo(const TObject* object, const std::string& name) {
-    for (const TClassInfo* c = ClassInfoOf(object); c; c = c->Parent)
-        for (const TDefinedPropInfo& p : c->Defined)
-            if (SameText(p.Name, name)) return &p;
-    return nullptr;
+    return MostDerived(object, &TClassInfo::Defined, name);
 }
 
 namespace {

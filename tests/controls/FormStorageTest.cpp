@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "controls/AppUtils.h"
@@ -12,6 +13,7 @@
 #include "controls/StrUtils.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempFolder.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ComCtrls.h"
@@ -74,16 +76,12 @@ protected:
     void SetUp() override {
         RegisterTestClasses();
         ASSERT_TRUE(m_temp.Made());
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_hadOld = old != nullptr;
-        if (old) m_old = old;
-        setenv("XDG_CONFIG_HOME", m_temp.Posix("config").c_str(), 1);
+        m_config.emplace("XDG_CONFIG_HOME", m_temp.Posix("config"));
         Application->OnException = [this](TObject*, const Exception& E) { m_errors.push_back(E.Message()); };
     }
     void TearDown() override {
         Application->OnException = nullptr;
-        if (m_hadOld) setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
-        else unsetenv("XDG_CONFIG_HOME");
+        m_config.reset();
     }
 
     std::string IniPath() const { return win::ConfigurationFolder() + "/" + PlacementFileName(); }
@@ -100,8 +98,7 @@ protected:
     }
 
     testing_support::TempFolder m_temp;
-    bool m_hadOld = false;
-    std::string m_old;
+    std::optional<testing_support::ScopedEnvironment> m_config;
     std::vector<std::string> m_errors;
 };
 

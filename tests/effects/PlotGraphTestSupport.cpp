@@ -1,6 +1,5 @@
 #include "tests/effects/PlotGraphTestSupport.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "tests/effects/EffectsTestSupport.h"
@@ -11,19 +10,6 @@ std::string PenText(const TPen* Pen) {
     std::string text = ColorToString(Pen->Color()) + "/" + std::to_string(Pen->Width());
     if (Pen->Style() == psDot) text += "/dot";
     return text;
-}
-
-// Sets a variable for the test and puts the old value back after it.
-void Swap(const char* Name, const std::string& Value, std::string& Old, bool& Had) {
-    const char* old = std::getenv(Name);
-    Had = old != nullptr;
-    if (old) Old = old;
-    setenv(Name, Value.c_str(), 1);
-}
-
-void Restore(const char* Name, const std::string& Old, bool Had) {
-    if (Had) setenv(Name, Old.c_str(), 1);
-    else unsetenv(Name);
 }
 
 }  // namespace
@@ -73,8 +59,8 @@ void GraphTest::SetUp() {
     ASSERT_TRUE(Temp.Made());
     std::filesystem::create_directories(Temp.Posix("program"));
     std::filesystem::create_directories(Temp.Posix("config/vantor"));
-    Swap("VANTOR_HOME", Temp.Posix("program"), m_oldHome, m_hadHome);
-    Swap("XDG_CONFIG_HOME", Temp.Posix("config"), m_oldConfig, m_hadConfig);
+    m_home.emplace("VANTOR_HOME", Temp.Posix("program"));
+    m_config.emplace("XDG_CONFIG_HOME", Temp.Posix("config"));
     Form = MakeTestForm(660, 380);
     Graph = new TPlotGraph(Form.get());
     Graph->SetParent(Form.get());
@@ -83,8 +69,8 @@ void GraphTest::SetUp() {
 void GraphTest::TearDown() {
     if (Graph) Graph->Picture()->Bitmap()->Canvas()->SetObserver(nullptr);
     Form.reset();
-    Restore("VANTOR_HOME", m_oldHome, m_hadHome);
-    Restore("XDG_CONFIG_HOME", m_oldConfig, m_hadConfig);
+    m_home.reset();
+    m_config.reset();
 }
 
 void GraphTest::UseFixedGeometry() {

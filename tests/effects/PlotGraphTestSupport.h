@@ -8,10 +8,12 @@
 
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "effects/PlotGraph.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempFolder.h"
 #include "ui/Forms.h"
 
@@ -58,6 +60,5 @@ protected:
     TCallRecorder Recorder;
 
 private:
-    std::string m_oldHome, m_oldConfig;
-    bool m_hadHome = false, m_hadConfig = false;
+    std::optional<testing_support::ScopedEnvironment> m_home, m_config;
 };

@@ -85,6 +85,9 @@ TEST_F(MessagesTest, DestroySendsDestroyMessagesAndUserDataIsKept) {
     SetWindowLongPtr(w, GWLP_USERDATA, 99);
     EXPECT_EQ(GetWindowLongPtr(w, 0), 1234);
     EXPECT_EQ(GetWindowLongPtr(w, GWLP_USERDATA), 99);
+    EXPECT_EQ(GetWindowLongPtr(w, GWL_STYLE), static_cast<LONG_PTR>(WS_POPUP));
+    EXPECT_EQ(SetWindowLongPtr(w, GWL_STYLE, WS_POPUP | 0x4), static_cast<LONG_PTR>(WS_POPUP));
+    EXPECT_EQ(GetWindowLongPtr(w, GWL_STYLE), static_cast<LONG_PTR>(WS_POPUP | 0x4));
     EXPECT_EQ(GetClassName(w), "TestRecorder");
     EXPECT_EQ(GetWindowText(w), "title");
     DestroyWindow(w);

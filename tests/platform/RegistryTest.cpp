@@ -3,11 +3,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempFolder.h"
 #include "ui/IniFiles.h"
 
@@ -24,27 +26,19 @@ class ConfigFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_temp.Made());
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_hadOld = old != nullptr;
-        if (old) m_old = old;
-        setenv("XDG_CONFIG_HOME", m_temp.Posix("config").c_str(), 1);
-    }
-    void TearDown() override {
-        if (m_hadOld) setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
-        else unsetenv("XDG_CONFIG_HOME");
+        m_config.emplace("XDG_CONFIG_HOME", m_temp.Posix("config"));
     }
     std::string Folder() const { return m_temp.Posix("config/vantor"); }
 
     testing_support::TempFolder m_temp;
-    bool m_hadOld = false;
-    std::string m_old;
+    std::optional<testing_support::ScopedEnvironment> m_config;
 };
 
 }  // namespace
 
 TEST_F(ConfigFolderTest, TheFolderFollowsXdgConfigHomeThenHome) {
     EXPECT_EQ(win::ConfigurationFolder(), Folder());
-    setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+    m_config->Set("relative/ignored");
     const char* home = std::getenv("HOME");
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(win::ConfigurationFolder(), std::string(home) + "/.config/vantor");

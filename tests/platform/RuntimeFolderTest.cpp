@@ -9,10 +9,12 @@
 #include <functional>
 
 #include "platform/RuntimeFolder.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
+using testing_support::ScopedEnvironment;
 using testing_support::TempFolder;
 
 TEST(RuntimeFolder, OnlyAFolderOfThisUserThatNobodyElseMayEnterIsTaken) {
@@ -53,12 +55,12 @@ TEST(RuntimeFolder, OnlyAFolderOfThisUserThatNobodyElseMayEnterIsTaken) {
 TEST(RuntimeFolder, TheSessionsFolderElseAPrivateOneNamedForTheToolkit) {
     TempFolder tmp;
     ASSERT_TRUE(tmp.Made());
-    ::setenv("XDG_RUNTIME_DIR", tmp.Posix().c_str(), 1);
+    ScopedEnvironment runtime("XDG_RUNTIME_DIR", tmp.Posix());
     EXPECT_EQ(win::RuntimeFolder(), tmp.Posix());
     win::ProvideRuntimeFolder();
     EXPECT_STREQ(::getenv("XDG_RUNTIME_DIR"), tmp.Posix().c_str());
 
-    ::unsetenv("XDG_RUNTIME_DIR");
+    runtime.Set(std::nullopt);
     const std::string fallback = "/tmp/vantor-" + std::to_string(::getuid());
     EXPECT_EQ(win::RuntimeFolder(), fallback);
     win::ProvideRuntimeFolder();
@@ -68,7 +70,6 @@ TEST(RuntimeFolder, TheSessionsFolderElseAPrivateOneNamedForTheToolkit) {
     ASSERT_EQ(::lstat(fallback.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0077, 0u);
-    ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace

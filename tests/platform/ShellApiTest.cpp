@@ -9,11 +9,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "platform/FileSystem.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempFolder.h"
 
 using namespace win;
@@ -159,20 +161,10 @@ class TrashTest : public ShellFileOperationTest {
 protected:
     void SetUp() override {
         ShellFileOperationTest::SetUp();
-        const char* old = std::getenv("XDG_DATA_HOME");
-        m_hadOld = old != nullptr;
-        if (old) m_old = old;
-        ::setenv("XDG_DATA_HOME", m_folder.Posix("data").c_str(), 1);
-    }
-    void TearDown() override {
-        if (m_hadOld)
-            ::setenv("XDG_DATA_HOME", m_old.c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
+        m_dataHome.emplace("XDG_DATA_HOME", m_folder.Posix("data"));
     }
 
-    bool m_hadOld = false;
-    std::string m_old;
+    std::optional<testing_support::ScopedEnvironment> m_dataHome;
 };
 
 TEST_F(TrashTest, DeleteWithUndoPutsTheEntryAndItsRecordInTheTrash) {
@@ -201,12 +193,9 @@ TEST_F(TrashTest, DeleteWithUndoPutsTheEntryAndItsRecordInTheTrash) {
 }
 
 TEST_F(TrashTest, WithoutATrashTheDeleteIsPermanent) {
-    ::unsetenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    std::string oldHome = home ? home : "";
-    ::unsetenv("HOME");
+    m_dataHome->Set(std::nullopt);
+    testing_support::ScopedEnvironment noHome("HOME", std::nullopt);
     EXPECT_EQ(Operate(FO_DELETE, m_folder.Windows("a.txt"), "", FOF_SILENT | FOF_ALLOWUNDO), 0);
-    if (home) ::setenv("HOME", oldHome.c_str(), 1);
     EXPECT_FALSE(fs::exists(m_folder.Posix("a.txt")));
 }
 

@@ -122,6 +122,29 @@ TEST(Loop, ADialogWithNoDisplayIsCancelledAtOnce) {
     EXPECT_FALSE(form.Visible());
 }
 
+// Headless, a message box is answered with its default button and its caption and text
+// go to standard error, as UTF-8 like the rest of what the program writes there (the
+// text itself is code page 1252).
+TEST(Loop, AMessageBoxWithNoDisplayWritesItsTextAsUtf8) {
+    EnsureApplication();
+    ASSERT_TRUE(IsHeadless());
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const int saved = ::dup(STDERR_FILENO);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(::dup2(ends[1], STDERR_FILENO), 0);
+    ::close(ends[1]);
+    const int answer = DialogService().MessageBox("Caf\xe9 \x80 5 closed", "Vantor", MB_YESNO | MB_DEFBUTTON2);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    char buffer[128] = {};
+    const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+    ::close(ends[0]);
+    EXPECT_EQ(answer, IDNO);
+    ASSERT_GT(got, 0);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got)), "Vantor: Caf\xc3\xa9 \xe2\x82\xac 5 closed\n");
+}
+
 // Once the program terminates, a modal form closes without asking: a refusing close
 // query would otherwise keep the loop turning at full speed. Run in a child process,
 // since termination is for good.

@@ -9,7 +9,10 @@
 #include <QApplication>
 #include <QPointer>
 #include <QClipboard>
+#include <QCursor>
+#include <QFrame>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -201,4 +204,53 @@ TEST(WinControl, EditingKeysBecomeClipboardMessagesThatReadOnlyEditsIgnore) {
     QGuiApplication::clipboard()->setText("xyz");
     edit->Perform(win::WM_PASTE);
     EXPECT_EQ(edit->Text(), "abc");
+}
+
+// The screen's cursor shows over every window, whichever standard cursor it is, and one
+// replaces the other: going back to crDefault leaves no override behind, also after an
+// hourglass came twice.
+TEST(Screen, TheScreensCursorIsOneOverrideThatDefaultTakesAway) {
+    EnsureApplication();
+    const auto shown = [] {
+        const QCursor* cursor = QApplication::overrideCursor();
+        return cursor ? cursor->shape() : Qt::BlankCursor;
+    };
+    Screen->SetCursor(crHourGlass);
+    EXPECT_EQ(shown(), Qt::WaitCursor);
+    Screen->SetCursor(crNoDrop);
+    EXPECT_EQ(shown(), Qt::ForbiddenCursor);
+    Screen->SetCursor(crSizeWE);
+    EXPECT_EQ(shown(), Qt::SizeHorCursor);
+    Screen->SetCursor(crHourGlass);
+    EXPECT_EQ(shown(), Qt::WaitCursor);
+    Screen->SetCursor(crDefault);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+// BorderStyle takes the frame away from a one-line edit and from a memo alike, also once
+// their windows exist; a memo's editor is no line edit.
+TEST(WinControl, BorderStyleFramesEditsAndMemosAlike) {
+    EnsureApplication();
+    TForm form(nullptr);
+    TEdit* edit = new TEdit(&form);
+    edit->SetParent(&form);
+    TMemo* memo = new TMemo(&form);
+    memo->SetParent(&form);
+    TMemo* bare = new TMemo(&form);
+    bare->SetBorderStyle(bsNoBorder);  // before its window
+    bare->SetParent(&form);
+    form.HandleNeeded();
+    auto* line = qobject_cast<QLineEdit*>(edit->Widget());
+    auto* editor = qobject_cast<QFrame*>(memo->Widget());
+    ASSERT_TRUE(line && editor);
+    EXPECT_TRUE(line->hasFrame());
+    EXPECT_EQ(editor->frameShape(), QFrame::StyledPanel);
+    EXPECT_EQ(qobject_cast<QFrame*>(bare->Widget())->frameShape(), QFrame::NoFrame);
+    edit->SetBorderStyle(bsNoBorder);
+    memo->SetBorderStyle(bsNoBorder);
+    EXPECT_FALSE(line->hasFrame());
+    EXPECT_EQ(editor->frameShape(), QFrame::NoFrame);
+    memo->SetBorderStyle(bsSingleBorder);
+    EXPECT_EQ(editor->frameShape(), QFrame::StyledPanel);
 }

@@ -1,0 +1,45 @@
+// The bounds of the platform layer, in one place. The headers of the calls they bound
+// include this one, so their callers see them where they always did.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/WinTypes.h"
+
+namespace win {
+
+// --- The message loop ----------------------------------------------------------------
+
+// Look at the sockets and timers without blocking this many times per taken message at
+// most: often enough that socket events are not starved by a flood of posted messages,
+// rarely enough that posting stays cheap.
+constexpr unsigned kTakesPerPoll = 64;
+// Readiness reports taken from the kernel in one wait; more wait for the next one.
+constexpr int kReadyEventsPerWait = 64;
+
+// --- Sockets -------------------------------------------------------------------------
+
+// Buffers one gathering send (WSASend) takes.
+constexpr DWORD kMaxSendBuffers = 64;
+// Room for one service or protocol entry of the system's tables while it is looked up;
+// an entry that needs more is not found.
+constexpr std::size_t kLookupEntryBufferSize = 4096;
+// Room for the machine's host name and its terminating zero.
+constexpr std::size_t kHostNameBufferSize = 256;
+
+// --- Files and the shell ---------------------------------------------------------------
+
+// Room for the running executable's path.
+constexpr std::size_t kExecutablePathBufferSize = 4096;
+// Folders copied, moved or deleted this many levels deep at most: a link to a folder
+// above it would otherwise make a copy go on until the disk is full.
+constexpr int kShellMaxFolderDepth = 64;
+// Names tried in the trash ("a.txt", "a.txt.2", ...) before a delete goes permanent.
+constexpr int kShellMaxTrashNameAttempts = 1000;
+// Bytes read from a link file at most. The parts that the target needs come first and
+// fit well within this (header 76, item-id list below 64 KiB, link information capped
+// below); what follows them (names, icons, extra blocks) is never looked at.
+constexpr std::size_t kShellLinkMaxRead = 192 * 1024;
+constexpr std::size_t kShellLinkMaxInfoSize = 64 * 1024;
+
+}  // namespace win
