@@ -3,11 +3,6 @@
 // main-statistics.png), and the about box (OUTDIR/about.png). The window runs on a
 // temporary program, configuration and runtime folder, so nothing of the user's is read
 // or written.
-#include <sys/stat.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "effects/PlotGraph.h"
@@ -16,49 +11,19 @@
 #include "server/ServerAboutF.h"
 #include "server/SetupFormF.h"
 #include "tests/support/LoopbackListener.h"
+#include "tests/support/ScratchFolders.h"
 #include "tests/ui/GalleryPages.h"
 #include "toolbars/PageControlX.h"
 #include "ui/StdCtrls.h"
 
 namespace {
 
-// The environment of one render, put back afterwards.
-class TScratchEnvironment {
-public:
-    TScratchEnvironment() {
-        std::string pattern = "/tmp/vantor-gallery-XXXXXX";
-        if (::mkdtemp(pattern.data())) m_folder = pattern;
-        ::mkdir((m_folder + "/runtime").c_str(), 0700);
-        Set("VANTOR_HOME", m_folder);
-        Set("XDG_CONFIG_HOME", m_folder + "/config");
-        Set("XDG_RUNTIME_DIR", m_folder + "/runtime");
-    }
-    ~TScratchEnvironment() {
-        for (const auto& [name, value] : m_saved) {
-            if (value.first) setenv(name.c_str(), value.second.c_str(), 1);
-            else unsetenv(name.c_str());
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-    const std::string& Folder() const { return m_folder; }
-
-private:
-    void Set(const std::string& name, const std::string& value) {
-        const char* old = std::getenv(name.c_str());
-        m_saved.push_back({name, {old != nullptr, old ? old : ""}});
-        setenv(name.c_str(), value.c_str(), 1);
-    }
-    std::string m_folder;
-    std::vector<std::pair<std::string, std::pair<bool, std::string>>> m_saved;
-};
-
 void Render(const std::string& OutDir) {
-    TScratchEnvironment scratch;
-    std::ofstream(scratch.Folder() + "/vantor.ini", std::ios::binary)
-        << "[Setup]\r\nInstalled=1\r\n[StartUp]\r\niPort=" << testing_support::FreeLoopbackPort() << "\r\n";
-    std::ofstream(scratch.Folder() + "/Users.dat", std::ios::binary)
-        << "demo\xB7x\xB7users\xB7" "Demo user\xB7\xB7\xB7" "C:\\srv\\demo\xB7rwx---rw--\xB7" "11111111110\xB7" "False\r\n";
+    testing_support::ScratchFolders scratch;
+    scratch.Folder.WriteFile("vantor.ini", "[Setup]\r\nInstalled=1\r\n[StartUp]\r\niPort=" +
+                                               testing_support::FreeLoopbackPort() + "\r\n");
+    scratch.Folder.WriteFile("Users.dat", "demo\xB7x\xB7users\xB7" "Demo user\xB7\xB7\xB7" "C:\\srv\\demo\xB7"
+                                          "rwx---rw--\xB7" "11111111110\xB7" "False\r\n");
     auto* form = new TFtpServerForm(nullptr);
     SetupForm = new TSetupForm(nullptr);
     form->Show();

@@ -5,8 +5,6 @@
 // dialog, the placement saved at shut-down, and the statistics with their graph.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,7 +24,7 @@
 #include "tests/server/DialogTestSupport.h"
 #include "tests/support/LoopPump.h"
 #include "tests/support/LoopbackListener.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/ScratchFolders.h"
 #include "toolbars/PageControlX.h"
 #include "toolbars/TRECode.h"
 #include "ui/Dialogs.h"
@@ -77,12 +75,7 @@ private:
 class MainWindow : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_folder.Made());
-        setenv("VANTOR_HOME", m_folder.Posix().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", m_folder.Posix("config").c_str(), 1);
-        // Other tests' windows must not look like another instance of this one.
-        ::mkdir(m_folder.Posix("runtime").c_str(), 0700);
-        setenv("XDG_RUNTIME_DIR", m_folder.Posix("runtime").c_str(), 1);
+        ASSERT_TRUE(m_scratch.RuntimeMade);
         EnsureApplication();
         m_oldTray = SetTrayService(std::unique_ptr<TTrayService>(m_tray = new TFakeTray()));
         m_port = testing_support::FreeLoopbackPort();
@@ -94,7 +87,6 @@ protected:
         SetupForm = nullptr;
         testing_support::PumpPending();
         SetTrayService(std::move(m_oldTray));
-        for (const char* name : {"VANTOR_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) unsetenv(name);
     }
 
     // The window as the program makes it; the settings dialog comes after it.
@@ -118,7 +110,8 @@ protected:
             Form.SetModalResult(mrOk);
         });
     }
-    testing_support::TempFolder m_folder;
+    testing_support::ScratchFolders m_scratch;
+    testing_support::TempFolder& m_folder = m_scratch.Folder;
     TFakeTray* m_tray = nullptr;
     dialog_test::TScriptedDialogsScope m_dialogs;
     std::vector<std::string>& m_boxes = m_dialogs->Texts;
