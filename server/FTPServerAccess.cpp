@@ -39,9 +39,10 @@ std::string DropTrailingBackslash(std::string Path) {
 
 }  // namespace
 
+int TFtpServerForm::SessionSlot(TFtpCtrlSocket* Client) { return std::clamp(Client->UserData(), 0, kSharedSessionSlot); }
+
 TSessionInfo& TFtpServerForm::SessionOf(TFtpCtrlSocket* Client) {
-    const int slot = std::clamp(Client->UserData(), 0, kSharedSessionSlot);
-    return Sessions[static_cast<std::size_t>(slot)];
+    return Sessions[static_cast<std::size_t>(SessionSlot(Client))];
 }
 
 // --- Logins -----------------------------------------------------------------------------------
@@ -62,7 +63,10 @@ void TFtpServerForm::OpenSession(TFtpCtrlSocket* Client, const std::string& Name
     Client->SetGrantedFolders(granted);
     Client->ChangeDir(home);
     // A second login on the same connection gives the first one's slot back.
-    if (m_loggedIn.count(Client)) FreeSession(SessionOf(Client));
+    if (m_loggedIn.count(Client)) {
+        FreeSession(SessionOf(Client));
+        HideSessionRow(SessionSlot(Client));
+    }
     const int slot = FindFreeSession(Sessions);
     TSessionInfo& session = Sessions[static_cast<std::size_t>(slot)];
     session.UserIndex = index < 0 ? kNoAccountLine : index;
@@ -75,7 +79,7 @@ void TFtpServerForm::OpenSession(TFtpCtrlSocket* Client, const std::string& Name
     session.VirtualFolderRights = JoinUserDirs(dirs, &TUserDir::Rights);
     Client->SetUserData(slot);
     m_loggedIn.insert(Client);
-    RefreshCurrentUsers();
+    ShowSessionRow(slot);
 }
 
 void TFtpServerForm::FtpServer1Authenticate(TObject*, TFtpCtrlSocket* Client, const std::string& UserName,
@@ -360,9 +364,6 @@ void TFtpServerForm::FtpServer1StorSessionClosed(TObject*, TFtpCtrlSocket* Clien
 }
 
 // FIXME: counts received bytes into the statistics once the statistics exist.
-void TFtpServerForm::FtpServer1StorDataAvailable(TObject*, TFtpCtrlSocket*, TWSocket*, const char*, int,
-                                                 win::WORD) {}
-
 void TFtpServerForm::FtpServer1RetrSessionConnected(TObject*, TFtpCtrlSocket* Client, TWSocket*,
                                                     win::WORD Error) {
     if (Error != 0) {
@@ -396,9 +397,4 @@ void TFtpServerForm::FtpServer1RetrSessionClosed(TObject*, TFtpCtrlSocket* Clien
         Client->SetTransferStream(nullptr);
     m_hostStreams.erase(Client);
     SessionOf(Client).VirtualFile = 0;
-}
-
-void TFtpServerForm::FtpServer1RetrDataSent(TObject*, TFtpCtrlSocket* Client, TWSocket*, win::WORD Error) {
-    if (Error != 0)
-        AddLogLine(Client->PeerAddressText() + " Data sent. Error #" + std::to_string(Error), kLogGreen);
 }

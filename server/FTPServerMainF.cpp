@@ -1,24 +1,32 @@
 // The main window's life: creation, first show and the first start of the server,
-// starting and stopping, the settings dialog, shut-down, the activity log and the
-// current-users list, and the log lines of connections, commands and replies.
+// starting and stopping, parking in the notification area, the settings dialog,
+// shut-down, the activity log and the current-users list, and the log lines of
+// connections, commands and replies.
 #include "server/FTPServerMainF.h"
 
 #include <cmath>
 
 #include "archive/ZipArch.h"
+#include "controls/ExSpeedButton.h"
+#include "controls/ExTrayIcon.h"
+#include "controls/Placemnt.h"
+#include "effects/PlotGraph.h"
+#include "effects/fxextcA.h"
 #include "platform/Console.h"
 #include "platform/TopWindows.h"
-#include "effects/fxextcA.h"
 #include "server/Accounts.h"
 #include "server/InstallFormF.h"
 #include "server/LogsFormF.h"
+#include "server/ServerAboutF.h"
 #include "server/ServerClasses.h"
 #include "server/SiteArguments.h"
 #include "server/SplashFormF.h"
+#include "toolbars/DockBars.h"
+#include "toolbars/PageControlX.h"
 #include "toolbars/TRECode.h"
-#include "toolbars/frstatus.h"
 #include "ui/ComCtrls.h"
 #include "ui/Dialogs.h"
+#include "ui/ExtCtrls.h"
 #include "ui/FileUtils.h"
 #include "ui/IniFiles.h"
 #include "ui/Menus.h"
@@ -47,11 +55,12 @@ std::string LogText(const std::string& text) {
 
 }  // namespace
 
-TFtpServerForm::TFtpServerForm(TComponent* Owner) : TForm(Owner) {
+TFtpServerForm::TFtpServerForm(TComponent* Owner) : TForm(Owner), m_statisticsClock(Now) {
     RegisterServerClasses();
     FtpServerForm = this;
     RegisterHandler("FormCreate", &TFtpServerForm::FormCreate);
     RegisterHandler("FormShow", &TFtpServerForm::FormShow);
+    RegisterHandler("FormCloseQuery", &TFtpServerForm::FormCloseQuery);
     RegisterHandler("FormClose", &TFtpServerForm::FormClose);
     RegisterHandler("FormDestroy", &TFtpServerForm::FormDestroy);
     RegisterHandler("MnuStartServerClick", &TFtpServerForm::MnuStartServerClick);
@@ -59,7 +68,14 @@ TFtpServerForm::TFtpServerForm(TComponent* Owner) : TForm(Owner) {
     RegisterHandler("MnuQuitClick", &TFtpServerForm::MnuQuitClick);
     RegisterHandler("SetupBtnClick", &TFtpServerForm::SetupBtnClick);
     RegisterHandler("LogsBtnClick", &TFtpServerForm::LogsBtnClick);
+    RegisterHandler("About1Click", &TFtpServerForm::About1Click);
+    RegisterHandler("Open1Click", &TFtpServerForm::Open1Click);
     RegisterHandler("ExSpeedButton4Click", &TFtpServerForm::ExSpeedButton4Click);
+    RegisterHandler("ExTrayIcon1DblClick", &TFtpServerForm::ExTrayIcon1DblClick);
+    RegisterHandler("StartupTimer", &TFtpServerForm::StartupTimer);
+    RegisterHandler("PageControlX1Change", &TFtpServerForm::PageControlX1Change);
+    RegisterHandler("UpdateStatisticsTimer", &TFtpServerForm::UpdateStatisticsTimer);
+    RegisterHandler("PlotGraph1Click", &TFtpServerForm::PlotGraph1Click);
     RegisterHandler("CloseUserClick", &TFtpServerForm::CloseUserClick);
     RegisterHandler("FtpServer1Start", &TFtpServerForm::FtpServer1Start);
     RegisterHandler("FtpServer1Stop", &TFtpServerForm::FtpServer1Stop);
@@ -83,18 +99,52 @@ TFtpServerForm::TFtpServerForm(TComponent* Owner) : TForm(Owner) {
     BindField("FtpServer1", FtpServer1);
     BindField("FtpServer2", FtpServer2);
     BindField("Zipper", Zipper);
-    BindField("InfoMemo", InfoMemo);
-    BindField("ListView1", ListView1);
-    BindField("ClientCountLabel", ClientCountLabel);
+    BindField("DockX1", DockX1);
+    BindField("ToolbarX1", ToolbarX1);
+    BindField("ToolbarX2", ToolbarX2);
+    BindField("ExSpeedButton4", ExSpeedButton4);
     BindField("StartBtn", StartBtn);
     BindField("StopBtn", StopBtn);
     BindField("SetupBtn", SetupBtn);
     BindField("LogsBtn", LogsBtn);
-    BindField("ExSpeedButton4", ExSpeedButton4);
+    BindField("ExSpeedButton2", ExSpeedButton2);
+    BindField("ActiveLight", ActiveLight);
+    BindField("ClientCountLabel", ClientCountLabel);
+    BindField("PageControlX1", PageControlX1);
+    BindField("TabSheetX1", TabSheetX1);
+    BindField("TabSheetX2", TabSheetX2);
+    BindField("TabSheetX3", TabSheetX3);
+    BindField("InfoMemo", InfoMemo);
+    BindField("ListView1", ListView1);
+    BindField("PlotGraph1", PlotGraph1);
+    BindField("RadioButton1", RadioButton1);
+    BindField("RadioButton2", RadioButton2);
+    BindField("RadioButton3", RadioButton3);
+    BindField("FxLight1", FxLight1);
     BindField("MainMenu1", MainMenu1);
     BindField("PopupMenu1", PopupMenu1);
     BindField("PopupMenu2", PopupMenu2);
-    BindField("FriendlyStatusBar1", FriendlyStatusBar1);
+    BindField("Open1", Open1);
+    BindField("ExTrayIcon1", ExTrayIcon1);
+    BindField("UpdateStatistics", UpdateStatistics);
+    BindField("Startup", Startup);
+    BindField("FormStorage1", FormStorage1);
+    // Made before the stored form's OnCreate runs, which draws the graph.
+    m_statisticsRedraw = new TTimer(this);
+    m_statisticsRedraw->SetEnabled(false);
+    m_statisticsRedraw->SetInterval(kStatisticsRedrawPeriod);
+    m_statisticsRedraw->OnTimer = [this](TObject*) {
+        m_statisticsRedraw->SetEnabled(false);
+        if (PageShowing(TabSheetX3)) DrawStatistics();
+    };
+    m_logFlush = new TTimer(this);
+    m_logFlush->SetEnabled(false);
+    m_logFlush->SetInterval(kLogFlushPeriod);
+    m_logFlush->OnTimer = [this](TObject*) {
+        m_logFlush->SetEnabled(false);
+        // A hidden window is brought up to date when it shows again.
+        if (Visible()) FlushActivityLog();
+    };
     ReadStoredForm(kFTPServerMainFStoredForm);
 }
 
@@ -113,9 +163,23 @@ TFtpServerForm::~TFtpServerForm() {
 
 void TFtpServerForm::FormCreate(TObject*) {
     InfoMemo->Lines()->Clear();
+    ActiveLight->SetActive(false);
     ResetSessions(Sessions);
     // Before the settings dialog exists: it reads what the wizard wrote.
     CheckInstalled();
+    m_statistics.Clear();
+    PlotGraph1->RestoreScale();
+    PlotGraph1->ClearGraph();
+    PlotGraph1->SetThickLineWidth(1);
+    PlotGraph1->SetShowLegend(false);
+    PlotGraph1->ResizeGraph();
+    // Each page shows its own image (and draws it anew if the list changed).
+    for (TTabSheetX* page : {TabSheetX1, TabSheetX2, TabSheetX3}) {
+        const int index = page->PageIndex();
+        page->SetImageIndex(-1);
+        page->SetImageIndex(index);
+    }
+    PageControlX1->SetActivePage(TabSheetX1);
     m_fileCountList = std::make_unique<TStringList>();
     const std::string counts = ProgramDir() + "FileCount.log";
     if (FileExists(counts)) LoadRecordFile(*m_fileCountList, counts);
@@ -131,10 +195,30 @@ void TFtpServerForm::FormShow(TObject*) {
     FtpServer1->SetPort(SetupForm->PortText());
     if (!SetupForm->PortWarning().empty()) AddLogLine(SetupForm->PortWarning(), kLogGreen);
     win::PostMessage(Handle(), WM_APPSTART, 0, 0);
+    DrawStatistics();
     if (Left() < 0) SetLeft(10);
     m_savedLeft = Left();
     delete SplashForm;
     SplashForm = nullptr;
+    UpdateStatistics->SetEnabled(true);
+    if (SetupForm->CheckBox4->Checked()) {
+        Park();
+        if (Parked()) Startup->SetEnabled(true);
+    }
+}
+
+void TFtpServerForm::StartupTimer(TObject*) {
+    Startup->SetEnabled(false);
+    Application->ProcessMessages();
+    // The icon may have brought the window back while the messages were handled.
+    if (m_parked) Hide();
+    Application->ProcessMessages();
+}
+
+void TFtpServerForm::FormCloseQuery(TObject*, bool&) {
+    // The form storage saves the placement once this returns: a parked window is put back
+    // where it was, or the next start would find it at -5000.
+    if (m_parked) SetLeft(m_savedLeft);
 }
 
 void TFtpServerForm::FormClose(TObject*, TCloseAction&) {
@@ -143,7 +227,7 @@ void TFtpServerForm::FormClose(TObject*, TCloseAction&) {
     } catch (...) {
         // Shutting down: a server that will not stop cleanly is closed with the process.
     }
-    if (Left() == -5000) SetLeft(m_savedLeft);
+    if (m_parked) SetLeft(m_savedLeft);
 }
 
 void TFtpServerForm::FormDestroy(TObject*) {
@@ -187,19 +271,60 @@ void TFtpServerForm::WMAppStart() {
 }
 
 void TFtpServerForm::StartServer() {
+    ActiveLight->SetActive(false);
     Repaint();
     FtpServer1->StartListening();
+    ExTrayIcon1->SetHint("FTP Vantor - Active!");
 }
 
 void TFtpServerForm::StopServer() {
     FtpServer1->StopListening();
     FtpServer1->DisconnectAllClients();
+    ExTrayIcon1->SetHint("FTP Vantor - Suspended!");
 }
 
 void TFtpServerForm::UpdateClientCount() {
     const int count = FtpServer1->ClientCount();
     ClientCountLabel->SetCaption(count == 0 ? std::string("No user") : std::to_string(count) + " users");
 }
+
+// --- Parking ----------------------------------------------------------------------------------
+
+bool TFtpServerForm::Parked() const { return m_parked; }
+
+void TFtpServerForm::Park() {
+    // The icon is the only way back to a parked window: without one (no notification
+    // area on this desktop) the window is minimised instead.
+    ExTrayIcon1->SetActive(true);
+    if (!ExTrayIcon1->Shown()) {
+        SetWindowState(wsMinimized);
+        return;
+    }
+    m_parked = true;
+    SetLeft(kParkedLeft);
+    Hide();
+    Open1->SetCaption("Sh&ow...");
+}
+
+void TFtpServerForm::BringBack() {
+    // What the window system still has to say about the parked window comes first, so
+    // that it cannot move the window back off screen afterwards.
+    Application->ProcessMessages();
+    m_parked = false;
+    SetLeft(m_savedLeft);
+    Application->ProcessMessages();
+    Show();
+    FlushActivityLog();
+    Application->ProcessMessages();
+    Open1->SetCaption("Hi&de...");
+}
+
+void TFtpServerForm::Open1Click(TObject*) {
+    if (Parked()) BringBack();
+    else Park();
+}
+
+void TFtpServerForm::ExTrayIcon1DblClick(TObject* Sender) { Open1Click(Sender); }
 
 // --- Commands -------------------------------------------------------------------------------
 
@@ -209,7 +334,8 @@ void TFtpServerForm::MnuStopServerClick(TObject*) { StopServer(); }
 
 void TFtpServerForm::MnuQuitClick(TObject*) { Close(); }
 
-void TFtpServerForm::ExSpeedButton4Click(TObject*) {
+void TFtpServerForm::ExSpeedButton4Click(TObject* Sender) {
+    if (Parked()) Open1Click(Sender);
     Application->ProcessMessages();
     Close();
 }
@@ -237,9 +363,24 @@ void TFtpServerForm::LogsBtnClick(TObject*) {
     ShowModalDialog(dialog);
 }
 
+void TFtpServerForm::About1Click(TObject*) {
+    TServerAbout about(nullptr);
+    ShowModalDialog(about);
+}
+
+void TFtpServerForm::PageControlX1Change(TObject*) {
+    if (PageControlX1->ActivePage() == TabSheetX2) RefreshCurrentUsers();
+    else if (PageControlX1->ActivePage() == TabSheetX3) DrawStatistics();
+}
+
+bool TFtpServerForm::PageShowing(const TTabSheetX* Page) const {
+    return Visible() && PageControlX1->ActivePage() == Page;
+}
+
 // --- Server state -----------------------------------------------------------------------------
 
 void TFtpServerForm::FtpServer1Start(TObject*) {
+    ActiveLight->SetActive(true);
     AddLogLine("Server started", kLogGreen);
     // The ready line that scripts and people wait for: connections are accepted now.
     win::WriteConsoleLine(win::TStandardStream::Output,
@@ -247,13 +388,16 @@ void TFtpServerForm::FtpServer1Start(TObject*) {
     StartBtn->Hide();
     StopBtn->Show();
     SetCaption("Vantor - Active");
+    ExTrayIcon1->SetAnimated(true);
 }
 
 void TFtpServerForm::FtpServer1Stop(TObject*) {
+    ActiveLight->SetActive(false);
     AddLogLine("Server stopped", kLogGreen);
     StartBtn->Show();
     StopBtn->Hide();
     SetCaption("Vantor - Suspended");
+    ExTrayIcon1->SetAnimated(false);
 }
 
 // --- Connections, commands and replies ------------------------------------------------------
@@ -266,10 +410,13 @@ void TFtpServerForm::FtpServer1ClientConnect(TObject*, TFtpCtrlSocket* Client, w
 void TFtpServerForm::FtpServer1ClientDisconnect(TObject*, TFtpCtrlSocket* Client, win::WORD) {
     AddLogLine(Client->PeerAddressText() + " disconnected", kLogGreen);
     // A client that never logged in holds no slot; slot 0 may be someone else's.
-    if (m_loggedIn.erase(Client) > 0) FreeSession(SessionOf(Client));
+    if (m_loggedIn.erase(Client) > 0) {
+        FreeSession(SessionOf(Client));
+        HideSessionRow(SessionSlot(Client));
+    }
     m_hostStreams.erase(Client);
+    m_countedBytesSent.erase(Client);
     UpdateClientCount();
-    RefreshCurrentUsers();
 }
 
 void TFtpServerForm::FtpServer1ClientCommand(TObject*, TFtpCtrlSocket* Client, std::string& Keyword,
@@ -287,46 +434,68 @@ void TFtpServerForm::FtpServer1AnswerToClient(TObject*, TFtpCtrlSocket* Client, 
 // --- Activity log -----------------------------------------------------------------------------
 
 void TFtpServerForm::AddLogLine(const std::string& Text, int Colour) {
-    TStrings* lines = InfoMemo->Lines();
-    if (lines->Count() >= kLogLineLimit) {
-        // The oldest lines go; lines written around this routine ("! VIRTUAL FILE") can
-        // make the surplus more than one.
-        const int surplus = lines->Count() - kLogLinesKept;
-        for (int i = 0; i < surplus; ++i) lines->Delete(0);
-    }
-    const int line = AppendLogLine(LogDateTimeText(Now()) + ": " + LogText(Text));
-    InfoMemo->SetCaretLine(line);
-    InfoMemo->SetSelLength(static_cast<int>(lines->Strings(line).size()));
+    TColor colour = TActivityLog::kSameColour;
     switch (Colour) {
-    case kLogBlue: InfoMemo->SelAttributes()->SetColor(0xFF0000); break;
-    case kLogRed: InfoMemo->SelAttributes()->SetColor(0x0000FF); break;
-    case kLogGreen: InfoMemo->SelAttributes()->SetColor(0x008000); break;
+    case kLogBlue: colour = 0xFF0000; break;
+    case kLogRed: colour = 0x0000FF; break;
+    case kLogGreen: colour = 0x008000; break;
     default: break;
     }
-    InfoMemo->SetSelLength(0);
-    const int shown = InfoMemo->VisibleLineCount();
-    if (shown < lines->Count()) {
-        InfoMemo->SetTopLine(lines->Count() - shown);
-        InfoMemo->SetCaretLine(line);
-    }
+    const std::string line = LogDateTimeText(Now()) + ": " + LogText(Text);
+    if (IsHeadless()) win::WriteConsoleLine(win::TStandardStream::Output, line);
+    m_activityLog.AddCapped(line, colour, kLogLineLimit, kLogLinesKept);
+    if (!IsHeadless() && !m_logFlush->Enabled()) m_logFlush->SetEnabled(true);
 }
 
-int TFtpServerForm::AppendLogLine(const std::string& Line) {
+void TFtpServerForm::AppendLogLine(const std::string& Line) {
     // With no display the log's only reader is whoever reads standard output.
     if (IsHeadless()) win::WriteConsoleLine(win::TStandardStream::Output, Line);
-    return InfoMemo->Lines()->Add(Line);
+    m_activityLog.Add(Line, TActivityLog::kSameColour);
+    if (!IsHeadless() && !m_logFlush->Enabled()) m_logFlush->SetEnabled(true);
+}
+
+void TFtpServerForm::FlushActivityLog() {
+    if (!m_activityLog.Changed()) return;
+    m_activityLog.FlushTo(InfoMemo);
+    // The newest line in view, as after each line.
+    const int count = InfoMemo->Lines()->Count();
+    const int shown = InfoMemo->VisibleLineCount();
+    if (shown < count) InfoMemo->SetTopLine(count - shown);
+    InfoMemo->SetCaretLine(count - 1);
 }
 
 void TFtpServerForm::RefreshCurrentUsers() {
     TListItems* items = ListView1->Items();
     items->BeginUpdate();
     items->Clear();
+    m_sessionRows.clear();
     for (int slot = 0; slot < kSharedSessionSlot; ++slot) {
         const TSessionInfo& session = Sessions[static_cast<std::size_t>(slot)];
         if (session.UserIndex == kFreeSession) continue;
         TListItem* item = items->Add();
         item->SetCaption(session.UserIndex < 0 ? std::string("Anonymous") : session.Login);
         item->SubItems()->Add(LogDateTimeText(session.LoginTime));
+        m_sessionRows[slot] = item;
     }
     items->EndUpdate();
+}
+
+void TFtpServerForm::ShowSessionRow(int Slot) {
+    if (Slot >= kSharedSessionSlot || m_sessionRows.count(Slot)) return;
+    const TSessionInfo& session = Sessions[static_cast<std::size_t>(Slot)];
+    // Rows stay in slot order, as a refill makes them; a login usually takes the slot
+    // after the last.
+    TListItems* items = ListView1->Items();
+    const auto next = m_sessionRows.upper_bound(Slot);
+    TListItem* item = next == m_sessionRows.end() ? items->Add() : items->Insert(items->IndexOf(next->second));
+    item->SetCaption(session.UserIndex < 0 ? std::string("Anonymous") : session.Login);
+    item->SubItems()->Add(LogDateTimeText(session.LoginTime));
+    m_sessionRows[Slot] = item;
+}
+
+void TFtpServerForm::HideSessionRow(int Slot) {
+    const auto row = m_sessionRows.find(Slot);
+    if (row == m_sessionRows.end()) return;
+    row->second->Delete();
+    m_sessionRows.erase(row);
 }

@@ -1,16 +1,19 @@
 // The main window of the server and the server's policy: it holds the FTP server
 // component FtpServer1 and answers all of its events (logins, rights, virtual folders,
-// listings, on-the-fly files, SITE commands), keeps the session table, writes the
-// activity log, "Complete.log" and "FileCount.log", and starts and stops the server.
+// listings, on-the-fly files, SITE commands), keeps the session table and the
+// statistics, writes the activity log, "Complete.log" and "FileCount.log", starts and
+// stops the server, guards a single instance, and can live in the notification area
+// (parked: moved to left -5000 and hidden, with the tray icon as the way back).
 //
 // The window is created once at start-up and lives until the program ends; its
 // components come from its stored form and are owned by it. The settings dialog
-// (SetupForm) owns the account lists that the window reads while serving.
-// Sources by concern: FTPServerMainF.cpp (window life, start and stop, the activity
-// log), FTPServerAccess.cpp (logins, rights, folders and transfers), FTPServerSite.cpp
-// (SITE and HELP).
+// (SetupForm) owns the account lists and the options that the window reads.
+// Sources by concern: FTPServerMainF.cpp (window life, start and stop, parking, the
+// activity log), FTPServerAccess.cpp (logins, rights, folders and transfers),
+// FTPServerSite.cpp (SITE and HELP), FTPServerStatistics.cpp (the statistics).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -19,23 +22,34 @@
 
 #include "engine/FtpSrv.h"
 #include "server/AccessRights.h"
+#include "server/ActivityLog.h"
 #include "server/Sessions.h"
+#include "server/Statistics.h"
 #include "server/TransferLogs.h"
 #include "server/SetupFormF.h"
 #include "ui/Forms.h"
 
 class TArchiveCommand;
-class TButton;
-class TFriendlyStatusBar;
+class TDockX;
+class TExSpeedButton;
+class TExTrayIcon;
+class TFormStorage;
+class TFxLight;
 class TLabel;
+class TListItem;
 class TListView;
 class TMainMenu;
 class TMenuItem;
-class TPanel;
+class TPageControlX;
+class TPlotGraph;
 class TPopupMenu;
+class TRadioButton;
 class TSRichEdit;
 class TStream;
 class TStringList;
+class TTabSheetX;
+class TTimer;
+class TToolbarX;
 class TZipArchiver;
 
 // Colours of the activity log's lines.
@@ -45,6 +59,9 @@ constexpr int kLogGreen = 2;  // events
 
 // The window's own message: the first start of the server, once the window shows.
 constexpr win::UINT WM_APPSTART = win::WM_USER + 1;
+
+// The left position of a parked window (off every screen, hidden).
+constexpr int kParkedLeft = -5000;
 
 // The session table of the program: slot n belongs to the clients whose UserData is n.
 extern TSessionTable Sessions;
@@ -58,22 +75,41 @@ public:
     TFtpServer* FtpServer1 = nullptr;
     TFtpServer* FtpServer2 = nullptr;  // idle: no events, never started
     TZipArchiver* Zipper = nullptr;
+    TDockX* DockX1 = nullptr;
+    TToolbarX* ToolbarX1 = nullptr;
+    TToolbarX* ToolbarX2 = nullptr;
+    TExSpeedButton* ExSpeedButton4 = nullptr;  // "Close Vantor"
+    TExSpeedButton* StartBtn = nullptr;
+    TExSpeedButton* StopBtn = nullptr;
+    TExSpeedButton* SetupBtn = nullptr;
+    TExSpeedButton* LogsBtn = nullptr;
+    TExSpeedButton* ExSpeedButton2 = nullptr;  // "Minimize to Task-tray"
+    TFxLight* ActiveLight = nullptr;           // on while the server listens
+    TLabel* ClientCountLabel = nullptr;
+    TPageControlX* PageControlX1 = nullptr;
+    TTabSheetX* TabSheetX1 = nullptr;  // Activity
+    TTabSheetX* TabSheetX2 = nullptr;  // Current
+    TTabSheetX* TabSheetX3 = nullptr;  // Statistics
     TSRichEdit* InfoMemo = nullptr;
     TListView* ListView1 = nullptr;
-    TLabel* ClientCountLabel = nullptr;
-    TButton* StartBtn = nullptr;
-    TButton* StopBtn = nullptr;
-    TButton* SetupBtn = nullptr;
-    TButton* LogsBtn = nullptr;
-    TButton* ExSpeedButton4 = nullptr;
+    TPlotGraph* PlotGraph1 = nullptr;
+    TRadioButton* RadioButton1 = nullptr;  // connections
+    TRadioButton* RadioButton2 = nullptr;  // sent bytes
+    TRadioButton* RadioButton3 = nullptr;  // received bytes
+    TFxLight* FxLight1 = nullptr;          // on from the first statistics tick
     TMainMenu* MainMenu1 = nullptr;
     TPopupMenu* PopupMenu1 = nullptr;
-    TPopupMenu* PopupMenu2 = nullptr;
-    TFriendlyStatusBar* FriendlyStatusBar1 = nullptr;
+    TPopupMenu* PopupMenu2 = nullptr;  // the icon's menu and the log's
+    TMenuItem* Open1 = nullptr;        // "Sh&ow..." / "Hi&de..."
+    TExTrayIcon* ExTrayIcon1 = nullptr;
+    TTimer* UpdateStatistics = nullptr;
+    TTimer* Startup = nullptr;
+    TFormStorage* FormStorage1 = nullptr;
 
     // --- Window handlers -------------------------------------------------------------
     void FormCreate(TObject* Sender);
     void FormShow(TObject* Sender);
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
     void FormClose(TObject* Sender, TCloseAction& Action);
     void FormDestroy(TObject* Sender);
     void MnuStartServerClick(TObject* Sender);
@@ -81,8 +117,16 @@ public:
     void MnuQuitClick(TObject* Sender);
     void SetupBtnClick(TObject* Sender);
     void LogsBtnClick(TObject* Sender);
+    void About1Click(TObject* Sender);
+    void Open1Click(TObject* Sender);
     void ExSpeedButton4Click(TObject* Sender);
+    void ExTrayIcon1DblClick(TObject* Sender);
+    void StartupTimer(TObject* Sender);
+    void PageControlX1Change(TObject* Sender);
     void CloseUserClick(TObject* Sender);
+    // The statistics (FTPServerStatistics.cpp).
+    void UpdateStatisticsTimer(TObject* Sender);
+    void PlotGraph1Click(TObject* Sender);
 
     // --- FtpServer1's events ---------------------------------------------------------
     void FtpServer1Start(TObject* Sender);
@@ -121,11 +165,24 @@ public:
     void StartServer();
     void StopServer();
     void UpdateClientCount();
+    // Whether the window is parked (moved to left -5000 and hidden, the tray icon the way
+    // back).
+    bool Parked() const;
+    // Draws the graph that the radio buttons choose.
+    void DrawStatistics();
+    TServerStatistics& Statistics() { return m_statistics; }
+    // The clock of the statistics ticks (the local time unless a test sets another).
+    void SetStatisticsClock(std::function<TDateTime()> Clock) { m_statisticsClock = std::move(Clock); }
     // Adds one time-stamped line to the activity log in one of the kLog* colours.
     void AddLogLine(const std::string& Text, int Colour);
-    // Adds Line to the activity log as it stands (also on standard output when there
-    // is no display); returns its index.
-    int AppendLogLine(const std::string& Line);
+    // Adds Line to the activity log as it stands, in the colour of the line before it
+    // (also on standard output when there is no display).
+    void AppendLogLine(const std::string& Line);
+    // The log's lines; the window shows them at its next flush.
+    const TActivityLog& ActivityLog() const { return m_activityLog; }
+    // Shows the lines added since the last flush and scrolls to the newest. The window
+    // flushes by itself a moment after lines came (never with no display to show them).
+    void FlushActivityLog();
     // Whether the client's rights allow Access of Kind at Path; an allowed file access
     // is written to "Complete.log" and counted in "FileCount.log" before it returns.
     bool CheckAccess(TFtpCtrlSocket* Client, const std::string& Path, TAccessKind Kind, TAccessMode Access);
@@ -134,8 +191,15 @@ public:
     bool CheckAliasAccess(TFtpCtrlSocket* Client, const std::string& Alias, std::string& RealPath);
     // Fills the current-users list from the session table.
     void RefreshCurrentUsers();
+    // The list's row of one slot added or removed, as a login takes the slot or its
+    // client leaves (slot 1000, shared, has no row).
+    void ShowSessionRow(int Slot);
+    void HideSessionRow(int Slot);
+    // Whether a page is the one shown (the window visible, the page active).
+    bool PageShowing(const TTabSheetX* Page) const;
     // The client's session slot (slot 0 for a client that has not logged in).
     TSessionInfo& SessionOf(TFtpCtrlSocket* Client);
+    static int SessionSlot(TFtpCtrlSocket* Client);
 
     // --- SITE and HELP (FTPServerSite.cpp) -------------------------------------------
     // Runs a SITE or HELP line; leaves Answer empty for anything else.
@@ -184,11 +248,34 @@ private:
     // The change of folder through shortcuts inside a path that does not exist as such.
     std::string FollowShortcutsInPath(TFtpCtrlSocket* Client, const std::string& Path);
 
+    // Parks the window, or minimises it where there is no notification area to come
+    // back from.
+    void Park();
+    void BringBack();
+    // The graph drawn anew at most once per redraw period while data flows.
+    void StatisticsChanged();
+    // Bytes of downloads not yet counted in the statistics, by client.
+    std::int64_t UncountedBytesSent(TFtpCtrlSocket* Client);
+
     std::unique_ptr<TStringList> m_fileCountList;
     bool m_shown = false;
     // Set while a SITE ZIP or UNZIP works with Zipper.
     bool m_archiveBusy = false;
     int m_savedLeft = 0;
+    // Parked by this window: its left was set to -5000 (the window system may have moved
+    // it a little since, to fit its frame) and it was hidden.
+    bool m_parked = false;
+    TServerStatistics m_statistics;
+    std::function<TDateTime()> m_statisticsClock;
+    // Fires once a redraw period after received data changed the graph on show.
+    TTimer* m_statisticsRedraw = nullptr;
+    // Each client's bytes sent as last counted in the statistics.
+    std::map<TFtpCtrlSocket*, std::int64_t> m_countedBytesSent;
+    TActivityLog m_activityLog;
+    // Fires once a flush period after lines came, to show them in one batch.
+    TTimer* m_logFlush = nullptr;
+    // The current-users list's rows by slot.
+    std::map<int, TListItem*> m_sessionRows;
     // Clients that logged in: only they give a slot back when they leave.
     std::set<TFtpCtrlSocket*> m_loggedIn;
     // Streams the window supplies for a client's download (on-the-fly files), kept

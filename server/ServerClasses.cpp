@@ -11,14 +11,15 @@
 #include "controls/ExTrayIcon.h"
 #include "controls/FileUtil.h"
 #include "controls/Placemnt.h"
-#include "engine/FtpSrv.h"
 #include "effects/EffectsClasses.h"
+#include "engine/FtpSrv.h"
 #include "server/AdditionalDirsF.h"
 #include "server/FTPServerMainF.h"
 #include "server/FolderFormF.h"
 #include "server/GroupsFormF.h"
 #include "server/InstallFormF.h"
 #include "server/LogsFormF.h"
+#include "server/ServerAboutF.h"
 #include "server/SetupFormF.h"
 #include "server/SplashFormF.h"
 #include "server/UsersFormF.h"
@@ -102,4 +103,5 @@ void RegisterServerClasses() {
     TClassRegistrar<TInstallForm>("TInstallForm", "TForm");
     TClassRegistrar<TLogsForm>("TLogsForm", "TForm");
     TClassRegistrar<TSplashForm>("TSplashForm", "TForm");
+    TClassRegistrar<TServerAbout>("TServerAbout", "TForm");
 }

@@ -8,6 +8,8 @@ constexpr int kSharedSessionSlot = kSessionSlots - 1;
 // The activity log keeps at most this many lines: the oldest go first.
 constexpr int kLogLineLimit = 1001;
 constexpr int kLogLinesKept = 1000;
+// Lines come to the window's log in batches, at most this many milliseconds apart.
+constexpr unsigned kLogFlushPeriod = 40;
 
 // Width of the user-name column of "Complete.log" (longer names are kept whole).
 constexpr int kLogUserNameWidth = 20;
@@ -21,3 +23,11 @@ constexpr int kSiteMaskLength = 11;
 constexpr int kLowestPort = 1;
 constexpr int kHighestPort = 65535;
 constexpr int kDefaultPort = 21;
+
+// The statistics: connection samples of the last 30 one-minute ticks, bytes of the last
+// 24 hours.
+constexpr int kConnectionSamples = 30;
+constexpr int kStatisticsHours = 24;
+// While data flows, the graph on show is drawn anew at most once in this many
+// milliseconds (a redraw per received block would slow the transfer down).
+constexpr unsigned kStatisticsRedrawPeriod = 250;

@@ -1,17 +1,20 @@
-// The program: the application object, the splash window, the main window, the
-// settings dialog and the message loop; at the end the main window and then the settings dialog are freed, and
-// the dialog writes "vantor.ini".
+// The program: the application object and the libraries' start-up objects, the splash
+// window, the main window, the settings dialog and the message loop; at the end the main
+// window and then the settings dialog are freed, and the dialog writes "vantor.ini".
 //
 // VANTOR_HOME names the program folder (default: the executable's). VANTOR_DRIVE_C (and
 // the other letters) give a drive's root folder; C: is "/" by default.
 #include <cstdlib>
 #include <string>
 
+#include "effects/fxclass.h"
 #include "platform/Paths.h"
 #include "platform/Signals.h"
 #include "server/FTPServerMainF.h"
 #include "server/SetupFormF.h"
 #include "server/SplashFormF.h"
+#include "toolbars/FmProgr.h"
+#include "toolbars/progress.h"
 
 namespace {
 
@@ -26,7 +29,12 @@ void SetDriveRootsFromEnvironment() {
 
 int main() {
     SetDriveRootsFromEnvironment();
+    // What the libraries set up before any window: the application, the effect library's
+    // application object (with its named mutex), the progress form and its procedure.
     EnsureApplication();
+    EnsureFxApplication();
+    InitializeFmProgr();
+    InitializeProgress();
     // Shown until the main window's first show, which frees it.
     SplashForm = new TSplashForm(nullptr);
     SplashForm->Show();
@@ -40,5 +48,6 @@ int main() {
     Application->Run();
     delete mainForm;
     delete SetupForm;
+    FinalizeFmProgr();
     return 0;
 }

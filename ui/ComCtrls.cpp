@@ -470,6 +470,31 @@ int TCustomRichEdit::FirstVisibleLine() {
     return Edit()->cursorForPosition(QPoint(0, 0)).blockNumber();
 }
 
+void TCustomRichEdit::ReplaceLines(int DeleteFirst, const std::vector<TRichLine>& Append) {
+    QTextDocument* doc = Document();
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    if (DeleteFirst > 0) {
+        const QTextBlock first = doc->findBlockByNumber(DeleteFirst);
+        cursor.setPosition(0);
+        if (first.isValid()) cursor.setPosition(first.position(), QTextCursor::KeepAnchor);
+        else cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    cursor.movePosition(QTextCursor::End);
+    for (const TRichLine& line : Append) {
+        // An empty last line is the one to fill (as the lines count it, it is not there).
+        if (!cursor.block().text().isEmpty()) cursor.insertBlock();
+        QTextCharFormat format;
+        format.setForeground(ToQColor(line.Color));
+        cursor.insertText(ToQString(line.Text), format);
+    }
+    cursor.endEditBlock();
+    doc->setUndoRedoEnabled(undo);
+}
+
 void TCustomRichEdit::ScrollLines(int lines) {
     QTextEdit* edit = Edit();
     QTextDocument* doc = edit->document();

@@ -175,6 +175,12 @@ private:
     TCustomRichEdit* m_edit;
 };
 
+// A line of text in its colour, for a rich edit's lines changed in bulk.
+struct TRichLine {
+    std::string Text;
+    TColor Color;
+};
+
 class TCustomRichEdit : public TCustomMemo {
 public:
     explicit TCustomRichEdit(TComponent* owner);
@@ -184,6 +190,10 @@ public:
     void SetPlainText(bool value) { m_plainText = value; }
     // The first line shown at the top (EM_GETFIRSTVISIBLELINE).
     int FirstVisibleLine();
+    // Removes the first DeleteFirst lines (all of them, at most) and adds Append at the
+    // end, each line in its colour, as one edit that the program's undo never sees: the
+    // text is laid out once for the whole change, not once a line.
+    void ReplaceLines(int DeleteFirst, const std::vector<TRichLine>& Append);
 
 protected:
     QWidget* CreateWidget(const TCreateParams& params) override;

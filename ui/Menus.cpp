@@ -219,17 +219,19 @@ TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner) {}
 void TPopupMenu::Popup(int x, int y) {
     if (OnPopup) OnPopup(this);
     auto* menu = new QMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     FillMenu(menu, Items());
     QPoint at(x, y);
     if (m_alignment == paRight) at.rx() -= menu->sizeHint().width();
     else if (m_alignment == paCenter) at.rx() -= menu->sizeHint().width() / 2;
     if (IsHeadless()) {
+        menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(at);
         return;
     }
+    // Freed only once exec has returned: a chosen item's handler may pump the toolkit's
+    // events, which must not delete the menu under the loop still running it.
     menu->exec(at);
-    menu->close();
+    menu->deleteLater();
 }
 
 void RegisterMenusClasses() {

@@ -20,6 +20,7 @@
 #include "server/SetupFormF.h"
 #include "server/UsersFormF.h"
 #include "tests/server/DialogTestSupport.h"
+#include "tests/support/LoopbackListener.h"
 #include "tests/support/TempFolder.h"
 #include "tests/ui/UiTestSupport.h"
 #include "toolbars/ComCtlX.h"
@@ -41,17 +42,6 @@ std::string UserLine(const std::string& login, const std::string& password, cons
                      const std::string& rights) {
     return login + S + ScramblePassword(password) + S + S + S + S + S + home + S + rights + S + "11111111111" + S +
            "False\r\n";
-}
-
-// A loopback port free now, for the settings to name.
-std::string FreePort() {
-    TWSocket probe(nullptr);
-    probe.SetAddr("127.0.0.1");
-    probe.SetPort("0");
-    probe.Listen();
-    const std::string port = probe.LocalPortText();
-    probe.Close();
-    return port;
 }
 
 // An FTP client on the loopback port: the control connection read as replies, and
@@ -136,7 +126,7 @@ protected:
             std::filesystem::create_directories(m_folder.Posix(sub));
         for (const char* sub : {"ann", "bob", "carl", "music"})
             m_folder.WriteFile(std::string(sub) + "/" + sub + ".txt", std::string("file of ") + sub);
-        m_port = FreePort();
+        m_port = testing_support::FreeLoopbackPort();
         m_folder.WriteFile("vantor.ini", "[Setup]\r\nInstalled=1\r\n[StartUp]\r\niPort=" + m_port + "\r\n");
     }
 

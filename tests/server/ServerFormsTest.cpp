@@ -68,9 +68,9 @@ TEST_F(ServerForms, APortOutsideTheRangeGivesTheDefaultPortAndALogLine) {
             form.FormShow(nullptr);
             const std::string setting = c.setting ? c.setting : "(none)";
             EXPECT_EQ(form.FtpServer1->Port(), c.port) << setting;
-            TStrings* lines = form.InfoMemo->Lines();
-            const bool warned = lines->Count() > 0 && lines->Strings(0).find("outside 1-65535: the default port 21 is used") !=
-                                                          std::string::npos;
+            const TActivityLog& log = form.ActivityLog();
+            const bool warned =
+                log.Count() > 0 && log.Line(0).find("outside 1-65535: the default port 21 is used") != std::string::npos;
             EXPECT_EQ(warned, c.warned) << setting;
         }
         delete SetupForm;
@@ -108,6 +108,9 @@ TEST_F(ServerForms, ActivityLogKeepsItsCapAndColours) {
         EXPECT_TRUE(bool(form.FtpServer1->OnRetrDataSent));
         EXPECT_FALSE(bool(form.FtpServer2->OnClientCommand));
         for (int i = 0; i < 1002; ++i) form.AddLogLine("line " + std::to_string(i), i % 3);
+        // With no display nothing is laid out: the lines wait for a window to show them.
+        EXPECT_EQ(form.InfoMemo->Lines()->Count(), 0);
+        form.FlushActivityLog();
         TStrings* lines = form.InfoMemo->Lines();
         ASSERT_EQ(lines->Count(), 1001);
         EXPECT_NE(lines->Strings(0).find(": line 1"), std::string::npos);
@@ -117,13 +120,16 @@ TEST_F(ServerForms, ActivityLogKeepsItsCapAndColours) {
         form.InfoMemo->SetSelLength(3);
         EXPECT_EQ(form.InfoMemo->SelAttributes()->Color(), 0x008000);
         form.AddLogLine("bell\x07 and tab\t", kLogBlue);
+        form.FlushActivityLog();
         EXPECT_NE(lines->Strings(lines->Count() - 1).find("bell? and tab?"), std::string::npos);
         // A line written around the routine makes the surplus two: the two oldest go.
         const std::string third = lines->Strings(2);
-        lines->Add("! VIRTUAL FILE");
+        form.AppendLogLine("! VIRTUAL FILE");
         form.AddLogLine("after the virtual file", kLogGreen);
+        form.FlushActivityLog();
         ASSERT_EQ(lines->Count(), 1001);
         EXPECT_EQ(lines->Strings(0), third);
+        EXPECT_EQ(lines->Strings(999), "! VIRTUAL FILE");
     }
     delete SetupForm;
     SetupForm = nullptr;

@@ -1,0 +1,516 @@
+// The main window's life offscreen, on a temporary program folder, configuration folder
+// and runtime folder of its own: the first show and the first start of the server, a
+// second instance giving way, start and stop, the client count, parking in a fake
+// notification area and coming back, tray mode, the port change after the settings
+// dialog, the placement saved at shut-down, and the statistics with their graph.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/AppUtils.h"
+#include "controls/ExSpeedButton.h"
+#include "controls/ExTrayIcon.h"
+#include "controls/ExSpinEdit.h"
+#include "effects/PlotGraph.h"
+#include "effects/fxextcA.h"
+#include "engine/WSocket.h"
+#include "platform/TopWindows.h"
+#include "server/FTPServerMainF.h"
+#include "server/SetupFormF.h"
+#include "server/Statistics.h"
+#include "tests/server/DialogTestSupport.h"
+#include "tests/support/LoopPump.h"
+#include "tests/support/LoopbackListener.h"
+#include "tests/support/ScratchFolders.h"
+#include "toolbars/PageControlX.h"
+#include "toolbars/TRECode.h"
+#include "ui/Dialogs.h"
+#include "ui/ExtCtrls.h"
+#include "ui/IniFiles.h"
+#include "ui/Menus.h"
+#include "ui/NotifyIcon.h"
+#include "ui/StdCtrls.h"
+
+// The platform queue and the toolkit's events both served, as the program's loop does.
+bool PumpUntil(const std::function<bool()>& done) {
+    return testing_support::PumpUntil([&] {
+        Application->ProcessMessages();
+        return done();
+    });
+}
+
+namespace {
+
+// A notification area that takes icons while available, and lets the test act on them.
+class TFakeTray : public TTrayService {
+public:
+    bool available = true;
+    bool Available() override { return available; }
+    bool Add(const win::NOTIFYICONDATA& data) override {
+        if (!available || m_added) return false;
+        m_added = true;
+        m_data = data;
+        return true;
+    }
+    bool Modify(const win::NOTIFYICONDATA& data) override {
+        if (m_added) m_data = data;
+        return m_added;
+    }
+    bool Delete(const win::NOTIFYICONDATA&) override {
+        const bool was = m_added;
+        m_added = false;
+        return was;
+    }
+    void Act(TTrayAction action) { Deliver(m_data, action); }
+    std::string Tip() const { return m_data.szTip; }
+
+private:
+    bool m_added = false;
+    win::NOTIFYICONDATA m_data;
+};
+
+class MainWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_scratch.RuntimeMade);
+        EnsureApplication();
+        m_oldTray = SetTrayService(std::unique_ptr<TTrayService>(m_tray = new TFakeTray()));
+        m_port = testing_support::FreeLoopbackPort();
+        m_folder.WriteFile("vantor.ini", "[Setup]\r\nInstalled=1\r\n[StartUp]\r\niPort=" + m_port + "\r\n");
+    }
+    void TearDown() override {
+        m_form.reset();
+        delete SetupForm;
+        SetupForm = nullptr;
+        testing_support::PumpPending();
+        SetTrayService(std::move(m_oldTray));
+    }
+
+    // The window as the program makes it; the settings dialog comes after it.
+    TFtpServerForm* Create() {
+        m_form = std::make_unique<TFtpServerForm>(nullptr);
+        if (!SetupForm) SetupForm = new TSetupForm(nullptr);
+        return m_form.get();
+    }
+    // Created, shown at Left and serving.
+    TFtpServerForm* Started(int Left = 162) {
+        TFtpServerForm* form = Create();
+        form->SetLeft(Left);
+        form->Show();
+        EXPECT_TRUE(PumpUntil([&] { return form->FtpServer1->IsListening(); }));
+        return form;
+    }
+    // The next settings dialog gets the port Port and is closed with OK.
+    void SetPortInSettingsDialog(const std::string& Port) {
+        m_dialogs->Scripts.push_back([Port](TCustomForm& Form) {
+            static_cast<TSetupForm&>(Form).ExSpinEdit1->SetValue(std::stod(Port));
+            Form.SetModalResult(mrOk);
+        });
+    }
+    testing_support::ScratchFolders m_scratch;
+    testing_support::TempFolder& m_folder = m_scratch.Folder;
+    TFakeTray* m_tray = nullptr;
+    dialog_test::TScriptedDialogsScope m_dialogs;
+    std::vector<std::string>& m_boxes = m_dialogs->Texts;
+    std::string m_port;
+    std::unique_ptr<TFtpServerForm> m_form;
+    std::unique_ptr<TTrayService> m_oldTray;
+};
+
+TEST_F(MainWindow, IsCreatedOnTheActivityPageWithAnEmptyLogAndTheLightOff) {
+    TFtpServerForm* form = Create();
+    EXPECT_EQ(form->InfoMemo->Lines()->Count(), 0);
+    EXPECT_FALSE(form->ActiveLight->Active());
+    EXPECT_EQ(form->PageControlX1->ActivePage(), form->TabSheetX1);
+    EXPECT_EQ(form->TabSheetX1->ImageIndex(), 0);
+    EXPECT_EQ(form->TabSheetX2->ImageIndex(), 1);
+    EXPECT_EQ(form->TabSheetX3->ImageIndex(), 2);
+    EXPECT_EQ(form->Statistics().LastHour, TServerStatistics::kNoHour);
+    EXPECT_FALSE(form->UpdateStatistics->Enabled());
+    EXPECT_FALSE(form->ExTrayIcon1->Active());
+    EXPECT_EQ(form->ExTrayIcon1->Icons()->Count(), 3);
+    EXPECT_EQ(form->Caption(), "Vantor - Active!");
+    EXPECT_EQ(form->FtpServer1->Banner(), "220 Kestrilon's Vantor ready");
+    EXPECT_EQ(form->FtpServer2->MaxClients(), 0);
+    EXPECT_FALSE(bool(form->FtpServer2->OnClientCommand));
+}
+
+TEST_F(MainWindow, FirstShowStartsTheServerOnTheSettingsPort) {
+    TFtpServerForm* form = Started();
+    EXPECT_EQ(form->FtpServer1->Port(), m_port);
+    EXPECT_EQ(form->Caption(), "Vantor - Active");
+    EXPECT_TRUE(form->ActiveLight->Active());
+    EXPECT_FALSE(form->StartBtn->Visible());
+    EXPECT_TRUE(form->StopBtn->Visible());
+    EXPECT_EQ(form->ExTrayIcon1->Hint(), "FTP Vantor - Active!");
+    EXPECT_TRUE(form->ExTrayIcon1->Animated());
+    EXPECT_EQ(form->ClientCountLabel->Caption(), "No user");
+    EXPECT_TRUE(form->UpdateStatistics->Enabled());
+    EXPECT_FALSE(form->ExTrayIcon1->Active()) << "not in tray mode";
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(MainWindow, ANegativeLeftIsShownAtTen) {
+    TFtpServerForm* form = Create();
+    form->SetLeft(-30);
+    form->Show();
+    EXPECT_EQ(form->Left(), 10);
+}
+
+TEST_F(MainWindow, AFailureToListenIsShownAndTheWindowStaysSuspended) {
+    TWSocket taken(nullptr);
+    taken.SetAddr("0.0.0.0");
+    taken.SetPort(m_port);
+    taken.Listen();
+    TFtpServerForm* form = Create();
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return !m_boxes.empty(); }));
+    EXPECT_EQ(m_boxes[0].rfind("Unable to start the FTP server.\r\rReason: ", 0), 0u) << m_boxes[0];
+    EXPECT_EQ(form->Caption(), "Vantor - Suspended");
+    EXPECT_TRUE(form->StartBtn->Visible());
+}
+
+// Another instance is known by the main window's class and one of its running titles.
+class SecondInstance : public MainWindow, public testing::WithParamInterface<const char*> {};
+
+TEST_P(SecondInstance, ClosesWithoutServingOrSayingAnything) {
+    const win::HWND other = 0x7FFFFF;  // a window of "another process": this one serves for it
+    ASSERT_TRUE(win::PublishTopLevelWindow(other, "TFtpServerForm", GetParam()));
+    TFtpServerForm* form = Create();
+    form->Show();
+    EXPECT_TRUE(PumpUntil([&] { return !form->Visible(); }));
+    EXPECT_FALSE(form->FtpServer1->IsListening());
+    EXPECT_TRUE(m_boxes.empty());
+    win::WithdrawTopLevelWindow(other);
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, SecondInstance,
+                         testing::Values("FTP Vantor", "Vantor - Active", "Vantor - Suspended"));
+
+TEST_F(MainWindow, StopAndStartSwitchCaptionButtonsHintLightAndAnimation) {
+    TFtpServerForm* form = Started();
+    form->StopBtn->Click();
+    ASSERT_TRUE(PumpUntil([&] { return form->Caption() == "Vantor - Suspended"; }));
+    EXPECT_FALSE(form->FtpServer1->IsListening());
+    EXPECT_TRUE(form->StartBtn->Visible());
+    EXPECT_FALSE(form->StopBtn->Visible());
+    EXPECT_EQ(form->ExTrayIcon1->Hint(), "FTP Vantor - Suspended!");
+    EXPECT_FALSE(form->ActiveLight->Active());
+    EXPECT_FALSE(form->ExTrayIcon1->Animated());
+    form->StartBtn->Click();
+    ASSERT_TRUE(PumpUntil([&] { return form->Caption() == "Vantor - Active"; }));
+    EXPECT_TRUE(form->StopBtn->Visible());
+    EXPECT_EQ(form->ExTrayIcon1->Hint(), "FTP Vantor - Active!");
+    EXPECT_TRUE(form->ExTrayIcon1->Animated());
+}
+
+TEST_F(MainWindow, TheClientCountReadsUsersEvenForOne) {
+    TFtpServerForm* form = Started();
+    TWSocket client(nullptr);
+    client.SetAddr("127.0.0.1");
+    client.SetPort(m_port);
+    client.Connect();
+    EXPECT_TRUE(PumpUntil([&] { return form->ClientCountLabel->Caption() == "1 users"; }));
+    client.Close();
+    EXPECT_TRUE(PumpUntil([&] { return form->ClientCountLabel->Caption() == "No user"; }));
+}
+
+TEST_F(MainWindow, TrayModeParksAtFirstShowAndTheIconBringsTheWindowBack) {
+    Create();
+    SetupForm->CheckBox4->SetChecked(true);
+    TFtpServerForm* form = m_form.get();
+    form->SetLeft(120);
+    form->Show();
+    EXPECT_EQ(form->Left(), kParkedLeft);
+    EXPECT_TRUE(form->ExTrayIcon1->Shown());
+    ASSERT_TRUE(PumpUntil([&] { return !form->Visible() && form->FtpServer1->IsListening(); }));
+    EXPECT_TRUE(form->Parked());
+    EXPECT_EQ(m_tray->Tip(), "FTP Vantor - Active!");
+    m_tray->Act(TTrayAction::DoubleClick);
+    EXPECT_TRUE(form->Visible());
+    EXPECT_EQ(form->Left(), 120);
+    EXPECT_EQ(form->Open1->Caption(), "Hi&de...");
+}
+
+TEST_F(MainWindow, ParkingActivatesTheIconAndTheMenuBringsTheWindowBack) {
+    TFtpServerForm* form = Started(80);
+    form->ExSpeedButton2->Click();
+    EXPECT_TRUE(form->Parked());
+    EXPECT_FALSE(form->Visible());
+    EXPECT_TRUE(form->ExTrayIcon1->Shown()) << "a parked window always has its way back";
+    EXPECT_EQ(form->Open1->Caption(), "Sh&ow...");
+    form->Open1->Click();
+    EXPECT_TRUE(form->Visible());
+    EXPECT_FALSE(form->Parked());
+    EXPECT_EQ(form->Left(), 80);
+}
+
+TEST_F(MainWindow, WithoutANotificationAreaParkingMinimisesInstead) {
+    m_tray->available = false;
+    TFtpServerForm* form = Started();
+    form->ExSpeedButton2->Click();
+    EXPECT_FALSE(form->Parked());
+    EXPECT_TRUE(form->Visible());
+    EXPECT_EQ(form->WindowState(), wsMinimized);
+}
+
+TEST_F(MainWindow, TrayModeWithoutANotificationAreaLeavesTheWindowReachable) {
+    m_tray->available = false;
+    Create();
+    SetupForm->CheckBox4->SetChecked(true);
+    m_form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return m_form->FtpServer1->IsListening(); }));
+    EXPECT_TRUE(m_form->Visible());
+    EXPECT_FALSE(m_form->Parked());
+}
+
+TEST_F(MainWindow, ClosingAParkedWindowSavesAVisiblePlacement) {
+    TFtpServerForm* form = Started(140);
+    form->ExSpeedButton2->Click();
+    ASSERT_TRUE(form->Parked());
+    form->ExSpeedButton4->Click();  // "Close Vantor" brings the window back and closes it
+    EXPECT_FALSE(form->FtpServer1->IsListening());
+    TIniFile placement(PlacementFileName());
+    const std::string normal = placement.ReadString("TFtpServerForm", "NormPos", "");
+    EXPECT_EQ(normal.rfind("140,", 0), 0u) << normal;
+}
+
+TEST_F(MainWindow, ClosingThroughTheStorageOrderNeverSavesTheParkedLeft) {
+    TFtpServerForm* form = Started(150);
+    form->ExSpeedButton2->Click();
+    form->Close();  // the end of the session: no bringing back first
+    TIniFile placement(PlacementFileName());
+    EXPECT_EQ(placement.ReadString("TFtpServerForm", "NormPos", "").rfind("150,", 0), 0u);
+}
+
+TEST_F(MainWindow, APortChangeWhileStoppedRestartsWithoutAsking) {
+    TFtpServerForm* form = Started();
+    form->StopBtn->Click();
+    ASSERT_TRUE(PumpUntil([&] { return !form->FtpServer1->IsListening(); }));
+    const std::string port = testing_support::FreeLoopbackPort();
+    SetPortInSettingsDialog(port);
+    form->SetupBtn->Click();
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(form->FtpServer1->Port(), port);
+    EXPECT_TRUE(PumpUntil([&] { return form->FtpServer1->IsListening(); }));
+}
+
+TEST_F(MainWindow, APortChangeAnsweredNoKeepsTheOldPortAndSavesTheNewValue) {
+    TFtpServerForm* form = Started();
+    m_dialogs->Answers = {IDNO};
+    const std::string port = testing_support::FreeLoopbackPort();
+    SetPortInSettingsDialog(port);
+    form->SetupBtn->Click();
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0], "You have changed the port settings!\r\rWould you like to stop and re-start the server\r"
+                          "for the changes to take effect?");
+    EXPECT_EQ(form->FtpServer1->Port(), m_port);
+    EXPECT_TRUE(form->FtpServer1->IsListening());
+    m_form.reset();
+    delete SetupForm;
+    SetupForm = nullptr;
+    EXPECT_NE(m_folder.ReadFile("vantor.ini").find("iPort=" + port + "\r\n"), std::string::npos);
+}
+
+TEST_F(MainWindow, APortChangeAnsweredYesMovesTheServer) {
+    TFtpServerForm* form = Started();
+    m_dialogs->Answers = {IDYES};
+    const std::string port = testing_support::FreeLoopbackPort();
+    SetPortInSettingsDialog(port);
+    form->SetupBtn->Click();
+    EXPECT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(form->FtpServer1->Port(), port);
+    EXPECT_TRUE(PumpUntil([&] { return form->FtpServer1->IsListening(); }));
+}
+
+// --- Statistics ---------------------------------------------------------------------------
+
+TDateTime At(int Day, int Hour, int Minute = 0) {
+    return EncodeDate(2024, 5, static_cast<std::uint16_t>(Day)) +
+           EncodeTime(static_cast<std::uint16_t>(Hour), static_cast<std::uint16_t>(Minute), 0, 0);
+}
+
+TEST(ServerStatistics, TheFirstTickRollsTheHoursOverEvenInTheSameHour) {
+    TServerStatistics stats;
+    stats.Clear();
+    stats.CountSent(100);
+    stats.Tick(At(1, 10, 5), 3);
+    EXPECT_EQ(stats.SentBytesPerHour[22], 100);
+    EXPECT_EQ(stats.SentBytesPerHour[23], 0);
+    EXPECT_EQ(stats.ConnectionSamples[29], 3);
+    // Later in the same hour: the samples move, the hours stay.
+    stats.CountSent(7);
+    stats.Tick(At(1, 10, 59), 1);
+    EXPECT_EQ(stats.SentBytesPerHour[23], 7);
+    EXPECT_EQ(stats.ConnectionSamples[28], 3);
+    EXPECT_EQ(stats.ConnectionSamples[29], 1);
+}
+
+struct THoursCase {
+    const char* name;
+    TDateTime next;
+    int shift;  // places the hours move
+};
+
+class StatisticsHours : public testing::TestWithParam<THoursCase> {};
+
+TEST_P(StatisticsHours, MoveByTheHoursThatPassed) {
+    TServerStatistics stats;
+    stats.Clear();
+    stats.Tick(At(10, 10), 0);
+    for (int hour = 0; hour < kStatisticsHours; ++hour) stats.ReceivedBytesPerHour[static_cast<std::size_t>(hour)] = hour + 1;
+    stats.Tick(GetParam().next, 0);
+    for (int hour = 0; hour < kStatisticsHours; ++hour) {
+        const int from = hour + GetParam().shift;
+        EXPECT_EQ(stats.ReceivedBytesPerHour[static_cast<std::size_t>(hour)], from < kStatisticsHours ? from + 1 : 0)
+            << "entry " << hour;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ticks, StatisticsHours,
+    testing::Values(THoursCase{"SameHour", At(10, 10, 59), 0}, THoursCase{"NextHour", At(10, 11, 0), 1},
+                    THoursCase{"ThreeHoursAsleep", At(10, 13, 30), 3},
+                    THoursCase{"SameHourNextDay", At(11, 10, 0), 24}, THoursCase{"MidnightPassed", At(11, 1, 0), 15},
+                    THoursCase{"ClockPutBack", At(10, 8, 0), 1}),
+    [](const testing::TestParamInfo<THoursCase>& info) { return std::string(info.param.name); });
+
+TEST(ServerStatistics, CountsPastThirtyTwoBits) {
+    TServerStatistics stats;
+    stats.Clear();
+    for (int i = 0; i < 3; ++i) stats.CountReceived(std::int64_t{3000000000});
+    EXPECT_EQ(stats.ReceivedBytesPerHour[23], std::int64_t{9000000000});
+}
+
+TEST_F(MainWindow, TheTimerTicksByTheClockAndLightsTheLamp) {
+    TFtpServerForm* form = Started();
+    TDateTime now = At(2, 9, 30);
+    form->SetStatisticsClock([&now] { return now; });
+    EXPECT_FALSE(form->FxLight1->Active());
+    form->Statistics().CountSent(500);
+    form->UpdateStatistics->OnTimer(form->UpdateStatistics);
+    EXPECT_TRUE(form->FxLight1->Active());
+    EXPECT_EQ(form->Statistics().SentBytesPerHour[22], 500);
+    now = At(2, 11, 0);
+    form->Statistics().CountSent(40);
+    form->UpdateStatistics->OnTimer(form->UpdateStatistics);
+    EXPECT_EQ(form->Statistics().SentBytesPerHour[21], 40);
+    EXPECT_EQ(form->Statistics().ConnectionSamples[29], 0);
+}
+
+TEST_F(MainWindow, EachRadioButtonDrawsItsSeries) {
+    TFtpServerForm* form = Started();
+    TServerStatistics& stats = form->Statistics();
+    stats.ConnectionSamples[29] = 2;
+    stats.SentBytesPerHour[23] = 5000000000;
+    stats.ReceivedBytesPerHour[0] = 12;
+    stats.ReceivedBytesPerHour[23] = 7;
+    struct {
+        TRadioButton* button;
+        const char* header;
+        int points;
+        int point;
+        double value;
+    } cases[] = {{form->RadioButton1, "Connections last 30 minutes", 30, 30, 2},
+                 {form->RadioButton2, "Bytes sent last 24 hours", 24, 24, 5000000000.0},
+                 {form->RadioButton3, "Bytes received last 24 hours", 24, 1, 12}};
+    for (const auto& c : cases) {
+        c.button->SetChecked(true);
+        form->PlotGraph1Click(c.button);
+        EXPECT_EQ(form->PlotGraph1->Data().Header, c.header);
+        EXPECT_EQ(form->PlotGraph1->Data().Points, c.points) << c.header;
+        EXPECT_EQ(form->PlotGraph1->Value(1, c.point), c.value) << c.header;
+    }
+}
+
+TEST_F(MainWindow, NoConnectionsDrawAConnectionsGraphOfZeros) {
+    TFtpServerForm* form = Started();
+    form->DrawStatistics();
+    EXPECT_EQ(form->PlotGraph1->Data().Header, "Connections last 30 minutes");
+    for (int point = 1; point <= kConnectionSamples; ++point) EXPECT_EQ(form->PlotGraph1->Value(1, point), 0);
+}
+
+TEST_F(MainWindow, ReceivedDataRedrawsTheGraphOnShowOncePerPeriodNotPerBlock) {
+    TFtpServerForm* form = Started();
+    form->RadioButton3->SetChecked(true);
+    form->PageControlX1->SetActivePage(form->TabSheetX3);
+    form->DrawStatistics();
+    std::string block(2048, 'x');
+    for (int i = 0; i < 10; ++i)
+        form->FtpServer1StorDataAvailable(form->FtpServer1, nullptr, nullptr, block.data(), 2048, 0);
+    EXPECT_EQ(form->Statistics().ReceivedBytesPerHour[23], 20480);
+    EXPECT_EQ(form->PlotGraph1->Value(1, 24), 0) << "not drawn block by block";
+    EXPECT_TRUE(PumpUntil([&] { return form->PlotGraph1->Value(1, 24) == 20480; }));
+}
+
+TEST_F(MainWindow, TheCurrentPageListsTheUsersAndTheStatisticsPageDrawsWhenChosen) {
+    TFtpServerForm* form = Started();
+    Sessions[3].UserIndex = kNoAccountLine;
+    form->PageControlX1->SetActivePage(form->TabSheetX2);
+    form->PageControlX1Change(form->PageControlX1);
+    ASSERT_EQ(form->ListView1->Items()->Count(), 1);
+    EXPECT_EQ(form->ListView1->Items()->Item(0)->Caption(), "Anonymous");
+    form->Statistics().ConnectionSamples[29] = 4;
+    form->PageControlX1->SetActivePage(form->TabSheetX3);
+    form->PageControlX1Change(form->PageControlX1);
+    EXPECT_EQ(form->PlotGraph1->Value(1, 30), 4);
+}
+
+// --- The log and the users list, line by line ----------------------------------------------
+
+TEST_F(MainWindow, TheLogShowsItsLinesInBatchesWithTheirColoursAndItsCap) {
+    TFtpServerForm* form = Create();
+    TStrings* shown = form->InfoMemo->Lines();
+    int written = 0;
+    // Batches small and large, one past the cap, one after nothing came.
+    for (int batch : {5, 1200, 3, 999, 1, 0, 40}) {
+        for (int i = 0; i < batch; ++i, ++written) form->AddLogLine("line " + std::to_string(written), written % 3);
+        form->FlushActivityLog();
+        const TActivityLog& log = form->ActivityLog();
+        ASSERT_EQ(shown->Count(), log.Count()) << "after a batch of " << batch;
+        for (int line : {0, log.Count() / 2, log.Count() - 1}) {
+            EXPECT_EQ(shown->Strings(line), log.Line(line)) << "line " << line << " after a batch of " << batch;
+            form->InfoMemo->SetCaretLine(line);
+            form->InfoMemo->SetSelLength(3);
+            EXPECT_EQ(form->InfoMemo->SelAttributes()->Color(), log.Colour(line)) << "line " << line;
+        }
+    }
+    EXPECT_EQ(form->ActivityLog().Count(), 1001);
+    EXPECT_NE(shown->Strings(1000).find(": line " + std::to_string(written - 1)), std::string::npos);
+}
+
+TEST_F(MainWindow, ALineAddedAsItStandsKeepsTheColourBeforeIt) {
+    TFtpServerForm* form = Create();
+    form->AddLogLine("a reply", kLogRed);
+    form->AppendLogLine("! VIRTUAL FILE");
+    EXPECT_EQ(form->ActivityLog().Line(1), "! VIRTUAL FILE");
+    EXPECT_EQ(form->ActivityLog().Colour(1), 0x0000FF);
+}
+
+TEST_F(MainWindow, TheUsersListGainsAndLosesOneRowInSlotOrder) {
+    TFtpServerForm* form = Create();
+    TListItems* rows = form->ListView1->Items();
+    Sessions[7].UserIndex = kNoAccountLine;
+    Sessions[2].UserIndex = 0;
+    Sessions[2].Login = "ann";
+    Sessions[kSharedSessionSlot].UserIndex = 0;
+    form->ShowSessionRow(7);
+    form->ShowSessionRow(2);
+    form->ShowSessionRow(kSharedSessionSlot);
+    ASSERT_EQ(rows->Count(), 2);
+    EXPECT_EQ(rows->Item(0)->Caption(), "ann");
+    EXPECT_EQ(rows->Item(1)->Caption(), "Anonymous");
+    FreeSession(Sessions[2]);  // as its client leaves
+    form->HideSessionRow(2);
+    ASSERT_EQ(rows->Count(), 1);
+    EXPECT_EQ(rows->Item(0)->Caption(), "Anonymous");
+    // A refill gives the same rows, and the rows go on from there.
+    form->RefreshCurrentUsers();
+    form->HideSessionRow(7);
+    EXPECT_EQ(rows->Count(), 0);
+}
+
+}  // namespace
