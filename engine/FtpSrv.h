@@ -232,6 +232,7 @@ private:
     void StorSessionClosed(TFtpCtrlSocket* Client, win::WORD Error);
     void RetrSessionConnected(TFtpCtrlSocket* Client, win::WORD Error);
     void SendNextDataChunk(TFtpCtrlSocket* Client, TWSocket* Data);
+    void ReportDataSent(TFtpCtrlSocket* Client, TWSocket* Data, win::WORD Error);
     void RetrDataSent(TFtpCtrlSocket* Client, win::WORD Error);
     void RetrSessionClosed(TFtpCtrlSocket* Client, win::WORD Error);
     // Marks the transfer failed and has its data connection aborted from the loop.

@@ -406,11 +406,15 @@ void TFtpServer::SendNextDataChunk(TFtpCtrlSocket* Client, TWSocket* Data) {
         THandleStream* file = EngineFile(Client);
         char* buffer = nullptr;
         std::int64_t count = 0;
+        bool fileEnded = false;
         if (file) {
             count = Data->SendFile(file->Handle(), kFileSendStep);
             // Nothing fitted now, or the connection failed: OnDataSent or the close
             // comes next.
             if (count < 0) return;
+            // The step took the file's last byte: the download is whole now, even if the
+            // client, having it all, hangs up before another step would find the end.
+            fileEnded = count > 0 && file->Position() >= file->Size();
         } else if (TStream* stream = Client->TransferStream()) {
             buffer = Client->TransferBuffer();
             count = static_cast<std::int64_t>(stream->Read(buffer, kTransferBufferSize));
@@ -419,7 +423,11 @@ void TFtpServer::SendNextDataChunk(TFtpCtrlSocket* Client, TWSocket* Data) {
             Client->m_bytesSent += count;
             Client->m_unreportedBytes += count;
             if (buffer) Data->Send(buffer, static_cast<int>(count));
-        } else if (!Client->m_endOfDataPosted) {
+        }
+        if ((count == 0 || fileEnded) && !Client->m_endOfDataPosted) {
+            // The last step is told of now: the close may come before the network's
+            // notice of room would have.
+            ReportDataSent(Client, Data, 0);
             // Closed from the loop, once what is queued has gone to the network.
             Client->m_endOfDataPosted = true;
             PostTransferMessage(WM_FTPSRV_CLOSE_DATA, Client, 0);
@@ -429,16 +437,19 @@ void TFtpServer::SendNextDataChunk(TFtpCtrlSocket* Client, TWSocket* Data) {
     }
 }
 
+// Each step that went out is told of once, with BytesSent grown by its bytes; a notice of
+// room with nothing sent since tells of none.
+void TFtpServer::ReportDataSent(TFtpCtrlSocket* Client, TWSocket* Data, win::WORD Error) {
+    if (Client->m_unreportedBytes == 0 && Error == 0) return;
+    Client->m_unreportedBytes = 0;
+    TriggerRetrDataSent(Client, Data, Error);
+}
+
 void TFtpServer::RetrDataSent(TFtpCtrlSocket* client, win::WORD Error) {
     if (client->m_transferAborted) return;
     TWSocket* data = client->DataSocket();
     try {
-        // Each step that went out is told of once, with BytesSent grown by its bytes; a
-        // notice of room with nothing sent since tells of none.
-        if (client->m_unreportedBytes > 0 || Error != 0) {
-            client->m_unreportedBytes = 0;
-            TriggerRetrDataSent(client, data, Error);
-        }
+        ReportDataSent(client, data, Error);
         if (Error != 0) throw Exception("Send: error #" + std::to_string(Error));
         SendNextDataChunk(client, data);
     } catch (const std::exception& error) {

@@ -170,6 +170,27 @@ TEST_F(TransferTest, DownloadsCountEveryByteOnceInTheirSteps) {
     }
 }
 
+// A client that knows the size hangs up once it has every byte, before the server would
+// look for more: that download was whole, and is told so.
+TEST_F(TransferTest, AClientThatHangsUpWithTheWholeFileIsToldItWasSent) {
+    for (std::size_t size : {std::size_t{4}, std::size_t{5000}, std::size_t{kFileSendStep}, std::size_t{kFileSendStep + 3}}) {
+        SCOPED_TRACE(size);
+        steps.clear();
+        bytesSentBefore.clear();
+        const std::string content = Pattern(size, 7);
+        folder.WriteFile("whole.bin", content);
+        TestClient client(server);
+        client.LogIn();
+        DataClient data(client);
+        data.CloseAfter(static_cast<long long>(size));
+        ASSERT_TRUE(data.Connect());
+        EXPECT_EQ(client.Ask("RETR whole.bin"), "150 Opening data connection for whole.bin.");
+        EXPECT_EQ(client.Line(), "226 File sent ok");
+        EXPECT_TRUE(data.Received() == content);
+        ExpectSteps(StepsOfOnlyClient(), static_cast<std::int64_t>(size), kFileSendStep);
+    }
+}
+
 // A reader slower than the network leaves the kernel able to take only part of a step,
 // or nothing; the download goes on from where each step stopped.
 TEST_F(TransferTest, ADownloadToASlowReaderGoesOnAfterPartialSends) {

@@ -96,6 +96,8 @@ public:
     void Keep(bool keep) { m_keep = keep; }
     // Reads at most this many bytes for each notice (a slow reader).
     void ReadAtMost(int bytes) { m_readSize = bytes; }
+    // Hangs up as soon as this many bytes have come, as a client that knows the size may.
+    void CloseAfter(long long bytes) { m_closeAfter = bytes; }
     bool Closed() const { return m_closed; }
     bool WaitClosed() {
         return PumpUntil([this] { return m_closed; }, 60000);
@@ -114,6 +116,10 @@ private:
         if (got <= 0) return;
         m_count += got;
         if (m_keep) m_received.append(buffer, static_cast<std::size_t>(got));
+        if (m_count == m_closeAfter) {
+            m_socket.Close();
+            m_closed = true;
+        }
     }
 
     TWSocket m_socket{nullptr};
@@ -123,6 +129,7 @@ private:
     bool m_keep = true;
     int m_readSize = 1 << 20;
     long long m_count = 0;
+    long long m_closeAfter = -1;
     std::string m_received;
 };
 
