@@ -4,6 +4,7 @@
 # come from Debian's packages, unpacked into a temporary folder (nothing is installed as
 # a service, nothing listens on port 21). Writes its table into bench/RESULTS.md.
 #   bench/peers.sh [--runs N] [--clients N] [--quick]
+# Then the program's upload with the Statistics page shown and hidden (bench/statistics_upload.py).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -27,3 +28,8 @@ fetch || { apt-get update -q >/dev/null && fetch; }
 # A thousand clients, each with a control and a data connection, on both sides.
 ulimit -n 65536 2>/dev/null || ulimit -n "$(ulimit -Hn)"
 python3 bench/peers.py --peers "$peers" "$@"
+
+# The program's upload with its Statistics page shown against hidden (its own table).
+upload_runs=(--runs 5 --mib 256)
+for arg in "$@"; do [ "$arg" = --quick ] && upload_runs=(--runs 1 --mib 32); done
+python3 bench/statistics_upload.py "${upload_runs[@]}" --label "at the last run of bench/peers.sh"

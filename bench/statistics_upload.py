@@ -70,13 +70,15 @@ def main():
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
     shown, hidden = statistics.median(speeds["TabSheetX3"]), statistics.median(speeds["TabSheetX1"])
-    row = "| %s | %.0f | %.0f | %.2f |" % (options.label or "this build", shown, hidden, shown / hidden)
+    label = options.label or "this build"
+    row = "| %s | %.0f | %.0f | %.2f |" % (label, shown, hidden, shown / hidden)
     print(row)
-    record(options.results, row)
+    record(options.results, label, row)
 
 
-def record(path, row):
-    """Adds the row to the section's table (made on first use)."""
+def record(path, label, row):
+    """Puts the row at the end of the section's table (made on first use), in place of an
+    earlier row of the same label."""
     with open(path) as f:
         text = f.read()
     if SECTION not in text:
@@ -90,7 +92,9 @@ def record(path, row):
     start = text.index(SECTION)
     end = text.find("\n## ", start + 1)
     end = len(text) if end < 0 else end
-    section = text[start:end].rstrip("\n") + "\n" + row + "\n"
+    lines = [line for line in text[start:end].rstrip("\n").split("\n") if not line.startswith("| %s |" % label)]
+    last_row = max(n for n, line in enumerate(lines) if line.startswith("|"))
+    section = "\n".join(lines[:last_row + 1] + [row] + lines[last_row + 1:]) + "\n"
     text = text[:start] + section + ("\n" + text[end + 1:] if end < len(text) else "")
     with open(path, "w") as f:
         f.write(text)

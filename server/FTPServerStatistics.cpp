@@ -23,6 +23,10 @@ void TFtpServerForm::DrawStatistics() {
     const TChoice choices[] = {{RadioButton1, "Connections last 30 minutes", nullptr},
                                {RadioButton2, "Bytes sent last 24 hours", &m_statistics.SentBytesPerHour},
                                {RadioButton3, "Bytes received last 24 hours", &m_statistics.ReceivedBytesPerHour}};
+    // The graph is drawn once it holds every value (the last drawing below), not again at
+    // every value set while the form's AutoUpdateGraph is on.
+    const bool autoUpdate = PlotGraph1->AutoUpdateGraph();
+    PlotGraph1->SetAutoUpdateGraph(false);
     for (const TChoice& choice : choices) {
         if (!choice.Button->Checked()) continue;
         PlotGraph1->ClearGraph();
@@ -43,6 +47,7 @@ void TFtpServerForm::DrawStatistics() {
         }
         break;
     }
+    PlotGraph1->SetAutoUpdateGraph(autoUpdate);
     PlotGraph1->ResizeGraph();
     PlotGraph1->AutoScale();
 }
