@@ -23,21 +23,31 @@ TRAY_HEIGHT = 24
 class Desktop:
     def __init__(self, tmp):
         self.processes = []
+        try:
+            self.display = ":" + self.start_server()
+            self.env = dict(os.environ, DISPLAY=self.display, HOME=os.path.join(tmp, "desktop-home"))
+            os.makedirs(self.env["HOME"], exist_ok=True)
+            self.start(["openbox"], env=self.env)
+            self.start(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
+                        "--height", str(TRAY_HEIGHT), "--transparent", "false"], env=self.env)
+            self.wait(self.ready, "the window manager and the tray")
+        except BaseException:
+            self.close()
+            raise
+
+    def start_server(self):
+        """Starts Xvfb on a display number it chooses and returns that number."""
         read_end, write_end = os.pipe()
-        self.xvfb = self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                "%dx%dx24" % SCREEN_SIZE, "-nolisten", "tcp"], pass_fds=[write_end])
+        # -noreset: the server would otherwise reset whenever its last client leaves (a
+        # look at the selections, before the others are connected), refusing the clients
+        # that connect meanwhile.
+        self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % SCREEN_SIZE,
+                    "-nolisten", "tcp", "-noreset"], pass_fds=[write_end])
         os.close(write_end)
         try:
-            number = self.read_display_number(read_end)
+            return self.read_display_number(read_end)
         finally:
             os.close(read_end)
-        self.display = ":" + number
-        self.env = dict(os.environ, DISPLAY=self.display, HOME=os.path.join(tmp, "desktop-home"))
-        os.makedirs(self.env["HOME"], exist_ok=True)
-        self.start(["openbox"], env=self.env)
-        self.start(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
-                    "--height", str(TRAY_HEIGHT), "--transparent", "false"], env=self.env)
-        self.wait(self.ready, "the window manager and the tray")
 
     def start(self, command, **options):
         process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **options)
