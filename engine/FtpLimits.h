@@ -20,3 +20,8 @@ constexpr int kTransferBufferSize = 256 * 1024;
 // The bytes a socket's handlers may receive for one FD_READ before the socket yields its
 // turn (one step of an upload; many receives of a handler that takes little at a time).
 constexpr long long kReadStep = kTransferBufferSize;
+
+// How long the server stops accepting when the process has no descriptor left for a new
+// connection (the waiting connection would be announced again at once, for ever); a
+// client that leaves meanwhile ends the pause sooner.
+constexpr unsigned kAcceptPauseMs = 500;

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <exception>
 
+#include "engine/FtpLimits.h"
 #include "platform/Messages.h"
 
 namespace {
 
 const char* const kServerWindowClass = "FtpServerWindowClass";
+constexpr win::UINT_PTR kAcceptPauseTimer = 1;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -116,6 +118,7 @@ void TFtpServer::StartListening() {
 }
 
 void TFtpServer::StopListening() {
+    ResumeAccepting();
     m_servSocket->Close();
 }
 
@@ -155,11 +158,15 @@ void TFtpServer::ServSocketSessionAvailable(TObject*, win::WORD Error) {
     try {
         client->SetHSocket(m_servSocket->Accept());
     } catch (...) {
+        const int error = win::WSAGetLastError();
         // A connection that went before it could be taken leaves no client behind.
         m_clients.pop_back();
         delete client;
+        const bool outOfDescriptors = error == win::WSAEMFILE || error == win::WSAENOBUFS;
+        if (outOfDescriptors && !PauseAccepting()) return;
         throw;
     }
+    m_acceptFailing = false;
     client->OnCommand = [this](TObject* sender, const char* buffer, int length) {
         ClientCommand(sender, buffer, length);
     };
@@ -174,6 +181,23 @@ void TFtpServer::ServSocketSessionAvailable(TObject*, win::WORD Error) {
         return;
     }
     client->StartSession();
+}
+
+bool TFtpServer::PauseAccepting() {
+    m_servSocket->SuspendEvents();
+    m_acceptPaused = true;
+    win::SetTimer(m_window, kAcceptPauseTimer, kAcceptPauseMs, nullptr);
+    const bool firstOfEpisode = !m_acceptFailing;
+    m_acceptFailing = true;
+    return firstOfEpisode;
+}
+
+void TFtpServer::ResumeAccepting() {
+    if (!m_acceptPaused) return;
+    m_acceptPaused = false;
+    win::KillTimer(m_window, kAcceptPauseTimer);
+    // Connections that waited meanwhile are announced again at once.
+    if (m_servSocket->State() == wsListening) m_servSocket->ResumeEvents();
 }
 
 // --- Clients ----------------------------------------------------------------------------
@@ -233,6 +257,10 @@ void TFtpServer::SendAnswer(TFtpCtrlSocket* Client, std::string Answer) {
 win::LRESULT TFtpServer::WindowProc(win::HWND window, win::UINT message, win::WPARAM wParam,
                                     win::LPARAM lParam) {
     auto* server = static_cast<TFtpServer*>(win::WindowObject(window));
+    if (server && message == win::WM_TIMER && wParam == kAcceptPauseTimer) {
+        server->ResumeAccepting();
+        return 0;
+    }
     if (!server || message < WM_FTPSRV_CLOSE_REQUEST || message > WM_FTPSRV_CLOSE_DATA)
         return win::DefWindowProc(window, message, wParam, lParam);
     server->HandleMessage(message, wParam, lParam);
@@ -264,6 +292,8 @@ void TFtpServer::HandleMessage(win::UINT message, win::WPARAM wParam, win::LPARA
                 failure = std::current_exception();
             }
             delete client;
+            // Its descriptors are free again: a connection may be waiting for one.
+            ResumeAccepting();
             if (failure) std::rethrow_exception(failure);
             break;
         }

@@ -202,6 +202,10 @@ private:
     // Listening socket and control connections.
     void ServSocketStateChange(TObject* Sender, TSocketState OldState, TSocketState NewState);
     void ServSocketSessionAvailable(TObject* Sender, win::WORD Error);
+    // Out of descriptors: accepting stops for kAcceptPauseMs or until a client leaves.
+    // True for the first failure since an accept last worked, the one worth reporting.
+    bool PauseAccepting();
+    void ResumeAccepting();
     void ClientCommand(TObject* Sender, const char* CmdBuf, int CmdLen);
     void ClientSessionClosed(TObject* Sender, win::WORD Error);
     void ClientDataSent(TObject* Sender, win::WORD Error);
@@ -254,6 +258,8 @@ private:
     std::string m_banner = "220 Orvane FTP Server ready.";
     std::vector<TFtpCtrlSocket*> m_clients;  // owned as components
     unsigned m_clientCounter = 0;
+    bool m_acceptPaused = false;
+    bool m_acceptFailing = false;  // since the last accept that worked
     int m_maxClients = 0;
     std::vector<TFtpSrvCommandTableItem> m_cmdTable;
     int m_userData = 0;

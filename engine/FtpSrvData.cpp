@@ -17,8 +17,9 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// The next comma-separated number of a PORT argument; an empty field reads as 0.
-int ReadPortField(const std::string& text, std::size_t& pos) {
+// The next comma-separated number of a PORT argument; an empty field reads as 0. Only
+// blanks may follow the last one: a seventh number is as malformed as a stray letter.
+int ReadPortField(const std::string& text, std::size_t& pos, bool last) {
     while (pos < text.size() && IsBlank(text[pos])) ++pos;
     long value = 0;
     while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
@@ -28,7 +29,7 @@ int ReadPortField(const std::string& text, std::size_t& pos) {
     }
     while (pos < text.size() && IsBlank(text[pos])) ++pos;
     if (pos < text.size()) {
-        if (text[pos] != ',') throw Exception("unexpected char");
+        if (last || text[pos] != ',') throw Exception("unexpected char");
         ++pos;
     }
     return static_cast<int>(value);
@@ -47,6 +48,17 @@ void ClearTransferHandlers(TWSocket* data) {
 // straight from the file; null for a listing or a stream the host supplied.
 THandleStream* EngineFile(TFtpCtrlSocket* Client) {
     return Client->OwnsTransferStream() ? dynamic_cast<THandleStream*>(Client->TransferStream()) : nullptr;
+}
+
+// A failure's text may name the transfer's file (one that cannot be opened, say): a
+// HomeAsRoot client is shown it as it names it, never where its home lies.
+std::string AsClientSees(TFtpCtrlSocket* Client, std::string text) {
+    const std::string& path = Client->TransferPath();
+    if (!Client->HomeAsRoot() || path.empty()) return text;
+    const std::string shown = ShownDirectory(Client, path);
+    for (std::size_t at = text.find(path); at != std::string::npos; at = text.find(path, at + shown.size()))
+        text.replace(at, path.size(), shown);
+    return text;
 }
 
 }  // namespace
@@ -69,8 +81,9 @@ void TFtpServer::CmdPORT(TFtpCtrlSocket* Client, std::string&, std::string& Para
     Client->m_lastCommandCode = 0;
     try {
         std::size_t pos = 0;
-        int fields[6];
-        for (int& field : fields) field = ReadPortField(Params, pos);
+        constexpr int kFieldCount = 6;
+        int fields[kFieldCount];
+        for (int i = 0; i < kFieldCount; ++i) fields[i] = ReadPortField(Params, pos, i == kFieldCount - 1);
         const std::string address =
             Format("%d.%d.%d.%d", fields[0], fields[1], fields[2], fields[3]);
         const int port = fields[4] * 256 + fields[5];
@@ -248,7 +261,7 @@ void TFtpServer::PrepareRetrData(TFtpCtrlSocket* Client) {
 }
 
 void TFtpServer::AbortTransfer(TFtpCtrlSocket* Client, const std::string& ErrorText) {
-    Client->m_transferErrorText = ErrorText;
+    Client->m_transferErrorText = AsClientSees(Client, ErrorText);
     Client->m_transferAborted = true;
     PostTransferMessage(WM_FTPSRV_ABORT_TRANSFER, Client);
 }
@@ -340,7 +353,7 @@ void TFtpServer::StorSessionClosed(TFtpCtrlSocket* client, win::WORD Error) {
             OpenStorFile(client);
         } catch (const std::exception& error) {
             client->m_transferAborted = true;
-            client->m_transferErrorText = error.what();
+            client->m_transferErrorText = AsClientSees(client, error.what());
         }
     }
     EndDataSession(client);

@@ -533,7 +533,8 @@ void TCustomWSocket::SuspendEvents() {
 
 void TCustomWSocket::ResumeEvents() {
     m_paused = false;
-    win::WSAAsyncSelect(m_hSocket, m_window, WM_ASYNCSELECT, kAttachEvents);
+    // A listener is told of connections, not of data.
+    win::WSAAsyncSelect(m_hSocket, m_window, WM_ASYNCSELECT, m_state == wsListening ? kListenEvents : kAttachEvents);
 }
 
 void TCustomWSocket::BindLocal() {

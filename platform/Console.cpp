@@ -1,17 +1,17 @@
 #include "platform/Console.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/CodePage.h"
+#include "platform/Signals.h"
 
 namespace win {
 
 void WriteConsoleLine(TStandardStream Stream, const std::string& Line) {
-    // Sockets already send without the signal; children get the default back at start.
-    static const bool s_brokenPipeIgnored = [] { return signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
+    // A closed standard output (a pager that quit) must not end the server.
+    static const bool s_brokenPipeIgnored = (IgnoreBrokenPipeSignal(), true);
     (void)s_brokenPipeIgnored;
     const int fd = Stream == TStandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
     const std::string text = Utf8FromAnsi(Line) + "\n";

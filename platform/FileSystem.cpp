@@ -311,6 +311,8 @@ std::string ErrorText(DWORD error) {
     case ERROR_NO_MORE_FILES: return "There are no more files";
     case ERROR_WRITE_PROTECT: return "The media is write protected";
     case ERROR_GEN_FAILURE: return "A device attached to the system is not functioning";
+    case ERROR_SHARING_VIOLATION:
+        return "The process cannot access the file because it is being used by another process";
     case ERROR_FILE_EXISTS: return "The file exists";
     case ERROR_INVALID_PARAMETER: return "The parameter is incorrect";
     case ERROR_DISK_FULL: return "There is not enough space on the disk";
@@ -572,9 +574,72 @@ int Descriptor(HANDLE handle) {
     return static_cast<int>(handle);
 }
 
+// What one open handle holds of its file, for the sharing rules.
+struct SharedFile {
+    dev_t device;
+    ino_t inode;
+    DWORD access;  // GENERIC_READ and GENERIC_WRITE
+    DWORD share;   // FILE_SHARE_READ and FILE_SHARE_WRITE
+};
+
+bool Conflicts(const SharedFile& held, DWORD access, DWORD share) {
+    auto deniedBy = [](DWORD wanted, DWORD shared) {
+        return ((wanted & GENERIC_READ) && !(shared & FILE_SHARE_READ)) ||
+               ((wanted & GENERIC_WRITE) && !(shared & FILE_SHARE_WRITE));
+    };
+    return deniedBy(access, held.share) || deniedBy(held.access, share);
+}
+
+// The handles that hold a file by their sharing modes, by descriptor. Locked: a worker
+// thread may open files too.
+class SharingTable {
+public:
+    // Binds descriptor fd (open on the file of st) when no handle of the file denies it;
+    // false for a sharing violation.
+    bool Bind(int fd, const struct stat& st, DWORD access, DWORD share) {
+        access &= GENERIC_READ | GENERIC_WRITE;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_files.erase(fd);  // a number left by a descriptor closed by other means
+        if (access == 0) return true;
+        for (auto it = m_files.begin(); it != m_files.end();) {
+            const SharedFile& held = it->second;
+            if (held.device != st.st_dev || held.inode != st.st_ino || !Conflicts(held, access, share)) {
+                ++it;
+            } else if (StillOpen(it->first, held)) {
+                return false;
+            } else {
+                it = m_files.erase(it);
+            }
+        }
+        m_files[fd] = {st.st_dev, st.st_ino, access, share};
+        return true;
+    }
+
+    void Release(int fd) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_files.erase(fd);
+    }
+
+private:
+    // Whether the descriptor still has the file it was bound to; one that was closed
+    // without CloseHandle may since have been given to another file or a socket.
+    static bool StillOpen(int fd, const SharedFile& held) {
+        struct stat st;
+        return ::fstat(fd, &st) == 0 && st.st_dev == held.device && st.st_ino == held.inode;
+    }
+
+    std::mutex m_mutex;
+    std::map<int, SharedFile> m_files;
+};
+
+SharingTable& Sharing() {
+    static SharingTable& table = *new SharingTable;  // outlives the workers at exit
+    return table;
+}
+
 }  // namespace
 
-HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD /*shareMode*/,
+HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD shareMode,
                   DWORD creationDisposition) {
     std::string posixPath;
     if (!ToFileSystemPath(path, posixPath)) return INVALID_HANDLE_VALUE;
@@ -612,9 +677,17 @@ HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD /*shareMod
         return INVALID_HANDLE_VALUE;
     }
     ok = ok && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
-    ok = ok && (!truncate || ::ftruncate(fd, 0) == 0);
+    DWORD error = ok ? ERROR_SUCCESS : ErrorFromErrno(errno);
+    // Bound before it is emptied: a refused open must not touch the file.
+    if (ok && !Sharing().Bind(fd, st, desiredAccess, shareMode)) {
+        ok = false;
+        error = ERROR_SHARING_VIOLATION;
+    } else if (ok && truncate && ::ftruncate(fd, 0) != 0) {
+        ok = false;
+        error = ErrorFromErrno(errno);
+        Sharing().Release(fd);
+    }
     if (!ok) {
-        DWORD error = ErrorFromErrno(errno);
         ::close(fd);
         FailWith(error);
         return INVALID_HANDLE_VALUE;
@@ -694,6 +767,7 @@ BOOL CloseHandle(HANDLE handle) {
     if (!IsFileHandle(handle)) return FailWith(ERROR_INVALID_HANDLE);
     // The descriptor is released even when close reports an error; retrying could close
     // a descriptor that another open has taken meanwhile.
+    Sharing().Release(Descriptor(handle));
     if (::close(Descriptor(handle)) != 0 && errno != EINTR) return FailFromErrno();
     return Succeed();
 }

@@ -35,6 +35,7 @@ constexpr DWORD ERROR_NOT_SAME_DEVICE = 17;
 constexpr DWORD ERROR_NO_MORE_FILES = 18;
 constexpr DWORD ERROR_WRITE_PROTECT = 19;
 constexpr DWORD ERROR_GEN_FAILURE = 31;
+constexpr DWORD ERROR_SHARING_VIOLATION = 32;
 constexpr DWORD ERROR_FILE_EXISTS = 80;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_DISK_FULL = 112;
@@ -141,8 +142,13 @@ BOOL GetDiskFreeSpaceEx(const std::string& directoryName, std::uint64_t* freeByt
 // removed when this call made the file.
 BOOL CopyFile(const std::string& existingName, const std::string& newName, BOOL failIfExists);
 
-// File handles. Sharing modes are accepted and not enforced: the POSIX file system has no
-// deny locks, so a reader may see a file that another handle is still writing.
+// File handles. Sharing modes hold between the handles of this process, as Windows
+// applies them: an open that reads (writes) fails with ERROR_SHARING_VIOLATION while
+// a handle to the same file is open without FILE_SHARE_READ (FILE_SHARE_WRITE), and so
+// does an open that does not share the reading (writing) of a handle already open. An
+// open with neither access checks nothing and binds nothing; a refused open leaves the
+// file as it was (CREATE_ALWAYS does not empty it). Other processes, and deleting or
+// renaming a file, are not held back: the POSIX file system has no deny locks.
 constexpr DWORD GENERIC_READ = 0x80000000u;
 constexpr DWORD GENERIC_WRITE = 0x40000000u;
 constexpr DWORD FILE_SHARE_READ = 0x1;

@@ -46,4 +46,13 @@ void WatchTerminationSignals(std::function<void()> onRequest) {
     sigaction(SIGINT, &action, nullptr);
 }
 
+void IgnoreBrokenPipeSignal() {
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+}
+
 }  // namespace win

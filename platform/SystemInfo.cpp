@@ -1,6 +1,7 @@
 #include "platform/SystemInfo.h"
 
 #include <pwd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,18 @@ bool GetUserName(std::string& name) {
     if (error != 0 || !found || !found->pw_name) return false;
     name = found->pw_name;
     return true;
+}
+
+unsigned long RaiseOpenFileLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    if (limit.rlim_cur != limit.rlim_max) {
+        struct rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        // An unlimited hard limit is still bounded by the kernel's own: keep the old one.
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    return static_cast<unsigned long>(limit.rlim_cur);
 }
 
 std::string GetWindowsDirectory() {

@@ -1,5 +1,5 @@
 // What a program asks of the system about its setting: the login name of its user, the
-// system's folders and the colour depth of the screen.
+// system's folders, the colour depth of the screen, and the open files it may have.
 #pragma once
 
 #include <string>
@@ -14,6 +14,11 @@ bool GetUserName(std::string& name);
 // this system; the names are the usual ones, and nothing here writes into them.
 std::string GetWindowsDirectory();
 std::string GetSystemDirectory();
+
+// Raises the number of descriptors the process may have open (its soft limit) as far as
+// it is allowed (the hard limit): a server holds one or two for every client, and the
+// usual soft limit of 1024 is far below the clients it serves. The limit reached.
+unsigned long RaiseOpenFileLimit();
 
 // Bits per pixel of the screen: the surfaces that windows and bitmaps paint on hold
 // 8 bits for each of red, green and blue, whatever the display underneath does.

@@ -20,6 +20,7 @@
 
 #include "platform/EventLoop.h"
 #include "platform/Messages.h"
+#include "platform/Signals.h"
 
 namespace win {
 
@@ -333,6 +334,8 @@ SOCKET Register(int fd, int type, Phase phase) {
 
 int WSAStartup(WORD versionRequested, WSADATA* data) {
     if ((versionRequested & 0xFF) < 1) return WSAVERNOTSUPPORTED;
+    // No socket exists before this, so no send of any program can meet the signal.
+    IgnoreBrokenPipeSignal();
     if (data) {
         std::memset(data, 0, sizeof *data);
         data->wVersion = 0x0101;

@@ -10,6 +10,7 @@
 #include "effects/fxclass.h"
 #include "platform/Paths.h"
 #include "platform/Signals.h"
+#include "platform/SystemInfo.h"
 #include "server/FTPServerMainF.h"
 #include "server/SetupFormF.h"
 #include "server/SplashFormF.h"
@@ -28,6 +29,7 @@ void SetDriveRootsFromEnvironment() {
 }  // namespace
 
 int main() {
+    win::RaiseOpenFileLimit();
     SetDriveRootsFromEnvironment();
     // What the libraries set up before any window: the application, the effect library's
     // application object (with its named mutex), the progress form and its procedure.

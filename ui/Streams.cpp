@@ -102,10 +102,14 @@ TFileStream::TFileStream(const std::string& fileName, unsigned mode)
         return;
     }
     static const win::DWORD access[] = {win::GENERIC_READ, win::GENERIC_WRITE, win::GENERIC_READ | win::GENERIC_WRITE};
+    // Indexed by the sharing mode's nibble: compatibility mode shares nothing, as
+    // exclusive does.
+    static const win::DWORD share[] = {0, 0, win::FILE_SHARE_READ, win::FILE_SHARE_WRITE,
+                                       win::FILE_SHARE_READ | win::FILE_SHARE_WRITE};
     unsigned accessMode = mode & 0x3;
-    if (accessMode > 2) throw EFOpenError(Format("Cannot open file %s", fileName.c_str()));
-    m_handle = win::CreateFile(fileName, access[accessMode], win::FILE_SHARE_READ | win::FILE_SHARE_WRITE,
-                               win::OPEN_EXISTING);
+    unsigned shareMode = (mode & 0xF0) >> 4;
+    if (accessMode > 2 || shareMode > 4) throw EFOpenError(Format("Cannot open file %s", fileName.c_str()));
+    m_handle = win::CreateFile(fileName, access[accessMode], share[shareMode], win::OPEN_EXISTING);
     if (m_handle == win::INVALID_HANDLE_VALUE) throw EFOpenError(Format("Cannot open file %s", fileName.c_str()));
 }
 

@@ -82,7 +82,8 @@ constexpr unsigned fmShareDenyNone = 0x0040;
 constexpr unsigned fmCreate = 0xFFFF;
 
 // A stream on a named file (a Windows path), closed when the stream is freed. The
-// sharing modes are accepted and not enforced (see platform/FileSystem.h).
+// sharing mode holds against the other handles of the program (platform/FileSystem.h);
+// fmCreate shares nothing while the stream lives.
 class TFileStream : public THandleStream {
 public:
     // Raises EFCreateError "Cannot create file %s" or EFOpenError "Cannot open file %s"

@@ -16,6 +16,7 @@
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/Signals.h"
+#include "platform/SystemInfo.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: ftp-test-host --port N --home /DIR [--home-as-root]\n");
         return 2;
     }
+    win::RaiseOpenFileLimit();
     TFtpServer server(nullptr);
     server.SetPort(options.port);
     BindEvents(server, options);

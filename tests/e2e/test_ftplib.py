@@ -14,7 +14,7 @@ import unittest
 
 import ftphost
 from ftphost import FtpHost, StreamComparer
-from vantorhost import lnk_bytes
+from vantorhost import drop_downloads, lnk_bytes
 
 TIMEOUT = 30
 
@@ -200,6 +200,9 @@ class CommandReplies(LoggedInCase):
             ("PORT 127,0,0,1,256,1", "501 Invalid PORT command."),
             ("PORT 127,0,0,1,4,1000", "501 Invalid PORT command."),
             ("PORT 1,2,x", "501 Invalid PORT command."),
+            ("PORT 127,0,0,1,4,0,7,7", "501 Invalid PORT command."),
+            ("PORT 127,0,0,1,4,1,", "501 Invalid PORT command."),
+            ("PORT 127, 0 ,0,1,4,1 ", "200 Port command successful."),
         ]
         for command, expected in cases:
             self.assertEqual(reply(self.ftp, command), expected, command)
@@ -557,6 +560,21 @@ class TransfersAndSessions(LoggedInCase):
             self.assertEqual(f.read(), b"\0" * 4 + expected_tail)
         os.remove(copy)
         os.remove(big)
+
+
+class DroppedDownloads(unittest.TestCase):
+    """Clients that hang up on a download half way, each in its own manner: the host's
+    next send meets a reset or a broken pipe, and it goes on serving (it would end with
+    the broken-pipe signal's status, which the host's end reports)."""
+
+    def test_the_host_outlives_clients_that_drop_their_downloads(self):
+        with FtpHost() as host:
+            with open(host.path("large.bin"), "wb") as f:
+                f.truncate(64 * 1024 * 1024)
+            drop_downloads(lambda: login(host.port), "large.bin")
+            ftp = login(host.port)
+            self.assertEqual(reply(ftp, "NOOP still"), "200 Ok. Parameter was 'still'.")
+            ftp.quit()
 
 
 if __name__ == "__main__":

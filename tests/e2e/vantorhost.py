@@ -21,6 +21,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 PROGRAM = None
 START_TIMEOUT = 20
@@ -78,6 +79,35 @@ def small_disk(folder, size):
         if probe.returncode == 0:
             return unshare + ["sh", "-c", script, folder]
     return None
+
+
+def reset(conn):
+    """Ends a connection with a reset, whatever it still holds."""
+    conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    conn.close()
+
+
+def shut_then_close(conn):
+    """Ends sending first, then closes with data unread: the peer sees an end, then a
+    reset, and its next send a broken pipe."""
+    conn.shutdown(socket.SHUT_WR)
+    time.sleep(0.05)
+    conn.close()
+
+
+def drop_downloads(connect, name, rounds=3):
+    """Downloads of name, each dropped after its first bytes in one of the ways a client
+    hangs up (a reset, an end and then a reset, a plain close) in turn; connect() gives a
+    logged-in ftplib client."""
+    for drop in (reset, shut_then_close, socket.socket.close) * rounds:
+        ftp = connect()
+        ftp.voidcmd("TYPE I")
+        conn = ftp.transfercmd("RETR " + name)
+        started = len(conn.recv(65536)) > 0
+        drop(conn)
+        ftp.close()
+        if not started:
+            raise AssertionError("the download of %s sent nothing" % name)
 
 
 def login(port, user, password, timeout=20):

@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -241,6 +242,76 @@ TEST_F(FileSystemTest, HandlesCreateOpenAndWriteAtAnOffset) {
     file = CreateFile(m_folder.Windows("new.bin"), GENERIC_WRITE, 0, OPEN_ALWAYS);
     EXPECT_NE(file, INVALID_HANDLE_VALUE);
     CloseHandle(file);
+}
+
+struct SharingCase {
+    const char* what;
+    DWORD heldAccess, heldShare, access, share;
+    bool opens;
+};
+
+TEST_F(FileSystemTest, SharingModesHoldBetweenTheHandlesOfTheProcess) {
+    constexpr DWORD R = GENERIC_READ, W = GENERIC_WRITE, RW = R | W;
+    constexpr DWORD SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE, SRW = SR | SW;
+    const SharingCase cases[] = {
+        {"an upload's handle refuses a download", RW, 0, R, SRW, false},
+        {"an upload's handle refuses a second upload", RW, 0, RW, 0, false},
+        {"an upload's handle refuses a resumed upload", RW, 0, W, SRW, false},
+        {"a reader denying writes refuses a writer", R, SR, W, SRW, false},
+        {"a reader denying writes lets a reader in", R, SR, R, SRW, true},
+        {"a writer is refused by a reader that it would not share with", R, SRW, W, SW, false},
+        {"a reader sharing nothing refuses another reader", R, 0, R, SRW, false},
+        {"a reader denying reads lets a writer in", R, SW, W, SRW, true},
+        {"two handles that share everything", RW, SRW, RW, SRW, true},
+        {"two downloads", R, SRW, R, SRW, true},
+        {"an open with no access checks nothing", RW, 0, 0, 0, true},
+        {"a handle with no access holds nothing", 0, 0, RW, 0, true},
+    };
+    const std::string path = m_folder.Windows("shared.bin");
+    m_folder.WriteFile("shared.bin", "kept");
+    for (const SharingCase& c : cases) {
+        HANDLE held = CreateFile(path, c.heldAccess, c.heldShare, OPEN_EXISTING);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.what;
+        HANDLE second = CreateFile(path, c.access, c.share, OPEN_EXISTING);
+        EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.opens) << c.what;
+        if (second == INVALID_HANDLE_VALUE)
+            EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION) << c.what;
+        else
+            CloseHandle(second);
+        CloseHandle(held);
+    }
+}
+
+TEST_F(FileSystemTest, ARefusedOpenLeavesTheFileAndAClosedHandleFreesIt) {
+    const std::string path = m_folder.Windows("upload.bin");
+    HANDLE upload = CreateFile(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+    ASSERT_NE(upload, INVALID_HANDLE_VALUE);
+    DWORD count = 0;
+    ASSERT_TRUE(WriteFile(upload, "first", 5, &count));
+
+    // The second creation neither empties the file nor takes it.
+    EXPECT_EQ(CreateFile(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(ErrorText(ERROR_SHARING_VIOLATION),
+              "The process cannot access the file because it is being used by another process");
+    EXPECT_EQ(m_folder.ReadFile("upload.bin"), "first");
+    // Another name of the same file is the same file; another file is free.
+    ASSERT_EQ(::link(m_folder.Posix("upload.bin").c_str(), m_folder.Posix("alias.bin").c_str()), 0);
+    EXPECT_EQ(CreateFile(m_folder.Windows("alias.bin"), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         OPEN_EXISTING),
+              INVALID_HANDLE_VALUE);
+    HANDLE other = CreateFile(m_folder.Windows("other.bin"), GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+    EXPECT_NE(other, INVALID_HANDLE_VALUE);
+    CloseHandle(other);
+
+    EXPECT_TRUE(CloseHandle(upload));
+    HANDLE again = CreateFile(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+    ASSERT_NE(again, INVALID_HANDLE_VALUE);
+    // A descriptor closed without CloseHandle holds the file no longer.
+    ::close(static_cast<int>(again));
+    again = CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    EXPECT_NE(again, INVALID_HANDLE_VALUE);
+    CloseHandle(again);
 }
 
 TEST_F(FileSystemTest, OnlyPlainFilesOpen) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -316,6 +318,45 @@ TEST_F(WinSockTest, FileSendFillsTheNetworkAndGoesOnWhenItEmpties) {
     EXPECT_EQ(SendFile(sender, INVALID_HANDLE_VALUE, 1), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
     CloseHandle(file);
+}
+
+// As a program that starts sockets: with the broken-pipe signal's default action, it
+// sends a file and a few bytes to a connection that its peer has reset. The first send
+// after the reset reports it; the later ones meet a broken pipe. Exits 0 when every
+// failure came back as an error.
+[[noreturn]] void SendToAResetConnection(const std::string& fileName) {
+    signal(SIGPIPE, SIG_DFL);
+    WSADATA data;
+    if (WSAStartup(0x0101, &data) != 0) std::_Exit(2);
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in a = Loopback(0);
+    bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(listener, 1);
+    int length = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length);
+    SOCKET sender = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (connect(sender, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) std::_Exit(3);
+    SOCKET peer = accept(listener, nullptr, nullptr);
+    linger reset{1, 0};
+    setsockopt(peer, SOL_SOCKET, SO_LINGER, reinterpret_cast<char*>(&reset), sizeof reset);
+    closesocket(peer);
+    HANDLE file = CreateFile(fileName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    int failures = 0;
+    for (int i = 0; i < 100 && failures < 4; ++i) {
+        SetFilePointerEx(file, 0, nullptr, FILE_BEGIN);
+        if (SendFile(sender, file, 1 << 16) == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK) ++failures;
+        if (send(sender, "x", 1, 0) == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK) ++failures;
+    }
+    std::_Exit(failures >= 4 && WSAGetLastError() == WSAECONNRESET ? 0 : 4);
+}
+
+// A peer's reset never ends the program, also when it sends a file (which no flag keeps
+// from raising the signal).
+TEST(BrokenPipeTest, SendsToAResetConnectionFailAndTheProgramLives) {
+    testing_support::TempFolder folder;
+    ASSERT_TRUE(folder.Made());
+    folder.WriteFile("part.bin", std::string(1 << 16, 'x'));
+    EXPECT_EXIT(SendToAResetConnection(folder.Windows("part.bin")), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(WinSockTest, AnEmptyDatagramIsDataNotAClose) {

@@ -52,13 +52,35 @@ TEST_F(FileStreamTest, CreateWriteSeekAndReadBack) {
     }
     EXPECT_EQ(m_folder.ReadFile("a.bin"), std::string("01ab\0\0Z", 7));
 
-    TFileStream reader(name, fmOpenRead | fmShareDenyNone);
-    EXPECT_EQ(ReadAll(reader), std::string("01ab\0\0Z", 7));
-    EXPECT_THROW(reader.WriteBuffer("x", 1), EWriteError);
+    {
+        TFileStream reader(name, fmOpenRead | fmShareDenyNone);
+        EXPECT_EQ(ReadAll(reader), std::string("01ab\0\0Z", 7));
+        EXPECT_THROW(reader.WriteBuffer("x", 1), EWriteError);
+    }
 
     // fmCreate empties an existing file.
     TFileStream again(name, fmCreate);
     EXPECT_EQ(again.Size(), 0);
+}
+
+// The open modes' sharing: a file being written with fmCreate can be opened by no other
+// stream, and a stream that denies writing keeps writers out but lets readers in.
+TEST_F(FileStreamTest, SharingModesKeepOtherStreamsOut) {
+    const std::string name = m_folder.Windows("shared.txt");
+    {
+        TFileStream upload(name, fmCreate);
+        upload.WriteBuffer("whole", 5);
+        for (unsigned mode : {fmOpenRead | fmShareDenyNone, fmOpenWrite | fmShareDenyNone, fmOpenRead | fmShareCompat})
+            EXPECT_THROW(TFileStream(name, mode), EFOpenError) << mode;
+        EXPECT_THROW(TFileStream(name, fmCreate), EFCreateError);
+    }
+    EXPECT_EQ(m_folder.ReadFile("shared.txt"), "whole");
+    TFileStream reader(name, fmOpenRead | fmShareDenyWrite);
+    EXPECT_THROW(TFileStream(name, fmOpenWrite | fmShareDenyNone), EFOpenError);
+    EXPECT_THROW(TFileStream(name, fmOpenRead | fmShareExclusive), EFOpenError);
+    TFileStream secondReader(name, fmOpenRead | fmShareDenyNone);
+    EXPECT_EQ(ReadAll(secondReader), "whole");
+    EXPECT_THROW(TFileStream(name, fmOpenRead | 0x50), EFOpenError);
 }
 
 TEST_F(FileStreamTest, FailuresRaiseTheClassLibraryTexts) {

@@ -1,0 +1,169 @@
+"""The real program where clients contend for what it holds: two uploads to one name (curl,
+one of them slowed down so that they overlap) and a download of a file still being
+uploaded; a process that runs out of descriptors; and downloads whose clients hang up
+or reset their data connections half way. Through all of it the loop goes on serving
+the other clients."""
+
+import ftplib
+import io
+import os
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import vantorhost
+from vantorhost import drop_downloads, Vantor, user_line
+
+TIMEOUT = 30
+BOB = [user_line("bob", "pw", "C:\\ftp\\bob", "rwx---rw--", root="True")]
+
+
+def connect(server):
+    return vantorhost.login(server.port, "bob", "pw", TIMEOUT)
+
+
+def wait_until(condition, timeout=TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.02)
+    return False
+
+
+def activity(server, text):
+    """The activity-log lines so far that hold text."""
+    return [line for line in server.run.lines if text in line]
+
+
+class SharedFiles(unittest.TestCase):
+    def test_the_second_upload_to_one_name_fails_at_its_start(self):
+        with Vantor(BOB) as server, tempfile.TemporaryDirectory() as local:
+            first, second = os.path.join(local, "first.bin"), os.path.join(local, "second.bin")
+            with open(first, "wb") as f:
+                f.write(os.urandom(768 * 1024))
+            with open(second, "wb") as f:
+                f.write(os.urandom(512 * 1024))
+            url = "ftp://127.0.0.1:%d/same.bin" % server.port
+            target = server.path("C:\\ftp\\bob\\same.bin")
+            curl = ["curl", "-s", "-S", "--max-time", "25", "--user", "bob:pw"]
+            slow = subprocess.Popen(curl + ["--limit-rate", "256K", "-T", first, url],
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            try:
+                # The first upload holds the file once its first bytes are written.
+                self.assertTrue(wait_until(lambda: os.path.exists(target) and os.path.getsize(target) > 0))
+                fast = subprocess.run(curl + ["-T", second, url], capture_output=True, timeout=TIMEOUT)
+                self.assertNotEqual(fast.returncode, 0, fast.stderr)
+                # A download of the file while it is written fails the same way.
+                ftp = connect(server)
+                with self.assertRaises(ftplib.error_perm) as refused:
+                    ftp.retrbinary("RETR same.bin", io.BytesIO().write)
+                # As the client names it: its home is its root.
+                self.assertEqual(str(refused.exception), "501 Cannot RETR. Cannot open file /same.bin")
+                self.assertEqual(ftp.voidcmd("NOOP"), "200 Ok. Parameter was ''.")
+                ftp.quit()
+                _, errors = slow.communicate(timeout=TIMEOUT)
+                self.assertEqual(slow.returncode, 0, errors)
+            finally:
+                if slow.poll() is None:
+                    slow.kill()
+                    slow.communicate()
+            with open(target, "rb") as f, open(first, "rb") as source:
+                self.assertTrue(f.read() == source.read(), "the file is the first upload, whole")
+            self.assertEqual(len(activity(server, "226 File received ok")), 1, server.run.lines)
+            refusals = activity(server, "426 Connection closed; Cannot create file /same.bin.")
+            self.assertEqual(len(refusals), 1, server.run.lines)
+            # Once the upload has ended the file is free again.
+            self.assertEqual(subprocess.run(curl + ["-T", second, url], capture_output=True,
+                                            timeout=TIMEOUT).returncode, 0)
+            with open(target, "rb") as f, open(second, "rb") as source:
+                self.assertTrue(f.read() == source.read())
+
+
+def limited(descriptors):
+    """A wrapper that runs the program with at most this many open descriptors (soft and
+    hard limit alike, so that raising its own limit gains it nothing)."""
+    script = ("import os, resource, sys; resource.setrlimit(resource.RLIMIT_NOFILE, (%d, %d)); "
+              "os.execv(sys.argv[1], sys.argv[1:])" % (descriptors, descriptors))
+    return [sys.executable, "-c", script]
+
+
+def banner(sock, timeout):
+    """The greeting, or None when none comes within timeout seconds."""
+    sock.settimeout(timeout)
+    try:
+        return sock.recv(200) or None
+    except socket.timeout:
+        return None
+
+
+def connect_raw(port):
+    return socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT)
+
+
+class Descriptors(unittest.TestCase):
+    def test_no_descriptor_left_pauses_accepting_and_it_resumes_by_itself(self):
+        server = Vantor(BOB, wrapper=limited(96))
+        server.put("C:\\ftp\\bob\\a.txt", b"served")
+        fillers = []
+        with server:
+            keeper = connect(server)
+            # Its passive listener is one descriptor that a PORT gives back, with no
+            # client leaving.
+            keeper.sendcmd("PASV")
+            waiting = None
+            for _ in range(120):
+                sock = connect_raw(server.port)
+                if banner(sock, 3) is None:
+                    waiting = sock
+                    break
+                fillers.append(sock)
+            self.assertIsNotNone(waiting, "the descriptors never ran out")
+            try:
+                # The loop serves the clients it has while the new one waits.
+                time.sleep(1.2)
+                self.assertEqual(keeper.voidcmd("NOOP"), "200 Ok. Parameter was ''.")
+                self.assertIsNone(banner(waiting, 0.5))
+                # A descriptor given back (not by a client leaving) is found after a pause.
+                keeper.sendcmd("PORT 127,0,0,1,4,1")
+                self.assertIsNotNone(banner(waiting, 5))
+                fillers.append(waiting)
+                # Out again; clients that leave make room for the next one at once.
+                waiting = connect_raw(server.port)
+                self.assertIsNone(banner(waiting, 1.5))
+                for sock in fillers[:6]:
+                    sock.close()
+                del fillers[:6]
+                self.assertIsNotNone(banner(waiting, 5))
+                fillers.append(waiting)
+                ftp = connect(server)
+                data = io.BytesIO()
+                ftp.retrbinary("RETR a.txt", data.write)
+                self.assertEqual(data.getvalue(), b"served")
+                ftp.quit()
+                keeper.quit()
+            finally:
+                for sock in fillers:
+                    sock.close()
+        # Each of the two episodes was reported once, not once per try.
+        self.assertEqual(server.errors.count(b"Too many open files"), 2, server.errors[-2000:])
+
+
+class BrokenDownloads(unittest.TestCase):
+    def test_clients_that_drop_their_downloads_leave_the_server_serving(self):
+        with Vantor(BOB) as server:
+            with open(server.put("C:\\ftp\\bob\\large.bin", b""), "wb") as f:
+                f.truncate(64 * 1024 * 1024)
+            drop_downloads(lambda: connect(server), "large.bin")
+            ftp = connect(server)
+            self.assertEqual(ftp.nlst(), ["large.bin"])
+            self.assertEqual(ftp.size("large.bin"), 64 * 1024 * 1024)
+            ftp.quit()
+
+
+if __name__ == "__main__":
+    vantorhost.program()
+    unittest.main()
