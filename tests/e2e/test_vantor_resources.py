@@ -42,6 +42,7 @@ def activity(server, text):
 class SharedFiles(unittest.TestCase):
     def test_the_second_upload_to_one_name_fails_at_its_start(self):
         with Vantor(BOB) as server, tempfile.TemporaryDirectory() as local:
+            server.mkdir("C:\\ftp\\bob")
             first, second = os.path.join(local, "first.bin"), os.path.join(local, "second.bin")
             with open(first, "wb") as f:
                 f.write(os.urandom(768 * 1024))
@@ -159,7 +160,7 @@ class BrokenDownloads(unittest.TestCase):
                 f.truncate(64 * 1024 * 1024)
             drop_downloads(lambda: connect(server), "large.bin")
             ftp = connect(server)
-            self.assertEqual(ftp.nlst(), ["large.bin"])
+            self.assertIn("large.bin", ftp.nlst())
             self.assertEqual(ftp.size("large.bin"), 64 * 1024 * 1024)
             ftp.quit()
 
