@@ -236,8 +236,8 @@ class CommandReplies(LoggedInCase):
         conn = self.ftp.transfercmd("RETR nothing")
         self.assertEqual(conn.recv(100), b"")
         conn.close()
-        self.assertEqual(self.ftp.getmultiline(),
-                         "501 Cannot RETR. Cannot open file %s" % self.host.windows_path("nothing"))
+        # Named as the client names it: its home is its root.
+        self.assertEqual(self.ftp.getmultiline(), "501 Cannot RETR. Cannot open file /nothing")
         self.assertEqual(self.ftp.quit(), "221 Goodbye.")
 
     def test_home_folder_cannot_be_left(self):
