@@ -124,9 +124,14 @@ void TmxCustomEncoder::WriteHtmlRtfBody(const std::string& contentType) {
     WriteLine(line);
     WriteLine("Content-Transfer-Encoding: quoted-printable");
     WriteLine("");
-    // The encoded text is written, not put back into Body: composing twice gives the
-    // same text.
-    for (const std::string& encoded : EncodeQuotedPrintable(m_message.Body().Text())) WriteLine(encoded);
+    // Body becomes the encoded text it is sent as.
+    TStringList& body = m_message.Body();
+    std::vector<std::string> encoded = EncodeQuotedPrintable(body.Text());
+    body.Clear();
+    for (const std::string& text : encoded) {
+        body.Add(text);
+        WriteLine(text);
+    }
 }
 
 void TmxCustomEncoder::WriteSinglePartBody() {
@@ -242,7 +247,7 @@ void TmxCustomEncoder::WriteUUBody() {
         data.SetPosition(0);
         for (;;) {
             std::string chunk = ReadChunk(data, kUULineBytes);
-            if (!chunk.empty()) WriteLine(EncodeUULine(chunk));
+            WriteLine(EncodeUULine(chunk));
             if (chunk.size() < kUULineBytes) break;
         }
         data.SetPosition(0);

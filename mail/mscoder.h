@@ -103,6 +103,9 @@ private:
     // True when the first part ended the message.
     bool ReadFirstPart(bool& partIsAttachment);
     void ReadOtherParts(bool haveHeaders);
+    // The nested alternative part is over: back to the outer boundary. True when
+    // another part of the outer message follows.
+    bool LeaveAlternative();
     void ReadSinglePartAttachment();
     void ReadSinglePartText();
     int EncodingOf(const std::string& transferEncoding, bool& uuLines) const;

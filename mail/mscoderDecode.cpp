@@ -22,12 +22,6 @@ bool Contains(const std::string& text, const char* part) {
     throw EMessageParserError(LoadMailString(id));
 }
 
-// The line break in front of a boundary line belongs to the boundary: of the lines
-// before it, the last one ends without a line break, so an empty last line adds none.
-void DropDelimiterLine(std::vector<std::string>& lines) {
-    if (!lines.empty() && lines.back().empty()) lines.pop_back();
-}
-
 // The bytes of a part's lines, the last one without the line break that belongs to
 // the boundary.
 std::string JoinPartLines(const std::vector<std::string>& lines) {
@@ -197,11 +191,7 @@ bool TmxCustomDecoder::ReadFirstPart(bool& partIsAttachment) {
         type = m_partHeaders.GetHeader("Content-Type");
     }
     std::string encoding = LowerCase(m_partHeaders.GetHeader("Content-Transfer-Encoding"));
-    // A first part that names a file is an attachment, whatever its encoding: a message
-    // without body text starts with its first attachment.
-    bool namesFile = !ExtractParameter("name", type).empty() ||
-                     Contains(LowerCase(m_partHeaders.GetHeader("Content-Disposition")), "attachment");
-    if (encoding == "base64" || namesFile) {
+    if (encoding == "base64") {
         partIsAttachment = true;
         return false;
     }
@@ -209,6 +199,7 @@ bool TmxCustomDecoder::ReadFirstPart(bool& partIsAttachment) {
     body.Clear();
     bool quoted = encoding == "quoted-printable";
     if (quoted) m_message->SetCharSet(TCharSet::csISO8859);
+    // Every line up to the boundary is text, the empty one in front of it included.
     std::vector<std::string> lines;
     std::string line;
     bool closing = false;
@@ -222,14 +213,15 @@ bool TmxCustomDecoder::ReadFirstPart(bool& partIsAttachment) {
         }
         lines.push_back(line);
     }
+    if (lines.empty()) lines.push_back("");
     if (quoted) {
-        body.SetText(DecodeQuotedPrintable(lines, false));
+        body.SetText(DecodeQuotedPrintable(lines));
     } else {
-        DropDelimiterLine(lines);
-        if (lines.empty()) lines.push_back("");
         for (const std::string& l : lines) body.Add(l);
     }
     if (closing) {
+        // A nested alternative that held only its text: the outer message goes on.
+        if (m_inAlternative) return !LeaveAlternative();
         m_message->SetContentType(MediaType(type));
         return true;
     }
@@ -287,13 +279,15 @@ void TmxCustomDecoder::ReadOtherParts(bool haveHeaders) {
         }
         m_message->Attachments().Add(item.release());
         if (!ended && endLine != m_boundary + "--") continue;
-        if (!m_inAlternative) return;
-        // The nested alternative part is over: go on with the parts around it.
-        m_inAlternative = false;
-        m_boundary = m_outerBoundary;
-        if (!SkipToLine(m_boundary, true)) ParserError(sNoClosingBoundary);
-        if (m_lastLine == m_boundary + "--") return;
+        if (!m_inAlternative || !LeaveAlternative()) return;
     }
+}
+
+bool TmxCustomDecoder::LeaveAlternative() {
+    m_inAlternative = false;
+    m_boundary = m_outerBoundary;
+    if (!SkipToLine(m_boundary, true)) ParserError(sNoClosingBoundary);
+    return m_lastLine != m_boundary + "--";
 }
 
 void TmxCustomDecoder::ReadSinglePartAttachment() {

@@ -1,5 +1,7 @@
 #include "mail/msutils.h"
 
+#include <string_view>
+
 #include "platform/Messages.h"
 #include "platform/FileSystem.h"
 #include "platform/TempFiles.h"
@@ -62,6 +64,28 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
+namespace {
+
+// Where the block that starts at from ends: after the last line break of its
+// kBlockSize bytes, so that the block's last (maybe incomplete) line is read with the
+// next one; a CR as the block's last byte may be half of a CR LF, so it does not
+// count. A block without any break grows until it has one, so a single line longer
+// than a block is still returned whole. Only bytes not yet looked at are searched,
+// which keeps reading a whole text linear in its size. The end of the data ends the
+// last block.
+std::size_t BlockCut(std::string_view all, std::size_t from) {
+    std::size_t searched = from;
+    for (std::size_t end = from + TLineStream::kBlockSize; end < all.size(); end += TLineStream::kBlockSize) {
+        if (all[end - 1] == '\n') return end;
+        std::size_t lastBreak = all.substr(searched, end - 1 - searched).find_last_of("\r\n");
+        if (lastBreak != std::string_view::npos) return searched + lastBreak + 1;
+        searched = end - 1;
+    }
+    return all.size();
+}
+
+}  // namespace
+
 void TLineStream::Reset() {
     m_index = -1;
     m_lines.clear();
@@ -84,35 +108,15 @@ void TLineStream::NextLine(std::string& line) {
 
 // Reads the next block into the line list; false when nothing was left to read.
 bool TLineStream::ReadBlock() {
-    std::int64_t start = Position();
-    const std::string all = MemoryText(*this);
-    std::size_t from = static_cast<std::size_t>(start);
+    const std::string_view all(Memory(), static_cast<std::size_t>(Size()));
+    std::size_t from = static_cast<std::size_t>(Position());
     if (from >= all.size()) {
         m_lastBlock = true;
         return false;
     }
-    std::size_t end = std::min(all.size(), from + kBlockSize);
-    // Cut after the last line break of the block, so the block's last (maybe
-    // incomplete) line is read with the next one. A CR as the block's last byte may be
-    // half of a CR LF, so it does not count. A block without any break grows until it
-    // has one: a single line longer than a block is still returned whole.
-    std::size_t cut = std::string::npos;
-    while (end < all.size()) {
-        for (std::size_t i = end; i > from; --i) {
-            char c = all[i - 1];
-            if (c == '\n' || (c == '\r' && i < end)) {
-                cut = i;
-                break;
-            }
-        }
-        if (cut != std::string::npos) break;
-        end = std::min(all.size(), end + kBlockSize);
-    }
-    if (cut == std::string::npos) {
-        cut = all.size();
-        m_lastBlock = true;
-    }
-    m_lines = SplitLines(all.substr(from, cut - from));
+    std::size_t cut = BlockCut(all, from);
+    if (cut == all.size()) m_lastBlock = true;
+    m_lines = SplitLines(std::string(all.substr(from, cut - from)));
     m_index = 0;
     SetPosition(static_cast<std::int64_t>(cut));
     return true;

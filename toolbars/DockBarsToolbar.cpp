@@ -526,6 +526,11 @@ void TToolbarX::Dispatch(TMessage& Message) {
             }
         }
         break;
+    case win::WM_GETMINMAXINFO:
+        // The toolbar sizes itself to its controls: no window size is too small for it.
+        reinterpret_cast<MINMAXINFO*>(Message.LParam)->ptMinTrackSize = TPoint{1, 1};
+        Message.Result = 1;
+        return;
     case win::WM_MOUSEACTIVATE:
         if (Floating()) {
             // Clicked, the tool window comes up without taking the activation; the form

@@ -441,20 +441,23 @@ QWidget* TCustomRichEdit::CreateWidget(const TCreateParams&) {
         m_modified = true;
         Change();
     });
-    // Scroll-bar use reaches the window as the scroll messages (after the scroll).
-    QObject::connect(edit->verticalScrollBar(), &QScrollBar::valueChanged, [this](int value) {
-        if (value == m_lastVScroll) return;
-        m_lastVScroll = value;
-        win::SendMessage(Handle(), win::WM_VSCROLL,
-                         win::MAKELONG(SB_THUMBPOSITION, static_cast<win::WORD>(value)), 0);
-    });
-    QObject::connect(edit->horizontalScrollBar(), &QScrollBar::valueChanged, [this](int value) {
-        if (value == m_lastHScroll) return;
-        m_lastHScroll = value;
-        win::SendMessage(Handle(), win::WM_HSCROLL,
-                         win::MAKELONG(SB_THUMBPOSITION, static_cast<win::WORD>(value)), 0);
-    });
+    ReportScrollBarUse(edit->verticalScrollBar(), win::WM_VSCROLL);
+    ReportScrollBarUse(edit->horizontalScrollBar(), win::WM_HSCROLL);
     return edit;
+}
+
+// Scroll-bar use (its arrows, page areas and thumb, or the wheel) reaches the window as
+// the scroll message once the text has moved; a scroll made by code sends none. An
+// action is the user's when it moves the thumb away from the value it is about to set.
+void TCustomRichEdit::ReportScrollBarUse(QScrollBar* bar, win::UINT message) {
+    auto byUser = std::make_shared<bool>(false);
+    QObject::connect(bar, &QAbstractSlider::actionTriggered,
+                     [bar, byUser](int) { *byUser = bar->sliderPosition() != bar->value(); });
+    QObject::connect(bar, &QAbstractSlider::valueChanged, [this, byUser, message](int value) {
+        if (!*byUser) return;
+        *byUser = false;
+        win::SendMessage(Handle(), message, win::MAKELONG(SB_THUMBPOSITION, static_cast<win::WORD>(value)), 0);
+    });
 }
 
 QTextEdit* TCustomRichEdit::Edit() {
@@ -466,8 +469,20 @@ void TCustomRichEdit::SyncWidget() {
     if (HandleAllocated()) Edit()->document()->setDefaultFont(Font()->ToQFont());
 }
 
+// The first line whose bottom lies below the top of the view: a line that ends exactly
+// there is scrolled out, and the one that starts there is the first one seen.
 int TCustomRichEdit::FirstVisibleLine() {
-    return Edit()->cursorForPosition(QPoint(0, 0)).blockNumber();
+    QTextDocument* doc = Document();
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    const qreal top = Edit()->verticalScrollBar()->value();
+    int low = 0;
+    int high = doc->blockCount() - 1;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (layout->blockBoundingRect(doc->findBlockByNumber(middle)).bottom() > top) high = middle;
+        else low = middle + 1;
+    }
+    return low;
 }
 
 void TCustomRichEdit::ReplaceLines(int DeleteFirst, const std::vector<TRichLine>& Append) {

@@ -12,6 +12,7 @@
 
 class QTreeWidget;
 class QTreeWidgetItem;
+class QScrollBar;
 class QTextEdit;
 class TListView;
 class TItemStrings;
@@ -204,9 +205,9 @@ private:
     friend class TTextAttributes;
     QTextEdit* Edit();
     void ScrollLines(int lines);
+    void ReportScrollBarUse(QScrollBar* bar, win::UINT message);
     std::unique_ptr<TTextAttributes> m_selAttributes;
     bool m_plainText = false;
-    int m_lastVScroll = 0, m_lastHScroll = 0;
 };
 
 class TRichEdit : public TCustomRichEdit {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "MailTestSupport.h"
 #include "mail/mscoder.h"
@@ -77,8 +78,10 @@ TEST_F(PythonFixtures, MimeMailGivesHeadersBodyAndEveryAttachment) {
     EXPECT_EQ(message.Recipients().Items(1)->Name(), "Two, Second");
     EXPECT_EQ(message.Recipients().Items(1)->Address(), "two@example.com");
     EXPECT_EQ(message.Subject(), "Caf\xC3\xA9 au lait");
-    ASSERT_EQ(message.Body().Count(), 2);
+    // The body runs up to the boundary line, the empty line in front of it included.
+    ASSERT_EQ(message.Body().Count(), 3);
     EXPECT_EQ(message.Body().Strings(1), "Second line.");
+    EXPECT_EQ(message.Body().Strings(2), "");
     ASSERT_EQ(message.Attachments().Count(), 2);
     EXPECT_EQ(message.Attachments().Items(0)->FileName(), "data.bin");
     EXPECT_EQ(MemoryText(message.Attachments().Items(0)->Data()), Fixture("data.bin"));
@@ -194,9 +197,11 @@ TEST_F(RoundTrip, MixedMessageKeepsBodyAndAttachments) {
     Run();
     EXPECT_NE(text.find("From:     \"Mr. A\" <a@example.com>\r\n"), std::string::npos);
     EXPECT_EQ(in.Sender().Name(), "Mr. A");
-    ASSERT_EQ(in.Body().Count(), 3);
+    // The body text is read up to the boundary, with the empty line in front of it.
+    ASSERT_EQ(in.Body().Count(), 4);
     EXPECT_EQ(in.Body().Strings(0), "Body line");
     EXPECT_EQ(in.Body().Strings(1), ".");
+    EXPECT_EQ(in.Body().Strings(3), "");
     ASSERT_EQ(in.Attachments().Count(), 2);
     EXPECT_EQ(MemoryText(in.Attachments().Items(0)->Data()), binary);
     EXPECT_EQ(in.Attachments().Items(1)->FileName(), "notes.txt");
@@ -239,6 +244,52 @@ TEST_F(RoundTrip, LongBodyLineGoesAsQuotedPrintable) {
     for (const std::string& line : SplitLines(text)) EXPECT_LE(line.size(), 76u);
     ASSERT_EQ(in.Body().Count(), 1);
     EXPECT_EQ(in.Body().Strings(0), std::string(300, 'x'));
+}
+
+// Every attachment ends with the line of its last read, a zero-length one ("`") when the
+// data fills its last line, then the grave accent line and "end".
+TEST_F(RoundTrip, UUAttachmentsEndWithTheLineOfTheirLastRead) {
+    const struct {
+        std::size_t size;
+        const char* ending;
+    } cases[] = {
+        {0, "begin 600 f.bin\r\n`\r\n`\r\nend\r\n"},
+        {44, "\r\n`\r\nend\r\n"},
+        {45, "\r\n`\r\n`\r\nend\r\n"},
+        {90, "\r\n`\r\n`\r\nend\r\n"},
+        {91, "\r\n!`0\r\n`\r\nend\r\n"},
+    };
+    for (const auto& c : cases) {
+        TmxMessage message(nullptr);
+        message.SetEncoding(TMsgEncoding::meUU);
+        auto* item = new TmxAttItem;
+        item->SetFileName("f.bin");
+        WriteString(item->Data(), std::string(c.size, '\x01'));
+        message.Attachments().Add(item);
+        TMemoryStream stream;
+        message.SaveToStream(stream);
+        std::string written = MemoryText(stream);
+        ASSERT_GE(written.size(), std::strlen(c.ending)) << c.size;
+        EXPECT_EQ(written.substr(written.size() - std::strlen(c.ending)), c.ending) << c.size;
+        TmxMessage back(nullptr);
+        stream.SetPosition(0);
+        back.LoadFromStream(stream);
+        ASSERT_EQ(back.Attachments().Count(), 1) << c.size;
+        EXPECT_EQ(MemoryText(back.Attachments().Items(0)->Data()), std::string(c.size, '\x01')) << c.size;
+    }
+}
+
+TEST_F(RoundTrip, AnHtmlBodyIsReplacedByTheLinesItIsSentAs) {
+    out.SetContentType("text/html");
+    out.Body().Add("<p>1 + 1 = 2</p>");
+    Run();
+    EXPECT_NE(text.find("Content-Type: text/html\r\nContent-Transfer-Encoding: quoted-printable\r\n"),
+              std::string::npos);
+    ASSERT_GE(out.Body().Count(), 1);
+    EXPECT_EQ(out.Body().Strings(0), "<p>1 + 1 =3D 2</p>");
+    EXPECT_NE(text.find("\r\n<p>1 + 1 =3D 2</p>\r\n"), std::string::npos);
+    ASSERT_GE(in.Body().Count(), 1);
+    EXPECT_EQ(in.Body().Strings(0), "<p>1 + 1 = 2</p>");
 }
 
 TEST_F(RoundTrip, UUMessageKeepsItsAttachment) {
@@ -295,6 +346,66 @@ TEST(Decoder, BrokenMultipartBecomesErrorReport) {
             EXPECT_EQ(MemoryText(attachments.Items(0)->Data()), std::string("\x00\x01\x02", 3)) << c.name;
         }
     }
+}
+
+void Decode(TmxMessage& message, const std::string& text) {
+    TMemoryStream input;
+    WriteString(input, text);
+    input.SetPosition(0);
+    message.LoadFromStream(input);
+}
+
+// A first part that is not base64 is the body text, even when it names a file.
+TEST(Decoder, TheFirstPartIsTheBodyUnlessItIsBase64) {
+    TmxMessage message(nullptr);
+    Decode(message,
+        "Mime-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
+        "--b1\r\nContent-Type: text/plain; name=\"notes.txt\"\r\nContent-Transfer-Encoding: 7bit\r\n"
+        "Content-Disposition: attachment; filename=\"notes.txt\"\r\n\r\nnote\r\n"
+        "--b1\r\nContent-Type: application/octet-stream; name=\"x.bin\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\nAAEC\r\n--b1--\r\n");
+    ASSERT_EQ(message.Body().Count(), 1);
+    EXPECT_EQ(message.Body().Strings(0), "note");
+    ASSERT_EQ(message.Attachments().Count(), 1);
+    EXPECT_EQ(message.Attachments().Items(0)->FileName(), "x.bin");
+}
+
+// After the parts of a nested alternative, the outer message's next part is read; also
+// when the alternative holds nothing but its text.
+TEST(Decoder, ANestedAlternativeOfTextOnlyIsFollowedByTheOuterParts) {
+    TmxMessage message(nullptr);
+    Decode(message,
+        "Mime-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
+        "--b1\r\nContent-Type: multipart/alternative; boundary=\"b2\"\r\n\r\n"
+        "--b2\r\nContent-Type: text/plain\r\n\r\nplain\r\n--b2--\r\n"
+        "--b1\r\nContent-Type: application/octet-stream; name=\"x.bin\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\nAAEC\r\n--b1--\r\n");
+    ASSERT_EQ(message.Body().Count(), 1);
+    EXPECT_EQ(message.Body().Strings(0), "plain");
+    ASSERT_EQ(message.Attachments().Count(), 1);
+    EXPECT_EQ(message.Attachments().Items(0)->FileName(), "x.bin");
+    EXPECT_EQ(MemoryText(message.Attachments().Items(0)->Data()), std::string("\x00\x01\x02", 3));
+}
+
+TEST(Decoder, ANestedAlternativeIsFollowedByTheOuterParts) {
+    TmxMessage message(nullptr);
+    Decode(message,
+        "Mime-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b1\"\r\n\r\npreamble\r\n"
+        "--b1\r\nContent-Type: multipart/alternative; boundary=\"b2\"\r\n\r\n"
+        "--b2\r\nContent-Type: text/plain\r\n\r\nplain\r\n"
+        "--b2\r\nContent-Type: text/html\r\n\r\n<p>html</p>\r\n--b2--\r\n\r\n"
+        "--b1\r\nContent-Type: application/octet-stream; name=\"x.bin\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\nAAEC\r\n"
+        "--b1\r\nContent-Type: text/plain; name=\"y.txt\"\r\n\r\nwhy\r\n--b1--\r\n");
+    ASSERT_EQ(message.Body().Count(), 1);
+    EXPECT_EQ(message.Body().Strings(0), "plain");
+    ASSERT_EQ(message.Attachments().Count(), 3);
+    EXPECT_EQ(message.Attachments().Items(0)->FileName(), "_alt.0");
+    EXPECT_EQ(message.Attachments().Items(0)->ContentType(), "text/html");
+    EXPECT_EQ(MemoryText(message.Attachments().Items(0)->Data()), "<p>html</p>");
+    EXPECT_EQ(message.Attachments().Items(1)->FileName(), "x.bin");
+    EXPECT_EQ(message.Attachments().Items(2)->FileName(), "y.txt");
+    EXPECT_EQ(MemoryText(message.Attachments().Items(2)->Data()), "why");
 }
 
 }  // namespace

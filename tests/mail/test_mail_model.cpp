@@ -243,6 +243,9 @@ TEST(TLineStream, LinesAcrossBlocks) {
         {"line ends at the block edge", std::string(block - 2, 'x') + "\r\nnext", {std::string(block - 2, 'x'), "next"}},
         {"CR LF split by the block edge", std::string(block - 1, 'y') + "\r\nz", {std::string(block - 1, 'y'), "z"}},
         {"line longer than a block", std::string(3 * block + 5, 'q') + "\nend", {std::string(3 * block + 5, 'q'), "end"}},
+        {"CR LF split by the edge of a grown block", std::string(2 * block - 1, 'r') + "\r\nz",
+         {std::string(2 * block - 1, 'r'), "z"}},
+        {"long line after short ones", "a\n" + std::string(2 * block, 's') + "\nb", {"a", std::string(2 * block, 's'), "b"}},
         {"empty", "", {}},
     };
     for (const Case& c : cases) {

@@ -27,6 +27,7 @@
 #include "tests/support/ScratchFolders.h"
 #include "toolbars/PageControlX.h"
 #include "toolbars/TRECode.h"
+#include "toolbars/frstatus.h"
 #include "ui/Dialogs.h"
 #include "ui/ExtCtrls.h"
 #include "ui/IniFiles.h"
@@ -136,6 +137,16 @@ TEST_F(MainWindow, IsCreatedOnTheActivityPageWithAnEmptyLogAndTheLightOff) {
     EXPECT_EQ(form->FtpServer1->Banner(), "220 Kestrilon's Vantor ready");
     EXPECT_EQ(form->FtpServer2->MaxClients(), 0);
     EXPECT_FALSE(bool(form->FtpServer2->OnClientCommand));
+}
+
+TEST_F(MainWindow, CarriesAnEmptyStatusBarAlongItsBottom) {
+    TFtpServerForm* form = Create();
+    auto* bar = dynamic_cast<TFriendlyStatusBar*>(form->FindComponent("FriendlyStatusBar1"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->Parent(), form);
+    EXPECT_EQ(bar->Align(), alBottom);
+    EXPECT_EQ(bar->Panels()->Count(), 0);
+    EXPECT_FALSE(bar->SimplePanel());
 }
 
 TEST_F(MainWindow, FirstShowStartsTheServerOnTheSettingsPort) {

@@ -69,6 +69,18 @@ TEST(FloatingFrame, WithoutCloseButtonTheWholeCaptionDrags) {
     EXPECT_EQ(f.Bar->CaptionRect(), Rect(4, 4, 58, 18));
 }
 
+// The window system would keep a tool window at least its minimum tracking size; the
+// toolbar lets its window be as small as its content.
+TEST(FloatingFrame, TheWindowMayBeSizedDownToOnePixel) {
+    FloatingFixture f;
+    MINMAXINFO info{};
+    info.ptMinTrackSize = TPoint{112, 27};
+    info.ptMaxTrackSize = TPoint{2000, 1500};
+    EXPECT_EQ(f.Bar->Perform(win::WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info)), 1);
+    EXPECT_EQ(info.ptMinTrackSize, (TPoint{1, 1}));
+    EXPECT_EQ(info.ptMaxTrackSize, (TPoint{2000, 1500}));
+}
+
 TEST(FloatingFrame, PaintsARaisedFrameTheCaptionAndTheCloseBox) {
     FloatingFixture f;
     QImage image = RenderControl(f.Bar);
