@@ -222,4 +222,10 @@ std::string ClientShortcutTarget(TFtpCtrlSocket* Client, const std::string& Path
 // A folder as the client sees it: relative to the home folder for a HomeAsRoot client,
 // with forward slashes.
 std::string ShownDirectory(TFtpCtrlSocket* Client, const std::string& Directory);
+// A path in a reply or a listing line as the client sees it: for a HomeAsRoot client as
+// ShownDirectory gives it, so that no reply names the folders above its root; for the
+// others (and an empty path) Path as it stands.
+std::string ShownPath(TFtpCtrlSocket* Client, const std::string& Path);
+// Text (a failure's message) with each Path in it shown as ShownPath.
+std::string ShownPathIn(TFtpCtrlSocket* Client, const std::string& Text, const std::string& Path);
 std::string ForwardSlashes(const std::string& Text);

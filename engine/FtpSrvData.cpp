@@ -49,6 +49,18 @@ THandleStream* EngineFile(TFtpCtrlSocket* Client) {
     return Client->OwnsTransferStream() ? dynamic_cast<THandleStream*>(Client->TransferStream()) : nullptr;
 }
 
+// Where a listed shortcut leads, or "" when it cannot be followed (a damaged shortcut,
+// a loop or an over-long chain, a target out of the client's reach or none on the
+// disks). Such a shortcut is listed as the plain file it is: its failure must not deny
+// the whole folder's listing, and the line tells nothing of where it would lead.
+std::string ListedShortcutTarget(TFtpCtrlSocket* Client, const std::string& Path) {
+    try {
+        return ClientShortcutTarget(Client, Path);
+    } catch (const std::exception&) {
+        return std::string();
+    }
+}
+
 }  // namespace
 
 // --- PORT and PASV ----------------------------------------------------------------------
@@ -248,7 +260,8 @@ void TFtpServer::PrepareRetrData(TFtpCtrlSocket* Client) {
 }
 
 void TFtpServer::AbortTransfer(TFtpCtrlSocket* Client, const std::string& ErrorText) {
-    Client->m_transferErrorText = ErrorText;
+    // A failure to open or write the file names it: as the client sees it.
+    Client->m_transferErrorText = ShownPathIn(Client, ErrorText, Client->m_transferPath);
     Client->m_transferAborted = true;
     PostTransferMessage(WM_FTPSRV_ABORT_TRANSFER, Client);
 }
@@ -340,7 +353,7 @@ void TFtpServer::StorSessionClosed(TFtpCtrlSocket* client, win::WORD Error) {
             OpenStorFile(client);
         } catch (const std::exception& error) {
             client->m_transferAborted = true;
-            client->m_transferErrorText = error.what();
+            client->m_transferErrorText = ShownPathIn(client, error.what(), client->m_transferPath);
         }
     }
     EndDataSession(client);
@@ -534,7 +547,7 @@ void TFtpServer::BuildDirList(TFtpCtrlSocket* Client, const std::string& Directo
         FindClose(entry);
     }
     if (Stream.Size() == 0) {
-        const std::string line = pattern + " not found\r\n";
+        const std::string line = ShownPath(Client, pattern) + " not found\r\n";
         Stream.WriteBuffer(line.data(), line.size());
     }
 }
@@ -575,9 +588,9 @@ std::string FormatDirEntry(const TSearchRec& Entry, const std::string& Directory
     std::string permissions = "-rw-rw-rw-";
     std::string name = Entry.Name;
     const std::string extension = UpperCase(ExtractFileExt(Entry.Name));
-    if (extension == ".LNK") {
-        const std::string target = ClientShortcutTarget(Client, Directory + Entry.Name);
-        name += "->" + target;
+    const std::string target = extension == ".LNK" ? ListedShortcutTarget(Client, Directory + Entry.Name) : "";
+    if (!target.empty()) {
+        name += "->" + ShownPath(Client, target);
         if (IsDirectoryPath(target)) permissions[0] = 'd';
     } else if (Entry.Attr & faDirectory) {
         permissions[0] = 'd';
