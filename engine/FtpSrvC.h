@@ -31,6 +31,8 @@ enum TFtpCtrlState {
 using TDisplayEvent = std::function<void(TObject* Sender, const std::string& Msg)>;
 // A command line without its line end; CmdBuf is not terminated.
 using TCommandEvent = std::function<void(TObject* Sender, const char* CmdBuf, int CmdLen)>;
+// Whether the client may reach Target; Allowed comes preset to true.
+using TReachEvent = std::function<void(TObject* Sender, const std::string& Target, bool& Allowed)>;
 
 class TFtpCtrlSocket : public TCustomWSocket {
 public:
@@ -127,6 +129,10 @@ public:
     // --- Events ---------------------------------------------------------------------
     TDisplayEvent OnDisplay;
     TCommandEvent OnCommand;
+    // Asked before a listing line shows where one of the client's shortcuts leads: the
+    // host's rights, handed over at login as the granted folders are. A target refused
+    // here is not shown, nor whether it is a folder.
+    TReachEvent OnReachShortcutTarget;
 
 protected:
     bool TriggerDataAvailable(win::WORD error) override;

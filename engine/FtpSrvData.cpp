@@ -55,7 +55,11 @@ THandleStream* EngineFile(TFtpCtrlSocket* Client) {
 // the whole folder's listing, and the line tells nothing of where it would lead.
 std::string ListedShortcutTarget(TFtpCtrlSocket* Client, const std::string& Path) {
     try {
-        return ClientShortcutTarget(Client, Path);
+        const std::string target = ClientShortcutTarget(Client, Path);
+        bool allowed = true;
+        if (Client && Client->OnReachShortcutTarget && !target.empty())
+            Client->OnReachShortcutTarget(Client, target, allowed);
+        return allowed ? target : std::string();
     } catch (const std::exception&) {
         return std::string();
     }

@@ -281,6 +281,18 @@ class Rights(unittest.TestCase):
             ftp.storbinary("STOR loop.lnk", io.BytesIO(lnk_bytes("C:\\ftp\\bob\\loop.lnk")))
             self.assertEqual(outcome(lambda: ftp.cwd("loop.lnk")), "501")
             self.assertTrue(ftp.pwd().rstrip("/").endswith("bob"))
+            # The listing shows where a shortcut leads, and whether to a folder, only where
+            # the rights reach; the others are the plain files they are.
+            ftp.storbinary("STOR damaged.lnk", io.BytesIO(b"plain text"))
+            lines = []
+            ftp.retrlines("LIST", lines.append)
+            listed = {line[54:].split("->")[0]: (line[0], line[54:]) for line in lines}
+            self.assertEqual(listed["evil.lnk"], ("-", "evil.lnk"))
+            self.assertEqual(listed["out.lnk"], ("-", "out.lnk"))
+            self.assertEqual(listed["loop.lnk"], ("-", "loop.lnk"))
+            self.assertEqual(listed["damaged.lnk"], ("-", "damaged.lnk"))
+            self.assertEqual(listed["good.lnk"], ("-", "good.lnk->C:\\ftp\\bob\\own.txt"))
+            self.assertEqual(listed["docs.lnk"], ("d", "docs.lnk->C:\\ftp\\bob\\docs"))
             ftp.quit()
 
 

@@ -130,6 +130,13 @@ TEST_F(ShownPathsTest, ShortcutsThatCannotBeFollowedAreListedAsPlainFiles) {
         chain = home + "\\" + link;
     }
 
+    // The host's rights: nothing outside the home folder.
+    bool refuseOutside = false;
+    server.OnClientConnect = [&](TObject*, TFtpCtrlSocket* client, win::WORD) {
+        client->OnReachShortcutTarget = [&](TObject*, const std::string& target, bool& allowed) {
+            allowed = !refuseOutside || target.compare(0, home.size() + 1, home + "\\") == 0;
+        };
+    };
     // Each listed entry as "permissions|size|shown name", by its name.
     auto listed = [&](bool asRoot) {
         homeAsRoot = asRoot;
@@ -147,8 +154,17 @@ TEST_F(ShownPathsTest, ShortcutsThatCannotBeFollowedAreListedAsPlainFiles) {
         return entries;
     };
     auto size = [&](const std::string& name) { return std::to_string(std::filesystem::file_size(folder.Posix(name))); };
-    for (const bool asRoot : {true, false}) {
-        SCOPED_TRACE(asRoot ? "home shown as root" : "home as it stands");
+    const struct {
+        const char* label;
+        bool asRoot, refuseOutside;
+    } modes[] = {{"home shown as root", true, false},
+                 {"home as it stands", false, false},
+                 {"home as it stands, nothing outside it in reach", false, true}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.label);
+        const bool asRoot = mode.asRoot;
+        const bool outOfReach = asRoot || mode.refuseOutside;
+        refuseOutside = mode.refuseOutside;
         std::map<std::string, std::string> entries = listed(asRoot);
         const std::string shownHome = asRoot ? "/" : home + "\\";
         EXPECT_EQ(entries["damaged.lnk"], "-rw-rw-rw-|23|damaged.lnk");
@@ -158,11 +174,12 @@ TEST_F(ShownPathsTest, ShortcutsThatCannotBeFollowedAreListedAsPlainFiles) {
         EXPECT_EQ(entries["folder.lnk"].substr(entries["folder.lnk"].rfind('|')), "|folder.lnk");
         EXPECT_EQ(entries["own.lnk"], "-rw-rw-rw-|" + size("home/own.lnk") + "|own.lnk->" + shownHome + "own.txt");
         EXPECT_EQ(entries["docs.lnk"], "drw-rw-rw-|" + size("home/docs.lnk") + "|docs.lnk->" + shownHome + "docs");
-        // Out of reach only for the client confined to its home.
+        // Out of reach for the client confined to its home, or refused by the host.
         EXPECT_EQ(entries["out.lnk"], "-rw-rw-rw-|" + size("home/out.lnk") + "|out.lnk" +
-                                          (asRoot ? "" : "->" + folder.Windows("secret.txt")));
-        EXPECT_EQ(entries["outdir.lnk"], (asRoot ? "-" : "d") + std::string("rw-rw-rw-|") + size("home/outdir.lnk") +
-                                             "|outdir.lnk" + (asRoot ? "" : "->" + folder.Windows()));
+                                          (outOfReach ? "" : "->" + folder.Windows("secret.txt")));
+        EXPECT_EQ(entries["outdir.lnk"], (outOfReach ? "-" : "d") + std::string("rw-rw-rw-|") +
+                                             size("home/outdir.lnk") + "|outdir.lnk" +
+                                             (outOfReach ? "" : "->" + folder.Windows()));
         EXPECT_EQ(entries["own.txt"], "-rw-rw-rw-|3|own.txt");
     }
 }
