@@ -279,8 +279,9 @@ std::string DirListPattern(TFtpCtrlSocket* Client, const std::string& Directory)
 // ShowHidden (LIST -a).
 bool IsListedEntry(const TSearchRec& Entry, bool ShowHidden);
 // One UNIX-style listing line for a directory entry, with its CRLF. CurrentYear decides
-// between time and year. A shortcut is shown with its target, followed as a path of
-// Client (none: unconfined).
+// between time and year. A shortcut is shown with its target as Client sees it, followed
+// as a path of Client (none: unconfined); one that cannot be followed, or whose target
+// the client may not reach, is shown as the plain file it is.
 std::string FormatDirEntry(const TSearchRec& Entry, const std::string& Directory, int CurrentYear,
                            TFtpCtrlSocket* Client = nullptr);
 // True for a drive root ("C:\"), "\" and a path the file system finds as a directory.

@@ -231,7 +231,9 @@ void TFtpCtrlSocket::ChangeDir(const std::string& DirArg) {
     if (DirArg == m_currentFolder) return;
     std::string dir = Trim(DirArg);
     std::size_t arrow = dir.find("->");
-    if (arrow != std::string::npos) dir = Trim(dir.substr(arrow + 2));
+    // A listed shortcut's "name->target" leads to its target, which a HomeAsRoot client
+    // was shown below its root.
+    if (arrow != std::string::npos) dir = BuildFilePath(this, Trim(dir.substr(arrow + 2)));
 
     std::string drive = ExtractFileDrive(dir);
     if (IsUncPath(drive)) {
@@ -372,7 +374,16 @@ std::string ClientFullPath(TFtpCtrlSocket* Client, const std::string& Path) {
 }
 
 std::string ClientShortcutTarget(TFtpCtrlSocket* Client, const std::string& Path) {
-    return ResolveShortcutChain(Path, [Client](const std::string& target) { return ConfineToHome(Client, target); });
+    // The shortcut the chain stopped at is named in its failure (a loop, an over-long
+    // chain): as the client sees it.
+    std::string reached = Path;
+    try {
+        return ResolveShortcutChain(Path, [Client, &reached](const std::string& target) {
+            return reached = ConfineToHome(Client, target);
+        });
+    } catch (const Exception& error) {
+        throw Exception(ShownPathIn(Client, error.Message(), reached));
+    }
 }
 
 std::string ShownDirectory(TFtpCtrlSocket* Client, const std::string& Directory) {
@@ -385,6 +396,20 @@ std::string ShownDirectory(TFtpCtrlSocket* Client, const std::string& Directory)
         if (directory.empty()) directory = "\\";
     }
     return ForwardSlashes(directory);
+}
+
+std::string ShownPath(TFtpCtrlSocket* Client, const std::string& Path) {
+    if (!Client || !Client->HomeAsRoot() || Path.empty()) return Path;
+    return ShownDirectory(Client, Path);
+}
+
+std::string ShownPathIn(TFtpCtrlSocket* Client, const std::string& Text, const std::string& Path) {
+    const std::string shown = ShownPath(Client, Path);
+    if (Path.empty() || shown == Path) return Text;
+    std::string text = Text;
+    for (std::size_t at = text.find(Path); at != std::string::npos; at = text.find(Path, at + shown.size()))
+        text.replace(at, Path.size(), shown);
+    return text;
 }
 
 std::string ForwardSlashes(const std::string& Text) {

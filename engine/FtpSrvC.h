@@ -31,6 +31,8 @@ enum TFtpCtrlState {
 using TDisplayEvent = std::function<void(TObject* Sender, const std::string& Msg)>;
 // A command line without its line end; CmdBuf is not terminated.
 using TCommandEvent = std::function<void(TObject* Sender, const char* CmdBuf, int CmdLen)>;
+// Whether the client may reach Target; Allowed comes preset to true.
+using TReachEvent = std::function<void(TObject* Sender, const std::string& Target, bool& Allowed)>;
 
 class TFtpCtrlSocket : public TCustomWSocket {
 public:
@@ -127,6 +129,10 @@ public:
     // --- Events ---------------------------------------------------------------------
     TDisplayEvent OnDisplay;
     TCommandEvent OnCommand;
+    // Asked before a listing line shows where one of the client's shortcuts leads: the
+    // host's rights, handed over at login as the granted folders are. A target refused
+    // here is not shown, nor whether it is a folder.
+    TReachEvent OnReachShortcutTarget;
 
 protected:
     bool TriggerDataAvailable(win::WORD error) override;
@@ -222,4 +228,10 @@ std::string ClientShortcutTarget(TFtpCtrlSocket* Client, const std::string& Path
 // A folder as the client sees it: relative to the home folder for a HomeAsRoot client,
 // with forward slashes.
 std::string ShownDirectory(TFtpCtrlSocket* Client, const std::string& Directory);
+// A path in a reply or a listing line as the client sees it: for a HomeAsRoot client as
+// ShownDirectory gives it, so that no reply names the folders above its root; for the
+// others (and an empty path) Path as it stands.
+std::string ShownPath(TFtpCtrlSocket* Client, const std::string& Path);
+// Text (a failure's message) with each Path in it shown as ShownPath.
+std::string ShownPathIn(TFtpCtrlSocket* Client, const std::string& Text, const std::string& Path);
 std::string ForwardSlashes(const std::string& Text);

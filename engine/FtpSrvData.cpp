@@ -50,15 +50,20 @@ THandleStream* EngineFile(TFtpCtrlSocket* Client) {
     return Client->OwnsTransferStream() ? dynamic_cast<THandleStream*>(Client->TransferStream()) : nullptr;
 }
 
-// A failure's text may name the transfer's file (one that cannot be opened, say): a
-// HomeAsRoot client is shown it as it names it, never where its home lies.
-std::string AsClientSees(TFtpCtrlSocket* Client, std::string text) {
-    const std::string& path = Client->TransferPath();
-    if (!Client->HomeAsRoot() || path.empty()) return text;
-    const std::string shown = ShownDirectory(Client, path);
-    for (std::size_t at = text.find(path); at != std::string::npos; at = text.find(path, at + shown.size()))
-        text.replace(at, path.size(), shown);
-    return text;
+// Where a listed shortcut leads, or "" when it cannot be followed (a damaged shortcut,
+// a loop or an over-long chain, a target out of the client's reach or none on the
+// disks). Such a shortcut is listed as the plain file it is: its failure must not deny
+// the whole folder's listing, and the line tells nothing of where it would lead.
+std::string ListedShortcutTarget(TFtpCtrlSocket* Client, const std::string& Path) {
+    try {
+        const std::string target = ClientShortcutTarget(Client, Path);
+        bool allowed = true;
+        if (Client && Client->OnReachShortcutTarget && !target.empty())
+            Client->OnReachShortcutTarget(Client, target, allowed);
+        return allowed ? target : std::string();
+    } catch (const std::exception&) {
+        return std::string();
+    }
 }
 
 }  // namespace
@@ -261,7 +266,8 @@ void TFtpServer::PrepareRetrData(TFtpCtrlSocket* Client) {
 }
 
 void TFtpServer::AbortTransfer(TFtpCtrlSocket* Client, const std::string& ErrorText) {
-    Client->m_transferErrorText = AsClientSees(Client, ErrorText);
+    // A failure to open or write the file names it: as the client sees it.
+    Client->m_transferErrorText = ShownPathIn(Client, ErrorText, Client->m_transferPath);
     Client->m_transferAborted = true;
     PostTransferMessage(WM_FTPSRV_ABORT_TRANSFER, Client);
 }
@@ -353,7 +359,7 @@ void TFtpServer::StorSessionClosed(TFtpCtrlSocket* client, win::WORD Error) {
             OpenStorFile(client);
         } catch (const std::exception& error) {
             client->m_transferAborted = true;
-            client->m_transferErrorText = AsClientSees(client, error.what());
+            client->m_transferErrorText = ShownPathIn(client, error.what(), client->m_transferPath);
         }
     }
     EndDataSession(client);
@@ -547,7 +553,7 @@ void TFtpServer::BuildDirList(TFtpCtrlSocket* Client, const std::string& Directo
         FindClose(entry);
     }
     if (Stream.Size() == 0) {
-        const std::string line = pattern + " not found\r\n";
+        const std::string line = ShownPath(Client, pattern) + " not found\r\n";
         Stream.WriteBuffer(line.data(), line.size());
     }
 }
@@ -588,9 +594,9 @@ std::string FormatDirEntry(const TSearchRec& Entry, const std::string& Directory
     std::string permissions = "-rw-rw-rw-";
     std::string name = Entry.Name;
     const std::string extension = UpperCase(ExtractFileExt(Entry.Name));
-    if (extension == ".LNK") {
-        const std::string target = ClientShortcutTarget(Client, Directory + Entry.Name);
-        name += "->" + target;
+    const std::string target = extension == ".LNK" ? ListedShortcutTarget(Client, Directory + Entry.Name) : "";
+    if (!target.empty()) {
+        name += "->" + ShownPath(Client, target);
         if (IsDirectoryPath(target)) permissions[0] = 'd';
     } else if (Entry.Attr & faDirectory) {
         permissions[0] = 'd';

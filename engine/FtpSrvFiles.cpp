@@ -81,18 +81,19 @@ void TFtpServer::CmdMKD(TFtpCtrlSocket* Client, std::string&, std::string& Param
     Client->m_lastCommandCode = 15;
     try {
         const std::string path = ClientFullPath(Client, Params);
+        const std::string shown = ShownPath(Client, path);
         bool allowed = true;
         TriggerMakeDirectory(Client, path, allowed);
         if (!allowed)
-            Answer = Format("550 '%s': can't create directory.", path.c_str());
+            Answer = Format("550 '%s': can't create directory.", shown.c_str());
         else if (Params.empty())
             Answer = "501 Syntax error in parameter.";
         else if (FileGetAttr(path) != -1)
-            Answer = Format("550 '%s': file or directory already exists.", path.c_str());
+            Answer = Format("550 '%s': file or directory already exists.", shown.c_str());
         else if (!CreateDir(path))
-            Answer = Format("550 '%s': can't create directory.", path.c_str());
+            Answer = Format("550 '%s': can't create directory.", shown.c_str());
         else
-            Answer = Format("257 '%s': directory created.", path.c_str());
+            Answer = Format("257 '%s': directory created.", shown.c_str());
     } catch (const std::exception& error) {
         Answer = Format("550 '%s': can't create directory.", error.what());
     }
@@ -102,14 +103,15 @@ void TFtpServer::CmdRMD(TFtpCtrlSocket* Client, std::string&, std::string& Param
     if (!CheckLoggedIn(Client, Answer)) return;
     Client->m_lastCommandCode = 9;
     const std::string path = ClientFullPath(Client, Params);
+    const std::string shown = ShownPath(Client, path);
     if (Params.empty())
         Answer = "501 Syntax error in parameter.";
     else if (!DirectoryExistsTest(path))
-        Answer = Format("550 '%s': no such directory.", path.c_str());
+        Answer = Format("550 '%s': no such directory.", shown.c_str());
     else if (!RemoveDir(path))
-        Answer = Format("550 '%s': can't remove directory.", path.c_str());
+        Answer = Format("550 '%s': can't remove directory.", shown.c_str());
     else
-        Answer = Format("250 '%s': directory removed.", path.c_str());
+        Answer = Format("250 '%s': directory removed.", shown.c_str());
 }
 
 // --- Files ------------------------------------------------------------------------------
@@ -118,14 +120,15 @@ void TFtpServer::CmdDELE(TFtpCtrlSocket* Client, std::string&, std::string& Para
     if (!CheckLoggedIn(Client, Answer)) return;
     Client->m_lastCommandCode = 13;
     const std::string path = ClientFullPath(Client, Params);
+    const std::string shown = ShownPath(Client, path);
     if (Params.empty())
         Answer = "501 Syntax error in parameter.";
     else if (!FileExists(path))
-        Answer = Format("550 '%s': no such file or directory.", path.c_str());
+        Answer = Format("550 '%s': no such file or directory.", shown.c_str());
     else if (DeleteFile(path))
-        Answer = Format("250 File '%s' deleted.", path.c_str());
+        Answer = Format("250 File '%s' deleted.", shown.c_str());
     else
-        Answer = Format("450 File '%s' can't be deleted.", path.c_str());
+        Answer = Format("450 File '%s' can't be deleted.", shown.c_str());
 }
 
 void TFtpServer::CmdSIZE(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
@@ -140,7 +143,7 @@ void TFtpServer::CmdSIZE(TFtpCtrlSocket* Client, std::string&, std::string& Para
         TFileStream file(path, fmOpenRead | fmShareDenyNone);
         Answer = Format("213 %lld", static_cast<long long>(file.Size()));
     } catch (const std::exception& error) {
-        Answer = Format("550 Command failed: %s.", error.what());
+        Answer = Format("550 Command failed: %s.", ShownPathIn(Client, error.what(), path).c_str());
     }
 }
 
@@ -149,7 +152,9 @@ void TFtpServer::CmdREST(TFtpCtrlSocket* Client, std::string&, std::string& Para
     Client->m_lastCommandCode = 22;
     try {
         Client->m_restartOffset = DecimalToInt64(Params);
-        if (Client->m_restartOffset > 0) {
+        // 0 is an offset like any other: clients send it to ask whether restarts are
+        // supported, or to undo an offset given before.
+        if (Client->m_restartOffset >= 0) {
             Answer = Format("350 REST supported. Ready to resume at byte offset %lld.",
                             static_cast<long long>(Client->m_restartOffset));
         } else {
@@ -175,7 +180,7 @@ void TFtpServer::CmdRNFR(TFtpCtrlSocket* Client, std::string&, std::string& Para
         Client->m_renameFromPath = path;
         Answer = "350 File exists, ready for destination name.";
     } else {
-        Answer = Format("550 '%s': no such file or directory.", path.c_str());
+        Answer = Format("550 '%s': no such file or directory.", ShownPath(Client, path).c_str());
     }
 }
 
@@ -186,18 +191,20 @@ void TFtpServer::CmdRNTO(TFtpCtrlSocket* Client, std::string&, std::string& Para
     const std::string from = Client->m_renameFromPath;
     Client->m_renameFromPath.clear();
     const std::string path = ClientFullPath(Client, Params);
+    const std::string shownFrom = ShownPath(Client, from);
+    const std::string shownTo = ShownPath(Client, path);
     if (Params.empty()) {
         Answer = "501 Syntax error in parameter.";
     } else if (FileExists(path)) {
-        Answer = Format("553 '%s': file already exists.", path.c_str());
+        Answer = Format("553 '%s': file already exists.", shownTo.c_str());
     } else if (!FileExists(from)) {
-        Answer = Format("550 '%s': no such file or directory.", from.c_str());
+        Answer = Format("550 '%s': no such file or directory.", shownFrom.c_str());
     } else {
         Client->m_renameToPath = path;
         if (RenameFile(from, path))
-            Answer = Format("250 File '%s' renamed to '%s'.", from.c_str(), path.c_str());
+            Answer = Format("250 File '%s' renamed to '%s'.", shownFrom.c_str(), shownTo.c_str());
         else
-            Answer = Format("450 File '%s' can't be renamed.", from.c_str());
+            Answer = Format("450 File '%s' can't be renamed.", shownFrom.c_str());
     }
 }
 

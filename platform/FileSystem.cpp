@@ -185,19 +185,21 @@ bool StatEntry(const std::string& posixPath, struct stat& st) {
 // ---- Wildcards -------------------------------------------------------------------
 
 // '*' any run, '?' one character; no case folding. Backtracks only to the last '*',
-// so the cost is at most the product of the two lengths.
+// so the cost is at most the product of the two lengths. A '*' of the pattern is always
+// a wildcard, also where the name holds a '*' itself: taken as that literal character
+// first, it would leave no way back, and "*" would miss the name "*abc".
 bool MatchWildcard(const std::string& pattern, const std::string& name) {
     std::size_t p = 0;
     std::size_t n = 0;
     std::size_t starPattern = std::string::npos;
     std::size_t starName = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
+        if (p < pattern.size() && pattern[p] == '*') {
             starPattern = p++;
             starName = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
         } else if (starPattern != std::string::npos) {
             p = starPattern + 1;
             n = ++starName;

@@ -61,6 +61,12 @@ void TFtpServerForm::OpenSession(TFtpCtrlSocket* Client, const std::string& Name
     std::vector<std::string> granted;
     for (const TUserDir& dir : dirs) granted.push_back(dir.RealDir);
     Client->SetGrantedFolders(granted);
+    // A listing shows where a shortcut leads only when the client may read there: a
+    // planted shortcut would otherwise tell which folders exist beyond its rights.
+    Client->OnReachShortcutTarget = [this, Client](TObject*, const std::string& Target, bool& Allowed) {
+        const bool folder = DirectoryExists(DropTrailingBackslash(Target));
+        Allowed = AccessAllowed(Client, Target, folder ? akDirectory : akFile, amRead);
+    };
     Client->ChangeDir(home);
     // A second login on the same connection gives the first one's slot back.
     if (m_loggedIn.count(Client)) {

@@ -58,6 +58,13 @@ class CurlClient(unittest.TestCase):
                 self.assertTrue(ftphost.files_equal(source, self.host.path("incoming", target)), (mode, name))
                 os.remove(down)
 
+    def test_head_finds_restarts_supported(self):
+        # curl asks with REST 0 whether a download could be resumed.
+        result = curl("--head", self.base + "pub/random.bin")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("Accept-ranges: bytes", result.stdout.decode().splitlines())
+        self.assertIn("Content-Length: %d" % self.files["random.bin"], result.stdout.decode().splitlines())
+
     def test_download_past_4_gib(self):
         big = self.host.path("big.bin")
         ftphost.write_big_sparse(big)

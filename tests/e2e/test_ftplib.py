@@ -128,7 +128,8 @@ class CommandReplies(LoggedInCase):
             raw.close()
 
     def test_folder_commands(self):
-        made = self.host.windows_path("docs")
+        # Paths as the client sees them: below its root, never the folders above it.
+        made = "/docs"
         cases = [
             ("PWD", '257 "/" is current directory.'),
             ("XPWD", '257 "/" is current directory.'),
@@ -150,7 +151,7 @@ class CommandReplies(LoggedInCase):
     def test_file_commands(self):
         with open(self.host.path("f.txt"), "wb") as f:
             f.write(b"12345")
-        f_path, g_path = self.host.windows_path("f.txt"), self.host.windows_path("g.txt")
+        f_path, g_path = "/f.txt", "/g.txt"
         cases = [
             ("TYPE I", "200 Type set to I."),
             ("TYPE i", "200 Type set to i."),
@@ -158,19 +159,20 @@ class CommandReplies(LoggedInCase):
             ("TYPE A", "200 Type set to A."),
             ("SIZE f.txt", "213 5"),
             ("SIZE", "501 Syntax error in parameter."),
-            ("SIZE nothing", "550 Command failed: Cannot open file %s." % self.host.windows_path("nothing")),
+            ("SIZE nothing", "550 Command failed: Cannot open file /nothing."),
             ("REST 100", "350 REST supported. Ready to resume at byte offset 100."),
-            ("REST 0", "501 Required byte offset parameter bad or missing."),
+            ("REST 0", "350 REST supported. Ready to resume at byte offset 0."),
+            ("REST -1", "501 Required byte offset parameter bad or missing."),
             ("REST abc", "501 Syntax error in parameter: 'abc' is not a valid integer value."),
             ("RNFR", "501 Syntax error is parameter."),
-            ("RNFR none", "550 '%s': no such file or directory." % self.host.windows_path("none")),
+            ("RNFR none", "550 '/none': no such file or directory."),
             ("RNTO", "501 Syntax error in parameter."),
             ("RNFR f.txt", "350 File exists, ready for destination name."),
             ("RNTO g.txt", "250 File '%s' renamed to '%s'." % (f_path, g_path)),
             # Every RNTO uses its RNFR up, and a failed RNFR or a new login leaves none.
             ("RNTO h.txt", "550 '': no such file or directory."),
             ("RNFR g.txt", "350 File exists, ready for destination name."),
-            ("RNFR none", "550 '%s': no such file or directory." % self.host.windows_path("none")),
+            ("RNFR none", "550 '/none': no such file or directory."),
             ("RNTO h.txt", "550 '': no such file or directory."),
             ("RNFR g.txt", "350 File exists, ready for destination name."),
             ("RNTO", "501 Syntax error in parameter."),
@@ -232,12 +234,12 @@ class CommandReplies(LoggedInCase):
             "150 Opening data connection for u.bin.", "226 File received ok",
             "150 Opening data connection for directory list.", "226 File sent ok",
             "150 Opening data connection for directory list.", "226 File sent ok"])
-        self.assertEqual(self.ftp.nlst("nothing*"), [self.host.windows_path("nothing*") + " not found"])
+        self.assertEqual(self.ftp.nlst("nothing*"), ["/nothing* not found"])
         conn = self.ftp.transfercmd("RETR nothing")
         self.assertEqual(conn.recv(100), b"")
         conn.close()
-        # Named as the client names it: its home is its root.
-        self.assertEqual(self.ftp.getmultiline(), "501 Cannot RETR. Cannot open file /nothing")
+        self.assertEqual(self.ftp.getmultiline(),
+                         "501 Cannot RETR. Cannot open file /nothing")
         self.assertEqual(self.ftp.quit(), "221 Goodbye.")
 
     def test_home_folder_cannot_be_left(self):
@@ -280,9 +282,19 @@ class CommandReplies(LoggedInCase):
             with self.assertRaises(ftplib.error_perm) as refused:
                 retrieve(self.ftp, "RETR out.lnk")
             self.assertEqual(str(refused.exception), "501 Cannot RETR. Cannot accept path outside home folder")
-            with self.assertRaises(ftplib.error_temp) as refused:
-                self.ftp.retrlines("LIST", lambda line: None)
-            self.assertEqual(str(refused.exception), "451 Failed: Cannot accept path outside home folder.")
+            # Anyone who may upload can plant a damaged shortcut too. Neither it nor the one
+            # that leads out denies the folder's listing, or tells where it would lead.
+            self.ftp.storbinary("STOR damaged.lnk", io.BytesIO(b"plain text"))
+            with self.assertRaises(ftplib.error_perm) as refused:
+                retrieve(self.ftp, "RETR damaged.lnk")
+            self.assertEqual(str(refused.exception), "501 Cannot RETR. CO: Read error!")
+            lines = []
+            self.ftp.retrlines("LIST", lines.append)
+            listed = {line[54:].split("->")[0]: (line[:10], line[54:]) for line in lines}
+            self.assertEqual(listed["damaged.lnk"], ("-rw-rw-rw-", "damaged.lnk"))
+            self.assertEqual(listed["out.lnk"], ("-rw-rw-rw-", "out.lnk"))
+            self.assertEqual(listed["own.lnk"], ("-rw-rw-rw-", "own.lnk->/links/own.txt"))
+            self.assertEqual(self.ftp.nlst(), [".", "..", "damaged.lnk", "out.lnk", "own.lnk", "own.txt"])
             self.assertEqual(reply(self.ftp, "CWD out.lnk->" + outside_windows),
                              "501 CWD failed. Cannot accept path outside home folder")
         finally:
@@ -291,11 +303,12 @@ class CommandReplies(LoggedInCase):
 
     def test_listings_of_a_folder_with_or_without_options(self):
         os.makedirs(self.host.path("tree", "sub"))
-        for name in ("a.txt", ".hidden", os.path.join("sub", "b.txt")):
+        # A name may begin with '*': every listing shows it, as "*" and "*.*" match it.
+        for name in ("a.txt", ".hidden", "*abc", os.path.join("sub", "b.txt")):
             with open(self.host.path("tree", name), "wb") as f:
                 f.write(b"x")
-        visible = [".", "..", "a.txt", "sub"]
-        everything = [".", "..", ".hidden", "a.txt", "sub"]
+        visible = ["*abc", ".", "..", "a.txt", "sub"]
+        everything = ["*abc", ".", "..", ".hidden", "a.txt", "sub"]
 
         def names(command):
             lines = []
@@ -307,7 +320,8 @@ class CommandReplies(LoggedInCase):
                 ("LIST tree", visible), ("LIST tree/", visible), ("NLST tree", visible), ("NLST tree/", visible),
                 ("LIST -a tree", everything), ("LIST -la tree", everything), ("NLST -a tree", everything),
                 ("LIST -l tree", visible), ("LIST -l -R tree/sub", [".", "..", "b.txt"]),
-                ("NLST tree/a.txt", ["a.txt"]), ("LIST tree/*.txt", ["a.txt"]),
+                ("NLST tree/a.txt", ["a.txt"]), ("LIST tree/*.txt", ["a.txt"]), ("LIST tree/*abc", ["*abc"]),
+                ("NLST tree/*.*", visible), ("NLST tree/*", visible),
             ]:
                 self.assertEqual(names(command), expected, command)
             self.ftp.cwd("tree")
@@ -347,6 +361,16 @@ class TransfersAndSessions(LoggedInCase):
         self.assertEqual(retrieve(self.ftp, "RETR part.bin", rest=200000), data[200000:])
         # The offset served one transfer only.
         self.assertEqual(retrieve(self.ftp, "RETR part.bin"), data)
+        # An offset of 0 (as clients send it to probe for restarts) undoes an earlier one,
+        # both ways: the download starts at the first byte, the upload replaces the file.
+        self.assertEqual(reply(self.ftp, "REST 1000"), "350 REST supported. Ready to resume at byte offset 1000.")
+        self.assertEqual(retrieve(self.ftp, "RETR part.bin", rest=0), data)
+        with open(local, "rb") as f:
+            f.seek(250000)
+            self.ftp.sendcmd("REST 1000")
+            self.ftp.storbinary("STOR part.bin", f, rest=0)
+        with open(self.host.path("part.bin"), "rb") as f:
+            self.assertEqual(f.read(), data[250000:])
 
     def test_abort_during_a_large_download(self):
         with open(self.host.path("large.bin"), "wb") as f:

@@ -27,6 +27,9 @@ class LftpMirror(unittest.TestCase):
         with FtpHost(home_as_root=True) as host:
             served = host.path("tree")
             make_tree(served)
+            # A name that begins with '*' is listed, so mirrored, as any other.
+            with open(os.path.join(served, "*abc"), "wb") as f:
+                f.write(b"star")
             down = os.path.join(host.tmp.name, "down")
             result = lftp(host.port, "set ftp:list-options -a; mirror tree %s" % down)
             self.assertEqual(result.returncode, 0, result.stderr)
@@ -35,6 +38,23 @@ class LftpMirror(unittest.TestCase):
             result = lftp(host.port, "mirror --reverse %s uploaded" % down)
             self.assertEqual(result.returncode, 0, result.stderr)
             assert_same_tree(self, down, host.path("uploaded"))
+
+    def test_a_damaged_shortcut_is_listed_as_a_plain_file(self):
+        # Anyone who may upload can leave one; the folder is still listed, the shortcut
+        # as the plain file it is, and its download fails on its own.
+        with FtpHost(home_as_root=True) as host:
+            os.mkdir(host.path("links"))
+            for name, data in (("damaged.lnk", b"plain text"), ("a.txt", b"a")):
+                with open(host.path("links", name), "wb") as f:
+                    f.write(data)
+            result = lftp(host.port, "cls -l links/")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            lines = result.stdout.decode().splitlines()
+            self.assertEqual(len(lines), 2, lines)
+            self.assertRegex(lines[1], r"^-rw-rw-rw- .* 10 .* links/damaged\.lnk$")
+            result = lftp(host.port, "get links/damaged.lnk -o %s" % os.path.join(host.tmp.name, "got"))
+            self.assertNotEqual(result.returncode, 0)
+            self.assertIn(b"CO: Read error!", result.stderr)
 
     def test_segmented_download(self):
         # Each segment but the last is ended with ABOR behind the Telnet sync, whose last

@@ -194,6 +194,55 @@ class Rights(unittest.TestCase):
             self.assertEqual(ftp.size("b.txt"), 1)
             ftp.quit()
 
+    def test_replies_name_paths_as_the_client_sees_them(self):
+        # A client whose home is its root is never told the folders above it, anonymous
+        # included; the others are answered with the paths as they stand.
+        users = [user_line("bob", "pw", "C:\\ftp\\bob", "rw----rw--", root="True"),
+                 user_line("ann", "pw", "C:\\ftp\\ann", "rw----rw--"),
+                 user_line("anonymous", "", "C:\\ftp\\pub", "r-----r---", root="True")]
+
+        def replies(ftp, commands):
+            answers = []
+            for command in commands:
+                try:
+                    answers.append(ftp.sendcmd(command))
+                except ftplib.all_errors as error:
+                    answers.append(str(error))
+            lines = []
+            ftp.retrlines("LIST nothere", lines.append)
+            return answers + lines
+
+        with Vantor(users) as server:
+            for name in ("bob", "ann"):
+                server.put("C:\\ftp\\%s\\a.txt" % name)
+            server.mkdir("C:\\ftp\\pub")
+            commands = ["MKD d", "CWD d", "CDUP", "SIZE none", "RNFR a.txt", "RNTO d/b.txt", "DELE d/b.txt",
+                        "RMD d"]
+            ftp = connect(server, "bob", "pw")
+            self.assertEqual(replies(ftp, commands), [
+                "257 '/d': directory created.", '250 CWD command successful. "/d/" is current directory.',
+                '250 CWD command successful. "/" is current directory.',
+                "550 Command failed: Cannot open file /none.", "350 File exists, ready for destination name.",
+                "250 File '/a.txt' renamed to '/d/b.txt'.", "250 File '/d/b.txt' deleted.",
+                "250 '/d': directory removed.", "/nothere not found"])
+            ftp.quit()
+            ftp = connect(server, "ann", "pw")
+            self.assertEqual(replies(ftp, commands), [
+                "257 'C:\\ftp\\ann\\d': directory created.",
+                '250 CWD command successful. "C:/ftp/ann/d/" is current directory.',
+                '250 CWD command successful. "C:/ftp/ann/" is current directory.',
+                "550 Command failed: Cannot open file C:\\ftp\\ann\\none.",
+                "350 File exists, ready for destination name.",
+                "250 File 'C:\\ftp\\ann\\a.txt' renamed to 'C:\\ftp\\ann\\d\\b.txt'.",
+                "250 File 'C:\\ftp\\ann\\d\\b.txt' deleted.", "250 'C:\\ftp\\ann\\d': directory removed.",
+                "C:\\ftp\\ann\\nothere not found"])
+            ftp.quit()
+            ftp = connect(server, "anonymous", "guest@example.com")
+            self.assertEqual(replies(ftp, ["MKD d", "SIZE none"]), [
+                "550 '/d': can't create directory.", "550 Command failed: Cannot open file /none.",
+                "/nothere not found"])
+            ftp.quit()
+
     def test_paths_that_only_look_inside(self):
         users = [user_line("bob", "pw", "C:\\ftp\\bob", "rwx---rw--")]
         with Vantor(users) as server:
@@ -232,6 +281,18 @@ class Rights(unittest.TestCase):
             ftp.storbinary("STOR loop.lnk", io.BytesIO(lnk_bytes("C:\\ftp\\bob\\loop.lnk")))
             self.assertEqual(outcome(lambda: ftp.cwd("loop.lnk")), "501")
             self.assertTrue(ftp.pwd().rstrip("/").endswith("bob"))
+            # The listing shows where a shortcut leads, and whether to a folder, only where
+            # the rights reach; the others are the plain files they are.
+            ftp.storbinary("STOR damaged.lnk", io.BytesIO(b"plain text"))
+            lines = []
+            ftp.retrlines("LIST", lines.append)
+            listed = {line[54:].split("->")[0]: (line[0], line[54:]) for line in lines}
+            self.assertEqual(listed["evil.lnk"], ("-", "evil.lnk"))
+            self.assertEqual(listed["out.lnk"], ("-", "out.lnk"))
+            self.assertEqual(listed["loop.lnk"], ("-", "loop.lnk"))
+            self.assertEqual(listed["damaged.lnk"], ("-", "damaged.lnk"))
+            self.assertEqual(listed["good.lnk"], ("-", "good.lnk->C:\\ftp\\bob\\own.txt"))
+            self.assertEqual(listed["docs.lnk"], ("d", "docs.lnk->C:\\ftp\\bob\\docs"))
             ftp.quit()
 
 

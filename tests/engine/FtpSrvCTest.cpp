@@ -71,6 +71,9 @@ TEST(FtpCtrlSocketTest, HomeAsRootKeepsEveryChangeInsideTheHomeFolder) {
         {"C:\\FTP\\", "C:\\", "Cannot accept path outside home folder"},
         {"C:\\FTP\\", "C:\\FTPX", "Cannot accept path outside home folder"},
         {"C:\\FTP\\", "C:\\ftp\\pub", "Cannot accept path outside home folder"},
+        // A listed shortcut's target, as the client was shown it.
+        {"C:\\FTP\\", "docs.lnk->/pub", "C:\\FTP\\pub\\"},
+        {"C:\\FTP\\", "out.lnk->C:\\Data", "Cannot accept path outside home folder"},
     };
     for (const ChangeCase& c : cases) EXPECT_EQ(ChangeFrom(c.current, c.dir, true), c.expected) << c.dir;
 }
@@ -126,6 +129,9 @@ TEST(FtpCtrlSocketTest, ClientPathsMapUnderTheHomeAndShowRelativeToIt) {
         EXPECT_EQ(client.CurrentFolder(), "C:\\FTP\\pub\\") << home;
         EXPECT_EQ(ShownDirectory(&client, client.CurrentFolder()), "/pub/") << home;
         EXPECT_EQ(ShownDirectory(&client, "C:\\FTP\\"), "/") << home;
+        EXPECT_EQ(ShownPath(&client, "C:\\FTP\\pub\\a.txt"), "/pub/a.txt") << home;
+        EXPECT_EQ(ShownPath(&client, ""), "") << home;
+        EXPECT_EQ(ShownPathIn(&client, "Cannot open file C:\\FTP\\a", "C:\\FTP\\a"), "Cannot open file /a") << home;
         EXPECT_EQ(ClientFullPath(&client, "a/b.txt"), "C:\\FTP\\pub\\a\\b.txt") << home;
         EXPECT_EQ(ClientFullPath(&client, "/a.txt"), "C:\\FTP\\a.txt") << home;
         EXPECT_EQ(ClientFullPath(&client, "../../../etc/passwd"), "C:\\FTP\\etc\\passwd") << home;
@@ -135,6 +141,8 @@ TEST(FtpCtrlSocketTest, ClientPathsMapUnderTheHomeAndShowRelativeToIt) {
     TFtpCtrlSocket plain(nullptr);
     plain.SetCurrentFolder("C:\\A\\");
     EXPECT_EQ(ShownDirectory(&plain, "C:\\A\\"), "C:/A/");
+    EXPECT_EQ(ShownPath(&plain, "C:\\A\\b.txt"), "C:\\A\\b.txt");
+    EXPECT_EQ(ShownPathIn(&plain, "Cannot open file C:\\A\\b", "C:\\A\\b"), "Cannot open file C:\\A\\b");
     EXPECT_EQ(ClientFullPath(&plain, "../x"), "C:\\A\\..\\x");
 }
 

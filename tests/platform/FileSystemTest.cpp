@@ -115,6 +115,29 @@ TEST_F(FileSystemTest, WildcardsMatchAsTheWindowsSearchDoesWithoutFoldingCase) {
     EXPECT_EQ(all.size(), 12u);
 }
 
+// '*' and '?' are allowed in names here: the pattern's wildcards match them as any
+// other character, and every name matches "*" and "*.*".
+TEST_F(FileSystemTest, NamesHoldingWildcardCharactersAreFoundAsAnyOther) {
+    for (const char* name : {"*abc", "**", "a*b", "?x", "*.txt"}) m_folder.WriteFile(name, "");
+    const std::vector<std::string> every = {".",   "..",  "**",    "*.txt",  "*abc", ".hidden",
+                                            "?x",  "a*b", "a.txt", "ro.txt", "sub"};
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"*", every},
+        {"*.*", every},
+        {"*abc", {"*abc"}},
+        {"**", every},
+        {"*b*", {"*abc", "a*b", "sub"}},
+        {"a*", {"a*b", "a.txt"}},
+        {"?x", {"?x"}},
+        {"*.txt", {"*.txt", "a.txt", "ro.txt"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Names(Search(m_folder.Windows(c.pattern))), c.names) << c.pattern;
+}
+
 TEST_F(FileSystemTest, SearchFailuresSayWhatIsMissing) {
     DWORD error = 0;
     EXPECT_TRUE(Search(m_folder.Windows("*.none"), &error).empty());

@@ -1,0 +1,187 @@
+// The paths that replies and listings name: a client whose home is shown as its root
+// sees them below its root and never the folders above it, the others see them as they
+// stand; and shortcuts that cannot be followed, listed as the plain files they are.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/FtpSrv.h"
+#include "tests/engine/FtpTestClient.h"
+#include "tests/support/LnkWriter.h"
+#include "tests/support/TempFolder.h"
+
+using engine_testing::DataClient;
+using engine_testing::TestClient;
+using testing_support::TempFolder;
+using testing_support::WriteLnk;
+
+namespace {
+
+class ShownPathsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.Made());
+        std::filesystem::create_directory(folder.Posix("home"));
+        std::filesystem::create_directory(folder.Posix("home/docs"));
+        server.SetPort("0");
+        server.OnAuthenticate = [this](TObject*, TFtpCtrlSocket* client, const std::string&, const std::string&,
+                                       bool&) {
+            client->SetHomeFolder(home);
+            client->SetHomeAsRoot(homeAsRoot);
+        };
+        server.StartListening();
+    }
+
+    // The reply to a transfer command, and what came on its data connection.
+    std::pair<std::string, std::string> Transfer(TestClient& client, const std::string& command,
+                                                 const std::string& upload = "") {
+        DataClient data(client);
+        EXPECT_TRUE(data.Connect());
+        const std::string started = client.Ask(command);
+        if (started.compare(0, 4, "150 ") != 0) return {started, ""};
+        if (!upload.empty()) {
+            data.Socket().SendText(upload);
+            data.Socket().Close();
+        }
+        const std::string reply = client.Line();
+        if (upload.empty()) {
+            EXPECT_TRUE(data.WaitClosed());
+        }
+        return {reply, data.Received()};
+    }
+
+    TempFolder folder;
+    const std::string home = folder.Windows("home");
+    bool homeAsRoot = false;
+    TFtpServer server{nullptr};
+};
+
+TEST_F(ShownPathsTest, RepliesNamePathsAsTheClientSeesThem) {
+    const std::string real = home + "\\";
+    struct Case {
+        std::string command, asRoot, plain;
+    };
+    const std::vector<Case> cases = {
+        {"MKD new", "257 '/new': directory created.", "257 '" + real + "new': directory created."},
+        {"MKD new", "550 '/new': file or directory already exists.",
+         "550 '" + real + "new': file or directory already exists."},
+        {"RMD new", "250 '/new': directory removed.", "250 '" + real + "new': directory removed."},
+        {"RMD new", "550 '/new': no such directory.", "550 '" + real + "new': no such directory."},
+        {"SIZE f.txt", "213 5", "213 5"},
+        {"SIZE none", "550 Command failed: Cannot open file /none.",
+         "550 Command failed: Cannot open file " + real + "none."},
+        {"DELE none", "550 '/none': no such file or directory.", "550 '" + real + "none': no such file or directory."},
+        {"RNFR none", "550 '/none': no such file or directory.", "550 '" + real + "none': no such file or directory."},
+        {"RNFR f.txt", "350 File exists, ready for destination name.", "350 File exists, ready for destination name."},
+        {"RNTO f.txt", "553 '/f.txt': file already exists.", "553 '" + real + "f.txt': file already exists."},
+        {"RNTO g.txt", "550 '': no such file or directory.", "550 '': no such file or directory."},
+        {"RNFR f.txt", "350 File exists, ready for destination name.", "350 File exists, ready for destination name."},
+        {"RNTO docs/g.txt", "250 File '/f.txt' renamed to '/docs/g.txt'.",
+         "250 File '" + real + "f.txt' renamed to '" + real + "docs\\g.txt'."},
+        {"CWD docs", "250 CWD command successful. \"/docs/\" is current directory.",
+         "250 CWD command successful. \"" + ForwardSlashes(real) + "docs/\" is current directory."},
+        {"DELE g.txt", "250 File '/docs/g.txt' deleted.", "250 File '" + real + "docs\\g.txt' deleted."},
+        {"DELE /docs/g.txt", "550 '/docs/g.txt': no such file or directory.",
+         "550 'C:\\docs\\g.txt': no such file or directory."},
+        {"RETR loop.lnk", "501 Cannot RETR. Shortcut loop at /docs/loop.lnk",
+         "501 Cannot RETR. Shortcut loop at " + real + "docs\\loop.lnk"},
+    };
+    for (const bool asRoot : {true, false}) {
+        SCOPED_TRACE(asRoot ? "home shown as root" : "home as it stands");
+        homeAsRoot = asRoot;
+        folder.WriteFile("home/f.txt", "12345");
+        WriteLnk(folder.Posix("home/docs/loop.lnk"), real + "docs\\loop.lnk");
+        TestClient client(server);
+        client.LogIn();
+        for (const Case& c : cases) EXPECT_EQ(client.Ask(c.command), asRoot ? c.asRoot : c.plain) << c.command;
+
+        const std::string shownNothere = asRoot ? "/docs/nothere" : real + "docs\\nothere";
+        EXPECT_EQ(Transfer(client, "LIST nothere"),
+                  std::make_pair(std::string("226 File sent ok"), shownNothere + " not found\r\n"));
+        EXPECT_EQ(Transfer(client, "NLST none*").second, (asRoot ? "/docs/none*" : real + "docs\\none*") +
+                                                             " not found\r\n");
+        EXPECT_EQ(Transfer(client, "RETR nothere").first, "501 Cannot RETR. Cannot open file " + shownNothere);
+        EXPECT_EQ(Transfer(client, "STOR gone/up.bin", "data").first,
+                  "426 Connection closed; Cannot create file " +
+                      (asRoot ? std::string("/docs/gone/up.bin") : real + "docs\\gone\\up.bin") + ".");
+        std::filesystem::remove(folder.Posix("home/docs/loop.lnk"));
+    }
+}
+
+// A shortcut that cannot be followed must not deny the listing of its folder, nor tell
+// where it would lead: it is one line of a plain file with its own size and date.
+TEST_F(ShownPathsTest, ShortcutsThatCannotBeFollowedAreListedAsPlainFiles) {
+    folder.WriteFile("secret.txt", "secret");
+    folder.WriteFile("home/own.txt", "own");
+    folder.WriteFile("home/damaged.lnk", "plain text, no shortcut");
+    WriteLnk(folder.Posix("home/out.lnk"), folder.Windows("secret.txt"));
+    WriteLnk(folder.Posix("home/outdir.lnk"), folder.Windows());
+    WriteLnk(folder.Posix("home/loop.lnk"), home + "\\loop.lnk");
+    WriteLnk(folder.Posix("home/own.lnk"), home + "\\own.txt");
+    WriteLnk(folder.Posix("home/docs.lnk"), home + "\\docs");
+    std::filesystem::create_directory(folder.Posix("home/folder.lnk"));
+    std::string chain = home + "\\own.txt";
+    for (int step = 0; step < 20; ++step) {
+        const std::string link = "chain" + std::to_string(step) + ".lnk";
+        WriteLnk(folder.Posix("home/" + link), chain);
+        chain = home + "\\" + link;
+    }
+
+    // The host's rights: nothing outside the home folder.
+    bool refuseOutside = false;
+    server.OnClientConnect = [&](TObject*, TFtpCtrlSocket* client, win::WORD) {
+        client->OnReachShortcutTarget = [&](TObject*, const std::string& target, bool& allowed) {
+            allowed = !refuseOutside || target.compare(0, home.size() + 1, home + "\\") == 0;
+        };
+    };
+    // Each listed entry as "permissions|size|shown name", by its name.
+    auto listed = [&](bool asRoot) {
+        homeAsRoot = asRoot;
+        TestClient client(server);
+        client.LogIn();
+        const auto [reply, listing] = Transfer(client, "LIST");
+        EXPECT_EQ(reply, "226 File sent ok");
+        std::map<std::string, std::string> entries;
+        std::size_t start = 0;
+        for (std::size_t end; (end = listing.find("\r\n", start)) != std::string::npos; start = end + 2) {
+            const std::string line = listing.substr(start, end - start);
+            const std::string name = line.substr(54);
+            entries[name.substr(0, name.find("->"))] = line.substr(0, 10) + "|" + Trim(line.substr(29, 11)) + "|" + name;
+        }
+        return entries;
+    };
+    auto size = [&](const std::string& name) { return std::to_string(std::filesystem::file_size(folder.Posix(name))); };
+    const struct {
+        const char* label;
+        bool asRoot, refuseOutside;
+    } modes[] = {{"home shown as root", true, false},
+                 {"home as it stands", false, false},
+                 {"home as it stands, nothing outside it in reach", false, true}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.label);
+        const bool asRoot = mode.asRoot;
+        const bool outOfReach = asRoot || mode.refuseOutside;
+        refuseOutside = mode.refuseOutside;
+        std::map<std::string, std::string> entries = listed(asRoot);
+        const std::string shownHome = asRoot ? "/" : home + "\\";
+        EXPECT_EQ(entries["damaged.lnk"], "-rw-rw-rw-|23|damaged.lnk");
+        EXPECT_EQ(entries["loop.lnk"], "-rw-rw-rw-|" + size("home/loop.lnk") + "|loop.lnk");
+        EXPECT_EQ(entries["chain19.lnk"], "-rw-rw-rw-|" + size("home/chain19.lnk") + "|chain19.lnk");
+        EXPECT_EQ(entries["folder.lnk"].substr(0, 11), "drw-rw-rw-|");
+        EXPECT_EQ(entries["folder.lnk"].substr(entries["folder.lnk"].rfind('|')), "|folder.lnk");
+        EXPECT_EQ(entries["own.lnk"], "-rw-rw-rw-|" + size("home/own.lnk") + "|own.lnk->" + shownHome + "own.txt");
+        EXPECT_EQ(entries["docs.lnk"], "drw-rw-rw-|" + size("home/docs.lnk") + "|docs.lnk->" + shownHome + "docs");
+        // Out of reach for the client confined to its home, or refused by the host.
+        EXPECT_EQ(entries["out.lnk"], "-rw-rw-rw-|" + size("home/out.lnk") + "|out.lnk" +
+                                          (outOfReach ? "" : "->" + folder.Windows("secret.txt")));
+        EXPECT_EQ(entries["outdir.lnk"], (outOfReach ? "-" : "d") + std::string("rw-rw-rw-|") +
+                                             size("home/outdir.lnk") + "|outdir.lnk" +
+                                             (outOfReach ? "" : "->" + folder.Windows()));
+        EXPECT_EQ(entries["own.txt"], "-rw-rw-rw-|3|own.txt");
+    }
+}
+
+}  // namespace
