@@ -20,3 +20,13 @@ constexpr int kTransferBufferSize = 256 * 1024;
 // The bytes a socket's handlers may receive for one FD_READ before the socket yields its
 // turn (one step of an upload; many receives of a handler that takes little at a time).
 constexpr long long kReadStep = kTransferBufferSize;
+
+// Logins. A refused PASS is answered only after a pause, while the loop serves everyone
+// else and nothing more of that client is read, and the connection closes after this
+// many refusals: a password guesser gets one try a second and needs a new connection
+// every three. A connection that has not logged in by the time-out is closed, so that
+// silent connections cannot hold every client place. Milliseconds; the server's
+// properties of the same names start with these.
+constexpr unsigned kFailedLoginPause = 1000;
+constexpr int kMaxFailedLogins = 3;
+constexpr unsigned kLoginTimeout = 60000;

@@ -4,6 +4,8 @@
 //
 // VANTOR_HOME names the program folder (default: the executable's). VANTOR_DRIVE_C (and
 // the other letters) give a drive's root folder; C: is "/" by default.
+// VANTOR_LOGIN_TIMEOUT (seconds) shortens the time a connection has to log in, so that
+// the tests that watch it need not wait a minute.
 #include <cstdlib>
 #include <string>
 
@@ -25,6 +27,11 @@ void SetDriveRootsFromEnvironment() {
     }
 }
 
+void SetLoginTimeoutFromEnvironment(TFtpServer* Server) {
+    const char* seconds = std::getenv("VANTOR_LOGIN_TIMEOUT");
+    if (seconds && std::atoi(seconds) > 0) Server->SetLoginTimeout(static_cast<unsigned>(std::atoi(seconds)) * 1000);
+}
+
 }  // namespace
 
 int main() {
@@ -43,6 +50,7 @@ int main() {
     Application->SetTitle("Kestrilon's Vantor");
     TFtpServerForm* mainForm = Application->CreateForm<TFtpServerForm>();
     SetupForm = Application->CreateForm<TSetupForm>();
+    SetLoginTimeoutFromEnvironment(mainForm->FtpServer1);
     // The end of the desktop session, or Ctrl+C: closed as the window's Close command does.
     win::WatchTerminationSignals([mainForm] { win::PostMessage(mainForm->Handle(), win::WM_CLOSE, 0, 0); });
     Application->Run();
