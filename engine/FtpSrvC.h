@@ -57,7 +57,6 @@ public:
     // ReleaseCommands dispatches the lines that wait and reads on.
     void HoldCommands() { m_commandsHeld = true; }
     void ReleaseCommands();
-    bool CommandsHeld() const { return m_commandsHeld; }
 
     // --- Published properties ---------------------------------------------------------
     TWSocket* DataSocket() const { return m_dataSocket; }

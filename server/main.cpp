@@ -5,7 +5,7 @@
 // VANTOR_HOME names the program folder (default: the executable's). VANTOR_DRIVE_C (and
 // the other letters) give a drive's root folder; C: is "/" by default.
 // VANTOR_LOGIN_TIMEOUT (seconds) shortens the time a connection has to log in, so that
-// the tests that watch it need not wait a minute.
+// the tests that watch it need not wait a minute; it never lengthens it.
 #include <cstdlib>
 #include <string>
 
@@ -28,8 +28,10 @@ void SetDriveRootsFromEnvironment() {
 }
 
 void SetLoginTimeoutFromEnvironment(TFtpServer* Server) {
-    const char* seconds = std::getenv("VANTOR_LOGIN_TIMEOUT");
-    if (seconds && std::atoi(seconds) > 0) Server->SetLoginTimeout(static_cast<unsigned>(std::atoi(seconds)) * 1000);
+    const char* text = std::getenv("VANTOR_LOGIN_TIMEOUT");
+    const long seconds = text ? std::atol(text) : 0;
+    if (seconds > 0 && seconds < static_cast<long>(Server->LoginTimeout() / 1000))
+        Server->SetLoginTimeout(static_cast<unsigned>(seconds) * 1000);
 }
 
 }  // namespace
