@@ -3,6 +3,7 @@
 #include "engine/FtpSrv.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 #include "engine/FtpLimits.h"
@@ -11,7 +12,12 @@
 namespace {
 
 const char* const kServerWindowClass = "FtpServerWindowClass";
+<<<<<<< HEAD
 constexpr win::UINT_PTR kAcceptPauseTimer = 1;
+=======
+// The timer of the login watch on the server's window.
+constexpr win::UINT_PTR kLoginWatchTimer = 1;
+>>>>>>> logins
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -87,6 +93,7 @@ TFtpServer::~TFtpServer() {
     m_servSocket = nullptr;
     // The clients are components: they go with the server, without events.
     m_clients.clear();
+    win::KillTimer(m_window, kLoginWatchTimer);
     win::SetWindowLongPtr(m_window, 0, 0);
     win::DestroyWindow(m_window);
 }
@@ -181,6 +188,10 @@ void TFtpServer::ServSocketSessionAvailable(TObject*, win::WORD Error) {
         return;
     }
     client->StartSession();
+    if (m_loginTimeout > 0) {
+        client->m_loginDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_loginTimeout);
+        WatchLogin(client->m_loginDeadline);
+    }
 }
 
 bool TFtpServer::PauseAccepting() {
@@ -257,8 +268,13 @@ void TFtpServer::SendAnswer(TFtpCtrlSocket* Client, std::string Answer) {
 win::LRESULT TFtpServer::WindowProc(win::HWND window, win::UINT message, win::WPARAM wParam,
                                     win::LPARAM lParam) {
     auto* server = static_cast<TFtpServer*>(win::WindowObject(window));
+<<<<<<< HEAD
     if (server && message == win::WM_TIMER && wParam == kAcceptPauseTimer) {
         server->ResumeAccepting();
+=======
+    if (server && message == win::WM_TIMER && wParam == kLoginWatchTimer) {
+        server->LoginWatchTimer();
+>>>>>>> logins
         return 0;
     }
     if (!server || message < WM_FTPSRV_CLOSE_REQUEST || message > WM_FTPSRV_CLOSE_DATA)
@@ -380,11 +396,68 @@ void TFtpServer::CmdPASS(TFtpCtrlSocket* Client, std::string&, std::string& Para
         // Nothing of the session before may act for this login.
         Client->m_renameFromPath.clear();
         Client->ChangeDir(Client->HomeFolder());
+        // Logged in once, the session is no longer watched, also after a new USER.
+        Client->m_loginDeadline = {};
         Answer = Format("230 User %s logged in.", Client->UserName().c_str());
     } else {
         Client->SetFtpState(ftpcWaitingUserCode);
-        Answer = "530 Login incorrect.";
+        // The refusal waits out the pause (EndLoginPause answers it); so does the rest of
+        // what the client sent, pipelined guesses included.
+        ++Client->m_failedLogins;
+        Client->HoldCommands();
+        Client->m_loginPauseEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_failedLoginPause);
+        WatchLogin(Client->m_loginPauseEnd);
     }
+}
+
+// --- Login watch ------------------------------------------------------------------------
+
+void TFtpServer::WatchLogin(TFtpCtrlSocket::Deadline Due) {
+    if (m_loginWatchOn && m_loginWatchDue <= Due) return;
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(Due - std::chrono::steady_clock::now());
+    win::SetTimer(m_window, kLoginWatchTimer, static_cast<win::UINT>(std::max<long long>(1, wait.count())), nullptr);
+    m_loginWatchOn = true;
+    m_loginWatchDue = Due;
+}
+
+void TFtpServer::LoginWatchTimer() {
+    // Costs one pass over the clients each time a pause or a deadline falls due.
+    const auto now = std::chrono::steady_clock::now();
+    const std::vector<TFtpCtrlSocket*> clients = m_clients;  // a released client's lines may run
+    for (TFtpCtrlSocket* client : clients) {
+        if (client->m_loginPauseEnd != TFtpCtrlSocket::Deadline{} && client->m_loginPauseEnd <= now)
+            EndLoginPause(client);
+        else if (client->m_loginDeadline != TFtpCtrlSocket::Deadline{} && client->m_loginDeadline <= now)
+            EndLoginTime(client);
+    }
+    TFtpCtrlSocket::Deadline next{};
+    for (TFtpCtrlSocket* client : m_clients)
+        for (TFtpCtrlSocket::Deadline due : {client->m_loginPauseEnd, client->m_loginDeadline})
+            if (due != TFtpCtrlSocket::Deadline{} && (next == TFtpCtrlSocket::Deadline{} || due < next)) next = due;
+    m_loginWatchOn = false;
+    if (next != TFtpCtrlSocket::Deadline{})
+        WatchLogin(next);
+    else
+        win::KillTimer(m_window, kLoginWatchTimer);
+}
+
+void TFtpServer::EndLoginPause(TFtpCtrlSocket* Client) {
+    Client->m_loginPauseEnd = {};
+    SendAnswer(Client, "530 Login incorrect.");
+    if (Client->m_failedLogins < kMaxFailedLogins) {
+        Client->ReleaseCommands();
+        return;
+    }
+    // Held for good: nothing more it sent is read while the reply goes out.
+    Client->m_loginDeadline = {};
+    PostClientMessage(WM_FTPSRV_CLOSE_REQUEST, Client);
+}
+
+void TFtpServer::EndLoginTime(TFtpCtrlSocket* Client) {
+    Client->m_loginDeadline = {};
+    Client->HoldCommands();
+    SendAnswer(Client, "421 No login in time, closing control connection.");
+    PostClientMessage(WM_FTPSRV_CLOSE_REQUEST, Client);
 }
 
 void TFtpServer::CmdQUIT(TFtpCtrlSocket* Client, std::string&, std::string&, std::string& Answer) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/FtpLimits.h"
 #include "engine/FtpSrvC.h"
 #include "engine/WSocket.h"
 
@@ -97,6 +98,12 @@ public:
     void SetMaxClients(int value) { m_maxClients = value; }
     int UserData() const { return m_userData; }
     void SetUserData(int value) { m_userData = value; }
+    // Milliseconds before a refused PASS is answered (the client's further lines wait).
+    unsigned FailedLoginPause() const { return m_failedLoginPause; }
+    void SetFailedLoginPause(unsigned ms) { m_failedLoginPause = ms; }
+    // Milliseconds a connection may take to log in before it is closed (0: no limit).
+    unsigned LoginTimeout() const { return m_loginTimeout; }
+    void SetLoginTimeout(unsigned ms) { m_loginTimeout = ms; }
     TFtpCtrlSocket* Client(int index) const { return m_clients.at(static_cast<std::size_t>(index)); }
     // The hidden window that receives the server's own messages.
     win::HWND WindowHandle() const { return m_window; }
@@ -213,6 +220,16 @@ private:
     // False (after answering 530) when the client has not logged in.
     bool CheckLoggedIn(TFtpCtrlSocket* Client, std::string& Answer);
 
+    // The login watch: one timer on the server's window, due at the earliest pause end
+    // or login deadline of any client, and off while no client has one.
+    void WatchLogin(TFtpCtrlSocket::Deadline Due);
+    void LoginWatchTimer();
+    // The pause after a refused PASS is over: the refusal is answered, and the client's
+    // lines go on, or after its last allowed try the connection closes.
+    void EndLoginPause(TFtpCtrlSocket* Client);
+    // The client has not logged in in time: told so and closed.
+    void EndLoginTime(TFtpCtrlSocket* Client);
+
     // Data connections (FtpSrvData.cpp).
     void DataSessionAvailable(TObject* Sender, win::WORD Error);
     // The data socket's handlers for the client's current transfer: bound to its serial,
@@ -263,6 +280,10 @@ private:
     int m_maxClients = 0;
     std::vector<TFtpSrvCommandTableItem> m_cmdTable;
     int m_userData = 0;
+    unsigned m_failedLoginPause = kFailedLoginPause;
+    unsigned m_loginTimeout = kLoginTimeout;
+    bool m_loginWatchOn = false;
+    TFtpCtrlSocket::Deadline m_loginWatchDue{};
 };
 
 // --- Listing helpers ------------------------------------------------------------------

@@ -157,8 +157,18 @@ void TFtpCtrlSocket::FireCommand(const char* CmdBuf, int CmdLen) {
 }
 
 bool TFtpCtrlSocket::TriggerDataAvailable(win::WORD) {
+    // Held lines wait, and so does the network's data: no receive means no new notice.
+    if (m_commandsHeld) return false;
     SplitCommandLines();
     return true;
+}
+
+void TFtpCtrlSocket::ReleaseCommands() {
+    if (!m_commandsHeld) return;
+    m_commandsHeld = false;
+    DispatchBufferedLines();
+    // The receive re-enables the notice of what came meanwhile.
+    if (!m_commandsHeld && State() == wsConnected) SplitCommandLines();
 }
 
 void TFtpCtrlSocket::SplitCommandLines() {
@@ -174,8 +184,11 @@ void TFtpCtrlSocket::SplitCommandLines() {
     if (count <= 0) return;
     m_rcvCnt += count;
     m_rcvBuf[static_cast<std::size_t>(m_rcvCnt)] = '\0';
+    DispatchBufferedLines();
+}
 
-    for (;;) {
+void TFtpCtrlSocket::DispatchBufferedLines() {
+    while (!m_commandsHeld && m_rcvCnt > 0) {
         char* buffer = m_rcvBuf.data();
         char* lf = static_cast<char*>(std::memchr(buffer, '\n', static_cast<std::size_t>(m_rcvCnt)));
         if (!lf) {

@@ -37,6 +37,8 @@ using TReachEvent = std::function<void(TObject* Sender, const std::string& Targe
 class TFtpCtrlSocket : public TCustomWSocket {
 public:
     using TimeStamp = std::chrono::system_clock::time_point;
+    // A moment of the login watch; the empty one stands for none.
+    using Deadline = std::chrono::steady_clock::time_point;
 
     explicit TFtpCtrlSocket(TComponent* owner);
     ~TFtpCtrlSocket() override;
@@ -51,6 +53,12 @@ public:
 
     std::string PeerAddressText() override;
     void AttachHandle(win::SOCKET handle) override;
+
+    // While held, the client's command lines wait: the lines already received stay in the
+    // buffer, and nothing more is read from the network (so no notice of it comes either).
+    // ReleaseCommands dispatches the lines that wait and reads on.
+    void HoldCommands() { m_commandsHeld = true; }
+    void ReleaseCommands();
 
     // --- Published properties ---------------------------------------------------------
     TWSocket* DataSocket() const { return m_dataSocket; }
@@ -142,8 +150,10 @@ protected:
 private:
     friend class TFtpServer;
 
-    // Cuts what has arrived into lines and fires OnCommand for each complete one.
+    // Receives what has arrived and dispatches the complete lines.
     void SplitCommandLines();
+    // Fires OnCommand for each complete line in the buffer, until the commands are held.
+    void DispatchBufferedLines();
     // Takes ownership of a stream the engine opened for the current transfer.
     void SetOwnedTransferStream(std::unique_ptr<TStream> stream);
     void FreeTransferStream();
@@ -160,6 +170,12 @@ private:
     std::unique_ptr<char[]> m_transferBuf;
     // Set while the rest of an over-long line is being thrown away.
     bool m_discardingLine = false;
+    bool m_commandsHeld = false;
+    // The login watch of the server: refused logins so far, the end of the pause after
+    // the last one, and the moment by which the client must have logged in.
+    int m_failedLogins = 0;
+    Deadline m_loginPauseEnd{};
+    Deadline m_loginDeadline{};
     bool m_busy = false;
     TimeStamp m_sessionStart{};
     TimeStamp m_lastCommandAt{};

@@ -44,7 +44,16 @@ std::string ScramblePassword(const std::string& Text) {
     return result;
 }
 
-bool PasswordStorable(const std::string& Password) { return ScramblePassword(ScramblePassword(Password)) == Password; }
+std::string PasswordFault(const std::string& Password) {
+    for (char c : Password)
+        if (ScramblePassword(ScramblePassword(std::string(1, c))) != std::string(1, c))
+            return std::string("hold the character ") + c;
+    if (Trim(Password) != Password) return "begin or end with a blank";
+    const std::string stored = ScramblePassword(Password);
+    if (Trim(stored) == stored) return std::string();
+    const char cut = Trim(stored.substr(0, 1)).empty() ? Password.front() : Password.back();
+    return std::string("begin or end with the character ") + cut;
+}
 
 std::string RecordFieldFault(const std::string& Text) {
     if (Text.find(kRecordSeparator) != std::string::npos) return "the character \xB7";

@@ -44,9 +44,12 @@ std::string ScramblePassword(const std::string& Text);
 std::string EncodeNotes(const std::string& Notes);
 std::string DecodeNotes(const std::string& Stored);
 
-// Whether a password comes back from its stored form: a character outside the
-// scrambling's alphabets does not, and the password could never be matched again.
-bool PasswordStorable(const std::string& Password);
+// What keeps Password from logging in once stored, as the end of the sentence "The
+// password may not ..." ("hold the character \"", ...), or "" when nothing does. A
+// character outside the scrambling's alphabets comes back as another one; a character
+// stored as a blank is cut where it begins or ends the field, as readers trim; and
+// blanks around the password itself are cut from every PASS.
+std::string PasswordFault(const std::string& Password);
 
 // What keeps Text from being a field of a record line ("a line break", ...), or "" when
 // nothing does: the separator 0xB7 would split the line, a line break would end it and

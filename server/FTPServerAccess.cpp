@@ -143,15 +143,26 @@ bool TFtpServerForm::CheckAccess(TFtpCtrlSocket* Client, const std::string& Path
 
 void TFtpServerForm::LogFileAccess(const std::string& UserName, TTransferDirection Direction,
                                    const std::string& Path) {
-    const std::string record = CompleteLogLine(Now(), UserName, Direction, Path) + "\r\n";
-    const std::string completeLog = CompleteLogFileName();
-    {
+    std::string failure;
+    try {
+        const std::string record = CompleteLogLine(Now(), UserName, Direction, Path) + "\r\n";
+        const std::string completeLog = CompleteLogFileName();
         TFileStream log(completeLog, FileExists(completeLog) ? fmOpenReadWrite | fmShareDenyWrite : fmCreate);
         log.Seek(0, soEnd);
         log.WriteBuffer(record.data(), record.size());
+    } catch (const Exception& error) {
+        failure = error.Message();
     }
     CountFileAccess(*m_fileCountList, Path, Direction);
-    SaveRecordFile(*m_fileCountList, FileCountLogFileName());
+    try {
+        SaveRecordFile(*m_fileCountList, FileCountLogFileName());
+    } catch (const Exception& error) {
+        if (failure.empty()) failure = error.Message();
+    }
+    // A full disk would otherwise fail every download, and report it with each one.
+    if (!failure.empty() && !m_transferLogFailing)
+        AddLogLine("The transfer log could not be written: " + failure, kLogGreen);
+    m_transferLogFailing = !failure.empty();
 }
 
 bool TFtpServerForm::CheckAliasAccess(TFtpCtrlSocket* Client, const std::string& Alias, std::string& RealPath) {

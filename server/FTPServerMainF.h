@@ -227,7 +227,9 @@ protected:
 private:
     // The decision of CheckAccess, without writing the transfer logs.
     bool AccessAllowed(TFtpCtrlSocket* Client, const std::string& Path, TAccessKind Kind, TAccessMode Access);
-    // Writes one allowed file access to "Complete.log" and "FileCount.log".
+    // Writes one allowed file access to "Complete.log" and "FileCount.log". A log that
+    // cannot be written never fails the access: the activity log says so, once until a
+    // write succeeds again.
     void LogFileAccess(const std::string& UserName, TTransferDirection Direction, const std::string& Path);
     // The line of the session's account in the user list now, found by its login (lines
     // move when one above is removed); -1 without an account or once it is gone.
@@ -258,6 +260,8 @@ private:
     std::int64_t UncountedBytesSent(TFtpCtrlSocket* Client);
 
     std::unique_ptr<TStringList> m_fileCountList;
+    // The last write of the transfer logs failed (and was reported).
+    bool m_transferLogFailing = false;
     bool m_shown = false;
     // Set while a SITE ZIP or UNZIP works with Zipper.
     bool m_archiveBusy = false;

@@ -78,10 +78,10 @@ void TFtpServerForm::HandleSiteCommand(TFtpCtrlSocket* Client, std::string& Keyw
         } else if (line.Sub == "PASSWD") {
             // An empty password would let anyone log in with the account's name.
             if (line.Rest.empty()) throw Exception("501 A new password is required.");
-            // A character the stored form cannot hold would lock the account out while
-            // the reply said the change succeeded.
-            if (!PasswordStorable(line.Rest))
-                throw Exception("501 The new password holds a character that cannot be stored.");
+            // A password that the account file cannot give back would lock the account
+            // out (or let a shorter one in) while the reply said the change succeeded.
+            const std::string fault = PasswordFault(line.Rest);
+            if (!fault.empty()) throw Exception("501 The new password may not " + fault + ".");
             SetupForm->SetUserPassword(Client->UserName(), line.Rest);
         } else {
             return;  // ATTRIB, CALL, TYPE and unknown names: the engine does not know them

@@ -53,7 +53,7 @@ void TLogsForm::FormShow(TObject*) {
     for (int i = 0; i < m_fileCountList.Count(); ++i) {
         const std::string& line = m_fileCountList.Strings(i);
         TListItem* item = items->Add();
-        item->SetCaption(Trim(GetDelimitedField(1, line, '|')));
+        item->SetCaption(ShownLoggedName(Trim(GetDelimitedField(1, line, '|'))));
         item->SubItems()->Add(Trim(GetDelimitedField(2, line, '|')));
         item->SubItems()->Add(Trim(GetDelimitedField(3, line, '|')));
     }
@@ -64,7 +64,10 @@ void TLogsForm::PageControlX1Change(TObject*) {
     if (PageControlX1->ActivePage() == TabSheetX2) {
         RichEdit1->Lines()->Clear();
         try {
-            LoadRecordFile(*RichEdit1->Lines(), CompleteLogFileName());
+            TStringList lines;
+            LoadRecordFile(lines, CompleteLogFileName());
+            for (int i = 0; i < lines.Count(); ++i) lines.SetStrings(i, ShownLoggedName(lines.Strings(i)));
+            RichEdit1->Lines()->Assign(&lines);
         } catch (const Exception& error) {
             MessageDlg(error.Message(), mtError, 1u << mbOK);
         }

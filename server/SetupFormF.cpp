@@ -165,14 +165,17 @@ void TSetupForm::SetUserPassword(const std::string& Login, const std::string& Ne
     for (int i = 0; i < m_userList->Count(); ++i) {
         const std::string line = Trim(m_userList->Strings(i));
         if (RecordField(line, ufLogin) != Login) continue;
-        m_userList->SetStrings(i, SetDelimitedField(ufPassword, line, ScramblePassword(NewPassword), kRecordSeparator));
-        SaveUsers();
+        // The list the server logs in with changes only once the file holds the change:
+        // a file that cannot be written leaves both as they were.
+        TStringList changed;
+        changed.Assign(m_userList.get());
+        changed.SetStrings(i, SetDelimitedField(ufPassword, line, ScramblePassword(NewPassword), kRecordSeparator));
+        SaveRecordFile(changed, UsersFileName());
+        m_userList->Assign(&changed);
         return;
     }
     throw Exception("550 Unable to locate user \"" + Login + "\"");
 }
-
-void TSetupForm::SaveUsers() { SaveRecordFile(*m_userList, UsersFileName()); }
 
 bool Confirmed(const std::string& Question) {
     return MessageDlg(Question, mtConfirmation, (1u << mbYes) | (1u << mbNo)) == mrYes;

@@ -112,9 +112,6 @@ public:
     // default port); empty when it was, or when the file names none.
     const std::string& PortWarning() const { return m_portWarning; }
 
-    // Rewrites "Users.dat" from the user list; raises the file error.
-    void SaveUsers();
-
     // The files in the program folder (Windows paths).
     static std::string SettingsFileName();
     static std::string UsersFileName();

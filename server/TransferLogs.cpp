@@ -17,15 +17,42 @@ std::string LogDateTimeText(TDateTime When) {
     return Format("%04u-%02u-%02u %02u:%02u:%02u", year, month, day, hour, minute, second);
 }
 
+std::string LoggedName(const std::string& Name) {
+    std::string logged;
+    for (char c : Name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == '%' || c == '|')
+            logged += Format("%%%02X", byte);
+        else
+            logged += c;
+    }
+    return logged;
+}
+
+std::string ShownLoggedName(const std::string& Logged) {
+    std::string shown;
+    for (std::size_t i = 0; i < Logged.size(); ++i) {
+        const std::string code = Logged.substr(i + 1, 2);
+        if (Logged[i] == '%' && (code == "25" || code == "7C")) {
+            shown += code == "25" ? '%' : '|';
+            i += 2;
+        } else {
+            shown += Logged[i];
+        }
+    }
+    return shown;
+}
+
 std::string CompleteLogLine(TDateTime When, const std::string& UserName, TTransferDirection Direction,
                             const std::string& Path) {
-    std::string name = UserName;
+    std::string name = LoggedName(UserName);
     if (name.size() < static_cast<std::size_t>(kLogUserNameWidth)) name.resize(kLogUserNameWidth, ' ');
-    return LogDateTimeText(When) + ": " + name + " " + (Direction == tdSent ? "Sent     " : "Received ") + Path;
+    return LogDateTimeText(When) + ": " + name + " " + (Direction == tdSent ? "Sent     " : "Received ") +
+           LoggedName(Path);
 }
 
 int FindFileCountEntry(const TStrings& Counts, const std::string& Path) {
-    const std::string wanted = win::AnsiUpperCase(Path);
+    const std::string wanted = win::AnsiUpperCase(LoggedName(Path));
     for (int i = 0; i < Counts.Count(); ++i)
         if (win::AnsiUpperCase(Trim(GetDelimitedField(1, Counts.Strings(i), '|'))) == wanted) return i;
     return -1;
@@ -34,7 +61,7 @@ int FindFileCountEntry(const TStrings& Counts, const std::string& Path) {
 void CountFileAccess(TStrings& Counts, const std::string& Path, TTransferDirection Direction) {
     const int index = FindFileCountEntry(Counts, Path);
     if (index < 0) {
-        Counts.Add(Path + (Direction == tdSent ? "|1|0" : "|0|1"));
+        Counts.Add(LoggedName(Path) + (Direction == tdSent ? "|1|0" : "|0|1"));
         return;
     }
     const int field = Direction == tdSent ? 2 : 3;

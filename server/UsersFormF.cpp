@@ -120,14 +120,10 @@ bool TUsersForm::FieldsAcceptable() {
         !AcceptRecordField(Memo1, "notes", EncodeNotes(Memo1->Text())) ||
         !AcceptRecordField(sDir, "home directory", sDir->Text()))
         return false;
-    // A character the scrambling cannot store would come back as another one, and the
-    // user could never log in with the password.
-    const std::string password = Edit1->Text();
-    for (char c : password) {
-        if (PasswordStorable(std::string(1, c))) continue;
-        MessageDlg(std::string("The password may not hold the character ") + c + ".", mtError, 1u << mbOK);
-        Edit1->SetFocus();
-        return false;
-    }
-    return true;
+    // A password that the account file cannot give back as typed would never log in.
+    const std::string fault = PasswordFault(Edit1->Text());
+    if (fault.empty()) return true;
+    MessageDlg("The password may not " + fault + ".", mtError, 1u << mbOK);
+    Edit1->SetFocus();
+    return false;
 }

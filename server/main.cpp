@@ -4,6 +4,8 @@
 //
 // VANTOR_HOME names the program folder (default: the executable's). VANTOR_DRIVE_C (and
 // the other letters) give a drive's root folder; C: is "/" by default.
+// VANTOR_LOGIN_TIMEOUT (seconds) shortens the time a connection has to log in, so that
+// the tests that watch it need not wait a minute; it never lengthens it.
 #include <cstdlib>
 #include <string>
 
@@ -26,6 +28,13 @@ void SetDriveRootsFromEnvironment() {
     }
 }
 
+void SetLoginTimeoutFromEnvironment(TFtpServer* Server) {
+    const char* text = std::getenv("VANTOR_LOGIN_TIMEOUT");
+    const long seconds = text ? std::atol(text) : 0;
+    if (seconds > 0 && seconds < static_cast<long>(Server->LoginTimeout() / 1000))
+        Server->SetLoginTimeout(static_cast<unsigned>(seconds) * 1000);
+}
+
 }  // namespace
 
 int main() {
@@ -45,6 +54,7 @@ int main() {
     Application->SetTitle("Kestrilon's Vantor");
     TFtpServerForm* mainForm = Application->CreateForm<TFtpServerForm>();
     SetupForm = Application->CreateForm<TSetupForm>();
+    SetLoginTimeoutFromEnvironment(mainForm->FtpServer1);
     // The end of the desktop session, or Ctrl+C: closed as the window's Close command does.
     win::WatchTerminationSignals([mainForm] { win::PostMessage(mainForm->Handle(), win::WM_CLOSE, 0, 0); });
     Application->Run();

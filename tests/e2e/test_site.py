@@ -299,14 +299,20 @@ class SiteTest(unittest.TestCase):
         ftp = self.login("frank")
         self.assertEqual(reply(ftp, "SITE PASSWD other"), "501 Permission denied")
         ftp = self.login("alice")
-        # A character the stored form cannot hold is refused, and the password stays.
-        self.assertEqual(reply(ftp, 'SITE PASSWD pa"ss'),
-                         "501 The new password holds a character that cannot be stored.")
+        # A password that the account file would not give back as set is refused, and the
+        # password stays: a character the stored form cannot hold, and 'X' (stored as a
+        # blank) at either end, which the file's trimmed field would lose.
+        for line, text in (('SITE PASSWD pa"ss', 'hold the character "'),
+                           ("SITE PASSWD X", "begin or end with the character X"),
+                           ("SITE PASSWD helloX", "begin or end with the character X"),
+                           ("SITE PASSWD Xhello", "begin or end with the character X")):
+            self.assertEqual(reply(ftp, line), "501 The new password may not %s." % text, line)
         # No new password, or only blanks: refused, and the password stays.
         for line in ("SITE PASSWD", "SITE PASSWD ", "SITE PASSWD    "):
             self.assertEqual(reply(ftp, line), "501 A new password is required.", repr(line))
-        with self.assertRaises(ftplib.error_perm):
-            self.login("alice", "")
+        for password in ("", "hello"):
+            with self.assertRaises(ftplib.error_perm):
+                self.login("alice", password)
         self.login("alice", "secret")
         self.assertEqual(reply(ftp, "SITE PASSWD new pass "), "230 SITE PASSWD command successful!")
         try:

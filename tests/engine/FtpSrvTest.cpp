@@ -98,6 +98,65 @@ TEST_F(FtpServerTest, LoginRunsThroughTheHostsDecision) {
     EXPECT_EQ(client.Ask("PWD"), "530 Please login with USER and PASS.") << "USER undoes the login";
 }
 
+TEST_F(FtpServerTest, RefusedLoginsWaitOutThePauseAndTheThirdEndsTheConnection) {
+    server.SetFailedLoginPause(300);
+    int tries = 0;
+    server.OnAuthenticate = [&](TObject*, TFtpCtrlSocket* client, const std::string&, const std::string& password,
+                                bool& authenticated) {
+        ++tries;
+        authenticated = password == "right";
+        client->SetHomeFolder("C:\\srv");
+    };
+    TestClient guesser(server);
+    TestClient other(server);
+    guesser.Line();
+    other.Line();
+    // Pipelined guesses: each waits for the refusal before it, the right one never runs.
+    const win::DWORD start = win::GetTickCount();
+    guesser.Send("USER u\r\nPASS a\r\nUSER u\r\nPASS b\r\nUSER u\r\nPASS c\r\nUSER u\r\nPASS right");
+    EXPECT_EQ(guesser.Line(), "331 Password required for u.");
+    // Meanwhile the loop serves everyone else.
+    EXPECT_EQ(other.Ask("NOOP busy"), "200 Ok. Parameter was 'busy'.");
+    EXPECT_EQ(tries, 1);
+    EXPECT_EQ(guesser.Pending(), "");
+    for (int refusal = 1; refusal <= 3; ++refusal) {
+        EXPECT_EQ(guesser.Line(), "530 Login incorrect.");
+        EXPECT_GE(win::GetTickCount() - start, 300u * refusal - 20) << "refusal " << refusal;
+        if (refusal < 3) EXPECT_EQ(guesser.Line(), "331 Password required for u.");
+    }
+    ASSERT_TRUE(guesser.WaitClosed());
+    EXPECT_EQ(guesser.Pending(), "");
+    EXPECT_EQ(tries, 3);
+    EXPECT_EQ(other.Ask("NOOP"), "200 Ok. Parameter was ''.");
+}
+
+TEST_F(FtpServerTest, ConnectionsThatDoNotLogInInTimeAreClosed) {
+    server.SetLoginTimeout(400);
+    server.OnAuthenticate = [](TObject*, TFtpCtrlSocket* client, const std::string&, const std::string&, bool&) {
+        client->SetHomeFolder("C:\\srv");
+    };
+    std::vector<std::string> answers;
+    server.OnAnswerToClient = [&](TObject*, TFtpCtrlSocket*, std::string& answer) { answers.push_back(answer); };
+    TestClient silent(server);
+    TestClient talking(server);
+    TestClient loggedIn(server);
+    silent.Line();
+    talking.Line();
+    loggedIn.LogIn();
+    // A login undone by a new USER keeps the session a logged-in one.
+    EXPECT_EQ(loggedIn.Ask("USER again"), "331 Password required for again.");
+    EXPECT_EQ(talking.Ask("NOOP"), "200 Ok. Parameter was ''.");
+    EXPECT_EQ(silent.Line(), "421 No login in time, closing control connection.");
+    EXPECT_EQ(talking.Line(), "421 No login in time, closing control connection.");
+    ASSERT_TRUE(silent.WaitClosed());
+    ASSERT_TRUE(talking.WaitClosed());
+    ASSERT_TRUE(PumpUntil([this] { return disconnects == 2; }));
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), "421 No login in time, closing control connection."), 2)
+        << "the host sees the reply, as it sees every other";
+    EXPECT_EQ(loggedIn.Ask("PASS p"), "230 User again logged in.");
+    EXPECT_EQ(server.ClientCount(), 1);
+}
+
 TEST_F(FtpServerTest, HostAnswerReplacesTheHandlerAndRepliesCanBeRewritten) {
     int made = 0;
     server.OnMakeDirectory = [&](TObject*, TFtpCtrlSocket*, const std::string&, bool&) { ++made; };

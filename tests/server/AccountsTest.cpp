@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <set>
+#include <vector>
 
 #include "server/FieldUtils.h"
 #include "tests/support/TempFolder.h"
@@ -132,6 +133,55 @@ std::string UserLine(const std::string& login, const std::string& password, cons
                                      std::string("11111111111"), std::string("False")})
         line += (line.empty() ? "" : std::string(1, kRecordSeparator)) + field;
     return line;
+}
+
+TEST(AccountsTest, EveryAcceptedPasswordLogsInFromTheFileAsSet) {
+    // Each character the scrambling knows, at the start, inside and at the end of a
+    // password, through "Users.dat" on disk: what is accepted logs in as set, and only
+    // what the file or a PASS would cut is refused.
+    testing_support::TempFolder folder;
+    ASSERT_TRUE(folder.Made());
+    const std::string all = kAlphabet1 + "}?;~)]{_" + "*%";
+    TStringList written;
+    std::vector<std::string> accepted, refused;
+    for (char c : all) {
+        const std::string one(1, c);
+        for (const std::string& password : {one + "ab", "a" + one + "b", "ab" + one}) {
+            if (!PasswordFault(password).empty()) {
+                refused.push_back(password);
+                continue;
+            }
+            written.Add(UserLine("u" + std::to_string(accepted.size()), password, "C:\\ftp"));
+            accepted.push_back(password);
+        }
+    }
+    SaveRecordFile(written, folder.Windows("Users.dat"));
+    TStringList users;
+    LoadRecordFile(users, folder.Windows("Users.dat"));
+    for (std::size_t i = 0; i < accepted.size(); ++i)
+        EXPECT_TRUE(CheckUserPassword(users, "u" + std::to_string(i), accepted[i])) << accepted[i];
+    // The blank is cut from a PASS; 'X' is stored as a blank and cut from the file's field.
+    EXPECT_EQ(refused, (std::vector<std::string>{" ab", "ab ", "Xab", "abX"}));
+}
+
+TEST(AccountsTest, PasswordFaultsSayWhatWouldBeLost) {
+    const struct {
+        std::string password;
+        std::string fault;
+    } cases[] = {
+        {"secret", ""},
+        {"", ""},
+        {"hello world", ""},
+        {"aXb", ""},
+        {"X", "begin or end with the character X"},
+        {"helloX", "begin or end with the character X"},
+        {"XXa", "begin or end with the character X"},
+        {"a\"b", "hold the character \""},
+        {"p\xF6", "hold the character \xF6"},
+        {"pw\t", "hold the character \t"},
+        {" pw", "begin or end with a blank"},
+    };
+    for (const auto& test : cases) EXPECT_EQ(PasswordFault(test.password), test.fault) << test.password;
 }
 
 TEST(AccountsTest, LoginLookUps) {

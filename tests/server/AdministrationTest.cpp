@@ -279,6 +279,74 @@ TEST_F(Administration, ALoggedInSessionKeepsItsOwnAccountWhenLinesMove) {
     EXPECT_EQ(bob.Ask("SITE HELP"), "501 Permission denied");
 }
 
+TEST_F(Administration, DownloadsGoOnWhileTheTransferLogsCannotBeWritten) {
+    m_folder.WriteFile("Users.dat", UserLine("ann", "a", Win("ann"), "rwx---rw--"));
+    // Folders take the names the logs are written under, as good as a full disk.
+    std::filesystem::create_directory(m_folder.Posix("Complete.log"));
+    std::filesystem::create_directory(m_folder.Posix("FileCount.log.tmp"));
+    Start();
+    TFtpClient ann(m_port);
+    ASSERT_EQ(ann.Login("ann", "a"), "230 User ann logged in.");
+    std::string data;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(ann.Transfer("RETR ann.txt", data).substr(0, 3), "226");
+        EXPECT_EQ(data, "file of ann");
+    }
+    const auto reports = [this] {
+        int count = 0;
+        for (int i = 0; i < m_main->ActivityLog().Count(); ++i)
+            if (m_main->ActivityLog().Line(i).find("The transfer log could not be written: ") != std::string::npos)
+                ++count;
+        return count;
+    };
+    EXPECT_EQ(reports(), 1) << "said once, not with every download";
+    // Writable again, the logs go on with every access counted.
+    std::filesystem::remove(m_folder.Posix("Complete.log"));
+    std::filesystem::remove(m_folder.Posix("FileCount.log.tmp"));
+    ASSERT_EQ(ann.Transfer("RETR ann.txt", data).substr(0, 3), "226");
+    EXPECT_EQ(Trim(m_folder.ReadFile("FileCount.log")), Win("ann") + "\\ann.txt|3|0");
+    EXPECT_NE(m_folder.ReadFile("Complete.log").find("Sent     " + Win("ann") + "\\ann.txt"), std::string::npos);
+    std::filesystem::create_directory(m_folder.Posix("FileCount.log.tmp"));
+    ASSERT_EQ(ann.Transfer("RETR ann.txt", data).substr(0, 3), "226");
+    EXPECT_EQ(reports(), 2) << "a new failure is told again";
+}
+
+TEST_F(Administration, TheLogViewerShowsNamesWithSeparatorsAsTheyAre) {
+    m_folder.WriteFile("Users.dat", UserLine("ann", "a", Win("ann"), "rwx---rw--"));
+    m_folder.WriteFile("ann/evil", "plain");
+    m_folder.WriteFile("ann/evil|424242|31337", "forged");
+    Start();
+    {
+        TFtpClient ann(m_port);
+        ASSERT_EQ(ann.Login("ann", "a"), "230 User ann logged in.");
+        std::string data;
+        ASSERT_EQ(ann.Transfer("RETR evil|424242|31337", data).substr(0, 3), "226");
+        EXPECT_EQ(data, "forged");
+        ASSERT_EQ(ann.Transfer("RETR evil", data).substr(0, 3), "226");
+    }
+    m_dialogs->Scripts.push_back([this](TCustomForm& form) {
+        auto& logs = static_cast<TLogsForm&>(form);
+        ASSERT_EQ(logs.ListView1->Items()->Count(), 2);
+        const struct {
+            std::string caption, sent, received;
+        } rows[] = {{Win("ann") + "\\evil|424242|31337", "1", "0"}, {Win("ann") + "\\evil", "1", "0"}};
+        for (int i = 0; i < 2; ++i) {
+            const TListItem* item = logs.ListView1->Items()->Item(i);
+            EXPECT_EQ(item->Caption(), rows[i].caption);
+            EXPECT_EQ(item->SubItems()->Strings(0), rows[i].sent);
+            EXPECT_EQ(item->SubItems()->Strings(1), rows[i].received);
+        }
+        TRect tab;
+        ASSERT_TRUE(TabCtrl_GetItemRect(logs.PageControlX1, 1, tab));
+        ClickWidget(logs.PageControlX1, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
+        ASSERT_EQ(logs.RichEdit1->Lines()->Count(), 2);
+        const std::string first = logs.RichEdit1->Lines()->Strings(0);
+        EXPECT_EQ(first.substr(first.size() - 17), "evil|424242|31337") << first;
+        Click(logs.CloseBtn);
+    });
+    Click(m_main->LogsBtn);
+}
+
 TEST_F(Administration, TheLogViewerClearsBothLogs) {
     m_folder.WriteFile("Users.dat", UserLine("ann", "a", Win("ann"), "rwx---rw--"));
     Start();

@@ -206,6 +206,7 @@ TEST_F(Dialogs, FieldsThatWouldBreakARecordKeepTheDialogOpen) {
         {"Memo1", "note \xB7", "The notes may not hold the character \xB7."},
         {"sDir", "C:\\a\xB7", "The home directory may not hold the character \xB7."},
         {"Edit1", "p\xF6", "The password may not hold the character \xF6."},
+        {"Edit1", "helloX", "The password may not begin or end with the character X."},
     };
     for (const Case& test : cases) {
         TUsersForm form(nullptr);

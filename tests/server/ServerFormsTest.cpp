@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "archive/ZipArch.h"
 #include "controls/DirectoryEdit.h"
@@ -95,6 +96,18 @@ TEST_F(ServerForms, SetUserPasswordRewritesTheFirstLineOfThatExactLogin) {
     } catch (const Exception& error) {
         EXPECT_EQ(error.Message(), "550 Unable to locate user \"carl\"");
     }
+}
+
+TEST_F(ServerForms, APasswordChangeThatCannotBeWrittenChangesNothing) {
+    const std::string line = "bob" + std::string(1, kRecordSeparator) + ScramblePassword("old");
+    m_folder.WriteFile("Users.dat", line + "\r\n");
+    TSetupForm form(nullptr);
+    // The file cannot be replaced: a folder takes the name it is first written under.
+    std::filesystem::create_directory(m_folder.Posix("Users.dat.tmp"));
+    EXPECT_THROW(form.SetUserPassword("bob", "new"), Exception);
+    EXPECT_EQ(m_folder.ReadFile("Users.dat"), line + "\r\n");
+    EXPECT_TRUE(CheckUserPassword(*form.UserList(), "bob", "old"));
+    EXPECT_FALSE(CheckUserPassword(*form.UserList(), "bob", "new"));
 }
 
 TEST_F(ServerForms, ActivityLogKeepsItsCapAndColours) {

@@ -43,6 +43,42 @@ TEST(TransferLogsTest, CompleteLogLines) {
               "2024-05-01 13:05:09: " + std::string(25, 'n') + " Sent     p");
 }
 
+TEST(TransferLogsTest, NamesAreLoggedSoThatNoneForgesAFieldOrALine) {
+    const struct {
+        std::string name;
+        std::string logged;
+        std::string shown;  // by the log viewer
+    } cases[] = {
+        {"C:\\ftp\\evil|424242|31337", "C:\\ftp\\evil%7C424242%7C31337", "C:\\ftp\\evil|424242|31337"},
+        {"a\r\nb\x7f", "a%0D%0Ab%7F", "a%0D%0Ab%7F"},
+        {"100%", "100%25", "100%"},
+        {"%7C%25", "%257C%2525", "%7C%25"},
+        {"caf\xE9 au lait.txt", "caf\xE9 au lait.txt", "caf\xE9 au lait.txt"},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(LoggedName(test.name), test.logged) << test.name;
+        EXPECT_EQ(ShownLoggedName(test.logged), test.shown) << test.name;
+    }
+
+    TStringList counts;
+    CountFileAccess(counts, "C:\\ftp\\evil", tdSent);
+    CountFileAccess(counts, "C:\\ftp\\evil|424242|31337", tdSent);
+    CountFileAccess(counts, "C:\\ftp\\a\r\nC:\\ftp\\evil|7|7", tdReceived);
+    CountFileAccess(counts, "C:\\ftp\\100|", tdSent);
+    CountFileAccess(counts, "C:\\ftp\\100%7C", tdSent);
+    EXPECT_EQ(counts.Text(), "C:\\ftp\\evil|1|0\r\n"
+                             "C:\\ftp\\evil%7C424242%7C31337|1|0\r\n"
+                             "C:\\ftp\\a%0D%0AC:\\ftp\\evil%7C7%7C7|0|1\r\n"
+                             "C:\\ftp\\100%7C|1|0\r\n"
+                             "C:\\ftp\\100%257C|1|0\r\n");
+    EXPECT_EQ(FindFileCountEntry(counts, "C:\\ftp\\evil|424242|31337"), 1);
+
+    const TDateTime when = EncodeDate(2024, 5, 1) + EncodeTime(13, 5, 9, 0);
+    EXPECT_EQ(CompleteLogLine(when, "b|o\nb", tdSent, "C:\\x\r\n2024-05-01 13:05:09: root Sent C:\\y"),
+              "2024-05-01 13:05:09: b%7Co%0Ab" + std::string(11, ' ') +
+                  " Sent     C:\\x%0D%0A2024-05-01 13:05:09: root Sent C:\\y");
+}
+
 TEST(TransferLogsTest, CountsPerFile) {
     TStringList counts;
     CountFileAccess(counts, "C:\\FTProot\\a.txt", tdSent);

@@ -1,0 +1,106 @@
+"""The real program against clients that never get a login: a password guesser that
+pipelines its tries (each refusal comes after a pause, the third ends the connection) and
+connections that never log in (closed after the login time-out, which VANTOR_LOGIN_TIMEOUT
+shortens here). Meanwhile another client is served at once."""
+
+import socket
+import time
+import unittest
+
+import vantorhost
+from vantorhost import Vantor, user_line
+
+TIMEOUT = 20
+USERS = [user_line("bob", "right", "C:\\ftp\\bob", "rwx---rw--"),
+         user_line("ann", "pw", "C:\\ftp\\ann", "rwx---rw--")]
+
+
+class RawClient:
+    """A control connection read line by line, each line with the moment it came."""
+
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT)
+        self.file = self.sock.makefile("rb")
+
+    def send(self, *lines):
+        self.sock.sendall(b"".join(line.encode() + b"\r\n" for line in lines))
+
+    def line(self):
+        """The next line and when it came; "" at the end of the connection."""
+        text = self.file.readline().decode("cp1252").rstrip("\r\n")
+        return text, time.monotonic()
+
+    def close(self):
+        self.file.close()
+        self.sock.close()
+
+
+class QuickLoginTimeout(Vantor):
+    def env(self):
+        env = super().env()
+        env["VANTOR_LOGIN_TIMEOUT"] = "2"
+        return env
+
+
+class Logins(unittest.TestCase):
+    def test_refusals_wait_a_second_and_the_third_ends_the_connection(self):
+        with Vantor(USERS) as server:
+            server.mkdir("C:\\ftp\\ann")
+            server.mkdir("C:\\ftp\\bob")
+            other = vantorhost.login(server.port, "ann", "pw", TIMEOUT)
+            guesser = RawClient(server.port)
+            self.assertTrue(guesser.line()[0].startswith("220"))
+            sent = time.monotonic()
+            guesser.send("USER bob", "PASS a", "USER bob", "PASS b", "USER bob", "PASS c", "USER bob", "PASS right")
+            self.assertEqual(guesser.line()[0], "331 Password required for bob.")
+            # The loop serves the other client while the refusal waits.
+            self.assertEqual(other.voidcmd("NOOP"), "200 Ok. Parameter was ''.")
+            self.assertLess(time.monotonic() - sent, 0.8)
+            replies, last = [], sent
+            while True:
+                text, when = guesser.line()
+                if not text:
+                    break
+                replies.append(text)
+                if text.startswith("530"):
+                    self.assertGreater(when - last, 0.9, replies)
+                    last = when
+            self.assertEqual(replies, ["530 Login incorrect.", "331 Password required for bob.",
+                                       "530 Login incorrect.", "331 Password required for bob.",
+                                       "530 Login incorrect."])
+            guesser.close()
+            self.assertEqual(other.voidcmd("NOOP"), "200 Ok. Parameter was ''.")
+            other.quit()
+            # The right password after the third try was never looked at.
+            log = "\n".join(server.run.lines)
+            self.assertEqual(log.count("User 'bob' denied access!"), 3, log)
+            self.assertNotIn("User 'bob' authenticated", log)
+
+    def test_connections_that_do_not_log_in_in_time_are_closed(self):
+        with QuickLoginTimeout(USERS) as server:
+            server.mkdir("C:\\ftp\\ann")
+            silent = RawClient(server.port)
+            started = time.monotonic()
+            self.assertTrue(silent.line()[0].startswith("220"))
+            user_only = RawClient(server.port)
+            self.assertTrue(user_only.line()[0].startswith("220"))
+            user_only.send("USER ann")
+            self.assertEqual(user_only.line()[0], "331 Password required for ann.")
+            logged_in = vantorhost.login(server.port, "ann", "pw", TIMEOUT)
+            for client in (silent, user_only):
+                text, when = client.line()
+                self.assertEqual(text, "421 No login in time, closing control connection.")
+                self.assertGreater(when - started, 1.8)
+                self.assertEqual(client.line()[0], "", "closed after the reply")
+                client.close()
+            # The logged-in session stays, past the time-out, as long as it likes.
+            time.sleep(0.5)
+            self.assertEqual(logged_in.voidcmd("NOOP"), "200 Ok. Parameter was ''.")
+            logged_in.quit()
+            log = "\n".join(server.run.lines)
+            self.assertEqual(log.count(" 421 No login in time, closing control connection."), 2, log)
+
+
+if __name__ == "__main__":
+    vantorhost.program()
+    unittest.main()
