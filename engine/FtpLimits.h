@@ -21,12 +21,11 @@ constexpr int kTransferBufferSize = 256 * 1024;
 // turn (one step of an upload; many receives of a handler that takes little at a time).
 constexpr long long kReadStep = kTransferBufferSize;
 
-<<<<<<< HEAD
 // How long the server stops accepting when the process has no descriptor left for a new
 // connection (the waiting connection would be announced again at once, for ever); a
 // client that leaves meanwhile ends the pause sooner.
 constexpr unsigned kAcceptPauseMs = 500;
-=======
+
 // Logins. A refused PASS is answered only after a pause, while the loop serves everyone
 // else and nothing more of that client is read, and the connection closes after this
 // many refusals: a password guesser gets one try a second and needs a new connection
@@ -36,4 +35,3 @@ constexpr unsigned kAcceptPauseMs = 500;
 constexpr unsigned kFailedLoginPause = 1000;
 constexpr int kMaxFailedLogins = 3;
 constexpr unsigned kLoginTimeout = 60000;
->>>>>>> logins

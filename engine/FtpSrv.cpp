@@ -12,12 +12,9 @@
 namespace {
 
 const char* const kServerWindowClass = "FtpServerWindowClass";
-<<<<<<< HEAD
+// The timers on the server's window: the end of a pause in accepting, and the login watch.
 constexpr win::UINT_PTR kAcceptPauseTimer = 1;
-=======
-// The timer of the login watch on the server's window.
-constexpr win::UINT_PTR kLoginWatchTimer = 1;
->>>>>>> logins
+constexpr win::UINT_PTR kLoginWatchTimer = 2;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -268,13 +265,12 @@ void TFtpServer::SendAnswer(TFtpCtrlSocket* Client, std::string Answer) {
 win::LRESULT TFtpServer::WindowProc(win::HWND window, win::UINT message, win::WPARAM wParam,
                                     win::LPARAM lParam) {
     auto* server = static_cast<TFtpServer*>(win::WindowObject(window));
-<<<<<<< HEAD
     if (server && message == win::WM_TIMER && wParam == kAcceptPauseTimer) {
         server->ResumeAccepting();
-=======
+        return 0;
+    }
     if (server && message == win::WM_TIMER && wParam == kLoginWatchTimer) {
         server->LoginWatchTimer();
->>>>>>> logins
         return 0;
     }
     if (!server || message < WM_FTPSRV_CLOSE_REQUEST || message > WM_FTPSRV_CLOSE_DATA)
