@@ -8,10 +8,13 @@
 #include <cctype>
 #include <climits>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
 #include <zlib.h>
+
+#include "archive/ZipLimits.h"
 
 namespace zipdll {
 
@@ -96,6 +99,27 @@ bool IsSafeEntryName(const std::string& name) {
         start = end + 1;
     }
     return true;
+}
+
+bool HasControlCharacter(const std::string& name) {
+    return std::any_of(name.begin(), name.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; });
+}
+
+std::string PrintableName(const std::string& name) {
+    std::string printable = name;
+    for (char& c : printable)
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = '?';
+    return printable;
+}
+
+unsigned long long CommandByteLimit() {
+    const char* text = std::getenv(ZipCommandBytesVariable);
+    if (!text || !*text) return ZipMaxCommandBytes;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long limit = std::strtoull(text, &end, 10);
+    return errno == 0 && *end == '\0' && text[0] != '-' ? limit : ZipMaxCommandBytes;
 }
 
 bool HasWildcards(const std::string& pattern) {

@@ -55,6 +55,16 @@ bool ReadSpecs(const ZipCell* cells, ZipCell count, std::vector<std::string>& sp
 // not absolute, no drive, no ".." among its parts ('/' and '\' both separate parts).
 bool IsSafeEntryName(const std::string& name);
 
+// A name with a control character (a CR or LF would start a line of its own in a
+// listing, a log or a reply) is refused as an entry, both ways.
+bool HasControlCharacter(const std::string& name);
+// The name as a message can carry it: each control character shown as '?'.
+std::string PrintableName(const std::string& name);
+
+// The bound of one command (ZipMaxCommandBytes, or the number the environment variable
+// ZipCommandBytesVariable gives).
+unsigned long long CommandByteLimit();
+
 // Wildcards '*', '?' and '[...]', letters in either case; "*.*" matches every name.
 bool HasWildcards(const std::string& pattern);
 bool MatchesSpec(const std::string& pattern, const std::string& name);

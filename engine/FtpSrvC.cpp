@@ -162,6 +162,9 @@ bool TFtpCtrlSocket::TriggerDataAvailable(win::WORD) {
 }
 
 void TFtpCtrlSocket::SplitCommandLines() {
+    // Nothing is read while an answer is deferred: the socket announces no more data
+    // until the next read, so the loop does not turn, and the client's lines wait.
+    if (m_answerDeferred) return;
     int space = RcvSize() - m_rcvCnt - 1;  // one byte stays for the terminating zero
     if (space <= 0) {
         // Only a receive size below 2 gets here: no line fits, so what comes is dropped
@@ -174,8 +177,13 @@ void TFtpCtrlSocket::SplitCommandLines() {
     if (count <= 0) return;
     m_rcvCnt += count;
     m_rcvBuf[static_cast<std::size_t>(m_rcvCnt)] = '\0';
+    DispatchCommandLines();
+}
 
+void TFtpCtrlSocket::DispatchCommandLines() {
     for (;;) {
+        // The rest stays buffered; no other line is dispatched before the answer.
+        if (m_answerDeferred) return;
         char* buffer = m_rcvBuf.data();
         char* lf = static_cast<char*>(std::memchr(buffer, '\n', static_cast<std::size_t>(m_rcvCnt)));
         if (!lf) {

@@ -90,6 +90,10 @@ public:
     TimeStamp LastCommandAt() const { return m_lastCommandAt; }
     int CommandsReceived() const { return m_commandsReceived; }
     bool CloseRequested() const { return m_closeRequested; }
+    // Set while the host answers the current command later (its work runs off the
+    // loop): the client's next command lines wait, unread, until the answer is sent
+    // (TFtpServer::DeferAnswer, SendDeferredAnswer), so replies keep their order.
+    bool AnswerDeferred() const { return m_answerDeferred; }
     void SetCloseRequested(bool value) { m_closeRequested = value; }
     int LastCommandCode() const { return m_lastCommandCode; }
     bool BinaryType() const { return m_binaryType; }
@@ -136,8 +140,10 @@ protected:
 private:
     friend class TFtpServer;
 
-    // Cuts what has arrived into lines and fires OnCommand for each complete one.
+    // Reads what has arrived and dispatches the complete lines (DispatchCommandLines).
     void SplitCommandLines();
+    // Fires OnCommand for each complete line in the buffer, up to a deferred answer.
+    void DispatchCommandLines();
     // Takes ownership of a stream the engine opened for the current transfer.
     void SetOwnedTransferStream(std::unique_ptr<TStream> stream);
     void FreeTransferStream();
@@ -162,6 +168,7 @@ private:
     std::string m_userName;
     std::string m_passWord;
     bool m_closeRequested = false;
+    bool m_answerDeferred = false;
     std::string m_homeFolder = "C:\\TEMP\\";
     std::string m_currentFolder = m_homeFolder;
     bool m_homeAsRoot = false;

@@ -190,7 +190,9 @@ TEST_F(ZipLibraries, HostileEntryNamesAreRefused) {
         "import zipfile\n"
         "z = zipfile.ZipFile('hostile.zip', 'w')\n"
         "for name in ['good.txt', '../evil1.txt', '" + absolute + "', 'C:/evil3.txt', 'C:evil4.txt',\n"
-        "             'sub/../../evil5.txt', '..\\\\evil6.txt', 'sub\\\\..\\\\..\\\\evil7.txt']:\n"
+        "             'sub/../../evil5.txt', '..\\\\evil6.txt', 'sub\\\\..\\\\..\\\\evil7.txt',\n"
+        // A line break in a name would forge a listing line of its own.
+        "             'forged\\r\\n-rw-r--r-- 1 ftp ftp 9 Jan 1 2000 evil8.txt']:\n"
         "    info = zipfile.ZipInfo('x')\n"
         "    info.filename = name\n"  // set after construction: ZipInfo would clean the name
         "    z.writestr(info, 'payload of ' + name)\n"
@@ -212,7 +214,9 @@ TEST_F(ZipLibraries, HostileEntryNamesAreRefused) {
         EXPECT_EQ(ReadFile(base + "/good.txt"), "payload of good.txt");
         int refused = 0;
         for (int code : recorder.codes) refused += code == ZipErrUnsafeName;
-        EXPECT_EQ(refused, 7) << recorder.AllMessages();
+        EXPECT_EQ(refused, 8) << recorder.AllMessages();
+        for (const std::string& message : recorder.messages)
+            EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << message;
         // Nothing beside the base folder, nothing else inside it, nothing at the absolute name.
         std::set<std::string> inside;
         for (const auto& entry : fs::recursive_directory_iterator(fs::path(base).parent_path()))
@@ -521,8 +525,8 @@ TEST_F(ZipLibraries, OneExtractionStaysWithinTheWriteLimit) {
     // without filling the disk; then one byte too many is refused and the exact rest
     // is still written.
     const unsigned long long claim = 0xFFFFFFFEull;
-    const unsigned long long fills = ZipMaxExtractBytes / claim;
-    const unsigned long long rest = ZipMaxExtractBytes - fills * claim;
+    const unsigned long long fills = ZipMaxCommandBytes / claim;
+    const unsigned long long rest = ZipMaxCommandBytes - fills * claim;
     ASSERT_LT(rest, 1ull << 20);
     const std::string entries = "[('fill%d.bin' % i, b'tiny', 0, " + std::to_string(claim) + ") for i in range(" +
                                 std::to_string(fills) + ")] + [('over.bin', b'x' * " + std::to_string(rest + 1) +
@@ -537,7 +541,7 @@ TEST_F(ZipLibraries, OneExtractionStaysWithinTheWriteLimit) {
     std::vector<std::string> expected;
     for (unsigned long long i = 0; i < fills; ++i)
         expected.push_back("Damaged entry (CRC error): fill" + std::to_string(i) + ".bin");
-    expected.push_back("Refused, the extraction would write more than " + std::to_string(ZipMaxExtractBytes) +
+    expected.push_back("Refused, the extraction would write more than " + std::to_string(ZipMaxCommandBytes) +
                        " bytes: over.bin");
     EXPECT_EQ(recorder.messages, expected);
     EXPECT_EQ(recorder.codes.back(), ZipErrSkipped);
