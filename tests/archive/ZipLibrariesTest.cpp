@@ -9,6 +9,7 @@
 
 #include "archive/ZipLimits.h"
 #include "tests/archive/ArchiveTestSupport.h"
+#include "tests/support/ScopedEnvironment.h"
 
 namespace {
 
@@ -547,6 +548,30 @@ TEST_F(ZipLibraries, OneExtractionStaysWithinTheWriteLimit) {
     EXPECT_EQ(recorder.codes.back(), ZipErrSkipped);
     EXPECT_EQ(FilesBelow(dir / "out"), (std::set<std::string>{"last.bin"}));
     EXPECT_EQ(ReadFile(dir / "out/last.bin"), std::string(rest, 'x'));
+}
+
+TEST_F(ZipLibraries, OneArchiveTakesInNoMoreThanTheLimit) {
+    // The files are admitted in order by their sizes; one that would pass the bound is
+    // refused, and a smaller one after it still goes in.
+    testing_support::ScopedEnvironment limit(ZipCommandBytesVariable, std::string("1000"));
+    WriteFile(dir / "src/a.bin", Pattern(600, 1));
+    WriteFile(dir / "src/b.bin", Pattern(600, 2));
+    WriteFile(dir / "src/c.bin", Pattern(400, 3));
+    Zip(dir / "l.zip", {dir / "src/a.bin", dir / "src/b.bin", dir / "src/c.bin"});
+    EXPECT_EQ(zipper.ResultCount(), 2);
+    EXPECT_EQ(recorder.messages,
+              (std::vector<std::string>{"Refused, the archive would take in more than 1000 bytes: " + (dir / "src/b.bin")}));
+    EXPECT_EQ(Listing("l.zip"), (std::set<std::string>{"a.bin", "c.bin"}));
+}
+
+TEST_F(ZipLibraries, AFileNameWithAControlCharacterIsNotAdded) {
+    WriteFile(dir / "src/good.txt", "good");
+    WriteFile(dir / "src/bad\nname.txt", "forged");
+    Zip(dir / "n.zip", {dir / "src/*"});
+    EXPECT_EQ(zipper.ResultCount(), 1);
+    EXPECT_EQ(recorder.messages, (std::vector<std::string>{"File name with a control character refused: " +
+                                                           (dir / "src/bad?name.txt")}));
+    EXPECT_EQ(Listing("n.zip"), (std::set<std::string>{"good.txt"}));
 }
 
 // Called by the libraries in the direct calls below.

@@ -3,7 +3,6 @@
 // its cap and colours its lines; the archive component serves one command at a time.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -177,15 +176,13 @@ TEST_F(ServerForms, TheArchiveComponentServesOneCommandAtATimeOffTheLoop) {
         form.Zipper->OnDirUpdate = nullptr;
         EXPECT_FALSE(client.AnswerDeferred());
 
-        // The reply, as the activity log shows it, names the archive as the client did.
-        std::string archive = m_folder.Windows("a.zip");
-        std::replace(archive.begin(), archive.end(), '\\', '/');
+        // The reply, as the activity log shows it: the first reason (the libraries are
+        // not in this program folder; the scan of the archive came first).
         const TActivityLog& log = form.ActivityLog();
-        bool replied = false;
-        for (int i = 0; i < log.Count(); ++i)
-            replied = replied || log.Line(i).find("501 Unable to fulfill the SITE UNZIP request! Cannot open zip archive: " +
-                                                  archive) != std::string::npos;
-        EXPECT_TRUE(replied);
+        ASSERT_GT(log.Count(), 0);
+        EXPECT_NE(log.Line(log.Count() - 1).find(" 501 Unable to fulfill the SITE UNZIP request! No valid zip entries found"),
+                  std::string::npos)
+            << log.Line(log.Count() - 1);
         ResetSessions(Sessions);
     }
     delete SetupForm;
