@@ -5,8 +5,8 @@
 // base folder the block names: hostile entry names are refused, and each folder on the
 // way to a file is checked, links resolved, before anything is made inside it. No entry
 // is written past the size its header declares, one extraction writes at most
-// CommandByteLimit() bytes, and it stops before an entry would leave less than ZipMinFreeBytes
-// free on the disk.
+// CommandByteLimit() bytes, and it stops before an entry would leave less than
+// ZipMinFreeBytes free on the disk.
 #include <fcntl.h>
 #include <minizip/unzip.h>
 #include <sys/stat.h>
@@ -350,7 +350,7 @@ EntryResult UnzipJob::Process(unzFile archive, const std::string& storedName, co
     const std::string name = WithSlashes(storedName);
     if (!Wanted(name)) return EntryResult::Skipped;
     if (HasControlCharacter(storedName)) {
-        m_reporter.Message(ZipErrUnsafeName, "Entry name with a control character refused: " + PrintableName(storedName));
+        m_reporter.Message(ZipErrUnsafeName, "Entry name with a control character refused: " + storedName);
         return EntryResult::Skipped;
     }
     if (!IsSafeEntryName(storedName)) {
@@ -454,8 +454,7 @@ std::int32_t UnzipJob::Run() {
             break;
         // A name with a zero byte inside is cut there by every C call that gets it.
         if (name.find('\0') != std::string::npos) {
-            m_reporter.Message(ZipErrUnsafeName,
-                               "Unsafe entry name refused: " + PrintableName(name.substr(0, name.find('\0'))));
+            m_reporter.Message(ZipErrUnsafeName, "Unsafe entry name refused: " + name.substr(0, name.find('\0')));
         } else {
             const EntryResult result = Process(archive, name, info);
             if (result == EntryResult::Done) ++m_count;

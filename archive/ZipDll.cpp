@@ -202,7 +202,7 @@ void ZipJob::AddSource(const std::string& path, bool directory) {
     if (directory) source.entryName += '/';
     if (source.entryName.empty() || source.entryName == "/") return;
     if (HasControlCharacter(source.entryName)) {
-        m_reporter.Message(ZipErrSkipped, "File name with a control character refused: " + PrintableName(path));
+        m_reporter.Message(ZipErrSkipped, "File name with a control character refused: " + path);
         return;
     }
     if (!m_sourceNames.insert(source.entryName).second) {

@@ -18,6 +18,14 @@
 
 namespace zipdll {
 
+namespace {
+
+bool IsControlCharacter(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == '\x7f';
+}
+
+}  // namespace
+
 bool ReadText(ZipCell address, std::size_t bufferSize, std::string& text) {
     if (address == 0) return false;
     const char* buffer = reinterpret_cast<const char*>(address);
@@ -59,7 +67,8 @@ void Reporter::Send(ZipAction action, ZipError code, unsigned long long size, co
     info.ErrorCode = code;
     info.FileSize = static_cast<std::int32_t>(std::min<unsigned long long>(size, INT32_MAX));
     std::size_t length = std::min(text.size(), sizeof info.Message - 1);
-    std::memcpy(info.Message, text.data(), length);
+    std::replace_copy_if(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length), info.Message,
+                         IsControlCharacter, '?');
     if (m_callback(&info) == -1) m_cancelled = true;
 }
 
@@ -102,15 +111,7 @@ bool IsSafeEntryName(const std::string& name) {
 }
 
 bool HasControlCharacter(const std::string& name) {
-    return std::any_of(name.begin(), name.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; });
-}
-
-std::string PrintableName(const std::string& name) {
-    std::string printable = name;
-    for (char& c : printable)
-        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = '?';
-    return printable;
+    return std::any_of(name.begin(), name.end(), IsControlCharacter);
 }
 
 unsigned long long CommandByteLimit() {

@@ -21,7 +21,9 @@ constexpr std::size_t CopyBlockSize = 64 * 1024;
 bool ReadText(ZipCell address, std::size_t bufferSize, std::string& text);
 
 // The front-end's callback, with what the library has to tell it. Once the callback
-// has asked to stop, Cancelled() stays true and the library winds down.
+// has asked to stop, Cancelled() stays true and the library winds down. Texts go out
+// with each control character shown as '?': they name entries of an archive, which
+// reach the host's log and its client's reply.
 class Reporter {
 public:
     Reporter(ZipCell callback, ZipCell handle, ZipCell caller);
@@ -58,8 +60,6 @@ bool IsSafeEntryName(const std::string& name);
 // A name with a control character (a CR or LF would start a line of its own in a
 // listing, a log or a reply) is refused as an entry, both ways.
 bool HasControlCharacter(const std::string& name);
-// The name as a message can carry it: each control character shown as '?'.
-std::string PrintableName(const std::string& name);
 
 // The bound of one command (ZipMaxCommandBytes, or the number the environment variable
 // ZipCommandBytesVariable gives).

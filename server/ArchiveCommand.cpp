@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/Console.h"
 #include "platform/Messages.h"
 
 namespace {
@@ -22,6 +23,19 @@ TArchiveCommand::~TArchiveCommand() {
 }
 
 void TArchiveCommand::Start(std::function<void(TZipArchiver&)> Work) {
+    // The worker waits until everything below is in place, its own id included, so
+    // that its first text is taken as its own.
+    std::unique_lock<std::mutex> hold(m_mutex);
+    m_worker = std::thread([this, Work = std::move(Work)] {
+        { std::lock_guard<std::mutex> ready(m_mutex); }
+        try {
+            Work(m_zipper);
+        } catch (const std::exception& error) {
+            Add(false, error.what());
+        }
+        win::PostMessage(m_window, WM_ARCHIVE_DONE, m_serial, 0);
+    });
+    m_workerId = m_worker.get_id();
     // The box handler is the process's: texts shown on the worker are this command's,
     // those of the loop's thread (a dialog of the administrator) go where they went.
     m_savedHandler = SetShowMessageHandler([this](const std::string& text) {
@@ -29,6 +43,8 @@ void TArchiveCommand::Start(std::function<void(TZipArchiver&)> Work) {
             Add(false, text);
         } else if (m_savedHandler) {
             m_savedHandler(text);
+        } else {
+            win::WriteConsoleLine(win::TStandardStream::Error, text);  // as with no handler
         }
     });
     m_savedOnMessage = m_zipper.OnMessage;
@@ -40,19 +56,6 @@ void TArchiveCommand::Start(std::function<void(TZipArchiver&)> Work) {
     m_zipper.OnProgress = [this](TObject*, ProgressType, const std::string&, int) {
         if (m_stop) m_zipper.SetCancel(true);
     };
-    // The worker waits until its own id is known here, so its first text is its own.
-    std::unique_lock<std::mutex> hold(m_mutex);
-    m_worker = std::thread([this, Work = std::move(Work)] {
-        { std::lock_guard<std::mutex> known(m_mutex); }
-        try {
-            Work(m_zipper);
-        } catch (const std::exception& error) {
-            Add(false, error.what());
-        }
-        win::PostMessage(m_window, WM_ARCHIVE_DONE, m_serial, 0);
-    });
-    m_workerId = m_worker.get_id();
-    hold.unlock();
 }
 
 void TArchiveCommand::Finish() {

@@ -216,8 +216,6 @@ public:
     // Start the archive work and leave the answer to FinishArchiveCommand.
     void SiteZip(TFtpCtrlSocket* Client, const std::string& Arguments);
     void SiteUnzip(TFtpCtrlSocket* Client, const std::string& Arguments);
-    // Whether the client may make or remove each of Folders, as MKD and RMD decide.
-    bool FolderRightsAllow(TFtpCtrlSocket* Client, const std::vector<std::string>& Folders);
     // Whether a SITE ZIP or UNZIP is at work.
     bool ArchiveCommandRunning() const { return m_archiveCommand != nullptr; }
 
@@ -232,6 +230,8 @@ protected:
 private:
     // The decision of CheckAccess, without writing the transfer logs.
     bool AccessAllowed(TFtpCtrlSocket* Client, const std::string& Path, TAccessKind Kind, TAccessMode Access);
+    // Whether the client may make or remove each of Folders, as MKD and RMD decide.
+    bool FolderRightsAllow(TFtpCtrlSocket* Client, const std::vector<std::string>& Folders);
     // Writes one allowed file access to "Complete.log" and "FileCount.log".
     void LogFileAccess(const std::string& UserName, TTransferDirection Direction, const std::string& Path);
     // The line of the session's account in the user list now, found by its login (lines

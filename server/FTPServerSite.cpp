@@ -13,12 +13,11 @@
 #include "archive/ZipArch.h"
 #include "engine/FtpSrvC.h"
 #include "platform/Paths.h"
-#include "server/ArchiveCommand.h"
 #include "platform/ShellApi.h"
 #include "server/Accounts.h"
+#include "server/ArchiveCommand.h"
 #include "server/FieldUtils.h"
 #include "server/SiteArguments.h"
-#include "ui/Dialogs.h"
 #include "ui/FileUtils.h"
 #include "ui/SysUtils.h"
 
@@ -264,6 +263,15 @@ ArchivePaths ResolveArchivePaths(TFtpServerForm& Form, TFtpCtrlSocket* Client, c
     return paths;
 }
 
+// What both archive commands set first, on the worker: the archive (whose entries are
+// read at once), quiet libraries and no file patterns yet.
+void PrepareZipper(TZipArchiver& Zipper, const std::string& Zip) {
+    Zipper.SetZipFilename(Zip);
+    Zipper.SetVerbose(false);
+    Zipper.SetTrace(false);
+    Zipper.FSpecArgs()->Clear();
+}
+
 }  // namespace
 
 void TFtpServerForm::SiteZip(TFtpCtrlSocket* Client, const std::string& Arguments) {
@@ -282,10 +290,7 @@ void TFtpServerForm::SiteZip(TFtpCtrlSocket* Client, const std::string& Argument
     }
 
     StartArchiveCommand(Client, "ZIP", paths.Dir, paths.Zip, [paths, specs](TZipArchiver& zipper) {
-        zipper.SetZipFilename(paths.Zip);
-        zipper.SetVerbose(false);
-        zipper.SetTrace(false);
-        zipper.FSpecArgs()->Clear();
+        PrepareZipper(zipper, paths.Zip);
         zipper.SetAddOptions(AddOpts());
         for (const std::string& fileSpec : specs) zipper.FSpecArgs()->Add(fileSpec);
         zipper.AddFiles();
@@ -306,10 +311,7 @@ void TFtpServerForm::SiteUnzip(TFtpCtrlSocket* Client, const std::string& Argume
     }
 
     StartArchiveCommand(Client, "UNZIP", paths.Dir, paths.Zip, [paths, names](TZipArchiver& zipper) {
-        zipper.SetZipFilename(paths.Zip);
-        zipper.SetVerbose(false);
-        zipper.SetTrace(false);
-        zipper.FSpecArgs()->Clear();
+        PrepareZipper(zipper, paths.Zip);
         for (const std::string& name : names) zipper.FSpecArgs()->Add(name);
         zipper.SetExtrBaseDir(paths.Dir.substr(0, paths.Dir.size() - 1));
         zipper.SetExtrOptions(ExtrOpts{ExtrOverWrite});
@@ -319,17 +321,19 @@ void TFtpServerForm::SiteUnzip(TFtpCtrlSocket* Client, const std::string& Argume
 
 void TFtpServerForm::StartArchiveCommand(TFtpCtrlSocket* Client, const std::string& Sub, const std::string& Dir,
                                          const std::string& Zip, std::function<void(TZipArchiver&)> Work) {
-    m_archiveCommand = std::make_unique<TArchiveCommand>(*Zipper, Handle(), Client, Sub);
+    auto command = std::make_unique<TArchiveCommand>(*Zipper, Handle(), Client, Sub);
+    command->Start(std::move(Work));
+    // Its end comes as a posted message, after this command has returned.
+    m_archiveCommand = std::move(command);
     m_archiveFolders = ShownArchiveFolders(Client, {Dir, ExtractFilePath(Zip)});
     FtpServer1->DeferAnswer(Client);
-    m_archiveCommand->Start(std::move(Work));
 }
 
 void TFtpServerForm::LogArchiveTexts() {
     if (!m_archiveCommand) return;
-    const TFtpCtrlSocket* client = m_archiveCommand->Client();
-    const std::string prefix = (client ? m_archiveCommand->Client()->PeerAddressText() + " " : std::string()) +
-                               "SITE " + m_archiveCommand->Sub() + ": ";
+    TFtpCtrlSocket* client = m_archiveCommand->Client();
+    const std::string prefix =
+        (client ? client->PeerAddressText() + " " : std::string()) + "SITE " + m_archiveCommand->Sub() + ": ";
     for (const TArchiveCommand::TText& text : m_archiveCommand->TakeTexts())
         AddLogLine(prefix + text.Text, kLogGreen);
 }
@@ -374,8 +378,5 @@ std::string TFtpServerForm::ShownArchiveText(const std::string& Text) const {
         text = ReplacedText(text, real + "/", client == "/" ? client : client + "/");
         text = ReplacedText(text, real, client);
     }
-    // Entry names come from the archive: no control character reaches the reply.
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = '?';
     return text;
 }
