@@ -213,7 +213,8 @@ public:
     void SiteRename(TFtpCtrlSocket* Client, const std::string& Arguments);
     void SiteDelete(TFtpCtrlSocket* Client, const std::string& Arguments);
     void SiteExec(TFtpCtrlSocket* Client, const std::string& Arguments);
-    // Start the archive work and leave the answer to FinishArchiveCommand.
+    // Start the archive work on its worker; the client is answered when it is done
+    // (FinishArchiveCommand).
     void SiteZip(TFtpCtrlSocket* Client, const std::string& Arguments);
     void SiteUnzip(TFtpCtrlSocket* Client, const std::string& Arguments);
     // Whether a SITE ZIP or UNZIP is at work.
