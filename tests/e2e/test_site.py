@@ -436,7 +436,7 @@ class UnzipLeavesFreeSpaceTest(unittest.TestCase):
 
 
 class ArchiveWorkOffTheLoopTest(unittest.TestCase):
-    """A large SITE ZIP (a sparse file of 1 GiB, which takes no disk) runs while the
+    """A large SITE ZIP (a sparse file of 512 MiB, which takes no disk) runs while the
     server serves everyone: another client's NOOP is answered before the archive is
     made, and the client who asked gets its replies in the order of its commands."""
 
@@ -445,7 +445,7 @@ class ArchiveWorkOffTheLoopTest(unittest.TestCase):
                     settings=SETTINGS) as host:
             host.mkdir("C:\\homes\\alice")
             with open(host.path("C:\\homes\\alice\\big.bin"), "wb") as f:
-                f.truncate(1 << 30)
+                f.truncate(512 << 20)
             zipping = vantorhost.login(host.port, "alice", "secret", 300)
             self.addCleanup(zipping.close)
             other = vantorhost.login(host.port, "alice", "secret", TIMEOUT)
@@ -458,7 +458,7 @@ class ArchiveWorkOffTheLoopTest(unittest.TestCase):
             self.assertEqual(zipping.getmultiline(), "230 SITE ZIP command successful!")
             self.assertEqual(zipping.getmultiline(), "200 Ok. Parameter was ''.")
             with zipfile.ZipFile(host.path("C:\\homes\\alice\\big.zip")) as made:
-                self.assertEqual([(i.filename, i.file_size) for i in made.infolist()], [("big.bin", 1 << 30)])
+                self.assertEqual([(i.filename, i.file_size) for i in made.infolist()], [("big.bin", 512 << 20)])
 
 
 class ArchiveLimitTest(unittest.TestCase):
