@@ -311,6 +311,9 @@ TEST(FtpListingTest, DetailedLines) {
         {entry("odd", 0, 1, 2026, 0, 1, 0, 0), "-rw-rw-rw-   1 ftp      ftp            1 ??? 01 00:00 odd\r\n"},
         {entry(".hidden", faHidden, 1, 2026, 1, 1, 0, 0),
          "-rw-rw-rw-   1 ftp      ftp            1 Jan 01 00:00 .hidden\r\n"},
+        // A line break in a name would start a forged line of its own.
+        {entry("evil\r\n-rw-r--r-- 1 ftp ftp 999 Jan 1 2000 FAKE\t\x7f", 0, 1, 2026, 1, 1, 0, 0),
+         "-rw-rw-rw-   1 ftp      ftp            1 Jan 01 00:00 evil??-rw-r--r-- 1 ftp ftp 999 Jan 1 2000 FAKE??\r\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatDirEntry(c.rec, "C:\\", 2026), c.expected) << c.rec.Name;
     EXPECT_TRUE(IsDirectoryPath("C:\\"));
