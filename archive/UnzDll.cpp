@@ -5,8 +5,8 @@
 // base folder the block names: hostile entry names are refused, and each folder on the
 // way to a file is checked, links resolved, before anything is made inside it. No entry
 // is written past the size its header declares, one extraction writes at most
-// ZipMaxExtractBytes, and it stops before an entry would leave less than ZipMinFreeBytes
-// free on the disk.
+// CommandByteLimit() bytes, and it stops before an entry would leave less than
+// ZipMinFreeBytes free on the disk.
 #include <fcntl.h>
 #include <minizip/unzip.h>
 #include <sys/stat.h>
@@ -89,8 +89,10 @@ private:
     std::vector<bool> m_specUsed;
     bool m_test = false;
     int m_count = 0;
-    // The declared sizes of the entries this extraction has started to write.
+    // The declared sizes of the entries this extraction has started to write, and
+    // their bound.
     unsigned long long m_bytesAdmitted = 0;
+    const unsigned long long m_byteLimit = CommandByteLimit();
 };
 
 bool UnzipJob::ReadBlock() {
@@ -347,6 +349,10 @@ EntryResult UnzipJob::Decode(unzFile archive, const std::string& name, const unz
 EntryResult UnzipJob::Process(unzFile archive, const std::string& storedName, const unz_file_info64& info) {
     const std::string name = WithSlashes(storedName);
     if (!Wanted(name)) return EntryResult::Skipped;
+    if (HasControlCharacter(storedName)) {
+        m_reporter.Message(ZipErrUnsafeName, "Entry name with a control character refused: " + storedName);
+        return EntryResult::Skipped;
+    }
     if (!IsSafeEntryName(storedName)) {
         m_reporter.Message(ZipErrUnsafeName, "Unsafe entry name refused: " + storedName);
         return EntryResult::Skipped;
@@ -392,9 +398,9 @@ EntryResult UnzipJob::Process(unzFile archive, const std::string& storedName, co
     // the limit bounds what the extraction writes, whatever the data does. Entries
     // that claim more than they hold use the allowance up sooner; a sound archive,
     // whose sizes are true, loses nothing by it.
-    if (info.uncompressed_size > ZipMaxExtractBytes - m_bytesAdmitted) {
+    if (info.uncompressed_size > m_byteLimit - m_bytesAdmitted) {
         m_reporter.Message(ZipErrSkipped, "Refused, the extraction would write more than " +
-                                              std::to_string(ZipMaxExtractBytes) + " bytes: " + name);
+                                              std::to_string(m_byteLimit) + " bytes: " + name);
         return EntryResult::Skipped;
     }
     m_bytesAdmitted += info.uncompressed_size;

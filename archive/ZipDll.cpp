@@ -128,6 +128,8 @@ private:
     void AddSource(const std::string& path, bool directory);
     bool ReadExisting();
     void SelectByTime();
+    // Refuses the files that would take the command past CommandByteLimit().
+    void AdmitWithinLimit();
     bool WriteArchive(const std::string& tempPath);
     bool CopyRetained(unzFile source, zipFile target);
     bool CopyEntry(unzFile source, zipFile target, const std::string& name, const unz_file_info64& info);
@@ -199,6 +201,10 @@ void ZipJob::AddSource(const std::string& path, bool directory) {
     if (m_params.ForceDOS) source.entryName = UpperCased(source.entryName);
     if (directory) source.entryName += '/';
     if (source.entryName.empty() || source.entryName == "/") return;
+    if (HasControlCharacter(source.entryName)) {
+        m_reporter.Message(ZipErrSkipped, "File name with a control character refused: " + path);
+        return;
+    }
     if (!m_sourceNames.insert(source.entryName).second) {
         bool sameFile = std::any_of(m_sources.begin(), m_sources.end(), [&](const SourceFile& other) {
             return other.entryName == source.entryName && other.path == source.path;
@@ -302,7 +308,23 @@ void ZipJob::SelectByTime() {
         }
     }
     m_sources = std::move(selected);
-    for (const SourceFile& source : m_sources) m_replacing.insert(source.entryName);
+}
+
+// Admitted in order, by the size each file has now; AddOne reads no more than that.
+void ZipJob::AdmitWithinLimit() {
+    const unsigned long long limit = CommandByteLimit();
+    unsigned long long admitted = 0;
+    std::vector<SourceFile> kept;
+    for (const SourceFile& source : m_sources) {
+        if (source.size > limit - admitted) {
+            m_reporter.Message(ZipErrSkipped, "Refused, the archive would take in more than " + std::to_string(limit) +
+                                                  " bytes: " + source.path);
+            continue;
+        }
+        admitted += source.size;
+        kept.push_back(source);
+    }
+    m_sources = std::move(kept);
 }
 
 bool ZipJob::FileCrc(const std::string& path, unsigned long& crc) {
@@ -364,8 +386,9 @@ int ZipJob::AddOne(zipFile target, const SourceFile& source) {
     unsigned long crc = crc32(0L, Z_NULL, 0);
     unsigned long long total = 0;
     std::vector<unsigned char> buffer(CopyBlockSize);
-    while (written && in && !m_reporter.Cancelled()) {
-        in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
+    while (written && in && total < source.size && !m_reporter.Cancelled()) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<unsigned long long>(buffer.size(), source.size - total));
+        in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(wanted));
         std::size_t count = static_cast<std::size_t>(in.gcount());
         crc = crc32(crc, buffer.data(), static_cast<uInt>(count));
         total += count;
@@ -376,7 +399,9 @@ int ZipJob::AddOne(zipFile target, const SourceFile& source) {
     if (written && method == Z_DEFLATED) written = deflater->Feed(nullptr, 0, true, writer);
     const bool closed = zipCloseFileInZipRaw64(target, total, crc) == ZIP_OK;
     if (m_reporter.Cancelled()) return -1;
-    if (in.bad() || (encrypt && crc != headerCrc)) {
+    // A file that grew after it was admitted would pass the bound it was admitted under.
+    const bool grew = in && in.peek() != std::ifstream::traits_type::eof();
+    if (in.bad() || grew || (encrypt && crc != headerCrc)) {
         m_reporter.Message(ZipErrReadFile, "Cannot read " + source.path + " (changed while being added?)");
         return -1;
     }
@@ -549,6 +574,8 @@ std::int32_t ZipJob::Run() {
     for (const std::string& fileSpec : m_specs) Collect(fileSpec);
     if (!ReadExisting()) return 0;
     SelectByTime();
+    AdmitWithinLimit();
+    for (const SourceFile& source : m_sources) m_replacing.insert(source.entryName);
     if (m_sources.empty()) {
         m_reporter.Message(ZipErrNone, "Nothing to do for " + m_archive);
         m_reporter.EndOfBatch();

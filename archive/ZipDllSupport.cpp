@@ -8,12 +8,23 @@
 #include <cctype>
 #include <climits>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
 #include <zlib.h>
 
+#include "archive/ZipLimits.h"
+
 namespace zipdll {
+
+namespace {
+
+bool IsControlCharacter(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == '\x7f';
+}
+
+}  // namespace
 
 bool ReadText(ZipCell address, std::size_t bufferSize, std::string& text) {
     if (address == 0) return false;
@@ -56,7 +67,8 @@ void Reporter::Send(ZipAction action, ZipError code, unsigned long long size, co
     info.ErrorCode = code;
     info.FileSize = static_cast<std::int32_t>(std::min<unsigned long long>(size, INT32_MAX));
     std::size_t length = std::min(text.size(), sizeof info.Message - 1);
-    std::memcpy(info.Message, text.data(), length);
+    std::replace_copy_if(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length), info.Message,
+                         IsControlCharacter, '?');
     if (m_callback(&info) == -1) m_cancelled = true;
 }
 
@@ -96,6 +108,19 @@ bool IsSafeEntryName(const std::string& name) {
         start = end + 1;
     }
     return true;
+}
+
+bool HasControlCharacter(const std::string& name) {
+    return std::any_of(name.begin(), name.end(), IsControlCharacter);
+}
+
+unsigned long long CommandByteLimit() {
+    const char* text = std::getenv(ZipCommandBytesVariable);
+    if (!text || !*text) return ZipMaxCommandBytes;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long limit = std::strtoull(text, &end, 10);
+    return errno == 0 && *end == '\0' && text[0] != '-' ? limit : ZipMaxCommandBytes;
 }
 
 bool HasWildcards(const std::string& pattern) {

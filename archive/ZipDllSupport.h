@@ -21,7 +21,9 @@ constexpr std::size_t CopyBlockSize = 64 * 1024;
 bool ReadText(ZipCell address, std::size_t bufferSize, std::string& text);
 
 // The front-end's callback, with what the library has to tell it. Once the callback
-// has asked to stop, Cancelled() stays true and the library winds down.
+// has asked to stop, Cancelled() stays true and the library winds down. Texts go out
+// with each control character shown as '?': they name entries of an archive, which
+// reach the host's log and its client's reply.
 class Reporter {
 public:
     Reporter(ZipCell callback, ZipCell handle, ZipCell caller);
@@ -54,6 +56,14 @@ bool ReadSpecs(const ZipCell* cells, ZipCell count, std::vector<std::string>& sp
 // An entry name that stays inside the base folder wherever it is extracted: not empty,
 // not absolute, no drive, no ".." among its parts ('/' and '\' both separate parts).
 bool IsSafeEntryName(const std::string& name);
+
+// A name with a control character (a CR or LF would start a line of its own in a
+// listing, a log or a reply) is refused as an entry, both ways.
+bool HasControlCharacter(const std::string& name);
+
+// The bound of one command (ZipMaxCommandBytes, or the number the environment variable
+// ZipCommandBytesVariable gives).
+unsigned long long CommandByteLimit();
 
 // Wildcards '*', '?' and '[...]', letters in either case; "*.*" matches every name.
 bool HasWildcards(const std::string& pattern);

@@ -1,7 +1,7 @@
 // The bounds of the archive layer, in one place: how far the entry scan reads, how much
-// of an entry's name the list keeps, how much one extraction may write and how much
-// free space it leaves. Read by the front-end (ZipArch.cpp, ZipArchScan.cpp) and by the
-// unzip library.
+// of an entry's name the list keeps, how much one command may read or write and how
+// much free space it leaves. Read by the front-end (ZipArch.cpp, ZipArchScan.cpp) and by
+// the two libraries.
 #pragma once
 
 #include <cstddef>
@@ -17,12 +17,16 @@ constexpr long ZipMaxSearchBytes = 60000;
 // The longest stored name an entry of the list keeps; a longer one is cut there.
 constexpr std::size_t ZipMaxEntryName = 255;
 
-// The most bytes one extraction may write, over all its entries. Each entry is held to
-// the size its header declares and charged that size when its writing starts; one
-// whose declared size would pass what is left is refused before anything of it is
-// written. SITE UNZIP runs on a client's upload, and without a bound one small
-// archive could fill the disk.
-constexpr unsigned long long ZipMaxExtractBytes = 16ull << 30;
+// The most bytes one command may take in (ZIP: the sizes of the files it adds) or write
+// (UNZIP: the declared sizes of the entries it extracts), over all its files. Each file
+// is held to the size it had, or its header declares, when it was admitted; one that
+// would pass what is left is refused before anything of it is read or written. SITE ZIP
+// and UNZIP run on what clients upload: without a bound one sparse file or one small
+// archive would keep the archive worker busy for hours, or fill the disk.
+constexpr unsigned long long ZipMaxCommandBytes = 4ull << 30;
+// The environment variable that sets another bound, in bytes, for a run that must show
+// the bound without moving gigabytes (the end-to-end tests).
+constexpr const char* ZipCommandBytesVariable = "VANTOR_ARCHIVE_LIMIT";
 
 // An extraction stops before an entry would leave the file system it is written to
 // with less free space than this: the limit above bounds one extraction, not a client

@@ -260,6 +260,18 @@ void TFtpServer::SendAnswer(TFtpCtrlSocket* Client, std::string Answer) {
     }
 }
 
+void TFtpServer::DeferAnswer(TFtpCtrlSocket* Client) {
+    Client->m_answerDeferred = true;
+    Client->HoldCommands();
+}
+
+void TFtpServer::SendDeferredAnswer(TFtpCtrlSocket* Client, const std::string& Answer) {
+    if (!Client->m_answerDeferred) return;
+    Client->m_answerDeferred = false;
+    SendAnswer(Client, Answer);
+    Client->ReleaseCommands();
+}
+
 // --- Messages ---------------------------------------------------------------------------
 
 win::LRESULT TFtpServer::WindowProc(win::HWND window, win::UINT message, win::WPARAM wParam,
@@ -344,7 +356,7 @@ void TFtpServer::ClientCommand(TObject* Sender, const char* CmdBuf, int CmdLen) 
             answer = "501 Invalid character in parameters.";
         else
             TriggerClientCommand(client, keyword, params, answer);
-        if (answer.empty()) {
+        if (answer.empty() && !client->AnswerDeferred()) {
             if (keyword.empty()) {
                 answer = Format("500 '%s': command not understood.", params.c_str());
             } else {

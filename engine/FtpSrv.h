@@ -88,6 +88,12 @@ public:
     virtual void AddCommand(const std::string& Keyword, TFtpSrvCommandProc Proc);
     // Sends a reply through OnAnswerToClient; failures are swallowed.
     void SendAnswer(TFtpCtrlSocket* Client, std::string Answer);
+    // For a host whose answer to a command comes later (work off the loop): called in
+    // OnClientCommand with Answer left empty, nothing is sent now and the client's next
+    // commands wait. SendDeferredAnswer sends the answer and lets them run; a client
+    // that is gone by then is the host's to forget (OnClientDisconnect).
+    void DeferAnswer(TFtpCtrlSocket* Client);
+    void SendDeferredAnswer(TFtpCtrlSocket* Client, const std::string& Answer);
 
     TWSocket* ServSocket() const { return m_servSocket; }
     const std::string& Port() const { return m_port; }
@@ -305,5 +311,8 @@ bool IsListedEntry(const TSearchRec& Entry, bool ShowHidden);
 // the client may not reach, is shown as the plain file it is.
 std::string FormatDirEntry(const TSearchRec& Entry, const std::string& Directory, int CurrentYear,
                            TFtpCtrlSocket* Client = nullptr);
+// A name as a listing line carries it: a control character (a CR or LF would start a
+// line of its own) shows as '?'.
+std::string ListedName(const std::string& Name);
 // True for a drive root ("C:\"), "\" and a path the file system finds as a directory.
 bool IsDirectoryPath(const std::string& Path);

@@ -100,6 +100,10 @@ public:
     TimeStamp LastCommandAt() const { return m_lastCommandAt; }
     int CommandsReceived() const { return m_commandsReceived; }
     bool CloseRequested() const { return m_closeRequested; }
+    // Set while the host answers the current command later (its work runs off the
+    // loop): the client's next command lines wait, unread, until the answer is sent
+    // (TFtpServer::DeferAnswer, SendDeferredAnswer), so replies keep their order.
+    bool AnswerDeferred() const { return m_answerDeferred; }
     void SetCloseRequested(bool value) { m_closeRequested = value; }
     int LastCommandCode() const { return m_lastCommandCode; }
     bool BinaryType() const { return m_binaryType; }
@@ -184,6 +188,7 @@ private:
     std::string m_userName;
     std::string m_passWord;
     bool m_closeRequested = false;
+    bool m_answerDeferred = false;
     std::string m_homeFolder = "C:\\TEMP\\";
     std::string m_currentFolder = m_homeFolder;
     bool m_homeAsRoot = false;

@@ -547,7 +547,8 @@ void TFtpServer::BuildDirList(TFtpCtrlSocket* Client, const std::string& Directo
             // Both listings show the same entries, so that a client comparing them finds
             // no file in one that the other lacks.
             if (!IsListedEntry(entry, ShowHidden)) continue;
-            const std::string line = Detailed ? FormatDirEntry(entry, folder, year, Client) : entry.Name + "\r\n";
+            const std::string line =
+                Detailed ? FormatDirEntry(entry, folder, year, Client) : ListedName(entry.Name) + "\r\n";
             Stream.WriteBuffer(line.data(), line.size());
         } while (FindNext(entry) == 0);
         FindClose(entry);
@@ -620,7 +621,14 @@ std::string FormatDirEntry(const TSearchRec& Entry, const std::string& Directory
         line += Format("%2.2u:%2.2u ", (time >> 11) & 31, (time >> 5) & 63);
     else
         line += Format("%5d ", entryYear);
-    return line + name + "\r\n";
+    return line + ListedName(name) + "\r\n";
+}
+
+std::string ListedName(const std::string& Name) {
+    std::string name = Name;
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = '?';
+    return name;
 }
 
 bool IsDirectoryPath(const std::string& Path) {

@@ -15,6 +15,7 @@
 #include "platform/Console.h"
 #include "platform/TopWindows.h"
 #include "server/Accounts.h"
+#include "server/ArchiveCommand.h"
 #include "server/InstallFormF.h"
 #include "server/LogsFormF.h"
 #include "server/ServerAboutF.h"
@@ -149,6 +150,8 @@ TFtpServerForm::TFtpServerForm(TComponent* Owner) : TForm(Owner), m_statisticsCl
 }
 
 TFtpServerForm::~TFtpServerForm() {
+    // The archive library is asked to stop and waited for: it works with Zipper.
+    m_archiveCommand.reset();
     // OnDestroy and the server's last events run while this window is still whole; the
     // class library's own destructors would run them after it is gone.
     DoDestroy();
@@ -238,6 +241,13 @@ void TFtpServerForm::FormDestroy(TObject*) {
 void TFtpServerForm::Dispatch(TMessage& Message) {
     if (Message.Msg == WM_APPSTART) {
         WMAppStart();
+        return;
+    }
+    // An archive command's messages; those of one that has ended are dropped.
+    if (Message.Msg == WM_ARCHIVE_TEXTS || Message.Msg == WM_ARCHIVE_DONE) {
+        if (!m_archiveCommand || m_archiveCommand->Serial() != Message.WParam) return;
+        if (Message.Msg == WM_ARCHIVE_TEXTS) LogArchiveTexts();
+        else FinishArchiveCommand();
         return;
     }
     TForm::Dispatch(Message);
@@ -416,6 +426,7 @@ void TFtpServerForm::FtpServer1ClientDisconnect(TObject*, TFtpCtrlSocket* Client
     }
     m_hostStreams.erase(Client);
     m_countedBytesSent.erase(Client);
+    if (m_archiveCommand && m_archiveCommand->Client() == Client) m_archiveCommand->ForgetClient();
     UpdateClientCount();
 }
 

@@ -213,8 +213,12 @@ public:
     void SiteRename(TFtpCtrlSocket* Client, const std::string& Arguments);
     void SiteDelete(TFtpCtrlSocket* Client, const std::string& Arguments);
     void SiteExec(TFtpCtrlSocket* Client, const std::string& Arguments);
+    // Start the archive work on its worker; the client is answered when it is done
+    // (FinishArchiveCommand).
     void SiteZip(TFtpCtrlSocket* Client, const std::string& Arguments);
     void SiteUnzip(TFtpCtrlSocket* Client, const std::string& Arguments);
+    // Whether a SITE ZIP or UNZIP is at work.
+    bool ArchiveCommandRunning() const { return m_archiveCommand != nullptr; }
 
     // The counter list of "FileCount.log" (the log viewer reads and clears it).
     TStringList* FileCountList() const { return m_fileCountList.get(); }
@@ -227,6 +231,8 @@ protected:
 private:
     // The decision of CheckAccess, without writing the transfer logs.
     bool AccessAllowed(TFtpCtrlSocket* Client, const std::string& Path, TAccessKind Kind, TAccessMode Access);
+    // Whether the client may make or remove each of Folders, as MKD and RMD decide.
+    bool FolderRightsAllow(TFtpCtrlSocket* Client, const std::vector<std::string>& Folders);
     // Writes one allowed file access to "Complete.log" and "FileCount.log". A log that
     // cannot be written never fails the access: the activity log says so, once until a
     // write succeeds again.
@@ -238,10 +244,18 @@ private:
     bool AccountRemoved(const TSessionInfo& Session) const;
     // Fills the client's session slot from the first account line of Name.
     void OpenSession(TFtpCtrlSocket* Client, const std::string& Name);
-    // The end of a SITE ZIP or UNZIP: what the archive component and its library
-    // reported goes to the activity log, and a report or a call that handled no file
-    // fails the command.
-    void FinishArchiveCommand(TFtpCtrlSocket* Client, const std::string& Sub, const TArchiveCommand& Command);
+    // Runs Work with Zipper on the archive command's worker; the client's answer waits.
+    void StartArchiveCommand(TFtpCtrlSocket* Client, const std::string& Sub, const std::string& Dir,
+                             const std::string& Zip, std::function<void(TZipArchiver&)> Work);
+    // The texts of the archive command that have come, into the activity log.
+    void LogArchiveTexts();
+    // The end of a SITE ZIP or UNZIP: its last texts logged and the client answered.
+    void FinishArchiveCommand();
+    // The real spellings of Folders (POSIX and Windows), each with the client's name for
+    // it, the deepest first; and Text with those folders named as the client sees them.
+    static std::vector<std::pair<std::string, std::string>> ShownArchiveFolders(
+        TFtpCtrlSocket* Client, const std::vector<std::string>& Folders);
+    std::string ShownArchiveText(const std::string& Text) const;
     // Writes the `<alias>->path` lines of the client's virtual folders into its listing.
     void AppendVirtualFolders(TFtpCtrlSocket* Client, bool Detailed);
     // The answer to a command whose path the client's rights refuse, or "".
@@ -263,8 +277,9 @@ private:
     // The last write of the transfer logs failed (and was reported).
     bool m_transferLogFailing = false;
     bool m_shown = false;
-    // Set while a SITE ZIP or UNZIP works with Zipper.
-    bool m_archiveBusy = false;
+    // The SITE ZIP or UNZIP that works with Zipper, and the folders its texts name.
+    std::unique_ptr<TArchiveCommand> m_archiveCommand;
+    std::vector<std::pair<std::string, std::string>> m_archiveFolders;
     int m_savedLeft = 0;
     // Parked by this window: its left was set to -5000 (the window system may have moved
     // it a little since, to fit its frame) and it was hidden.

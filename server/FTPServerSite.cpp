@@ -1,19 +1,23 @@
 // SITE and HELP: the command list, copy, rename or move, delete into the trash, program
-// start, zip and unzip through Zipper, and the password change. Each runs on the GUI
-// thread and holds it until the shell, the program start or the archive library
-// returns; the other clients wait meanwhile. Nothing here opens a window: what goes
-// wrong is told in the reply and the activity log.
+// start, zip and unzip through Zipper, and the password change. The archive commands run
+// on a worker thread (ArchiveCommand.h) and are answered when it is done; the others run
+// on the GUI thread. Nothing here opens a window: what goes wrong is told in the reply
+// and the activity log.
 //
 // Every path a client names is made here (its "." and ".." steps resolved) before the
 // access decision, and the operation then gets exactly the path that was decided on.
 #include "server/FTPServerMainF.h"
 
+#include <algorithm>
+
 #include "archive/ZipArch.h"
+#include "engine/FtpSrvC.h"
+#include "platform/Paths.h"
 #include "platform/ShellApi.h"
 #include "server/Accounts.h"
+#include "server/ArchiveCommand.h"
 #include "server/FieldUtils.h"
 #include "server/SiteArguments.h"
-#include "ui/Dialogs.h"
 #include "ui/FileUtils.h"
 #include "ui/SysUtils.h"
 
@@ -23,6 +27,7 @@ constexpr win::FILEOP_FLAGS kSiteFileFlags = win::FOF_SILENT | win::FOF_NOCONFIR
 constexpr win::FILEOP_FLAGS kSiteDeleteFlags = win::FOF_SILENT | win::FOF_NOCONFIRMATION | win::FOF_ALLOWUNDO;
 
 const char* const kPermissionDenied = "501 Permission denied!";
+const char* const kArchiveBusy = "450 The archive component is busy; try again.";
 
 // One shell operation on one source (and one target); the lists end with the extra NUL
 // that the shell expects after the last name.
@@ -34,6 +39,13 @@ int ShellOperation(win::UINT Function, const std::string& From, const std::strin
     if (!To.empty()) operation.pTo = To + '\0' + '\0';
     operation.fFlags = Flags;
     return win::SHFileOperation(&operation);
+}
+
+// Text with every From made To, exactly (the names on these disks differ by case).
+std::string ReplacedText(std::string Text, const std::string& From, const std::string& To) {
+    for (std::size_t at = Text.find(From); at != std::string::npos; at = Text.find(From, at + To.size()))
+        Text.replace(at, From.size(), To);
+    return Text;
 }
 
 // Whether a failure's text is a whole reply ("501 Permission denied!", "450 ...busy"), as
@@ -71,8 +83,10 @@ void TFtpServerForm::HandleSiteCommand(TFtpCtrlSocket* Client, std::string& Keyw
             SiteRename(Client, line.Rest);
         } else if (line.Sub == "ZIP") {
             SiteZip(Client, line.Rest);
+            return;  // answered once the archive is made
         } else if (line.Sub == "UNZIP") {
             SiteUnzip(Client, line.Rest);
+            return;  // answered once the archive is unpacked
         } else if (line.Sub == "EXEC") {
             SiteExec(Client, line.Rest);
         } else if (line.Sub == "PASSWD") {
@@ -116,16 +130,57 @@ std::string TakeSitePath(TFtpServerForm& Form, TFtpCtrlSocket* Client, std::stri
                          const std::string& Refusal) {
     const std::string token = TakeSiteToken(Arguments);
     if (token.empty()) throw Exception(Refusal);
-    return Form.ResolveSitePath(Client, SiteTokenPath(Client->CurrentFolder(), token));
+    return Form.ResolveSitePath(Client, SiteTokenPath(Client->CurrentFolder(), token, Client->HomeAsRoot()));
+}
+
+bool HasWildcards(const std::string& Path) {
+    return ExtractFileName(Path).find_first_of("*?") != std::string::npos;
+}
+
+// Whether Path, or an entry its wildcards match, is a folder.
+bool NamesFolder(const std::string& Path) {
+    if (!HasWildcards(Path)) return DirectoryExists(Path);
+    bool folder = false;
+    TSearchRec entry;
+    if (FindFirst(Path, faAnyFile, entry) != 0) return false;
+    do {
+        folder = (entry.Attr & faDirectory) != 0 && entry.Name != "." && entry.Name != "..";
+    } while (!folder && FindNext(entry) == 0);
+    FindClose(entry);
+    return folder;
+}
+
+// The folders that a copy or move of Source to Target makes, as the shell operation
+// does it: each missing one on the way to the folder it lands in (Target itself when
+// it is a folder already, or the sources are many), and the copy of a folder source.
+std::vector<std::string> FoldersMadeBy(const std::string& Source, const std::string& Target) {
+    const bool intoFolder = HasWildcards(Source) || DirectoryExists(Target);
+    std::vector<std::string> made;
+    if (NamesFolder(Source)) made.push_back(intoFolder ? Target + "/" + ExtractFileName(Source) : Target);
+    for (std::string folder = intoFolder ? Target : ExtractFileDir(Target); !DirectoryExists(folder);) {
+        made.push_back(folder);
+        const std::string above = ExtractFileDir(folder);
+        if (above == folder) break;
+        folder = above;
+    }
+    return made;
 }
 
 }  // namespace
+
+bool TFtpServerForm::FolderRightsAllow(TFtpCtrlSocket* Client, const std::vector<std::string>& Folders) {
+    for (const std::string& folder : Folders)
+        if (!AccessAllowed(Client, folder, akDirectory, amWrite)) return false;
+    return true;
+}
 
 void TFtpServerForm::SiteCopy(TFtpCtrlSocket* Client, const std::string& Arguments) {
     const std::string failure = "501 Unable to fulfill the SITE COPY request!";
     std::string rest = Arguments;
     const std::string source = TakeSitePath(*this, Client, rest, failure);
     const std::string target = TakeSitePath(*this, Client, rest, failure);
+    // Folders made by a copy need the right that MKD needs.
+    if (!FolderRightsAllow(Client, FoldersMadeBy(source, target))) throw Exception(kPermissionDenied);
     if (!CheckAccess(Client, source, akFile, amRead) || !CheckAccess(Client, target, akFile, amWrite))
         throw Exception(kPermissionDenied);
     if (ShellOperation(win::FO_COPY, source, target, kSiteFileFlags) != 0) throw Exception(failure);
@@ -136,6 +191,10 @@ void TFtpServerForm::SiteRename(TFtpCtrlSocket* Client, const std::string& Argum
     std::string rest = Arguments;
     const std::string source = TakeSitePath(*this, Client, rest, failure);
     const std::string target = TakeSitePath(*this, Client, rest, failure);
+    // A folder moved away is removed where it was, as RMD would, and made where it goes.
+    std::vector<std::string> folders = FoldersMadeBy(source, target);
+    if (NamesFolder(source)) folders.push_back(source);
+    if (!FolderRightsAllow(Client, folders)) throw Exception(kPermissionDenied);
     if (!CheckAccess(Client, source, akFile, amRead) || !CheckAccess(Client, target, akFile, amWrite))
         throw Exception(kPermissionDenied);
     // Moving a file away takes it out of its folder: a user who may only read there
@@ -162,6 +221,8 @@ void TFtpServerForm::SiteDelete(TFtpCtrlSocket* Client, const std::string& Argum
     const std::string failure = "501 Unable to fulfill the SITE DELETE command request!";
     std::string rest = Arguments;
     const std::string path = TakeSitePath(*this, Client, rest, failure);
+    // A folder deleted, tree and all, needs the right that RMD needs.
+    if (NamesFolder(path) && !FolderRightsAllow(Client, {path})) throw Exception(kPermissionDenied);
     if (!CheckAccess(Client, path, akFile, amWrite)) throw Exception(kPermissionDenied);
     // The home folder, or a folder holding it, is never deleted through its own user.
     if (PathWithin(SessionOf(Client).HomeDir, path)) throw Exception(kPermissionDenied);
@@ -170,7 +231,8 @@ void TFtpServerForm::SiteDelete(TFtpCtrlSocket* Client, const std::string& Argum
 
 void TFtpServerForm::SiteExec(TFtpCtrlSocket* Client, const std::string& Arguments) {
     std::string rest = Arguments;
-    const std::string path = ResolveSitePath(Client, SiteTokenPath(Client->CurrentFolder(), TakeSiteToken(rest)));
+    const std::string path =
+        ResolveSitePath(Client, SiteTokenPath(Client->CurrentFolder(), TakeSiteToken(rest), Client->HomeAsRoot()));
     // The program started is the path decided on and nothing else: it goes to the start
     // call in quotes, so no shorter path and no arguments can be read out of it, and a
     // quote inside it (which no Windows name holds) is refused.
@@ -201,63 +263,19 @@ ArchivePaths ResolveArchivePaths(TFtpServerForm& Form, TFtpCtrlSocket* Client, c
     return paths;
 }
 
-}  // namespace
-
-// What the archive component and its library report while one client's command uses
-// them. The component shows its messages in a box; a box on the server's screen would
-// wait for someone to close it, and its loop would serve other clients meanwhile, who
-// could reach the component again. So for the time of the command its texts are kept
-// here instead, and the library's error messages beside them. The component is the
-// window's one and only: the command holds it from the first property it sets to the
-// end of the library's call, and no other command may take it meanwhile.
-class TArchiveCommand {
-public:
-    TArchiveCommand(TZipArchiver& Zipper, bool& Busy) : m_zipper(Zipper), m_busy(Busy) {
-        if (m_busy) throw Exception("450 The archive component is busy; try again.");
-        m_busy = true;
-        m_savedHandler = SetShowMessageHandler([this](const std::string& text) { m_shown.push_back(text); });
-        m_savedOnMessage = m_zipper.OnMessage;
-        m_zipper.OnMessage = [this](TObject*, int code, const std::string& text) {
-            if (code != ZipErrNone) m_reported.push_back(text);
-        };
-    }
-    ~TArchiveCommand() {
-        m_zipper.OnMessage = m_savedOnMessage;
-        SetShowMessageHandler(std::move(m_savedHandler));
-        m_busy = false;
-    }
-    TArchiveCommand(const TArchiveCommand&) = delete;
-    TArchiveCommand& operator=(const TArchiveCommand&) = delete;
-
-    // The component's own texts, which name files as the client does.
-    const std::vector<std::string>& Shown() const { return m_shown; }
-    // The library's error messages, which name files as they lie on this machine.
-    const std::vector<std::string>& Reported() const { return m_reported; }
-
-private:
-    TZipArchiver& m_zipper;
-    bool& m_busy;
-    TShowMessageHandler m_savedHandler;
-    TZipMessageEvent m_savedOnMessage;
-    std::vector<std::string> m_shown;
-    std::vector<std::string> m_reported;
-};
-
-// Every text reaches the activity log. The command fails when anything was reported or
-// the call handled no file; the reply gives the component's first text as the reason
-// (the library's name files by their paths on this machine, which are the log's).
-void TFtpServerForm::FinishArchiveCommand(TFtpCtrlSocket* Client, const std::string& Sub,
-                                          const TArchiveCommand& Command) {
-    const std::string prefix = Client->PeerAddressText() + " SITE " + Sub + ": ";
-    for (const std::string& text : Command.Shown()) AddLogLine(prefix + text, kLogGreen);
-    for (const std::string& text : Command.Reported()) AddLogLine(prefix + text, kLogGreen);
-    const std::string failure = "501 Unable to fulfill the SITE " + Sub + " request!";
-    if (!Command.Shown().empty()) throw Exception(failure + " " + Command.Shown().front());
-    if (!Command.Reported().empty() || Zipper->ResultCount() <= 0) throw Exception(failure);
+// What both archive commands set first, on the worker: the archive (whose entries are
+// read at once), quiet libraries and no file patterns yet.
+void PrepareZipper(TZipArchiver& Zipper, const std::string& Zip) {
+    Zipper.SetZipFilename(Zip);
+    Zipper.SetVerbose(false);
+    Zipper.SetTrace(false);
+    Zipper.FSpecArgs()->Clear();
 }
 
+}  // namespace
+
 void TFtpServerForm::SiteZip(TFtpCtrlSocket* Client, const std::string& Arguments) {
-    TArchiveCommand command(*Zipper, m_archiveBusy);
+    if (m_archiveCommand) throw Exception(kArchiveBusy);
     const ArchivePaths paths = ResolveArchivePaths(*this, Client, Arguments);
     if (!CheckAccess(Client, paths.Zip, akFile, amWrite) || !CheckAccess(Client, paths.Dir, akFile, amRead))
         throw Exception(kPermissionDenied);
@@ -271,34 +289,94 @@ void TFtpServerForm::SiteZip(TFtpCtrlSocket* Client, const std::string& Argument
         specs.push_back(fileSpec);
     }
 
-    Zipper->SetZipFilename(paths.Zip);
-    Zipper->SetVerbose(false);
-    Zipper->SetTrace(false);
-    Zipper->FSpecArgs()->Clear();
-    Zipper->SetAddOptions(AddOpts());
-    for (const std::string& fileSpec : specs) Zipper->FSpecArgs()->Add(fileSpec);
-    Zipper->AddFiles();
-    FinishArchiveCommand(Client, "ZIP", command);
+    StartArchiveCommand(Client, "ZIP", paths.Dir, paths.Zip, [paths, specs](TZipArchiver& zipper) {
+        PrepareZipper(zipper, paths.Zip);
+        zipper.SetAddOptions(AddOpts());
+        for (const std::string& fileSpec : specs) zipper.FSpecArgs()->Add(fileSpec);
+        zipper.AddFiles();
+    });
 }
 
 void TFtpServerForm::SiteUnzip(TFtpCtrlSocket* Client, const std::string& Arguments) {
-    TArchiveCommand command(*Zipper, m_archiveBusy);
+    if (m_archiveCommand) throw Exception(kArchiveBusy);
     const ArchivePaths paths = ResolveArchivePaths(*this, Client, Arguments);
     if (!CheckAccess(Client, paths.Zip, akFile, amRead) || !CheckAccess(Client, paths.Dir, akFile, amWrite))
         throw Exception(kPermissionDenied);
-
-    Zipper->SetZipFilename(paths.Zip);
-    Zipper->SetVerbose(false);
-    Zipper->SetTrace(false);
-    Zipper->FSpecArgs()->Clear();
     // Entry names, matched inside the archive; entries are written without their
     // folders, so none of them reaches outside the extraction folder.
+    std::vector<std::string> names;
     if (!Trim(paths.List).empty()) {
         const int count = CountDelimitedFields(paths.List, ',');
-        for (int i = 1; i <= count; ++i) Zipper->FSpecArgs()->Add(Trim(GetDelimitedField(i, paths.List, ',')));
+        for (int i = 1; i <= count; ++i) names.push_back(Trim(GetDelimitedField(i, paths.List, ',')));
     }
-    Zipper->SetExtrBaseDir(paths.Dir.substr(0, paths.Dir.size() - 1));
-    Zipper->SetExtrOptions(ExtrOpts{ExtrOverWrite});
-    Zipper->ExtractFiles();
-    FinishArchiveCommand(Client, "UNZIP", command);
+
+    StartArchiveCommand(Client, "UNZIP", paths.Dir, paths.Zip, [paths, names](TZipArchiver& zipper) {
+        PrepareZipper(zipper, paths.Zip);
+        for (const std::string& name : names) zipper.FSpecArgs()->Add(name);
+        zipper.SetExtrBaseDir(paths.Dir.substr(0, paths.Dir.size() - 1));
+        zipper.SetExtrOptions(ExtrOpts{ExtrOverWrite});
+        zipper.ExtractFiles();
+    });
+}
+
+void TFtpServerForm::StartArchiveCommand(TFtpCtrlSocket* Client, const std::string& Sub, const std::string& Dir,
+                                         const std::string& Zip, std::function<void(TZipArchiver&)> Work) {
+    auto command = std::make_unique<TArchiveCommand>(*Zipper, Handle(), Client, Sub);
+    command->Start(std::move(Work));
+    // Its end comes as a posted message, after this command has returned.
+    m_archiveCommand = std::move(command);
+    m_archiveFolders = ShownArchiveFolders(Client, {Dir, ExtractFilePath(Zip)});
+    FtpServer1->DeferAnswer(Client);
+}
+
+void TFtpServerForm::LogArchiveTexts() {
+    if (!m_archiveCommand) return;
+    TFtpCtrlSocket* client = m_archiveCommand->Client();
+    const std::string prefix =
+        (client ? client->PeerAddressText() + " " : std::string()) + "SITE " + m_archiveCommand->Sub() + ": ";
+    for (const TArchiveCommand::TText& text : m_archiveCommand->TakeTexts())
+        AddLogLine(prefix + text.Text, kLogGreen);
+}
+
+// Every text reaches the activity log as it comes. The reply tells what happened: the
+// files written, or the first reason why none was, with each path named as the client
+// sees it.
+void TFtpServerForm::FinishArchiveCommand() {
+    m_archiveCommand->Finish();
+    LogArchiveTexts();
+    const std::unique_ptr<TArchiveCommand> command = std::move(m_archiveCommand);
+    if (!command->Client()) return;
+    const std::string reply =
+        ArchiveReply(command->Sub(), command->ResultCount(), ShownArchiveText(command->FirstLibraryText()),
+                     ShownArchiveText(command->FirstComponentText()));
+    FtpServer1->SendDeferredAnswer(command->Client(), reply);
+}
+
+std::vector<std::pair<std::string, std::string>> TFtpServerForm::ShownArchiveFolders(
+    TFtpCtrlSocket* Client, const std::vector<std::string>& Folders) {
+    std::vector<std::pair<std::string, std::string>> shown;
+    for (const std::string& folder : Folders) {
+        std::string windows = folder;
+        std::replace(windows.begin(), windows.end(), '\\', '/');
+        while (windows.size() > 1 && windows.back() == '/') windows.pop_back();
+        if (windows.empty()) continue;
+        const std::string client = ShownDirectory(Client, windows);
+        const std::string posix = win::WithoutTrailingSlash(win::ToPosixPath(windows));
+        // The library names files by their paths on this machine, the component by the
+        // paths the command gave it.
+        if (!posix.empty() && posix != "/") shown.emplace_back(posix, client);
+        shown.emplace_back(windows, client);
+    }
+    // The deepest folder first, so that a folder inside another keeps its own name.
+    std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+    return shown;
+}
+
+std::string TFtpServerForm::ShownArchiveText(const std::string& Text) const {
+    std::string text = Text;
+    for (const auto& [real, client] : m_archiveFolders) {
+        text = ReplacedText(text, real + "/", client == "/" ? client : client + "/");
+        text = ReplacedText(text, real, client);
+    }
+    return text;
 }

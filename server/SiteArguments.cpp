@@ -80,10 +80,13 @@ std::string TakeSiteToken(std::string& Arguments) {
     return token;
 }
 
-std::string SiteTokenPath(const std::string& CurrentFolder, const std::string& Token) {
+std::string SiteTokenPath(const std::string& CurrentFolder, const std::string& Token, bool HomeAsRoot) {
     // CurrentFolder ends with a backslash already, so a relative token comes after a
-    // doubled one; the file calls read it as one.
-    std::string path = Token.size() >= 2 && Token[1] == ':' ? Token : CurrentFolder + "\\" + Token;
+    // doubled one; the file calls read it as one. A path from the client's root stays
+    // as it is: ResolveSitePath puts it under the home.
+    const bool fromDrive = Token.size() >= 2 && Token[1] == ':';
+    const bool fromClientRoot = HomeAsRoot && !Token.empty() && (Token[0] == '/' || Token[0] == '\\');
+    std::string path = fromDrive || fromClientRoot ? Token : CurrentFolder + "\\" + Token;
     return ReplaceAllText(path, "/", "\\");
 }
 
@@ -111,4 +114,17 @@ TSiteArchiveArguments ParseSiteArchiveArguments(const std::string& Rest) {
     if (arguments.Dir.empty() || arguments.Dir.back() != '/') arguments.Dir += '/';
     arguments.List = afterDir.substr(list + 4);
     return arguments;
+}
+
+std::string ArchiveReply(const std::string& Sub, int ResultCount, const std::string& LibraryReason,
+                         const std::string& ComponentReason) {
+    if (ResultCount > 0) {
+        const std::string success = "230 SITE " + Sub + " command successful!";
+        if (LibraryReason.empty()) return success;
+        return success + " " + std::to_string(ResultCount) + (ResultCount == 1 ? " file" : " files") +
+               " written; " + LibraryReason;
+    }
+    const std::string failure = "501 Unable to fulfill the SITE " + Sub + " request!";
+    const std::string& reason = LibraryReason.empty() ? ComponentReason : LibraryReason;
+    return reason.empty() ? failure : failure + " " + reason;
 }

@@ -51,8 +51,9 @@ bool SiteCommandPermitted(const std::string& SiteRights, int Index);
 // text in double quotes (blanks kept); the token is trimmed, Arguments keeps the rest.
 std::string TakeSiteToken(std::string& Arguments);
 // The path a token names: CurrentFolder and a backslash in front unless the token
-// names a drive ("x:..."), every '/' made '\'.
-std::string SiteTokenPath(const std::string& CurrentFolder, const std::string& Token);
+// names a drive ("x:...") or, for a client whose home is its root, starts at that root
+// ("/a.txt", as in every other command), every '/' made '\'.
+std::string SiteTokenPath(const std::string& CurrentFolder, const std::string& Token, bool HomeAsRoot);
 // A SITE path as the access checks compare it: '\' made '/', and for a client whose
 // home is its root a path without a drive put under HomeFolder. Empty stays empty.
 std::string ResolveSitePath(const std::string& Path, bool HomeAsRoot, const std::string& HomeFolder);
@@ -67,3 +68,11 @@ struct TSiteArchiveArguments {
     std::string List;
 };
 TSiteArchiveArguments ParseSiteArchiveArguments(const std::string& Rest);
+
+// The reply to a SITE ZIP or UNZIP once its library call is over. Files handled: the
+// success text, and when something was refused or failed on the way, how many files
+// were written and the first reason. None: the failure text with the first reason, the
+// library's (LibraryReason) before the component's own (ComponentReason); the
+// component's texts after a success are about its entry list, not the command.
+std::string ArchiveReply(const std::string& Sub, int ResultCount, const std::string& LibraryReason,
+                         const std::string& ComponentReason);

@@ -9,6 +9,7 @@
 
 #include "archive/ZipLimits.h"
 #include "tests/archive/ArchiveTestSupport.h"
+#include "tests/support/ScopedEnvironment.h"
 
 namespace {
 
@@ -190,7 +191,9 @@ TEST_F(ZipLibraries, HostileEntryNamesAreRefused) {
         "import zipfile\n"
         "z = zipfile.ZipFile('hostile.zip', 'w')\n"
         "for name in ['good.txt', '../evil1.txt', '" + absolute + "', 'C:/evil3.txt', 'C:evil4.txt',\n"
-        "             'sub/../../evil5.txt', '..\\\\evil6.txt', 'sub\\\\..\\\\..\\\\evil7.txt']:\n"
+        "             'sub/../../evil5.txt', '..\\\\evil6.txt', 'sub\\\\..\\\\..\\\\evil7.txt',\n"
+        // A line break in a name would forge a listing line of its own.
+        "             'forged\\r\\n-rw-r--r-- 1 ftp ftp 9 Jan 1 2000 evil8.txt']:\n"
         "    info = zipfile.ZipInfo('x')\n"
         "    info.filename = name\n"  // set after construction: ZipInfo would clean the name
         "    z.writestr(info, 'payload of ' + name)\n"
@@ -212,7 +215,9 @@ TEST_F(ZipLibraries, HostileEntryNamesAreRefused) {
         EXPECT_EQ(ReadFile(base + "/good.txt"), "payload of good.txt");
         int refused = 0;
         for (int code : recorder.codes) refused += code == ZipErrUnsafeName;
-        EXPECT_EQ(refused, 7) << recorder.AllMessages();
+        EXPECT_EQ(refused, 8) << recorder.AllMessages();
+        for (const std::string& message : recorder.messages)
+            EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << message;
         // Nothing beside the base folder, nothing else inside it, nothing at the absolute name.
         std::set<std::string> inside;
         for (const auto& entry : fs::recursive_directory_iterator(fs::path(base).parent_path()))
@@ -521,8 +526,8 @@ TEST_F(ZipLibraries, OneExtractionStaysWithinTheWriteLimit) {
     // without filling the disk; then one byte too many is refused and the exact rest
     // is still written.
     const unsigned long long claim = 0xFFFFFFFEull;
-    const unsigned long long fills = ZipMaxExtractBytes / claim;
-    const unsigned long long rest = ZipMaxExtractBytes - fills * claim;
+    const unsigned long long fills = ZipMaxCommandBytes / claim;
+    const unsigned long long rest = ZipMaxCommandBytes - fills * claim;
     ASSERT_LT(rest, 1ull << 20);
     const std::string entries = "[('fill%d.bin' % i, b'tiny', 0, " + std::to_string(claim) + ") for i in range(" +
                                 std::to_string(fills) + ")] + [('over.bin', b'x' * " + std::to_string(rest + 1) +
@@ -537,12 +542,36 @@ TEST_F(ZipLibraries, OneExtractionStaysWithinTheWriteLimit) {
     std::vector<std::string> expected;
     for (unsigned long long i = 0; i < fills; ++i)
         expected.push_back("Damaged entry (CRC error): fill" + std::to_string(i) + ".bin");
-    expected.push_back("Refused, the extraction would write more than " + std::to_string(ZipMaxExtractBytes) +
+    expected.push_back("Refused, the extraction would write more than " + std::to_string(ZipMaxCommandBytes) +
                        " bytes: over.bin");
     EXPECT_EQ(recorder.messages, expected);
     EXPECT_EQ(recorder.codes.back(), ZipErrSkipped);
     EXPECT_EQ(FilesBelow(dir / "out"), (std::set<std::string>{"last.bin"}));
     EXPECT_EQ(ReadFile(dir / "out/last.bin"), std::string(rest, 'x'));
+}
+
+TEST_F(ZipLibraries, OneArchiveTakesInNoMoreThanTheLimit) {
+    // The files are admitted in order by their sizes; one that would pass the bound is
+    // refused, and a smaller one after it still goes in.
+    testing_support::ScopedEnvironment limit(ZipCommandBytesVariable, std::string("1000"));
+    WriteFile(dir / "src/a.bin", Pattern(600, 1));
+    WriteFile(dir / "src/b.bin", Pattern(600, 2));
+    WriteFile(dir / "src/c.bin", Pattern(400, 3));
+    Zip(dir / "l.zip", {dir / "src/a.bin", dir / "src/b.bin", dir / "src/c.bin"});
+    EXPECT_EQ(zipper.ResultCount(), 2);
+    EXPECT_EQ(recorder.messages,
+              (std::vector<std::string>{"Refused, the archive would take in more than 1000 bytes: " + (dir / "src/b.bin")}));
+    EXPECT_EQ(Listing("l.zip"), (std::set<std::string>{"a.bin", "c.bin"}));
+}
+
+TEST_F(ZipLibraries, AFileNameWithAControlCharacterIsNotAdded) {
+    WriteFile(dir / "src/good.txt", "good");
+    WriteFile(dir / "src/bad\nname.txt", "forged");
+    Zip(dir / "n.zip", {dir / "src/*"});
+    EXPECT_EQ(zipper.ResultCount(), 1);
+    EXPECT_EQ(recorder.messages, (std::vector<std::string>{"File name with a control character refused: " +
+                                                           (dir / "src/bad?name.txt")}));
+    EXPECT_EQ(Listing("n.zip"), (std::set<std::string>{"good.txt"}));
 }
 
 // Called by the libraries in the direct calls below.

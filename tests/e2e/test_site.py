@@ -38,6 +38,9 @@ USERS = [
     user_line("carol", "secret", "C:\\homes\\carol", ALL_RIGHTS, "10000000000"),
     user_line("eve", "secret", "C:\\homes\\eve", "r-----r---", ALL_COMMANDS),
     user_line("frank", "secret", "C:\\homes\\frank", ALL_RIGHTS, "00001000000"),
+    # Files may be read and written at home, folders neither made nor removed.
+    user_line("gina", "secret", "C:\\homes\\gina", "r-x---rw--", ALL_COMMANDS),
+    user_line("hal", "secret", "C:\\homes\\hal", ALL_RIGHTS, ALL_COMMANDS, root="True"),
 ]
 DIRS = {"bob": [dir_line("C:\\shared", "shared", "rwxrw")]}
 SETTINGS = {"Anonymous": {"Allow": "0"}, "StartUp": {"ServiceTray": "0"}}
@@ -53,7 +56,7 @@ class SiteTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.host = Vantor(USERS, DIRS, SETTINGS)
-        for name in ("alice", "bob", "carol", "eve", "frank"):
+        for name in ("alice", "bob", "carol", "eve", "frank", "gina", "hal"):
             cls.host.mkdir("C:\\homes\\" + name)
         cls.host.mkdir("C:\\shared")
         cls.host.start()
@@ -217,6 +220,50 @@ class SiteTest(unittest.TestCase):
         self.assertEqual(reply(alice, "SITE RENAME %s/ %s/moved" % (a(), a())), "501 Permission denied!")
         self.assertTrue(os.path.isdir(self.home("alice")))
 
+    def test_folders_made_moved_or_removed_need_the_folder_right(self):
+        os.makedirs(self.home("gina", "dir", "inner"))
+        self.write("gina", "f.txt", b"f")
+        self.write("gina", os.path.join("dir", "inner", "i.txt"), b"i")
+        gina = self.login("gina")
+        with self.assertRaises(ftplib.error_perm):
+            gina.mkd("made")
+        for line in ("SITE COPY dir copy", "SITE COPY d* copies", "SITE RENAME dir/inner moved", "SITE DELETE dir",
+                     "SITE COPY f.txt newfolder/f2.txt"):
+            self.assertEqual(reply(gina, line), "501 Permission denied!", line)
+        self.assertEqual(sorted(os.listdir(self.home("gina"))), ["dir", "f.txt"])
+        self.assertEqual(os.listdir(self.home("gina", "dir", "inner")), ["i.txt"])
+        # Files alone need no folder right.
+        self.assertEqual(reply(gina, "SITE COPY f.txt f2.txt"), "230 SITE COPY command successful!")
+
+        # With the right, the same commands make, move and remove folders.
+        os.makedirs(self.home("alice", "tree", "inner"))
+        self.write("alice", os.path.join("tree", "inner", "i.txt"), b"i")
+        alice = self.login("alice")
+        for line in ("SITE COPY tree tree2", "SITE RENAME tree2/inner moved", "SITE COPY tree/inner/i.txt new/i2.txt",
+                     "SITE DELETE tree2"):
+            self.assertEqual(reply(alice, line), "230 SITE %s command successful!" % line.split()[1], line)
+        self.assertEqual(self.read("alice", "moved/i.txt"), b"i")
+        self.assertEqual(self.read("alice", "new/i2.txt"), b"i")
+        self.assertFalse(os.path.exists(self.home("alice", "tree2")))
+
+    def test_a_path_from_the_root_of_a_home_as_root_client(self):
+        self.write("hal", "hello.txt", b"hello")
+        os.mkdir(self.home("hal", "sub"))
+        hal = self.login("hal")
+        hal.cwd("/sub")
+        data = []
+        hal.retrbinary("RETR /hello.txt", data.append)
+        self.assertEqual(b"".join(data), b"hello")
+        self.assertEqual(reply(hal, "SITE COPY /hello.txt /copy.txt"), "230 SITE COPY command successful!")
+        self.assertEqual(self.read("hal", "copy.txt"), b"hello")
+        self.assertEqual(reply(hal, "SITE RENAME \\copy.txt /sub/moved.txt"), "230 SITE RENAME command successful!")
+        self.assertEqual(self.read("hal", "sub/moved.txt"), b"hello")
+        self.assertEqual(reply(hal, "SITE DELETE /sub/moved.txt"), "230 SITE DELETE command successful!")
+        self.assertFalse(os.path.exists(self.home("hal", "sub", "moved.txt")))
+        # A name without the root stays in the current folder.
+        self.assertEqual(reply(hal, "SITE COPY /hello.txt here.txt"), "230 SITE COPY command successful!")
+        self.assertEqual(self.read("hal", "sub/here.txt"), b"hello")
+
     # ---- Program start --------------------------------------------------------------
 
     def test_exec_starts_a_program_of_the_home_only(self):
@@ -286,10 +333,10 @@ class SiteTest(unittest.TestCase):
         self.assertEqual(reply(ftp, "SITE ZIP FIL:C:/tmp/a.zip DIR:%s LST:x" % home), "501 Permission denied!")
         self.assertEqual(reply(ftp, "SITE UNZIP FIL:a.zip DIR:C:/tmp LST:"), "501 Permission denied!")
         self.assertFalse(os.path.exists(self.home("alice", "a.zip")))
-        # Nothing to add, nothing to extract: not reported as done, and the component's
-        # own text is the reason.
+        # Nothing to add, nothing to extract: not reported as done, and the first reason
+        # is given, with the names the client gave.
         self.assertEqual(reply(ftp, "SITE ZIP FIL:empty.zip DIR:%s LST:none.txt" % home),
-                         "501 Unable to fulfill the SITE ZIP request!")
+                         "501 Unable to fulfill the SITE ZIP request! File not found: %s/none.txt" % home)
         self.assertEqual(reply(ftp, "SITE UNZIP FIL:none.zip DIR:%s LST:" % home),
                          "501 Unable to fulfill the SITE UNZIP request! Error - no zip file specified")
 
@@ -340,7 +387,8 @@ class NoWindowForAClientTest(unittest.TestCase):
             ftp = vantorhost.login(host.port, "alice", "secret", TIMEOUT)
             self.addCleanup(ftp.close)
             self.assertEqual(reply(ftp, "SITE UNZIP FIL:C:/homes/alice/notes.zip DIR:C:/homes/alice/out LST:"),
-                             "501 Unable to fulfill the SITE UNZIP request! No valid zip entries found")
+                             "501 Unable to fulfill the SITE UNZIP request! Cannot open zip archive: "
+                             "C:/homes/alice/notes.zip")
             self.assertEqual(reply(ftp, "NOOP"), "200 Ok. Parameter was ''.")
             self.assertEqual(os.listdir(host.path("C:\\homes\\alice\\out")), [])
             self.assertEqual(host.stop(), 0)
@@ -351,7 +399,8 @@ class NoWindowForAClientTest(unittest.TestCase):
 class UnzipLeavesFreeSpaceTest(unittest.TestCase):
     """SITE UNZIP onto a small disk: the extraction stops before the disk would be left
     with less free space than the archive layer's margin (ZipMinFreeBytes, 512 MiB),
-    reports the failure, and leaves nothing of the entry it stopped at."""
+    reports what it wrote and why it stopped, and leaves nothing of the entry it stopped
+    at."""
 
     MARGIN = 512 << 20
 
@@ -382,13 +431,120 @@ class UnzipLeavesFreeSpaceTest(unittest.TestCase):
             ftp.storbinary("STOR a.zip", archive)
             ftp.mkd("out")
             self.assertEqual(reply(ftp, "SITE UNZIP FIL:C:/small/a.zip DIR:C:/small/out LST:"),
-                             "501 Unable to fulfill the SITE UNZIP request!")
+                             "230 SITE UNZIP command successful! 1 file written; Stopped, the disk would be left "
+                             "with less than %d bytes free: b.bin" % self.MARGIN)
             # Seen through the client: the small disk is the program's alone.
             self.assertEqual(set(ftp.nlst("out/")) - {".", ".."}, {"a.bin"})
             self.assertEqual(ftp.size("out/a.bin"), 8 << 20)
             self.assertEqual(host.stop(), 0)
         self.assertIn(b"SITE UNZIP: Stopped, the disk would be left with less than %d bytes free: b.bin" % self.MARGIN,
                       host.output)
+
+
+class ArchiveWorkOffTheLoopTest(unittest.TestCase):
+    """A large SITE ZIP (a sparse file of 512 MiB, which takes no disk) runs while the
+    server serves everyone: another client's NOOP is answered before the archive is
+    made, and the client who asked gets its replies in the order of its commands."""
+
+    def test_another_client_is_served_while_a_large_file_is_zipped(self):
+        with Vantor([user_line("alice", "secret", "C:\\homes\\alice", ALL_RIGHTS, ALL_COMMANDS)],
+                    settings=SETTINGS) as host:
+            host.mkdir("C:\\homes\\alice")
+            with open(host.path("C:\\homes\\alice\\big.bin"), "wb") as f:
+                f.truncate(512 << 20)
+            zipping = vantorhost.login(host.port, "alice", "secret", 300)
+            self.addCleanup(zipping.close)
+            other = vantorhost.login(host.port, "alice", "secret", TIMEOUT)
+            self.addCleanup(other.close)
+            zipping.putcmd("SITE ZIP FIL:big.zip DIR:C:/homes/alice LST:big.bin")
+            zipping.putcmd("NOOP")
+            self.assertEqual(reply(other, "NOOP"), "200 Ok. Parameter was ''.")
+            ready, _, _ = select.select([zipping.sock], [], [], 0)
+            self.assertEqual(ready, [], "the archive is still being made")
+            self.assertEqual(zipping.getmultiline(), "230 SITE ZIP command successful!")
+            self.assertEqual(zipping.getmultiline(), "200 Ok. Parameter was ''.")
+            with zipfile.ZipFile(host.path("C:\\homes\\alice\\big.zip")) as made:
+                self.assertEqual([(i.filename, i.file_size) for i in made.infolist()], [("big.bin", 512 << 20)])
+
+
+class ArchiveLimitTest(unittest.TestCase):
+    """One SITE ZIP takes in, and one SITE UNZIP writes, no more than the archive layer's
+    bound (here set to 1 MiB through VANTOR_ARCHIVE_LIMIT); the reply says what was
+    written and names the file that was refused as the client sees it (a client whose
+    home is its root sees no real folder)."""
+
+    LIMIT = 1 << 20
+
+    def test_files_past_the_limit_are_refused_and_reported(self):
+        users = [user_line("alice", "secret", "C:\\homes\\alice", ALL_RIGHTS, ALL_COMMANDS, root="True")]
+        with Vantor(users, settings=SETTINGS, environment={"VANTOR_ARCHIVE_LIMIT": str(self.LIMIT)}) as host:
+            host.mkdir("C:\\homes\\alice")
+            with open(host.path("C:\\homes\\alice\\big.bin"), "wb") as f:
+                f.truncate(self.LIMIT + 1)
+            host.put("C:\\homes\\alice\\small.txt", b"small")
+            ftp = vantorhost.login(host.port, "alice", "secret", TIMEOUT)
+            self.addCleanup(ftp.close)
+            refusal = "Refused, the archive would take in more than %d bytes: /big.bin" % self.LIMIT
+            self.assertEqual(reply(ftp, "SITE ZIP FIL:a.zip DIR:/ LST:big.bin"),
+                             "501 Unable to fulfill the SITE ZIP request! " + refusal)
+            self.assertEqual(reply(ftp, "SITE ZIP FIL:b.zip DIR:/ LST:small.txt, big.bin"),
+                             "230 SITE ZIP command successful! 1 file written; " + refusal)
+            with zipfile.ZipFile(host.path("C:\\homes\\alice\\b.zip")) as made:
+                self.assertEqual(made.namelist(), ["small.txt"])
+
+            bomb = io.BytesIO()
+            with zipfile.ZipFile(bomb, "w", zipfile.ZIP_DEFLATED) as made:
+                made.writestr("a.bin", bytes(600 << 10))
+                made.writestr("b.bin", bytes(600 << 10))
+                made.writestr("c.txt", b"within the limit")
+            bomb.seek(0)
+            ftp.storbinary("STOR bomb.zip", bomb)
+            ftp.mkd("out")
+            self.assertEqual(reply(ftp, "SITE UNZIP FIL:bomb.zip DIR:/out LST:"),
+                             "230 SITE UNZIP command successful! 2 files written; Refused, the extraction would "
+                             "write more than %d bytes: b.bin" % self.LIMIT)
+            self.assertEqual(sorted(os.listdir(host.path("C:\\homes\\alice\\out"))), ["a.bin", "c.txt"])
+
+
+class ControlCharactersInNamesTest(unittest.TestCase):
+    """An entry whose name holds a line break would forge a listing line: SITE UNZIP
+    refuses it and says so, and a name on the disk that holds one anyway is listed with
+    '?' in its place."""
+
+    FORGED = "evil\r\n-rw-r--r-- 1 ftp ftp 999 Jan 1 2000 FAKE.txt"
+
+    def test_no_entry_and_no_listing_line_carries_a_control_character(self):
+        with Vantor([user_line("alice", "secret", "C:\\homes\\alice", ALL_RIGHTS, ALL_COMMANDS)],
+                    settings=SETTINGS) as host:
+            archive = io.BytesIO()
+            with zipfile.ZipFile(archive, "w") as made:
+                made.writestr("good.txt", b"good")
+                info = zipfile.ZipInfo("x")
+                info.filename = self.FORGED  # set after construction: ZipInfo would clean it
+                made.writestr(info, b"forged")
+            host.put("C:\\homes\\alice\\a.zip", archive.getvalue())
+            host.mkdir("C:\\homes\\alice\\out")
+            ftp = vantorhost.login(host.port, "alice", "secret", TIMEOUT)
+            self.addCleanup(ftp.close)
+            self.assertEqual(reply(ftp, "SITE UNZIP FIL:C:/homes/alice/a.zip DIR:C:/homes/alice/out LST:"),
+                             "230 SITE UNZIP command successful! 1 file written; Entry name with a control "
+                             "character refused: " + self.FORGED.replace("\r", "?").replace("\n", "?"))
+            out = host.path("C:\\homes\\alice\\out")
+            self.assertEqual(os.listdir(out), ["good.txt"])
+
+            with open(os.path.join(out, "bad\r\nname.txt"), "wb") as f:
+                f.write(b"made on the disk")
+            for command in ("LIST out", "NLST out"):
+                listing = []
+                ftp.retrbinary(command, listing.append)
+                lines = b"".join(listing).split(b"\r\n")
+                self.assertEqual(lines[-1], b"", command)
+                for line in lines:
+                    self.assertNotIn(b"\r", line, command)
+                    self.assertNotIn(b"\n", line, command)
+                self.assertTrue(any(line.endswith(b"bad??name.txt") for line in lines), (command, lines))
+            self.assertEqual(host.stop(), 0)
+        self.assertNotIn(b"\n-rw-r--r-- 1 ftp ftp 999", host.output)
 
 
 class ArchiveLibrariesBesideTheProgramTest(unittest.TestCase):

@@ -210,10 +210,12 @@ class Vantor:
     its ".dir" file; settings: section -> {key: value} added to "vantor.ini"; libraries:
     whether the archive libraries are linked into the program folder (without them the
     program finds them beside itself); wrapper: a command that runs the program (its
-    arguments follow), as small_disk() gives."""
+    arguments follow), as small_disk() gives; environment: variables added to the
+    program's environment."""
 
-    def __init__(self, users=(), dirs=None, settings=None, tmp=None, libraries=True, wrapper=()):
+    def __init__(self, users=(), dirs=None, settings=None, tmp=None, libraries=True, wrapper=(), environment=None):
         self.own_tmp = tmp is None
+        self.environment = dict(environment or {})
         self.tmp = tmp or tempfile.mkdtemp(prefix="vantor-e2e-")
         self.drive = os.path.join(self.tmp, "drive")
         self.home = os.path.join(self.drive, "vantor")
@@ -247,7 +249,7 @@ class Vantor:
         self.output = self.errors = b""
 
     def env(self):
-        return headless_env(self.tmp, self.home, drive=self.drive)
+        return dict(headless_env(self.tmp, self.home, drive=self.drive), **self.environment)
 
     def file(self, *parts):
         return os.path.join(self.home, *parts)

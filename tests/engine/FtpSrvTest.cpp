@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/engine/FtpTestClient.h"
@@ -74,6 +75,43 @@ TEST_F(FtpServerTest, ControlBytesInParametersAreRefusedBeforeTheHostSeesThem) {
     for (const auto& test : cases) EXPECT_EQ(client.Ask(test.line), test.reply) << test.line;
     EXPECT_EQ(seen, std::vector<std::string>{"NOOP|a\x7f\xff" "b"});
     EXPECT_EQ(client.Pending(), "");
+}
+
+// A host that answers later (its work runs off the loop): the engine sends nothing for
+// the command, the client's next lines wait until the answer is sent, and then run in
+// order; another client is served meanwhile.
+TEST_F(FtpServerTest, ADeferredAnswerHoldsTheClientsNextCommandsInOrder) {
+    TFtpCtrlSocket* waiting = nullptr;
+    std::vector<std::string> seen;
+    server.OnClientCommand = [&](TObject*, TFtpCtrlSocket* client, std::string& keyword, std::string& params,
+                                 std::string&) {
+        seen.push_back(keyword + "|" + params);
+        if (keyword == "SLOW") {
+            waiting = client;
+            server.DeferAnswer(client);
+        }
+    };
+    TestClient slow(server), other(server);
+    slow.Line();
+    other.Line();
+    slow.Send("SLOW x");
+    slow.Send("NOOP 1");
+    slow.Send("SLOW y");
+    ASSERT_TRUE(PumpUntil([&] { return waiting != nullptr; }));
+    EXPECT_EQ(other.Ask("NOOP other"), "200 Ok. Parameter was 'other'.");
+    EXPECT_EQ(slow.Pending(), "");
+    EXPECT_EQ(seen, (std::vector<std::string>{"SLOW|x", "NOOP|other"}));
+
+    TFtpCtrlSocket* first = std::exchange(waiting, nullptr);
+    server.SendDeferredAnswer(first, "250 x done.");
+    EXPECT_EQ(slow.Line(), "250 x done.");
+    EXPECT_EQ(slow.Line(), "200 Ok. Parameter was '1'.");
+    ASSERT_TRUE(PumpUntil([&] { return waiting != nullptr; }));
+    EXPECT_EQ(slow.Pending(), "");
+    server.SendDeferredAnswer(waiting, "250 y done.");
+    EXPECT_EQ(slow.Line(), "250 y done.");
+    EXPECT_EQ(slow.Ask("NOOP 2"), "200 Ok. Parameter was '2'.");
+    EXPECT_EQ(seen, (std::vector<std::string>{"SLOW|x", "NOOP|other", "NOOP|1", "SLOW|y", "NOOP|2"}));
 }
 
 TEST_F(FtpServerTest, LoginRunsThroughTheHostsDecision) {
@@ -332,6 +370,9 @@ TEST(FtpListingTest, DetailedLines) {
         {entry("odd", 0, 1, 2026, 0, 1, 0, 0), "-rw-rw-rw-   1 ftp      ftp            1 ??? 01 00:00 odd\r\n"},
         {entry(".hidden", faHidden, 1, 2026, 1, 1, 0, 0),
          "-rw-rw-rw-   1 ftp      ftp            1 Jan 01 00:00 .hidden\r\n"},
+        // A line break in a name would start a forged line of its own.
+        {entry("evil\r\n-rw-r--r-- 1 ftp ftp 999 Jan 1 2000 FAKE\t\x7f", 0, 1, 2026, 1, 1, 0, 0),
+         "-rw-rw-rw-   1 ftp      ftp            1 Jan 01 00:00 evil??-rw-r--r-- 1 ftp ftp 999 Jan 1 2000 FAKE??\r\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatDirEntry(c.rec, "C:\\", 2026), c.expected) << c.rec.Name;
     EXPECT_TRUE(IsDirectoryPath("C:\\"));

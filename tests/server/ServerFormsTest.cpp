@@ -3,9 +3,11 @@
 // its cap and colours its lines; the archive component serves one command at a time.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "archive/ZipArch.h"
 #include "controls/DirectoryEdit.h"
@@ -13,6 +15,7 @@
 #include "server/FTPServerMainF.h"
 #include "server/FieldUtils.h"
 #include "server/SetupFormF.h"
+#include "tests/support/LoopPump.h"
 #include "tests/support/TempFolder.h"
 #include "toolbars/TRECode.h"
 #include "ui/ComCtrls.h"
@@ -148,9 +151,10 @@ TEST_F(ServerForms, ActivityLogKeepsItsCapAndColours) {
     SetupForm = nullptr;
 }
 
-// The archive component is one for all clients: while one command works with it (here,
-// as its archive is read), another command cannot take it, and says so.
-TEST_F(ServerForms, TheArchiveComponentServesOneCommandAtATime) {
+// The archive component is one for all clients, and works off the loop: while one
+// command holds it (here, as its worker reads the archive), another command is refused
+// at once, and the loop goes on; the first client is answered when the worker is done.
+TEST_F(ServerForms, TheArchiveComponentServesOneCommandAtATimeOffTheLoop) {
     const std::string sep(1, kRecordSeparator);
     m_folder.WriteFile("Users.dat", "alice" + sep + "x" + sep + sep + sep + sep + sep + m_folder.Windows() + sep +
                                         "rwxrwxrwrw" + sep + "11111111111" + sep + "False\r\n");
@@ -166,26 +170,32 @@ TEST_F(ServerForms, TheArchiveComponentServesOneCommandAtATime) {
         Sessions[0].Rights = "rwxrwxrwrw";
         Sessions[0].SiteRights = "11111111111";
         const std::string arguments = "FIL:" + m_folder.Windows("a.zip") + " DIR:" + m_folder.Windows() + " LST:";
-        std::string inner, innerReply;
+        std::atomic<bool> reading{false}, release{false};
         form.Zipper->OnDirUpdate = [&](TObject*) {
-            try {
-                form.SiteZip(&client, arguments);
-            } catch (const Exception& error) {
-                inner = error.Message();
-            }
-            // The client is told the refusal as it stands.
-            std::string keyword = "SITE", params = "ZIP " + arguments;
-            form.HandleSiteCommand(&client, keyword, params, innerReply);
+            reading = true;
+            while (!release) std::this_thread::yield();
         };
-        try {
-            form.SiteUnzip(&client, arguments);
-            ADD_FAILURE() << "no archive, no success";
-        } catch (const Exception& error) {
-            EXPECT_EQ(error.Message(), "501 Unable to fulfill the SITE UNZIP request! No valid zip entries found");
-        }
-        EXPECT_EQ(inner, "450 The archive component is busy; try again.");
-        EXPECT_EQ(innerReply, "450 The archive component is busy; try again.");
+        std::string keyword = "SITE", params = "UNZIP " + arguments, reply;
+        form.HandleSiteCommand(&client, keyword, params, reply);
+        EXPECT_EQ(reply, "") << "answered later";
+        EXPECT_TRUE(client.AnswerDeferred());
+        while (!reading) std::this_thread::yield();
+        std::string second;
+        params = "ZIP " + arguments;
+        form.HandleSiteCommand(&client, keyword, params, second);
+        EXPECT_EQ(second, "450 The archive component is busy; try again.");
+        release = true;
+        ASSERT_TRUE(testing_support::PumpUntil([&] { return !form.ArchiveCommandRunning(); }));
         form.Zipper->OnDirUpdate = nullptr;
+        EXPECT_FALSE(client.AnswerDeferred());
+
+        // The reply, as the activity log shows it: the first reason (the libraries are
+        // not in this program folder; the scan of the archive came first).
+        const TActivityLog& log = form.ActivityLog();
+        ASSERT_GT(log.Count(), 0);
+        EXPECT_NE(log.Line(log.Count() - 1).find(" 501 Unable to fulfill the SITE UNZIP request! No valid zip entries found"),
+                  std::string::npos)
+            << log.Line(log.Count() - 1);
         ResetSessions(Sessions);
     }
     delete SetupForm;

@@ -99,13 +99,17 @@ TEST(SitePathTest, TokenPathsAndResolvedPaths) {
         {"C:\\home\\bob\\", "a.txt", false, "C:\\home\\bob", "C:/home/bob//a.txt"},
         {"C:\\home\\bob\\", "sub/a.txt", true, "C:\\home\\bob", "C:/home/bob//sub/a.txt"},
         {"C:\\home\\bob\\", "/a.txt", false, "C:\\home\\bob", "C:/home/bob///a.txt"},
+        // From the root of a client whose home is its root, wherever it stands.
+        {"C:\\home\\bob\\sub\\", "/a.txt", true, "C:\\home\\bob", "C:/home/bob/a.txt"},
+        {"C:\\home\\bob\\sub\\", "\\pub\\a.txt", true, "C:\\home\\bob", "C:/home/bob/pub/a.txt"},
+        {"C:\\home\\bob\\sub\\", "a.txt", true, "C:\\home\\bob", "C:/home/bob/sub//a.txt"},
         // A drive in the token: taken as it stands.
         {"C:\\home\\bob\\", "D:\\data\\x.zip", true, "C:\\home\\bob", "D:/data/x.zip"},
         {"C:\\home\\bob\\", "c:/etc/passwd", false, "C:\\home\\bob", "c:/etc/passwd"},
         {"C:/srv/ftp/", "my file.txt", false, "C:/srv/ftp", "C:/srv/ftp//my file.txt"},
     };
     for (const Case& c : cases) {
-        std::string path = SiteTokenPath(c.current, c.token);
+        std::string path = SiteTokenPath(c.current, c.token, c.homeAsRoot);
         EXPECT_EQ(path.find('/'), std::string::npos) << c.token;
         EXPECT_EQ(ResolveSitePath(path, c.homeAsRoot, c.home), c.resolved) << c.token;
     }
@@ -161,6 +165,28 @@ TEST(SiteArchiveArgumentsTest, TheThreePartsAndWhatIsMissing) {
             EXPECT_EQ(e.Message(), r.message) << r.rest;
         }
     }
+}
+
+// A success says what was written when something went wrong on the way; a failure
+// gives the first reason, the library's before the component's.
+TEST(SiteArchiveReplyTest, SuccessWithWhatWasWrittenOrTheFirstReason) {
+    struct Case {
+        int count;
+        const char* library;
+        const char* component;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {3, "", "", "230 SITE ZIP command successful!"},
+        // The entry list of a large archive cannot be read: still a success.
+        {1, "", "No valid zip entries found", "230 SITE ZIP command successful!"},
+        {1, "Refused, over the limit: b.bin", "", "230 SITE ZIP command successful! 1 file written; Refused, over the limit: b.bin"},
+        {8, "Refused, over the limit: i.bin", "", "230 SITE ZIP command successful! 8 files written; Refused, over the limit: i.bin"},
+        {0, "File not found: /a.txt", "No valid zip entries found", "501 Unable to fulfill the SITE ZIP request! File not found: /a.txt"},
+        {0, "", "Error - no zip file specified", "501 Unable to fulfill the SITE ZIP request! Error - no zip file specified"},
+        {0, "", "", "501 Unable to fulfill the SITE ZIP request!"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ArchiveReply("ZIP", c.count, c.library, c.component), c.reply) << c.reply;
 }
 
 }  // namespace
