@@ -161,6 +161,13 @@ public:
     // --- Operations ------------------------------------------------------------------
     // The first start: ends this instance when another one runs, else starts serving.
     void WMAppStart();
+    // Set when nobody could act on a first start that fails to listen (no display, no
+    // box, no Start button): the window then closes after the reason, with ExitStatus 1,
+    // instead of staying suspended.
+    void SetEndsWhenUnableToListen(bool Ends) { m_endsWhenUnableToListen = Ends; }
+    // What the program returns once this window closed: 0, or 1 after a first start
+    // that could not listen and ended it.
+    int ExitStatus() const { return m_exitStatus; }
     // Raises ESocketException when the port cannot be listened on.
     void StartServer();
     void StopServer();
@@ -259,6 +266,8 @@ private:
 
     std::unique_ptr<TStringList> m_fileCountList;
     bool m_shown = false;
+    bool m_endsWhenUnableToListen = false;
+    int m_exitStatus = 0;
     // Set while a SITE ZIP or UNZIP works with Zipper.
     bool m_archiveBusy = false;
     int m_savedLeft = 0;
