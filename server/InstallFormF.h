@@ -2,8 +2,7 @@
 // the FTP site's root folder and port, then for the anonymous login's options. Finish
 // creates the root folder when the administrator agrees, adds the account of anonymous
 // logins when they are allowed, and writes the first settings to "vantor.ini" with
-// Installed set; Cancel writes nothing, so the wizard comes again
-// at the next start.
+// Installed set; Cancel writes nothing, so the wizard comes again at the next start.
 //
 // Created by CheckInstalled, shown modally and freed when closed.
 #pragma once
