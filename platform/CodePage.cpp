@@ -84,48 +84,68 @@ std::string Utf8FromAnsi(const std::string& text) {
     return out;
 }
 
+namespace {
+
+// The character that starts at text[i] and its length in bytes; false (length 1) for a
+// byte that starts no well-formed character.
+bool DecodeUtf8(const std::string& text, std::size_t i, std::uint32_t& cp, std::size_t& length) {
+    auto b = static_cast<unsigned char>(text[i]);
+    length = 1;
+    if (b < 0x80) {
+        cp = b;
+        return true;
+    }
+    std::size_t needed;
+    if ((b & 0xE0) == 0xC0) {
+        cp = b & 0x1F;
+        needed = 2;
+    } else if ((b & 0xF0) == 0xE0) {
+        cp = b & 0x0F;
+        needed = 3;
+    } else if ((b & 0xF8) == 0xF0) {
+        cp = b & 0x07;
+        needed = 4;
+    } else {
+        return false;  // a stray continuation byte
+    }
+    if (i + needed > text.size()) return false;
+    for (std::size_t k = 1; k < needed; ++k) {
+        auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80) return false;
+        cp = (cp << 6) | (next & 0x3F);
+    }
+    // Overlong forms ("C0 AF" for '/'), surrogates and values past the last code point
+    // are not characters: they must not decode to one.
+    static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[needed] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
+    length = needed;
+    return true;
+}
+
+}  // namespace
+
 std::string AnsiFromUtf8(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        auto b = static_cast<unsigned char>(text[i]);
         std::uint32_t cp;
         std::size_t length;
-        if (b < 0x80) {
-            cp = b;
-            length = 1;
-        } else if ((b & 0xE0) == 0xC0) {
-            cp = b & 0x1F;
-            length = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            cp = b & 0x0F;
-            length = 3;
-        } else if ((b & 0xF8) == 0xF0) {
-            cp = b & 0x07;
-            length = 4;
-        } else {
-            out += '?';  // a stray continuation byte
-            ++i;
-            continue;
-        }
-        bool complete = i + length <= text.size();
-        for (std::size_t k = 1; complete && k < length; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) complete = false;
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        // Overlong forms ("C0 AF" for '/'), surrogates and values past the last code point
-        // are not characters: they must not decode to one.
-        static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (!complete || cp < kLeast[length] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        out += ByteOf(cp);
+        out += DecodeUtf8(text, i, cp, length) ? ByteOf(cp) : '?';
         i += length;
     }
     return out;
 }
+
+bool IsUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        std::uint32_t cp;
+        std::size_t length;
+        if (!DecodeUtf8(text, i, cp, length)) return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string Utf8FromUtf8OrAnsi(const std::string& text) { return IsUtf8(text) ? text : Utf8FromAnsi(text); }
 
 }  // namespace win

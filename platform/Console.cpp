@@ -10,11 +10,15 @@
 namespace win {
 
 void WriteConsoleLine(TStandardStream Stream, const std::string& Line) {
+    WriteConsoleUtf8Line(Stream, Utf8FromAnsi(Line));
+}
+
+void WriteConsoleUtf8Line(TStandardStream Stream, const std::string& Line) {
     // A closed standard output (a pager that quit) must not end the server.
     static const bool s_brokenPipeIgnored = (IgnoreBrokenPipeSignal(), true);
     (void)s_brokenPipeIgnored;
     const int fd = Stream == TStandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
-    const std::string text = Utf8FromAnsi(Line) + "\n";
+    const std::string text = Line + "\n";
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t written = write(fd, text.data() + done, text.size() - done);

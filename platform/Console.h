@@ -13,5 +13,7 @@ enum class TStandardStream { Output, Error };
 // loses the line and ends nothing: the first write makes a broken pipe an error
 // instead of a signal that would end the server.
 void WriteConsoleLine(TStandardStream Stream, const std::string& Line);
+// The same for a line that is UTF-8 already.
+void WriteConsoleUtf8Line(TStandardStream Stream, const std::string& Line);
 
 }  // namespace win

@@ -56,6 +56,9 @@ std::string PasswordFault(const std::string& Password);
 // a NUL would cut it.
 std::string RecordFieldFault(const std::string& Text);
 
+// The account whose line serves every anonymous login, whatever name the client gave.
+inline constexpr char kAnonymousLogin[] = "anonymous";
+
 // "a b:c" -> "a_b_c.dir": the name of a user's file in the folder "Users".
 std::string UserDirFileName(const std::string& Login);
 

@@ -49,7 +49,10 @@ TSessionInfo& TFtpServerForm::SessionOf(TFtpCtrlSocket* Client) {
 
 void TFtpServerForm::OpenSession(TFtpCtrlSocket* Client, const std::string& Name) {
     const TStringList& users = *SetupForm->UserList();
-    const std::string home = GetUserHomeDir(users, Name);
+    // The engine's folders have Windows separators only: a home typed with '/' (or the
+    // "/" of a login without a home) would read as a name below the current folder.
+    std::string home = GetUserHomeDir(users, Name);
+    std::replace(home.begin(), home.end(), '/', '\\');
     const int index = FindUserIndex(users, Name);
     const std::string line = index >= 0 ? users.Strings(index) : std::string();
     const std::vector<TUserDir> dirs = ReadUserDirs(SetupForm->UsersFolder(), Name);
@@ -104,13 +107,18 @@ void TFtpServerForm::FtpServer1Authenticate(TObject*, TFtpCtrlSocket* Client, co
     if (!SetupForm->CheckBox1->Checked()) {
         AddLogLine(peer + " User '" + UserName + "' denied access!", kLogGreen);
         Authenticated = false;
-    } else if (Password.find('@') != std::string::npos || !SetupForm->RadioButton1->Checked()) {
-        Client->SetUserName("anonymous");
-        OpenSession(Client, "anonymous");
-        Authenticated = true;
-    } else {
+    } else if (Password.find('@') == std::string::npos && SetupForm->RadioButton1->Checked()) {
         AddLogLine(peer + " User '" + UserName + "' denied access [Non-Email password]!", kLogGreen);
         Authenticated = false;
+    } else if (FindUserIndex(*SetupForm->UserList(), kAnonymousLogin) < 0) {
+        // Without its account the session could do nothing at all: the administrator
+        // learns here why anonymous clients are turned away.
+        AddLogLine(peer + " User '" + UserName + "' denied access [no account named \"anonymous\"]!", kLogGreen);
+        Authenticated = false;
+    } else {
+        Client->SetUserName(kAnonymousLogin);
+        OpenSession(Client, kAnonymousLogin);
+        Authenticated = true;
     }
 }
 

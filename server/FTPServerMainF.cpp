@@ -4,6 +4,7 @@
 // connections, commands and replies.
 #include "server/FTPServerMainF.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "archive/ZipArch.h"
@@ -12,6 +13,7 @@
 #include "controls/Placemnt.h"
 #include "effects/PlotGraph.h"
 #include "effects/fxextcA.h"
+#include "platform/CodePage.h"
 #include "platform/Console.h"
 #include "platform/TopWindows.h"
 #include "server/Accounts.h"
@@ -48,10 +50,20 @@ const char* const kInstanceTitles[] = {"FTP Vantor", "Vantor - Active", "Vantor 
 // Untrusted text as the log shows it: control bytes made visible, length capped.
 std::string LogText(const std::string& text) {
     constexpr std::size_t kMaxLogText = 1024;
-    std::string shown = text.substr(0, kMaxLogText);
+    std::size_t cut = std::min(text.size(), kMaxLogText);
+    // A cut inside a character would make UTF-8 text show as code page 1252 text.
+    if (cut < text.size() && win::IsUtf8(text))
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    std::string shown = text.substr(0, cut);
     for (char& c : shown)
         if (static_cast<unsigned char>(c) < 32) c = '?';
     return shown;
+}
+
+// A log line on standard output, its names as the window shows them: as the client sent
+// them when they are UTF-8.
+void WriteLogToConsole(const std::string& Line) {
+    win::WriteConsoleUtf8Line(win::TStandardStream::Output, win::Utf8FromUtf8OrAnsi(Line));
 }
 
 }  // namespace
@@ -274,8 +286,14 @@ void TFtpServerForm::WMAppStart() {
     try {
         StartServer();
     } catch (const std::exception& error) {
+        // With no display the box goes to standard error.
         MessageDlg(std::string("Unable to start the FTP server.\r\rReason: ") + error.what(), mtError,
                    1u << mbOK);
+        if (m_endsWhenUnableToListen) {
+            m_exitStatus = 1;
+            Close();
+            return;
+        }
     }
     UpdateClientCount();
 }
@@ -453,14 +471,14 @@ void TFtpServerForm::AddLogLine(const std::string& Text, int Colour) {
     default: break;
     }
     const std::string line = LogDateTimeText(Now()) + ": " + LogText(Text);
-    if (IsHeadless()) win::WriteConsoleLine(win::TStandardStream::Output, line);
+    if (IsHeadless()) WriteLogToConsole(line);
     m_activityLog.AddCapped(line, colour, kLogLineLimit, kLogLinesKept);
     if (!IsHeadless() && !m_logFlush->Enabled()) m_logFlush->SetEnabled(true);
 }
 
 void TFtpServerForm::AppendLogLine(const std::string& Line) {
     // With no display the log's only reader is whoever reads standard output.
-    if (IsHeadless()) win::WriteConsoleLine(win::TStandardStream::Output, Line);
+    if (IsHeadless()) WriteLogToConsole(Line);
     m_activityLog.Add(Line, TActivityLog::kSameColour);
     if (!IsHeadless() && !m_logFlush->Enabled()) m_logFlush->SetEnabled(true);
 }

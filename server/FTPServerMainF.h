@@ -161,6 +161,13 @@ public:
     // --- Operations ------------------------------------------------------------------
     // The first start: ends this instance when another one runs, else starts serving.
     void WMAppStart();
+    // Set when nobody could act on a first start that fails to listen (no display, no
+    // box, no Start button): the window then closes after the reason, with ExitStatus 1,
+    // instead of staying suspended.
+    void SetEndsWhenUnableToListen(bool Ends) { m_endsWhenUnableToListen = Ends; }
+    // What the program returns once this window closed: 0, or 1 after a first start
+    // that could not listen and ended it.
+    int ExitStatus() const { return m_exitStatus; }
     // Raises ESocketException when the port cannot be listened on.
     void StartServer();
     void StopServer();
@@ -280,6 +287,8 @@ private:
     // The SITE ZIP or UNZIP that works with Zipper, and the folders its texts name.
     std::unique_ptr<TArchiveCommand> m_archiveCommand;
     std::vector<std::pair<std::string, std::string>> m_archiveFolders;
+    bool m_endsWhenUnableToListen = false;
+    int m_exitStatus = 0;
     int m_savedLeft = 0;
     // Parked by this window: its left was set to -5000 (the window system may have moved
     // it a little since, to fit its frame) and it was hidden.

@@ -5,6 +5,7 @@
 #include "controls/DirectoryEdit.h"
 #include "controls/ExSpinEdit.h"
 #include "platform/FileSystem.h"
+#include "server/Accounts.h"
 #include "server/FieldUtils.h"
 #include "server/ServerClasses.h"
 #include "server/SetupFormF.h"
@@ -63,6 +64,7 @@ void TInstallForm::FinishBtnClick(TObject*) {
                 return;
             CreateRootFolder(root);
         }
+        if (CheckBox1->Checked()) AddAnonymousAccount(root);
         SaveInstallSettings();
     } catch (const Exception& error) {
         MessageDlg(error.Message(), mtError, 1u << mbOK);
@@ -99,6 +101,17 @@ void CreateRootFolder(const std::string& Folder) {
         throw Exception("Unable to create the directory " + path + ": " + win::ErrorText(win::GetLastError()));
     }
     if (!DirectoryExists(Folder)) throw Exception("Unable to create the directory \"" + Folder + "\"");
+}
+
+void AddAnonymousAccount(const std::string& Root) {
+    const std::string fileName = TSetupForm::UsersFileName();
+    TStringList users;
+    if (FileExists(fileName)) LoadRecordFile(users, fileName);
+    if (FindUserIndex(users, kAnonymousLogin) >= 0) return;
+    // Reading in the root folder only, no SITE command, the root folder shown as "/".
+    users.Add(RecordLine({kAnonymousLogin, ScramblePassword(""), "", "", "", "", Root, "r-----r---", "00000000000",
+                          "True"}));
+    SaveRecordFile(users, fileName);
 }
 
 void CheckInstalled() {

@@ -1,8 +1,8 @@
 // The first-run wizard ("Vantor installation...."): two pages, without tabs, that ask for
 // the FTP site's root folder and port, then for the anonymous login's options. Finish
-// creates the root folder when the administrator agrees and writes the first settings
-// to "vantor.ini" with Installed set; Cancel writes nothing, so the wizard comes again
-// at the next start.
+// creates the root folder when the administrator agrees, adds the account of anonymous
+// logins when they are allowed, and writes the first settings to "vantor.ini" with
+// Installed set; Cancel writes nothing, so the wizard comes again at the next start.
 //
 // Created by CheckInstalled, shown modally and freed when closed.
 #pragma once
@@ -57,6 +57,11 @@ public:
 // that nothing depends on (or changes) the process's current folder; raises when a
 // level cannot be made.
 void CreateRootFolder(const std::string& Folder);
+
+// Without an account named "anonymous", anonymous logins are refused: the wizard that
+// allows them adds one to "Users.dat" whose home is Root, unless one exists already.
+// Raises when the file cannot be read or written.
+void AddAnonymousAccount(const std::string& Root);
 
 // Runs the first-run wizard while [Setup] Installed of "vantor.ini" is not set.
 void CheckInstalled();

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "controls/DirectoryEdit.h"
+#include "platform/FileSystem.h"
 #include "server/Accounts.h"
 #include "server/FieldUtils.h"
 #include "server/FolderFormF.h"
@@ -82,7 +83,26 @@ void TSetupForm::ExSpeedButton6Click(TObject*) {
 }
 
 void TSetupForm::ExSpeedButton7Click(TObject*) {
-    if (RemoveSelected(ListView1, *m_userList, UsersFileName(), "Delete this user: ")) RefreshUserList();
+    const int line = SelectedLine(ListView1);
+    if (line < 0) return;
+    const std::string login = RecordField(m_userList->Strings(line), ufLogin);
+    if (!RemoveSelected(ListView1, *m_userList, UsersFileName(), "Delete this user: ")) return;
+    RemoveUserDirs(login);
+    RefreshUserList();
+}
+
+void TSetupForm::RemoveUserDirs(const std::string& Login) {
+    // Logins that differ only where the file name has '_' share one file, as do the
+    // lines of one login: it stays while any of them does (also when the user list
+    // could not be saved and holds the removed line again).
+    const std::string name = UserDirFileName(Login);
+    for (int i = 0; i < m_userList->Count(); ++i)
+        if (UserDirFileName(RecordField(m_userList->Strings(i), ufLogin)) == name) return;
+    const std::string fileName = UsersFolder() + name;
+    if (win::DeleteFile(fileName)) return;
+    const win::DWORD error = win::GetLastError();
+    if (error == win::ERROR_FILE_NOT_FOUND || error == win::ERROR_PATH_NOT_FOUND) return;
+    MessageDlg("Cannot delete file " + fileName + ": " + win::ErrorText(error), mtError, 1u << mbOK);
 }
 
 void TSetupForm::EditUser(int Line) {

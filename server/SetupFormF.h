@@ -139,6 +139,10 @@ private:
     bool RemoveSelected(TListView* View, TStringList& List, const std::string& FileName, const std::string& Question);
     // The line that the selected item of View stands for, or -1 without one.
     static int SelectedLine(TListView* View);
+    // The ".dir" file of a removed user's Login deleted, unless a remaining account uses
+    // it: a new account of that login starts without the old virtual folders. A file that
+    // cannot be deleted is reported in a message box.
+    void RemoveUserDirs(const std::string& Login);
 
     std::unique_ptr<TStringList> m_groupList;
     std::unique_ptr<TStringList> m_userList;

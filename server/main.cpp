@@ -16,6 +16,7 @@
 #include "server/FTPServerMainF.h"
 #include "server/SetupFormF.h"
 #include "server/SplashFormF.h"
+#include "ui/Forms.h"
 #include "toolbars/FmProgr.h"
 #include "toolbars/progress.h"
 
@@ -53,13 +54,17 @@ int main() {
     Application->ProcessMessages();
     Application->SetTitle("Kestrilon's Vantor");
     TFtpServerForm* mainForm = Application->CreateForm<TFtpServerForm>();
+    // A desktop keeps a window that cannot listen, where the port can be changed; with no
+    // display a server that serves nothing ends, and says why.
+    mainForm->SetEndsWhenUnableToListen(IsHeadless());
     SetupForm = Application->CreateForm<TSetupForm>();
     SetLoginTimeoutFromEnvironment(mainForm->FtpServer1);
     // The end of the desktop session, or Ctrl+C: closed as the window's Close command does.
     win::WatchTerminationSignals([mainForm] { win::PostMessage(mainForm->Handle(), win::WM_CLOSE, 0, 0); });
     Application->Run();
+    const int status = mainForm->ExitStatus();
     delete mainForm;
     delete SetupForm;
     FinalizeFmProgr();
-    return 0;
+    return status;
 }

@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 
+#include "platform/CodePage.h"
 #include "ui/Forms.h"
 #include "ui/QtText.h"
 #include "ui/StdCtrlsStrings.h"
@@ -504,7 +505,7 @@ void TCustomRichEdit::ReplaceLines(int DeleteFirst, const std::vector<TRichLine>
         if (!cursor.block().text().isEmpty()) cursor.insertBlock();
         QTextCharFormat format;
         format.setForeground(ToQColor(line.Color));
-        cursor.insertText(ToQString(line.Text), format);
+        cursor.insertText(QString::fromStdString(win::Utf8FromUtf8OrAnsi(line.Text)), format);
     }
     cursor.endEditBlock();
     doc->setUndoRedoEnabled(undo);

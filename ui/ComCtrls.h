@@ -176,7 +176,9 @@ private:
     TCustomRichEdit* m_edit;
 };
 
-// A line of text in its colour, for a rich edit's lines changed in bulk.
+// A line of text in its colour, for a rich edit's lines changed in bulk. Lines that carry
+// what network peers sent (a log) show it as sent: the text is taken as UTF-8 when it is
+// well-formed UTF-8, else as code page 1252.
 struct TRichLine {
     std::string Text;
     TColor Color;

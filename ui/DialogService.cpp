@@ -34,17 +34,33 @@ bool CanAsk() {
     return !IsHeadless() && !Application->Terminated();
 }
 
+// A box's text breaks lines where Windows boxes do, at "\r\n", "\r" or "\n"; the toolkit
+// and a terminal break them at "\n" only (a lone "\r" would vanish or overwrite).
+std::string WithLineFeeds(const std::string& text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            result += text[i];
+            continue;
+        }
+        result += '\n';
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    return result;
+}
+
 }  // namespace
 
 int TDialogService::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
     EnsureApplication();
     if (!CanAsk()) {
-        win::WriteConsoleLine(win::TStandardStream::Error, caption + ": " + text);
+        win::WriteConsoleLine(win::TStandardStream::Error, caption + ": " + WithLineFeeds(text));
         return DefaultButton(flags);
     }
     QMessageBox box;
     box.setWindowTitle(ToQString(caption));
-    box.setText(ToQString(text));
+    box.setText(ToQString(WithLineFeeds(text)));
     switch (flags & 0xF0) {
     case MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;

@@ -71,15 +71,28 @@ class Logins(unittest.TestCase):
         with Vantor(users, settings={"Anonymous": {"EmailPassword": "0"}}) as server:
             connect(server, "anonymous", "no address").quit()
 
-    def test_anonymous_without_an_account_line_gets_nothing(self):
+    def test_anonymous_without_an_account_line_is_refused_and_the_log_says_why(self):
         with Vantor([user_line("bob", "pw", "C:\\ftp\\bob", "rwx---rw--")]) as server:
             server.put("C:\\ftp\\bob\\a.txt")
-            ftp = connect(server, "anonymous", "a@b")
-            self.assertEqual(outcome(lambda: ftp.cwd("/ftp/bob")), "501")
-            self.assertEqual(outcome(lambda: retr(ftp, "/ftp/bob/a.txt")), "500")
-            self.assertEqual(outcome(lambda: ftp.mkd("/ftp/new")), "550")
-            self.assertEqual(outcome(lambda: ftp.storbinary("STOR /ftp/bob/b.txt", io.BytesIO(b"x"))), "500")
-            ftp.quit()
+            for name in ("anonymous", "ANONYMOUS"):
+                self.assertEqual(outcome(lambda: connect(server, name, "a@b")), "530")
+            self.assertEqual(server.stop(), 0)
+            log = server.output.decode()
+        for name in ("anonymous", "ANONYMOUS"):
+            self.assertRegex(log, "\n%s127\\.0\\.0\\.1 User '%s' denied access \\[no account named \"anonymous\"\\]!\n"
+                             % (STAMP, name))
+
+    def test_a_home_folder_with_forward_slashes_or_none_gives_a_well_formed_current_folder(self):
+        homes = [("C:/ftp/bob", "C:/ftp/bob/"), ("C:\\ftp\\bob\\", "C:/ftp/bob/"), ("/", "C:/")]
+        users = [user_line("u%d" % i, "pw", home, "r-----r---") for i, (home, _) in enumerate(homes)]
+        with Vantor(users) as server:
+            server.put("C:\\ftp\\bob\\a.txt", b"bob's")
+            for i, (home, shown) in enumerate(homes):
+                ftp = connect(server, "u%d" % i, "pw")
+                self.assertEqual(ftp.pwd(), shown, home)
+                if shown == "C:/ftp/bob/":
+                    self.assertIn("a.txt", ftp.nlst(), home)
+                ftp.quit()
 
 
 class Rights(unittest.TestCase):

@@ -7,6 +7,7 @@ import ftplib
 import io
 import os
 import re
+import socket
 import subprocess
 import sys
 import tempfile
@@ -102,12 +103,47 @@ class StandardStreams(unittest.TestCase):
         self.assertEqual(texts[-1], "Server stopped")
 
 
+    def test_names_sent_as_utf8_are_logged_as_sent(self):
+        name = "\u00fcn\u00efcode\u2013\u2603.txt"
+        with Vantor([user_line("bob", "secret", "C:\\ftp\\bob", "rw----rw--")]) as server:
+            os.makedirs(server.path("C:\\ftp\\bob"))
+            ftp = connect(server.port, "bob", "secret")
+            ftp.encoding = "utf-8"
+            ftp.storbinary("STOR " + name, io.BytesIO(b"snow"))
+            ftp.quit()
+            self.assertEqual(server.stop(), 0)
+            # Stored under the bytes the client sent, and the logs keep them too.
+            self.assertEqual(os.listdir(server.path("C:\\ftp\\bob")), [name])
+            self.assertIn(("C:\\ftp\\bob\\" + name).encode(), server.read("FileCount.log"))
+            texts = [re.sub("^" + STAMP, "", line) for line in server.output.decode().splitlines()]
+        self.assertIn("127.0.0.1 STOR " + name, texts)
+        self.assertIn("127.0.0.1 150 Opening data connection for %s." % name, texts)
+
+
+class CannotListen(unittest.TestCase):
+    def test_a_taken_port_ends_the_program_with_the_reason_on_standard_error(self):
+        with socket.socket() as taken:
+            taken.bind(("127.0.0.1", 0))
+            taken.listen()
+            server = Vantor(settings={"StartUp": {"iPort": str(taken.getsockname()[1])}})
+            try:
+                run = Process(server.env())
+                code = run.wait(timeout=START_TIMEOUT)
+            finally:
+                subprocess.run(["rm", "-rf", server.tmp], check=False)
+        self.assertEqual(code, 1, run.output())
+        self.assertRegex(run.errors.decode(), r"^Error: Unable to start the FTP server\.\n\nReason: .*\S")
+        self.assertNotIn("Server started", "\n".join(run.lines))
+
+
 class FirstStart(unittest.TestCase):
     def test_an_uninstalled_folder_starts_unattended_and_stays_uninstalled(self):
         # With no display the first-run wizard is answered Cancel at once: the program
         # serves with the settings it has and the wizard is due again next time.
-        with Vantor(settings={"Setup": {"Installed": "0"}}) as server:
-            connect(server.port, "anonymous", "guest@example.com").quit()
+        users = [user_line("bob", "secret", "C:\\ftp\\bob", "rw----rw--")]
+        with Vantor(users, settings={"Setup": {"Installed": "0"}}) as server:
+            os.makedirs(server.path("C:\\ftp\\bob"))
+            connect(server.port, "bob", "secret").quit()
             self.assertEqual(server.stop(), 0)
             self.assertEqual(server.errors, b"Vantor installation....: no display to show it on; cancelled\n")
             self.assertIn(b"\r\nInstalled=0\r\n", server.read("vantor.ini"))

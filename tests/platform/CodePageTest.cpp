@@ -23,4 +23,30 @@ TEST(CodePageTest, Utf8RoundTripAndUnmappableCharacters) {
     EXPECT_EQ(AnsiFromUtf8("\xED\xA0\x80").substr(0, 1), "?");         // a surrogate
 }
 
+// What clients send is shown as sent when it is well-formed UTF-8; anything else is read
+// as code page 1252, so no byte is lost or taken for a character it is not.
+TEST(CodePageTest, WellFormedUtf8IsKeptAndAnythingElseReadAsTheCodePage) {
+    struct Case {
+        const char* text;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"plain.txt", true},
+        {"\xC3\xBCn\xC3\xAF" "code\xE2\x80\x93\xE2\x98\x83.txt", true},  // a name with letters, a dash and a snowman
+        {"\xF0\x9F\x98\x80", true},                                       // past the first plane
+        {"caf\xE9", false},                                               // code page 1252
+        {"a\xC3", false},                                                 // cut short
+        {"\xC3(", false},                                                 // no continuation
+        {"\x80", false},                                                  // a stray continuation
+        {"\xC0\xAF", false},                                              // overlong '/'
+        {"\xED\xA0\x80", false},                                          // a surrogate
+        {"\xF4\x90\x80\x80", false},                                      // past U+10FFFF
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsUtf8(c.text), c.utf8) << c.text;
+        EXPECT_EQ(Utf8FromUtf8OrAnsi(c.text), c.utf8 ? std::string(c.text) : Utf8FromAnsi(c.text)) << c.text;
+    }
+}
+
 }  // namespace

@@ -11,16 +11,19 @@
 
 #include "controls/DirectoryEdit.h"
 #include "controls/ExSpeedButton.h"
+#include "controls/ExSpinEdit.h"
 #include "engine/WSocket.h"
 #include "server/Accounts.h"
 #include "server/AdditionalDirsF.h"
 #include "server/FTPServerMainF.h"
 #include "server/FieldUtils.h"
+#include "server/InstallFormF.h"
 #include "server/LogsFormF.h"
 #include "server/SetupFormF.h"
 #include "server/UsersFormF.h"
 #include "tests/server/DialogTestSupport.h"
 #include "tests/support/LoopbackListener.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempFolder.h"
 #include "tests/ui/UiTestSupport.h"
 #include "toolbars/ComCtlX.h"
@@ -119,9 +122,6 @@ class Administration : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_folder.Made());
-        setenv("VANTOR_HOME", m_folder.Posix().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", m_folder.Posix("config").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", m_folder.Posix().c_str(), 1);
         for (const char* sub : {"ann", "bob", "carl", "music", "Users"})
             std::filesystem::create_directories(m_folder.Posix(sub));
         for (const char* sub : {"ann", "bob", "carl", "music"})
@@ -134,9 +134,6 @@ protected:
         delete m_main;
         delete SetupForm;
         SetupForm = nullptr;
-        unsetenv("VANTOR_HOME");
-        unsetenv("XDG_CONFIG_HOME");
-        unsetenv("XDG_RUNTIME_DIR");
     }
 
     void Start() {
@@ -168,6 +165,9 @@ protected:
     }
 
     testing_support::TempFolder m_folder;
+    testing_support::ScopedEnvironment m_home{"VANTOR_HOME", m_folder.Posix()};
+    testing_support::ScopedEnvironment m_config{"XDG_CONFIG_HOME", m_folder.Posix("config")};
+    testing_support::ScopedEnvironment m_runtime{"XDG_RUNTIME_DIR", m_folder.Posix()};
     TScriptedDialogsScope m_dialogs;
     TFtpServerForm* m_main = nullptr;
     std::string m_port;
@@ -240,6 +240,47 @@ TEST_F(Administration, AUserAddedEditedAndRemovedThroughTheDialogs) {
     EXPECT_EQ(m_folder.ReadFile("Users.dat"), "");
     TFtpClient client(m_port);
     EXPECT_EQ(client.Login("alice", "pw1").substr(0, 3), "530");
+    // Its virtual folders went with it: a new account of that login starts without them.
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Posix("Users/alice.dir")));
+    m_dialogs->Scripts.push_back([this](TCustomForm& form) {
+        auto& user = static_cast<TUsersForm&>(form);
+        Type(user.EditX1, "alice");
+        Type(user.Edit1, "pw2");
+        Type(user.sDir, Win("ann"));
+        Click(user.CheckBox6);
+        Click(user.OkBtn);
+    });
+    InSettings([](TSetupForm& setup) { Click(setup.ExSpeedButton1); });
+    ASSERT_EQ(client.Login("alice", "pw2"), "230 User alice logged in.");
+    EXPECT_EQ(client.Transfer("LIST", data).substr(0, 3), "226");
+    EXPECT_EQ(data.find("tunes"), std::string::npos) << data;
+    EXPECT_EQ(client.Ask("CWD <tunes>").substr(0, 3), "501");
+}
+
+// The first start with anonymous logins allowed: the wizard's account serves the root
+// folder as "/", for reading only.
+TEST_F(Administration, TheWizardsAnonymousSiteServesItsRootFolderForReading) {
+    m_folder.WriteFile("vantor.ini", "[StartUp]\r\niPort=" + m_port + "\r\n");
+    m_dialogs->Scripts.push_back([this](TCustomForm& form) {
+        auto& wizard = static_cast<TInstallForm&>(form);
+        wizard.DirectoryEdit1->SetText(Win("music"));
+        wizard.ExSpinEdit1->SetValue(std::stod(m_port));
+        Click(wizard.NextBtn);
+        Click(wizard.FinishBtn);
+    });
+    Start();
+    TFtpClient client(m_port);
+    ASSERT_EQ(client.Login("anonymous", "guest@example.com").substr(0, 3), "230");
+    EXPECT_EQ(client.Ask("PWD"), "257 \"/\" is current directory.");
+    std::string data;
+    EXPECT_EQ(client.Transfer("LIST", data).substr(0, 3), "226");
+    EXPECT_NE(data.find("music.txt"), std::string::npos) << data;
+    EXPECT_EQ(client.Transfer("RETR music.txt", data).substr(0, 3), "226");
+    EXPECT_EQ(data, "file of music");
+    EXPECT_EQ(client.Ask("MKD new").substr(0, 3), "550");
+    EXPECT_EQ(client.Ask("CWD /..").substr(0, 3), "250");
+    EXPECT_EQ(client.Ask("PWD"), "257 \"/\" is current directory.");
+    EXPECT_EQ(client.Ask("SITE HELP"), "501 Permission denied");
 }
 
 TEST_F(Administration, ALoggedInSessionKeepsItsOwnAccountWhenLinesMove) {

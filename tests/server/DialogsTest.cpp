@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <unistd.h>
 
 #include "controls/DirectoryEdit.h"
@@ -20,6 +21,7 @@
 #include "server/SetupFormF.h"
 #include "server/UsersFormF.h"
 #include "tests/server/DialogTestSupport.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempFolder.h"
 #include "toolbars/DockBars.h"
 #include "toolbars/PageControlX.h"
@@ -43,15 +45,11 @@ class Dialogs : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_folder.Made());
-        setenv("VANTOR_HOME", m_folder.Posix().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", m_folder.Posix("config").c_str(), 1);
         EnsureApplication();
     }
-    void TearDown() override {
-        unsetenv("VANTOR_HOME");
-        unsetenv("XDG_CONFIG_HOME");
-    }
     testing_support::TempFolder m_folder;
+    testing_support::ScopedEnvironment m_home{"VANTOR_HOME", m_folder.Posix()};
+    testing_support::ScopedEnvironment m_config{"XDG_CONFIG_HOME", m_folder.Posix("config")};
 };
 
 // --- The user dialog's record -----------------------------------------------------------
@@ -326,6 +324,49 @@ TEST_F(SetupDialog, AddEditAndRemoveRewriteTheFiles) {
     EXPECT_EQ(dialogs->Texts.size(), 2u);
 }
 
+// A user's ".dir" file goes with the last account that uses it, so that a new account of
+// that login does not find the old virtual folders; one that cannot go is reported.
+TEST_F(SetupDialog, RemovingAUserRemovesItsVirtualFoldersUnlessAnotherAccountUsesThem) {
+    struct Case {
+        std::vector<std::string> logins;  // the first is removed
+        const char* dirFile;              // in "Users"
+        bool folder;                      // the ".dir" is a folder, which cannot be deleted
+        bool kept;
+    };
+    const Case cases[] = {
+        {{"ann", "bob"}, "ann.dir", false, false},
+        {{"ann", "ann"}, "ann.dir", false, true},    // the other line of the login
+        {{"a b", "a_b"}, "a_b.dir", false, true},    // another login, the same file
+        {{"ann", "bob"}, "bob.dir", false, true},    // someone else's
+        {{"ann", "bob"}, "ann.dir", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logins[0] + " " + c.dirFile);
+        std::string users;
+        for (const std::string& login : c.logins) users += Join({login, "", "", "", "", "", "C:\\a", "r", "", "False"}) + "\r\n";
+        m_folder.WriteFile("Users.dat", users);
+        std::filesystem::remove_all(m_folder.Posix("Users"));
+        std::filesystem::create_directory(m_folder.Posix("Users"));
+        const std::string dirFile = m_folder.Posix("Users/") + c.dirFile;
+        if (c.folder) std::filesystem::create_directories(dirFile + "/inside");
+        else m_folder.WriteFile(std::string("Users/") + c.dirFile, Join({"C:\\music", "rwxrw", "tunes"}) + "\r\n");
+        TScriptedDialogsScope dialogs;
+        dialogs->Answers = {IDYES};
+        TSetupForm form(nullptr);
+        form.ListView1->SetSelected(form.ListView1->Items()->Item(0));
+        form.ExSpeedButton7Click(nullptr);
+        EXPECT_EQ(form.UserList()->Count(), static_cast<int>(c.logins.size()) - 1);
+        EXPECT_EQ(std::filesystem::exists(dirFile), c.kept);
+        if (c.folder) {
+            ASSERT_EQ(dialogs->Texts.size(), 2u);
+            EXPECT_EQ(dialogs->Texts[1].rfind("Cannot delete file " + m_folder.Windows("Users") + "\\" + c.dirFile + ": ", 0), 0u)
+                << dialogs->Texts[1];
+        } else {
+            EXPECT_EQ(dialogs->Texts.size(), 1u) << dialogs->Texts.back();
+        }
+    }
+}
+
 TEST_F(SetupDialog, GroupsAndFoldersAreAddedEditedAndRemoved) {
     TScriptedDialogsScope dialogs;
     TSetupForm form(nullptr);
@@ -559,6 +600,47 @@ TEST_F(Wizard, AnExistingRootIsNotAskedForAndCancelWritesNothing) {
     CheckInstalled();
     EXPECT_TRUE(dialogs->Texts.empty());
     EXPECT_NE(Ini().find("Installed=1\r\n"), std::string::npos);
+}
+
+// Anonymous logins need an account named "anonymous": finishing with them allowed adds
+// one that reads the root folder only, shown as "/", unless there is one already.
+TEST_F(Wizard, FinishWithAnonymousLoginsAllowedAddsTheirAccountUnlessOneExists) {
+    const std::string root = m_folder.Windows();
+    const std::string added = Join({"anonymous", "", "", "", "", "", root, "r-----r---", "00000000000", "True"});
+    const std::string bob = Join({"bob", "x", "", "", "", "", "C:\\b", "rwx---rw--", "00000000000", "False"});
+    const std::string own = Join({"anonymous", "", "", "", "", "", "C:\\pub", "r-----r---", "00000000000", "False"});
+    const std::string otherCase = Join({"Anonymous", "", "", "", "", "", "C:\\pub", "r-----r---", "0", "False"});
+    struct Case {
+        const char* name;
+        std::optional<std::string> before;  // "Users.dat"; none when absent
+        bool allowed;
+        std::optional<std::string> after;
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt, true, added + "\r\n"},
+        {"other users", bob + "\r\n", true, bob + "\r\n" + added + "\r\n"},
+        {"an account of its own", own + "\r\n", true, own + "\r\n"},
+        {"only another case of the name", otherCase + "\r\n", true, otherCase + "\r\n" + added + "\r\n"},
+        {"anonymous logins refused", std::nullopt, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_folder.Posix("vantor.ini"));
+        std::filesystem::remove(m_folder.Posix("Users.dat"));
+        if (c.before) m_folder.WriteFile("Users.dat", *c.before);
+        TScriptedDialogsScope dialogs;
+        dialogs->Scripts.push_back([&](TCustomForm& dialog) {
+            auto& wizard = static_cast<TInstallForm&>(dialog);
+            wizard.DirectoryEdit1->SetText(root);
+            dialog_test::Click(wizard.NextBtn);
+            if (!c.allowed) dialog_test::Click(wizard.CheckBox1);
+            dialog_test::Click(wizard.FinishBtn);
+        });
+        CheckInstalled();
+        EXPECT_NE(Ini().find("Installed=1\r\n"), std::string::npos);
+        if (c.after) EXPECT_EQ(m_folder.ReadFile("Users.dat"), *c.after);
+        else EXPECT_FALSE(std::filesystem::exists(m_folder.Posix("Users.dat")));
+    }
 }
 
 TEST_F(Wizard, ARootFolderThatCannotBeMadeIsReported) {

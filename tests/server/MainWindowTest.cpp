@@ -17,6 +17,7 @@
 #include "effects/PlotGraph.h"
 #include "effects/fxextcA.h"
 #include "engine/WSocket.h"
+#include "platform/CodePage.h"
 #include "platform/TopWindows.h"
 #include "server/FTPServerMainF.h"
 #include "server/SetupFormF.h"
@@ -182,6 +183,24 @@ TEST_F(MainWindow, AFailureToListenIsShownAndTheWindowStaysSuspended) {
     EXPECT_EQ(m_boxes[0].rfind("Unable to start the FTP server.\r\rReason: ", 0), 0u) << m_boxes[0];
     EXPECT_EQ(form->Caption(), "Vantor - Suspended");
     EXPECT_TRUE(form->StartBtn->Visible());
+}
+
+// With no display nobody could change the port or press Start: the program ends, failed,
+// once the reason is out.
+TEST_F(MainWindow, AFailureToListenEndsTheProgramWhenNobodyCouldActOnIt) {
+    TWSocket taken(nullptr);
+    taken.SetAddr("0.0.0.0");
+    taken.SetPort(m_port);
+    taken.Listen();
+    TFtpServerForm* form = Create();
+    EXPECT_EQ(form->ExitStatus(), 0);
+    form->SetEndsWhenUnableToListen(true);
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return !form->Visible(); }));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].rfind("Unable to start the FTP server.\r\rReason: ", 0), 0u) << m_boxes[0];
+    EXPECT_EQ(form->ExitStatus(), 1);
+    EXPECT_FALSE(form->FtpServer1->IsListening());
 }
 
 // Another instance is known by the main window's class and one of its running titles.
@@ -491,6 +510,24 @@ TEST_F(MainWindow, TheLogShowsItsLinesInBatchesWithTheirColoursAndItsCap) {
     }
     EXPECT_EQ(form->ActivityLog().Count(), 1001);
     EXPECT_NE(shown->Strings(1000).find(": line " + std::to_string(written - 1)), std::string::npos);
+}
+
+// Clients send names as UTF-8: the window shows them as sent, also in a line cut at the
+// log's length limit.
+TEST_F(MainWindow, NamesSentAsUtf8AreShownAsSent) {
+    TFtpServerForm* form = Create();
+    form->AddLogLine("127.0.0.1 STOR \xC3\xBCn\xC3\xAF" "code\xE2\x80\x93\xE2\x98\x83.txt", kLogBlue);
+    std::string snowmen;
+    for (int i = 0; i < 400; ++i) snowmen += "\xE2\x98\x83";
+    form->AddLogLine("127.0.0.1 STOR " + snowmen, kLogBlue);
+    form->FlushActivityLog();
+    // Read back in code page 1252, where the snowman has no letter.
+    const std::string shown = form->InfoMemo->Lines()->Strings(0);
+    EXPECT_EQ(shown.substr(shown.find(": ")), ": 127.0.0.1 STOR \xFCn\xEF" "code\x96?.txt");
+    const std::string cut = form->ActivityLog().Line(1);
+    EXPECT_LT(cut.size(), snowmen.size());
+    EXPECT_TRUE(win::IsUtf8(cut));
+    EXPECT_EQ(form->InfoMemo->Lines()->Strings(1).find('\xE2'), std::string::npos);
 }
 
 TEST_F(MainWindow, ALineAddedAsItStandsKeepsTheColourBeforeIt) {

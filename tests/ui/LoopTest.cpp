@@ -125,7 +125,7 @@ TEST(Loop, ADialogWithNoDisplayIsCancelledAtOnce) {
 
 // Headless, a message box is answered with its default button and its caption and text
 // go to standard error, as UTF-8 like the rest of what the program writes there (the
-// text itself is code page 1252).
+// text itself is code page 1252), its line breaks as a terminal shows them.
 TEST(Loop, AMessageBoxWithNoDisplayWritesItsTextAsUtf8) {
     EnsureApplication();
     ASSERT_TRUE(IsHeadless());
@@ -135,7 +135,7 @@ TEST(Loop, AMessageBoxWithNoDisplayWritesItsTextAsUtf8) {
     ASSERT_GE(saved, 0);
     ASSERT_GE(::dup2(ends[1], STDERR_FILENO), 0);
     ::close(ends[1]);
-    const int answer = DialogService().MessageBox("Caf\xe9 \x80 5 closed", "Vantor", MB_YESNO | MB_DEFBUTTON2);
+    const int answer = DialogService().MessageBox("Caf\xe9 \x80 5 closed.\r\rWhy:\r\na\nb", "Vantor", MB_YESNO | MB_DEFBUTTON2);
     ::dup2(saved, STDERR_FILENO);
     ::close(saved);
     char buffer[128] = {};
@@ -143,7 +143,7 @@ TEST(Loop, AMessageBoxWithNoDisplayWritesItsTextAsUtf8) {
     ::close(ends[0]);
     EXPECT_EQ(answer, IDNO);
     ASSERT_GT(got, 0);
-    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got)), "Vantor: Caf\xc3\xa9 \xe2\x82\xac 5 closed\n");
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got)), "Vantor: Caf\xc3\xa9 \xe2\x82\xac 5 closed.\n\nWhy:\na\nb\n");
 }
 
 // Once the program terminates, a modal form closes without asking: a refusing close
