@@ -32,6 +32,20 @@ void TPlotGraph::ClampCounts() {
     if (d.YStep == 0) d.YStep = 1.0;
 }
 
+// The value labels stand right-aligned 3 pixels left of the value axis: the margin
+// grows to show the widest of them whole (a day's byte count has ten digits), and the
+// plot gives up the room, as it does for the header's height. The pie and the
+// horizontal bars show no value labels there.
+void TPlotGraph::FitLeftMargin() {
+    TGraphData& d = *m_data;
+    int margin = kGraphLeftMargin;
+    if (d.GraphType != gtPie && d.GraphType != gtHorizontal)
+        for (int k = 1; k <= d.YLegends + 1; ++k)
+            margin = std::max(margin, kGraphLabelIndent + m_canvas->TextWidth(d.YLabels[k - 1]) + 3);
+    d.PlotWidth = std::max(d.PlotWidth + d.LeftMargin - margin, kGraphMinPlotSize);
+    d.LeftMargin = margin;
+}
+
 int TPlotGraph::ValueHeight(double Value, const TGeometry& G) const {
     return RoundInt(Value / static_cast<long double>(m_data->YStep) * G.YPix);
 }
@@ -150,9 +164,10 @@ void TPlotGraph::DrawGraph() {
         for (int k = 1; k <= 11; ++k) d.YLabels[k - 1] = IntToStr(10 * (k - 1));
     }
 
+    UseAxisFont();
+    FitLeftMargin();
     TGeometry g;
     g.Gap = d.PlotWidth > 200 ? 3 : 1;
-    UseAxisFont();
     g.XStep = RoundInt((d.PlotWidth - d.LeftMargin) / (d.Points + 1.0L));
     g.YPix = RoundInt(d.PlotHeight / (d.YLegends + 1.0L));
     g.X0 = d.LeftMargin + d.XOffset * g.XStep;

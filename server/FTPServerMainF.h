@@ -101,6 +101,10 @@ public:
     TPopupMenu* PopupMenu1 = nullptr;
     TPopupMenu* PopupMenu2 = nullptr;  // the icon's menu and the log's
     TMenuItem* Open1 = nullptr;        // "Sh&ow..." / "Hi&de..."
+    TMenuItem* MnuStartServer = nullptr;
+    TMenuItem* MnuStopServer = nullptr;
+    TMenuItem* StartServer2 = nullptr;  // the icon's menu
+    TMenuItem* StopServer2 = nullptr;
     TExTrayIcon* ExTrayIcon1 = nullptr;
     TTimer* UpdateStatistics = nullptr;
     TTimer* Startup = nullptr;
@@ -161,7 +165,8 @@ public:
     // --- Operations ------------------------------------------------------------------
     // The first start: ends this instance when another one runs, else starts serving.
     void WMAppStart();
-    // Raises ESocketException when the port cannot be listened on.
+    // Raises ESocketException when the port cannot be listened on; does nothing while
+    // the server listens.
     void StartServer();
     void StopServer();
     void UpdateClientCount();
@@ -225,6 +230,9 @@ protected:
     void RealSetText(const std::string& Text) override;
 
 private:
+    // The light, the start and stop buttons, their menu items and the icon's animation
+    // as the server is: listening or not.
+    void ShowServerState(bool Listening);
     // The decision of CheckAccess, without writing the transfer logs.
     bool AccessAllowed(TFtpCtrlSocket* Client, const std::string& Path, TAccessKind Kind, TAccessMode Access);
     // Writes one allowed file access to "Complete.log" and "FileCount.log".
