@@ -5,6 +5,7 @@
 // dialog, the placement saved at shut-down, and the statistics with their graph.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -251,6 +252,25 @@ TEST_F(MainWindow, StartWhileListeningAndStopWhileStoppedChangeNothing) {
         expectState(step.listening);
         EXPECT_EQ(countLines(step.logged), 1) << "no second start or stop";
     }
+}
+
+// The window cannot be made so small that its tabs turn into scroll arrows or the
+// statistics page's choices are cut: it keeps a minimum size.
+TEST_F(MainWindow, KeepsASensibleMinimumSize) {
+    TFtpServerForm* form = Started();
+    form->SetBounds(form->Left(), form->Top(), 190, 178);
+    Application->ProcessMessages();
+    EXPECT_EQ(form->Width(), 514);
+    EXPECT_EQ(form->Height(), 300);
+    const char* folder = std::getenv("VANTOR_SCREENSHOTS");
+    for (TTabSheetX* page : {form->TabSheetX1, form->TabSheetX3}) {
+        form->PageControlX1->SetActivePage(page);
+        if (folder) SaveControlToPng(form, std::string(folder) + "/main-smallest-" + page->Caption() + ".png");
+    }
+    form->SetBounds(form->Left(), form->Top(), 600, 420);
+    Application->ProcessMessages();
+    EXPECT_EQ(form->Width(), 600);
+    EXPECT_EQ(form->Height(), 420);
 }
 
 TEST_F(MainWindow, TheClientCountReadsUsersEvenForOne) {
