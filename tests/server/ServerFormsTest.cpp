@@ -269,6 +269,8 @@ TEST_F(ServerForms, SplashAnimationIsFoundOrHidden) {
         TSplashForm splash(nullptr);
         EXPECT_EQ(SplashClipFile(), "");
         EXPECT_FALSE(splash.Animate1->Visible());
+        if (const char* folder = std::getenv("VANTOR_SCREENSHOTS"))
+            SaveControlToPng(&splash, std::string(folder) + "/splash-without-animation.png");
     }
     m_folder.WriteFile(kSplashClip, "RIFF no clip");
     {
