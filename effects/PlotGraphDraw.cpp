@@ -11,6 +11,8 @@
 namespace {
 
 constexpr long double kPi = 3.141592653589793238462643383279502884L;
+// Between a value label's right end and the value axis.
+constexpr int kValueLabelGap = 3;
 
 }  // namespace
 
@@ -32,16 +34,16 @@ void TPlotGraph::ClampCounts() {
     if (d.YStep == 0) d.YStep = 1.0;
 }
 
-// The value labels stand right-aligned 3 pixels left of the value axis: the margin
-// grows to show the widest of them whole (a day's byte count has ten digits), and the
-// plot gives up the room, as it does for the header's height. The pie and the
-// horizontal bars show no value labels there.
+// The value labels stand right-aligned just left of the value axis: the margin grows to
+// show the widest of them whole (a day's byte count has ten digits), and the plot gives
+// up the room, as it does for the header's height. The pie and the horizontal bars show
+// no value labels there.
 void TPlotGraph::FitLeftMargin() {
     TGraphData& d = *m_data;
     int margin = kGraphLeftMargin;
     if (d.GraphType != gtPie && d.GraphType != gtHorizontal)
         for (int k = 1; k <= d.YLegends + 1; ++k)
-            margin = std::max(margin, kGraphLabelIndent + m_canvas->TextWidth(d.YLabels[k - 1]) + 3);
+            margin = std::max(margin, kGraphLabelIndent + m_canvas->TextWidth(d.YLabels[k - 1]) + kValueLabelGap);
     d.PlotWidth = std::max(d.PlotWidth + d.LeftMargin - margin, kGraphMinPlotSize);
     d.LeftMargin = margin;
 }
@@ -211,7 +213,7 @@ void TPlotGraph::DrawFrame(const TGeometry& G) {
     const int gridRight = d.LeftMargin + (d.Points + 1) * G.XStep;
     for (int k = 1; k <= d.YLegends + 1; ++k) {
         const int y = G.BaseY - (k - d.YOffset - 1) * G.YPix;
-        TextRightCentred(G.X0 - 3, y, d.YLabels[k - 1]);
+        TextRightCentred(G.X0 - kValueLabelGap, y, d.YLabels[k - 1]);
         DottedLine(d.LeftMargin, y, gridRight, y);
     }
     m_canvas->MoveTo(d.LeftMargin, G.AxisY);

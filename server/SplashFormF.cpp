@@ -26,9 +26,10 @@ TSplashForm::TSplashForm(TComponent* Owner) : TForm(Owner) {
 std::string SplashClipFile() {
     const std::string inProgramFolder = ProgramDir() + kSplashClip;
     if (FileExists(inProgramFolder)) return inProgramFolder;
-    const std::string besideExecutable = win::ToWindowsPath(win::ExecutableFolder() + "/" + kSplashClip);
-    if (!win::ExecutableFolder().empty() && FileExists(besideExecutable)) return besideExecutable;
-    return std::string();
+    const std::string executableFolder = win::ExecutableFolder();
+    if (executableFolder.empty()) return std::string();
+    const std::string besideExecutable = win::ToWindowsPath(executableFolder + "/" + kSplashClip);
+    return FileExists(besideExecutable) ? besideExecutable : std::string();
 }
 
 void TSplashForm::FormCreate(TObject*) {
