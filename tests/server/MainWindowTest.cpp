@@ -5,6 +5,7 @@
 // dialog, the placement saved at shut-down, and the statistics with their graph.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -512,8 +513,7 @@ TEST_F(MainWindow, TheTimeAxisSpansTheWholePeriod) {
         double yStep;
     } cases[] = {
         {"connections in the first 27 minutes only", form->RadioButton1,
-         [&] { for (int minute = 0; minute < 27; ++minute) stats.ConnectionSamples[static_cast<std::size_t>(minute)] = 3; },
-         30, 1.0},
+         [&] { std::fill(stats.ConnectionSamples.begin(), stats.ConnectionSamples.begin() + 27, 3); }, 30, 1.0},
         {"no connections", form->RadioButton1, [] {}, 30, 1.0},
         {"bytes sent in the first hour only", form->RadioButton2, [&] { stats.SentBytesPerHour[0] = 1000; }, 24, 220.0},
         {"no bytes received", form->RadioButton3, [] {}, 24, 1.0},
