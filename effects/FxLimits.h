@@ -27,6 +27,10 @@ constexpr int kGraphMaxYLegends = 30;      // grid intervals drawn
 constexpr int kGraphYLabels = 31;          // texts of the grid lines
 constexpr int kGraphTextLength = 70;       // titles and labels are cut to this
 constexpr int kGraphMinPlotSize = 10;      // plot width and height after a resize
+// The left margin of the plot, wider when a value label needs it.
+constexpr int kGraphLeftMargin = 45;
+// Between a value label and the picture's left edge.
+constexpr int kGraphLabelIndent = 3;
 // The value axis and the zero line stand at most this many columns or grid intervals
 // off the plot, so that their pixel positions stay within 32 bits.
 constexpr int kGraphMaxOffset = 1000;

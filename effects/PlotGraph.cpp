@@ -65,13 +65,6 @@ std::string TPlotGraph::Leading(const std::string& Text, int Count) {
     return Count > 0 ? Text.substr(0, static_cast<std::size_t>(Count)) : std::string();
 }
 
-void TPlotGraph::SetDefaultYLegends(int Value) {
-    if (Value < 1)
-        throw EInvalidOperation(Format("DefaultYLegends must be 1 or more: the graph needs a grid interval (%d given)",
-                                       Value));
-    m_defaultYLegends = Value;
-}
-
 double TPlotGraph::Value(int Series, int Point) const {
     if (Series < 1 || Series > kGraphMaxSeries || Point < 1 || Point > kGraphMaxPoints) return 0;
     return (*m_values)[Series - 1][Point - 1];
@@ -124,24 +117,30 @@ void TPlotGraph::ComputeAverages() {
 }
 
 void TPlotGraph::AutoScale() {
+    // No grid interval to aim at: the scale cannot be had, and the graph stays as it was.
+    if (m_defaultYLegends == 0) return;
     TGraphData& d = *m_data;
     d.GraphType = m_defaultGraphType;
-    long double max = -99999999, min = 99999999;
+    long double max = -99999999, min = 99999999, highestColumn = 0;
     int highestPoint = 0, highestSeries = 0;
     // Every cell takes part, an empty one as 0.
-    for (int p = 1; p <= kGraphMaxPoints; ++p)
+    for (int p = 1; p <= kGraphMaxPoints; ++p) {
+        long double column = 0;
         for (int s = 1; s <= kGraphMaxSeries; ++s) {
             const long double v = Value(s, p);
             min = std::min(min, v);
             max = std::max(max, v);
+            column += v;
             if (v != 0) {
                 highestPoint = std::max(highestPoint, p);
                 highestSeries = std::max(highestSeries, s);
             }
         }
-    d.YStep = RoundReal(max * 1.1L / m_defaultYLegends);
-    if (d.GraphType == gtStackedBars)
-        d.YStep = RoundReal((min + max) * (1 / 1.9L) / m_defaultYLegends * highestSeries);
+        highestColumn = std::max(highestColumn, column);
+    }
+    // Stacked bars reach as high as the sum of their column.
+    const long double highest = d.GraphType == gtStackedBars ? highestColumn : max;
+    d.YStep = RoundReal(highest * 1.1L / m_defaultYLegends);
     m_hasNegative = false;
     if (min < 0) {
         m_hasNegative = true;
@@ -155,6 +154,10 @@ void TPlotGraph::AutoScale() {
         d.YLegends = RoundInt(max * highestSeries);
     }
     if (d.YLegends == 0) d.YLegends = 1;
+    // A step rounded down can leave the highest value above the top grid line, where it
+    // would be drawn into the title: the step grows until the grid holds it.
+    if (!m_hasNegative && d.YStep > 0 && d.YLegends > 0 && highest > d.YStep * static_cast<long double>(d.YLegends))
+        d.YStep = RoundReal(std::ceil(highest / d.YLegends));
     d.Series = highestSeries;
     d.Points = highestPoint;
     BuildYLabels();

@@ -53,7 +53,7 @@ struct TGraphData {
     double YStep = 1.0;                 // value of one grid interval
     int XOffset = 0;                    // points the value axis stands right of the margin
     int YOffset = 0;                    // grid intervals below the zero line
-    int LeftMargin = 45;
+    int LeftMargin = kGraphLeftMargin;  // fitted to the widest value label at each drawing
     int TopMargin = 40;                 // the header font's height + 8 after a drawing
     int PlotWidth = 360;
     int PlotHeight = 250;
@@ -161,8 +161,9 @@ public:
     int DefaultGraphType() const { return m_defaultGraphType; }
     void SetDefaultGraphType(int Value) { m_defaultGraphType = Value; }
     int DefaultYLegends() const { return m_defaultYLegends; }
-    // The scaling divides by it: EInvalidOperation below 1.
-    void SetDefaultYLegends(int Value);
+    // Any value is kept, so that every stored form loads; the scaling divides by it, and
+    // AutoScale does nothing while it is 0.
+    void SetDefaultYLegends(int Value) { m_defaultYLegends = Value; }
     bool AutoUpdateGraph() const { return m_autoUpdateGraph; }
     void SetAutoUpdateGraph(bool Value) { m_autoUpdateGraph = Value; }
     bool MouseEdit() const { return m_mouseEdit; }
@@ -223,6 +224,7 @@ private:
     // PlotGraphDraw.cpp. The canvas and the scheme are those of the drawing under way.
     TCanvas* PictureCanvas();
     void ClampCounts();
+    void FitLeftMargin();
     int ValueHeight(double Value, const TGeometry& G) const;
     void SetPenColor(int Index);
     void SetBrushColor(int Index);

@@ -11,6 +11,8 @@
 namespace {
 
 constexpr long double kPi = 3.141592653589793238462643383279502884L;
+// Between a value label's right end and the value axis.
+constexpr int kValueLabelGap = 3;
 
 }  // namespace
 
@@ -30,6 +32,20 @@ void TPlotGraph::ClampCounts() {
     d.XOffset = std::clamp(d.XOffset, -kGraphMaxOffset, kGraphMaxOffset);
     d.YOffset = std::clamp(d.YOffset, -kGraphMaxOffset, kGraphMaxOffset);
     if (d.YStep == 0) d.YStep = 1.0;
+}
+
+// The value labels stand right-aligned just left of the value axis: the margin grows to
+// show the widest of them whole (a day's byte count has ten digits), and the plot gives
+// up the room, as it does for the header's height. The pie and the horizontal bars show
+// no value labels there.
+void TPlotGraph::FitLeftMargin() {
+    TGraphData& d = *m_data;
+    int margin = kGraphLeftMargin;
+    if (d.GraphType != gtPie && d.GraphType != gtHorizontal)
+        for (int k = 1; k <= d.YLegends + 1; ++k)
+            margin = std::max(margin, kGraphLabelIndent + m_canvas->TextWidth(d.YLabels[k - 1]) + kValueLabelGap);
+    d.PlotWidth = std::max(d.PlotWidth + d.LeftMargin - margin, kGraphMinPlotSize);
+    d.LeftMargin = margin;
 }
 
 int TPlotGraph::ValueHeight(double Value, const TGeometry& G) const {
@@ -150,9 +166,10 @@ void TPlotGraph::DrawGraph() {
         for (int k = 1; k <= 11; ++k) d.YLabels[k - 1] = IntToStr(10 * (k - 1));
     }
 
+    UseAxisFont();
+    FitLeftMargin();
     TGeometry g;
     g.Gap = d.PlotWidth > 200 ? 3 : 1;
-    UseAxisFont();
     g.XStep = RoundInt((d.PlotWidth - d.LeftMargin) / (d.Points + 1.0L));
     g.YPix = RoundInt(d.PlotHeight / (d.YLegends + 1.0L));
     g.X0 = d.LeftMargin + d.XOffset * g.XStep;
@@ -196,7 +213,7 @@ void TPlotGraph::DrawFrame(const TGeometry& G) {
     const int gridRight = d.LeftMargin + (d.Points + 1) * G.XStep;
     for (int k = 1; k <= d.YLegends + 1; ++k) {
         const int y = G.BaseY - (k - d.YOffset - 1) * G.YPix;
-        TextRightCentred(G.X0 - 3, y, d.YLabels[k - 1]);
+        TextRightCentred(G.X0 - kValueLabelGap, y, d.YLabels[k - 1]);
         DottedLine(d.LeftMargin, y, gridRight, y);
     }
     m_canvas->MoveTo(d.LeftMargin, G.AxisY);

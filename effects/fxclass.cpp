@@ -155,6 +155,11 @@ TFxApplication::TFxApplication()
         m_timerPool = std::make_unique<TFxTimerPool>(nullptr, kFxAppTimerInterval);
     }
     SetLogFile("");
+    if (!IsDesigning() && Screen) {
+        TIcon hand;
+        const TPoint hotSpot = DrawHandCursor(&hand, false);
+        Screen->SetCursors(crFxHand, &hand, hotSpot);
+    }
 }
 
 TFxApplication::~TFxApplication() {

@@ -188,8 +188,9 @@ private:
 };
 
 // The library's application object: the options of its drawing, the settings target,
-// the checker pattern of traced shadows, the timer pool, the log file's name, and the
-// named mutex that tells whether another copy of the program runs.
+// the checker pattern of traced shadows, the timer pool, the log file's name, the named
+// mutex that tells whether another copy of the program runs, and the library's cursor
+// (crFxHand), which it puts into the screen's table when it is made.
 class TFxApplication : public TComponent {
 public:
     TFxApplication();
@@ -225,6 +226,10 @@ private:
     win::HANDLE m_mutex = 0;
     bool m_alreadyRunning = false;
 };
+
+// The library's own cursor in the screen's table: a pointing hand, registered by the
+// application object.
+constexpr int crFxHand = -255;
 
 // The library's application object: made by EnsureFxApplication (every effect control
 // and component does it), it lives to the end of the program.

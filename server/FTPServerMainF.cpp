@@ -138,6 +138,10 @@ TFtpServerForm::TFtpServerForm(TComponent* Owner) : TForm(Owner), m_statisticsCl
     BindField("PopupMenu1", PopupMenu1);
     BindField("PopupMenu2", PopupMenu2);
     BindField("Open1", Open1);
+    BindField("MnuStartServer", MnuStartServer);
+    BindField("MnuStopServer", MnuStopServer);
+    BindField("StartServer2", StartServer2);
+    BindField("StopServer2", StopServer2);
     BindField("ExTrayIcon1", ExTrayIcon1);
     BindField("UpdateStatistics", UpdateStatistics);
     BindField("Startup", Startup);
@@ -178,7 +182,7 @@ TFtpServerForm::~TFtpServerForm() {
 
 void TFtpServerForm::FormCreate(TObject*) {
     InfoMemo->Lines()->Clear();
-    ActiveLight->SetActive(false);
+    ShowServerState(false);
     ResetSessions(Sessions);
     // Before the settings dialog exists: it reads what the wizard wrote.
     CheckInstalled();
@@ -299,6 +303,9 @@ void TFtpServerForm::WMAppStart() {
 }
 
 void TFtpServerForm::StartServer() {
+    // A server that listens already would report no start again, and the light put out
+    // below would stay out while it serves.
+    if (FtpServer1->IsListening()) return;
     ActiveLight->SetActive(false);
     Repaint();
     FtpServer1->StartListening();
@@ -407,25 +414,28 @@ bool TFtpServerForm::PageShowing(const TTabSheetX* Page) const {
 
 // --- Server state -----------------------------------------------------------------------------
 
+void TFtpServerForm::ShowServerState(bool Listening) {
+    ActiveLight->SetActive(Listening);
+    StartBtn->SetVisible(!Listening);
+    StopBtn->SetVisible(Listening);
+    for (TMenuItem* start : {MnuStartServer, StartServer2}) start->SetEnabled(!Listening);
+    for (TMenuItem* stop : {MnuStopServer, StopServer2}) stop->SetEnabled(Listening);
+    ExTrayIcon1->SetAnimated(Listening);
+}
+
 void TFtpServerForm::FtpServer1Start(TObject*) {
-    ActiveLight->SetActive(true);
+    ShowServerState(true);
     AddLogLine("Server started", kLogGreen);
     // The ready line that scripts and people wait for: connections are accepted now.
     win::WriteConsoleLine(win::TStandardStream::Output,
                           "listening on port " + FtpServer1->ServSocket()->LocalPortText());
-    StartBtn->Hide();
-    StopBtn->Show();
     SetCaption("Vantor - Active");
-    ExTrayIcon1->SetAnimated(true);
 }
 
 void TFtpServerForm::FtpServer1Stop(TObject*) {
-    ActiveLight->SetActive(false);
+    ShowServerState(false);
     AddLogLine("Server stopped", kLogGreen);
-    StartBtn->Show();
-    StopBtn->Hide();
     SetCaption("Vantor - Suspended");
-    ExTrayIcon1->SetAnimated(false);
 }
 
 // --- Connections, commands and replies ------------------------------------------------------

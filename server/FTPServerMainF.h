@@ -101,6 +101,10 @@ public:
     TPopupMenu* PopupMenu1 = nullptr;
     TPopupMenu* PopupMenu2 = nullptr;  // the icon's menu and the log's
     TMenuItem* Open1 = nullptr;        // "Sh&ow..." / "Hi&de..."
+    TMenuItem* MnuStartServer = nullptr;
+    TMenuItem* MnuStopServer = nullptr;
+    TMenuItem* StartServer2 = nullptr;  // the icon's menu
+    TMenuItem* StopServer2 = nullptr;
     TExTrayIcon* ExTrayIcon1 = nullptr;
     TTimer* UpdateStatistics = nullptr;
     TTimer* Startup = nullptr;
@@ -168,7 +172,8 @@ public:
     // What the program returns once this window closed: 0, or 1 after a first start
     // that could not listen and ended it.
     int ExitStatus() const { return m_exitStatus; }
-    // Raises ESocketException when the port cannot be listened on.
+    // Raises ESocketException when the port cannot be listened on; does nothing while
+    // the server listens.
     void StartServer();
     void StopServer();
     void UpdateClientCount();
@@ -236,6 +241,9 @@ protected:
     void RealSetText(const std::string& Text) override;
 
 private:
+    // The light, the start and stop buttons, their menu items and the icon's animation
+    // as the server is: listening or not.
+    void ShowServerState(bool Listening);
     // The decision of CheckAccess, without writing the transfer logs.
     bool AccessAllowed(TFtpCtrlSocket* Client, const std::string& Path, TAccessKind Kind, TAccessMode Access);
     // Whether the client may make or remove each of Folders, as MKD and RMD decide.

@@ -1,5 +1,7 @@
 // The statistics of the main window: the one-minute tick, the bytes counted from the
 // server's transfer events and the graph on the Statistics page.
+#include <algorithm>
+
 #include "effects/PlotGraph.h"
 #include "effects/fxextcA.h"
 #include "server/FTPServerMainF.h"
@@ -27,6 +29,7 @@ void TFtpServerForm::DrawStatistics() {
     // every value set while the form's AutoUpdateGraph is on.
     const bool autoUpdate = PlotGraph1->AutoUpdateGraph();
     PlotGraph1->SetAutoUpdateGraph(false);
+    int span = 0;  // points of the chosen period, none when no button is checked
     for (const TChoice& choice : choices) {
         if (!choice.Button->Checked()) continue;
         PlotGraph1->ClearGraph();
@@ -35,6 +38,7 @@ void TFtpServerForm::DrawStatistics() {
         PlotGraph1->ResizeGraph();
         PlotGraph1->RestoreScale();
         PlotGraph1->SetHeader(choice.Header);
+        span = choice.Hours ? kStatisticsHours : kConnectionSamples;
         if (!choice.Hours) {
             // The cleared graph holds 0 where no value is set.
             for (int point = 1; point <= kConnectionSamples; ++point) {
@@ -50,6 +54,15 @@ void TFtpServerForm::DrawStatistics() {
     PlotGraph1->SetAutoUpdateGraph(autoUpdate);
     PlotGraph1->ResizeGraph();
     PlotGraph1->AutoScale();
+    // The scaling counts the points up to the last one that holds a value, so a quiet
+    // last few minutes would end the axis early and put an old peak at its right edge.
+    // The axis spans the whole period, its newest point last, 0 where nothing counted.
+    TGraphData& data = PlotGraph1->Data();
+    if (span != 0 && (data.Points < span || data.Series < 1)) {
+        data.Points = span;
+        data.Series = std::max(data.Series, 1);
+        PlotGraph1->DrawGraph();
+    }
 }
 
 void TFtpServerForm::StatisticsChanged() {

@@ -2,6 +2,8 @@
 
 #include "effects/EffectsClasses.h"
 #include "effects/fxextcA.h"
+#include "platform/Paths.h"
+#include "platform/ProgramFolder.h"
 #include "server/Accounts.h"
 #include "server/ServerClasses.h"
 #include "ui/ComCtrls.h"
@@ -21,13 +23,25 @@ TSplashForm::TSplashForm(TComponent* Owner) : TForm(Owner) {
     ReadStoredForm(kSplashFormFStoredForm);
 }
 
+std::string SplashClipFile() {
+    const std::string inProgramFolder = ProgramDir() + kSplashClip;
+    if (FileExists(inProgramFolder)) return inProgramFolder;
+    const std::string executableFolder = win::ExecutableFolder();
+    if (executableFolder.empty()) return std::string();
+    const std::string besideExecutable = win::ToWindowsPath(executableFolder + "/" + kSplashClip);
+    return FileExists(besideExecutable) ? besideExecutable : std::string();
+}
+
 void TSplashForm::FormCreate(TObject*) {
-    const std::string clip = ProgramDir() + "working.avi";
-    if (!FileExists(clip)) return;
+    const std::string clip = SplashClipFile();
     try {
-        Animate1->SetFileName(clip);
-        Animate1->SetActive(true);
+        if (!clip.empty()) {
+            Animate1->SetFileName(clip);
+            Animate1->SetActive(true);
+        }
     } catch (const Exception&) {
         // Only decoration: the window goes on without it.
     }
+    // A control with no clip would show as a black square on the gradient.
+    Animate1->SetVisible(Animate1->Open());
 }

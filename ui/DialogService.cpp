@@ -3,8 +3,10 @@
 #include "ui/Dialogs.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QTreeView>
 
 #include "platform/Console.h"
 #include "ui/Forms.h"
@@ -108,10 +110,26 @@ bool TDialogService::InputQuery(const std::string& caption, const std::string& p
 bool TDialogService::BrowseFolder(const std::string& title, std::string& folder) {
     EnsureApplication();
     if (!CanAsk()) return false;
-    QString chosen = QFileDialog::getExistingDirectory(nullptr, ToQString(title), ToQString(folder));
-    if (chosen.isEmpty()) return false;
-    folder = FromQString(chosen);
+    QFileDialog dialog(nullptr, ToQString(title), ToQString(folder));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    FitFolderDialogColumns(&dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    folder = FromQString(dialog.selectedFiles().first());
     return true;
+}
+
+void FitFolderDialogColumns(QFileDialog* dialog) {
+    // The toolkit's own dialog (a desktop's native one has no such view) gives its
+    // columns fixed widths that cut a date; each column but the name's takes what its
+    // contents need as they load, and the name takes the rest.
+    auto* view = dialog->findChild<QTreeView*>("treeView");
+    if (!view) return;
+    QHeaderView* header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
 int TDialogService::ShowModalForm(TCustomForm& form) {

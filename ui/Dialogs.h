@@ -27,6 +27,7 @@ TShowMessageHandler SetShowMessageHandler(TShowMessageHandler handler);
 
 #include <memory>
 
+class QFileDialog;
 class TCustomForm;
 
 constexpr unsigned MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3,
@@ -54,6 +55,11 @@ public:
 TDialogService& DialogService();
 // Installs another service (nullptr: the default) and returns the one it replaces.
 std::unique_ptr<TDialogService> SetDialogService(std::unique_ptr<TDialogService> service);
+
+// The folder dialog's list shows each column whole (a date is not cut): the columns after
+// the name fit their contents, the name takes the rest. The default service's BrowseFolder
+// does this to its dialog.
+void FitFolderDialogColumns(QFileDialog* dialog);
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll };

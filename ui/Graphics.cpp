@@ -610,6 +610,41 @@ void TIcon::Assign(const TPersistent* source) {
     TGraphic::Assign(source);
 }
 
+namespace {
+
+constexpr int kCursorSize = 32;
+
+// A hand outline: the pointing finger up from (x, 2); Closed folds the finger into the
+// palm, as a hand that grips.
+std::vector<TPoint> HandOutline(bool closed) {
+    const int fingerTop = closed ? 10 : 1;
+    return {{10, fingerTop}, {13, fingerTop}, {13, 12}, {16, 11}, {19, 12}, {22, 13}, {25, 15},
+            {25, 24}, {22, 29}, {12, 29}, {5, 20}, {5, 16}, {8, 17}, {10, 19}};
+}
+
+}  // namespace
+
+TPoint DrawHandCursor(TIcon* icon, bool closed) {
+    constexpr TColor kTransparent = clFuchsia;
+    TBitmap picture;
+    picture.SetSize(kCursorSize, kCursorSize);
+    TCanvas* canvas = picture.Canvas();
+    canvas->Brush()->SetColor(kTransparent);
+    canvas->FillRect(Rect(0, 0, kCursorSize, kCursorSize));
+    canvas->Brush()->SetColor(clWhite);
+    canvas->Pen()->SetColor(clBlack);
+    canvas->Polygon(HandOutline(closed));
+    // The knuckles between the fingers.
+    for (int x : {16, 19, 22}) {
+        canvas->MoveTo(x, 12);
+        canvas->LineTo(x, 18);
+    }
+    picture.SetTransparentMode(tmFixed);
+    picture.SetTransparentColor(kTransparent);
+    icon->AssignFromBitmap(&picture);
+    return closed ? Point(15, 15) : Point(11, 1);
+}
+
 void LoadSystemIcon(TIcon* icon, int id) {
     if (id != IDI_APPLICATION) {
         icon->SetQImage(QImage());

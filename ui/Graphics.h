@@ -548,6 +548,11 @@ private:
 constexpr int IDI_APPLICATION = 32512;
 void LoadSystemIcon(TIcon* icon, int id);
 
+// A 32 x 32 cursor picture of a white hand outlined in black, drawn for this project:
+// pointing up with its finger, or closed as a hand that grips. Returns the hot spot: the
+// finger's tip, or the middle of the closed hand.
+TPoint DrawHandCursor(TIcon* icon, bool closed);
+
 // Holds a bitmap or an icon, chosen by the file's extension (".bmp", ".ico").
 class TPicture : public TPersistent {
 public:

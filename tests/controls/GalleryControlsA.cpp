@@ -66,7 +66,7 @@ void Render(const std::string& OutDir) {
     const win::HWND window = splitter->Handle();
     win::SendMessage(window, win::WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(Point(1, 80)));
     win::SendMessage(window, win::WM_MOUSEMOVE, MK_LBUTTON, PointToLParam(Point(121, 80)));
-    SaveControlToPng(&form, OutDir + "/controls-a.png");
+    SaveGalleryPicture(&form, OutDir + "/controls-a.png");
     win::SendMessage(window, win::WM_LBUTTONUP, 0, PointToLParam(Point(121, 80)));
 }
 

@@ -77,7 +77,7 @@ void Render(const std::string& OutDir) {
     Find<TExSpeedButton>(form, "Centre1")->SetDown(true);
     TExSpinButton* spin = Find<TExSpinEdit>(form, "Port")->Button();
     spin->Perform(win::WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(Point(2, 2)));
-    SaveControlToPng(&form, OutDir + "/controls-b.png");
+    SaveGalleryPicture(&form, OutDir + "/controls-b.png");
     spin->Perform(win::WM_LBUTTONUP, 0, PointToLParam(Point(2, 2)));
     pressed->Perform(win::WM_LBUTTONUP, 0, PointToLParam(Point(100, 100)));
 }

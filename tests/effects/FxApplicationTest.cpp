@@ -11,6 +11,7 @@
 #include "tests/effects/EffectsTestSupport.h"
 #include "tests/support/LoopPump.h"
 #include "ui/FileUtils.h"
+#include "ui/Forms.h"
 #include "ui/StoredForms.h"
 
 namespace {
@@ -31,6 +32,24 @@ TEST(FxApplication, OneGlobalObjectWithItsDefaults) {
     EXPECT_FALSE(first->TimerPool()->Active());
     EXPECT_NE(first->MutexHandle(), 0u);
     EXPECT_EQ(first->IniCtrl()->EffectiveTarget(), itRegistry);
+}
+
+// The object puts the library's pointing hand into the screen's table under -255.
+TEST(FxApplication, RegistersTheLibraryCursor) {
+    MakeTestForm();
+    EnsureFxApplication();
+    Screen->SetCursors(crFxHand, nullptr, TPoint{0, 0});
+    ASSERT_EQ(Screen->Cursors(crFxHand), nullptr);
+    TFxApplication application;
+    TPoint hotSpot{-1, -1};
+    const TIcon* cursor = Screen->Cursors(crFxHand, &hotSpot);
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(crFxHand, -255);
+    EXPECT_EQ(cursor->Width(), 32);
+    EXPECT_EQ(cursor->Height(), 32);
+    EXPECT_EQ(hotSpot.X, 11);  // the finger's tip
+    EXPECT_EQ(hotSpot.Y, 1);
+    EXPECT_EQ(Screen->Cursors(-254), nullptr);
 }
 
 TEST(FxApplication, ASecondCopyFindsTheMutexOfTheProgram) {

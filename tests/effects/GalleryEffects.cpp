@@ -160,7 +160,7 @@ private:
 
 void RenderEffects(const std::string& OutDir) {
     TEffectsGalleryForm form(nullptr);
-    SaveControlToPng(&form, OutDir + "/effects.png");
+    SaveGalleryPicture(&form, OutDir + "/effects.png");
 }
 
 const bool kRegistered = RegisterGalleryPage("effects", &RenderEffects);

@@ -98,7 +98,7 @@ private:
 
 void RenderGraph(const std::string& OutDir) {
     TGraphGalleryForm form(nullptr);
-    SaveControlToPng(&form, OutDir + "/graph.png");
+    SaveGalleryPicture(&form, OutDir + "/graph.png");
 }
 
 const bool kRegistered = RegisterGalleryPage("graph", &RenderGraph);

@@ -34,6 +34,19 @@ std::vector<std::pair<int, int>> Spans(const std::vector<std::string>& Calls) {
     return spans;
 }
 
+// The value labels with their x: each is written just before its dotted grid line.
+std::vector<std::pair<int, std::string>> ValueLabels(const std::vector<std::string>& Calls) {
+    std::vector<std::pair<int, std::string>> labels;
+    for (std::size_t i = 0; i + 2 < Calls.size(); ++i) {
+        const std::string& c = Calls[i];
+        int x = 0, y = 0;
+        if (std::sscanf(c.c_str(), "TextOut %d %d", &x, &y) == 2 && Calls[i + 1].compare(0, 7, "MoveTo ") == 0 &&
+            Calls[i + 2].find("/dot") != std::string::npos)
+            labels.emplace_back(x, c.substr(c.find('\'') + 1, c.size() - c.find('\'') - 2));
+    }
+    return labels;
+}
+
 const std::string kLime = "brush=clLime pen=clBlack", kBlue = "brush=clBlue pen=clBlack";
 
 TEST_F(GraphTest, GroupedBarsGoSeriesBySeries) {
@@ -198,17 +211,72 @@ TEST_F(GraphTest, ThirtyGridIntervalsDrawThirtyOneLabelledLines) {
     Data().YLegends = 30;
     Data().YStep = 2;
     RecordDrawing();
-    std::vector<std::string> labels;
-    for (std::size_t i = 0; i + 2 < Recorder.Calls.size(); ++i) {
-        const std::string& c = Recorder.Calls[i];
-        if (c.compare(0, 8, "TextOut ") == 0 && Recorder.Calls[i + 1].compare(0, 7, "MoveTo ") == 0 &&
-            Recorder.Calls[i + 2].find("/dot") != std::string::npos)
-            labels.push_back(c.substr(c.find('\'') + 1, c.size() - c.find('\'') - 2));
-    }
+    const std::vector<std::pair<int, std::string>> labels = ValueLabels(Recorder.Calls);
     ASSERT_EQ(labels.size(), 31u);
-    EXPECT_EQ(labels.front(), "0");
-    EXPECT_EQ(labels[1], "2");
-    EXPECT_EQ(labels.back(), "60");
+    EXPECT_EQ(labels.front().second, "0");
+    EXPECT_EQ(labels[1].second, "2");
+    EXPECT_EQ(labels.back().second, "60");
+}
+
+// A day's byte counts have ten digits: the margin grows until the widest label starts
+// 3 pixels from the picture's edge, the plot giving up the room (the legend stays where
+// it was); short labels bring the margin back.
+TEST_F(GraphTest, ValueLabelsAreShownWhole) {
+    const struct {
+        double yStep;
+        std::string widest;
+        bool grown;
+    } cases[] = {{10, "50", false}, {2e9, "10000000000", true}, {3, "15", false}};
+    UseWeek(gtLines);
+    const int legendLeft = Data().LeftMargin + Data().PlotWidth;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.widest);
+        Data().YStep = c.yStep;
+        RecordDrawing();
+        const std::vector<std::pair<int, std::string>> labels = ValueLabels(Recorder.Calls);
+        ASSERT_EQ(labels.size(), 6u);
+        EXPECT_EQ(labels.back().second, c.widest);
+        int leftmost = labels.front().first;
+        for (const auto& label : labels) leftmost = std::min(leftmost, label.first);
+        if (c.grown) {
+            EXPECT_EQ(leftmost, 3);
+            EXPECT_GT(Data().LeftMargin, 45);
+        } else {
+            EXPECT_GT(leftmost, 3);
+            EXPECT_EQ(Data().LeftMargin, 45);
+        }
+        EXPECT_EQ(Data().LeftMargin + Data().PlotWidth, legendLeft);
+        // The labels end 3 pixels left of the value axis, all alike.
+        EXPECT_TRUE(HasTextAtX(Recorder.Calls, leftmost, c.widest));
+    }
+}
+
+// The scale of stacked bars takes the sum of each column, so that the highest column
+// ends under the top grid line and not in the title above it.
+TEST_F(GraphTest, StackedBarsStayUnderTheTopGridLine) {
+    const std::vector<std::vector<double>> columns[] = {
+        {{10, 20}},          // a sum of 30 where the largest value is 20
+        {{2, 4}, {1, 1}},    // a sum of 6: a step of Round(6.6 / 5) = 1 would reach 5 only
+        {{10, 10}, {15}},    // the highest sum is not in the column of the largest value
+    };
+    for (const auto& data : columns) {
+        UseFixedGeometry();
+        Graph->SetDefaultGraphType(gtStackedBars);
+        Graph->ClearGraph();
+        for (std::size_t p = 0; p < data.size(); ++p)
+            for (std::size_t s = 0; s < data[p].size(); ++s)
+                Graph->SetValue(static_cast<int>(s) + 1, static_cast<int>(p) + 1, data[p][s]);
+        Graph->AutoScale();
+        Data().XAxisHeader = "X-AXIS";
+        int highestTop = BaseY();
+        for (const std::string& c : RecordDrawing()) {
+            int x1, y1, x2, y2;
+            if (std::sscanf(c.c_str(), "Rectangle %d %d %d %d", &x1, &y1, &x2, &y2) == 4)
+                highestTop = std::min(highestTop, y1);
+        }
+        EXPECT_LT(highestTop, BaseY());
+        EXPECT_GE(highestTop, Data().TopMargin) << "YStep " << Data().YStep;
+    }
 }
 
 TEST_F(GraphTest, ManyPointsLabelOnlyEveryTenth) {

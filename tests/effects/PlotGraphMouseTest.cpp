@@ -228,11 +228,13 @@ TEST_F(MouseTest, StoredFormMakesTheGraphAndBindsItsClick) {
     form.PlotGraph1->Perform(win::WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(TPoint{200, 120}));
     form.PlotGraph1->Perform(win::WM_LBUTTONUP, 0, PointToLParam(TPoint{200, 120}));
     EXPECT_EQ(form.Clicks, 1);
-    try {
-        TStatisticsForm refused(nullptr, "F : TStatisticsForm { PlotGraph1 : TPlotGraph { DefaultYLegends = 0 } }");
-        ADD_FAILURE() << "DefaultYLegends 0 loaded";
-    } catch (const Exception& e) {
-        EXPECT_NE(e.Message().find("DefaultYLegends must be 1 or more"), std::string::npos) << e.Message();
+    // A count of grid intervals that the scaling cannot use still loads.
+    for (int stored : {0, -3}) {
+        TStatisticsForm loaded(nullptr, "F : TStatisticsForm { PlotGraph1 : TPlotGraph { DefaultYLegends = " +
+                                            std::to_string(stored) + " } }");
+        ASSERT_NE(loaded.PlotGraph1, nullptr);
+        EXPECT_EQ(loaded.PlotGraph1->DefaultYLegends(), stored);
+        loaded.PlotGraph1->AutoScale();
     }
 }
 

@@ -53,8 +53,13 @@ TEST_F(GraphTest, AutoScaleWorkedExamples) {
         {"tie 175", 5, 7, Span(1, 1, 2, 175), 38.0, 5, 0, 7, 2, 1, false, {"0", "38", "76"}},
         // Below half a step: YStep 1 and YLegends Round(Max x HighestSeries) = Round(0.4 x 3).
         {"small values", 5, 7, Join(Span(1, 1, 1, 0.4), Span(3, 2, 2, 0.2)), 1.0, 1, 0, 7, 2, 3, false, {"0"}},
-        // Stacked bars: Round((0 + 20) x (1 / 1.9) / 5 x 2) = Round(4.21) = 4.
-        {"stacked", 5, 2, Join(Span(1, 1, 1, 10), Span(2, 1, 1, 20)), 4.0, 5, 0, 2, 1, 2, false, {"0", "4", "8"}},
+        // Stacked bars scale by the sum of a column: Round(30 x 1.1 / 5) = Round(6.6) = 7.
+        {"stacked", 5, 2, Join(Span(1, 1, 1, 10), Span(2, 1, 1, 20)), 7.0, 5, 0, 2, 1, 2, false, {"0", "7", "14"}},
+        // Round(6 x 1.1 / 5) = 1 leaves 6 above the top line at 5: the step becomes
+        // 6 / 5 rounded up.
+        {"above the top", 5, 7, Span(1, 1, 3, 6), 2.0, 5, 0, 7, 3, 1, false, {"0", "2", "4"}},
+        {"stacked above the top", 5, 2, Join(Span(1, 1, 2, 3), Span(2, 1, 2, 3)), 2.0, 5, 0, 2, 2, 2, false,
+         {"0", "2", "4"}},
         // A busy hour's bytes: Round(3e10 x 1.1 / 5), far beyond 32 bits, in full.
         {"bytes", 5, 7, Join(Span(1, 1, 23, 1e9), Span(1, 24, 24, 3e10)), 6.6e9, 5, 0, 7, 24, 1, false,
          {"0", "6600000000", "13200000000", "19800000000"}},
@@ -149,16 +154,27 @@ TEST_F(GraphTest, HeaderIsCutToSeventyCharacters) {
     EXPECT_EQ(Data().Header, std::string(69, 'a') + "b");
 }
 
-TEST_F(GraphTest, ScaleWithoutGridIntervalsIsRefused) {
-    for (int refused : {0, -3}) {
-        try {
-            Graph->SetDefaultYLegends(refused);
-            ADD_FAILURE() << refused << " accepted";
-        } catch (const EInvalidOperation& e) {
-            EXPECT_NE(e.Message().find("DefaultYLegends must be 1 or more"), std::string::npos) << e.Message();
-        }
-    }
-    EXPECT_EQ(Graph->DefaultYLegends(), 5);
+// Every stored value loads; the scaling refuses only the division by 0, and the graph
+// then keeps the picture it had. A negative count scales downwards without failing.
+TEST_F(GraphTest, DefaultYLegendsBelowOneIsKept) {
+    UseWeek(gtLines);
+    Graph->DrawGraph();
+    const TGraphData before = Data();
+    Recorder.Clear();
+    Graph->Picture()->Bitmap()->Canvas()->SetObserver(&Recorder);
+    Graph->SetDefaultYLegends(0);
+    EXPECT_EQ(Graph->DefaultYLegends(), 0);
+    Graph->AutoScale();
+    EXPECT_TRUE(Recorder.Calls.empty()) << "nothing drawn";
+    EXPECT_EQ(Data().YStep, before.YStep);
+    EXPECT_EQ(Data().GraphType, before.GraphType);
+    Graph->SetDefaultYLegends(-3);
+    EXPECT_EQ(Graph->DefaultYLegends(), -3);
+    Graph->AutoScale();
+    EXPECT_FALSE(Recorder.Calls.empty());
+    EXPECT_EQ(Data().YStep, -9.0);  // Round(25 x 1.1 / -3)
+    Graph->Picture()->Bitmap()->Canvas()->SetObserver(nullptr);
+    Graph->SetDefaultYLegends(5);
     Graph->ClearGraph();
     Graph->SetValue(1, 1, 3);
     Graph->AutoScale();

@@ -72,7 +72,7 @@ TSetupForm& Setup() {
 
 void RenderSetupPage(TTabSheetX* Page, const std::string& Path) {
     Setup().PageControlX1->SetActivePage(Page);
-    SaveControlToPng(&Setup(), Path);
+    SaveGalleryPicture(&Setup(), Path);
 }
 
 void RenderSetupUsers(const std::string& OutDir) { RenderSetupPage(Setup().TabSheetX1, OutDir + "/setup-users.png"); }
@@ -89,20 +89,20 @@ void RenderUser(const std::string& OutDir) {
     TUsersForm form(nullptr);
     form.SetGroupChoices(*Setup().GroupList());
     form.ShowRecord(Setup().UserList()->Strings(0));
-    SaveControlToPng(&form, OutDir + "/user.png");
+    SaveGalleryPicture(&form, OutDir + "/user.png");
 }
 
 void RenderGroup(const std::string& OutDir) {
     TGroupsForm form(nullptr);
     form.ShowRecord(Setup().GroupList()->Strings(0));
-    SaveControlToPng(&form, OutDir + "/group.png");
+    SaveGalleryPicture(&form, OutDir + "/group.png");
 }
 
 void RenderFolder(const std::string& OutDir) {
     TFoldersForm form(nullptr);
     form.SetRootChoices("C:\\FTProot", *Setup().FolderList(), 0);
     form.ShowRecord(Setup().FolderList()->Strings(0));
-    SaveControlToPng(&form, OutDir + "/folder.png");
+    SaveGalleryPicture(&form, OutDir + "/folder.png");
 }
 
 // Execute with the dialog's loop answered at once, as it stands once it shows.
@@ -120,13 +120,13 @@ void RenderAdditionalDirs(const std::string& OutDir) {
     form.Show();
     form.ListView1->SetSelected(form.ListView1->Items()->Item(1));
     form.EditBtnClick(nullptr);
-    SaveControlToPng(&form, OutDir + "/additional-dirs.png");
+    SaveGalleryPicture(&form, OutDir + "/additional-dirs.png");
 }
 
 void RenderInstallRoot(const std::string& OutDir) {
     SampleFolder();
     TInstallForm form(nullptr);
-    SaveControlToPng(&form, OutDir + "/install-root.png");
+    SaveGalleryPicture(&form, OutDir + "/install-root.png");
 }
 
 void RenderInstallAnonymous(const std::string& OutDir) {
@@ -134,7 +134,7 @@ void RenderInstallAnonymous(const std::string& OutDir) {
     TInstallForm form(nullptr);
     form.Show();
     form.NextBtnClick(nullptr);
-    SaveControlToPng(&form, OutDir + "/install-anonymous.png");
+    SaveGalleryPicture(&form, OutDir + "/install-anonymous.png");
 }
 
 void RenderLogs(TTabSheetX* TLogsForm::*Page, const std::string& Path) {
@@ -146,7 +146,7 @@ void RenderLogs(TTabSheetX* TLogsForm::*Page, const std::string& Path) {
     form.FormShow(nullptr);
     form.PageControlX1->SetActivePage(form.*Page);
     form.PageControlX1Change(nullptr);
-    SaveControlToPng(&form, Path);
+    SaveGalleryPicture(&form, Path);
 }
 
 void RenderLogsCounts(const std::string& OutDir) { RenderLogs(&TLogsForm::TabSheetX1, OutDir + "/logs-counts.png"); }
@@ -154,14 +154,10 @@ void RenderLogsDetailed(const std::string& OutDir) {
     RenderLogs(&TLogsForm::TabSheetX2, OutDir + "/logs-detailed.png");
 }
 
+// The animation is found beside the gallery program, whatever the program folder.
 void RenderSplash(const std::string& OutDir) {
-    // The animation lies beside the program, which is the program folder here.
-    const char* home = std::getenv("VANTOR_HOME");
-    const std::string saved = home ? home : "";
-    unsetenv("VANTOR_HOME");
     TSplashForm form(nullptr);
-    if (!saved.empty()) setenv("VANTOR_HOME", saved.c_str(), 1);
-    SaveControlToPng(&form, OutDir + "/splash.png");
+    SaveGalleryPicture(&form, OutDir + "/splash.png");
 }
 
 const bool kRegistered = RegisterGalleryPage("setup-users", &RenderSetupUsers) &&

@@ -57,7 +57,7 @@ void Render(const std::string& OutDir) {
         form->PageControlX1->SetActivePage(page.Sheet);
         form->PageControlX1Change(form->PageControlX1);
         Application->ProcessMessages();
-        SaveControlToPng(form, OutDir + "/" + page.File + ".png");
+        SaveGalleryPicture(form, OutDir + "/" + page.File + ".png");
     }
     form->Close();
     delete form;
@@ -67,7 +67,7 @@ void Render(const std::string& OutDir) {
 
     TServerAbout about(nullptr);
     about.Show();
-    SaveControlToPng(&about, OutDir + "/about.png");
+    SaveGalleryPicture(&about, OutDir + "/about.png");
 }
 
 const bool kRegistered = RegisterGalleryPage("main-window", &Render);

@@ -5,6 +5,8 @@
 // dialog, the placement saved at shut-down, and the statistics with their graph.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -237,6 +239,71 @@ TEST_F(MainWindow, StopAndStartSwitchCaptionButtonsHintLightAndAnimation) {
     EXPECT_TRUE(form->ExTrayIcon1->Animated());
 }
 
+// Start while listening and Stop while stopped leave everything as it is, whichever
+// control asks (the menu items, disabled meanwhile, through their handlers as a menu
+// opened before the change would); every control shows the server's real state.
+TEST_F(MainWindow, StartWhileListeningAndStopWhileStoppedChangeNothing) {
+    TFtpServerForm* form = Started();
+    auto countLines = [&](const std::string& text) {
+        int count = 0;
+        for (int i = 0; i < form->ActivityLog().Count(); ++i)
+            if (form->ActivityLog().Line(i).find(text) != std::string::npos) ++count;
+        return count;
+    };
+    auto expectState = [&](bool listening) {
+        EXPECT_EQ(form->FtpServer1->IsListening(), listening);
+        EXPECT_EQ(form->ActiveLight->Active(), listening);
+        EXPECT_EQ(form->Caption(), listening ? "Vantor - Active" : "Vantor - Suspended");
+        EXPECT_EQ(form->StartBtn->Visible(), !listening);
+        EXPECT_EQ(form->StopBtn->Visible(), listening);
+        EXPECT_EQ(form->MnuStartServer->Enabled(), !listening);
+        EXPECT_EQ(form->StartServer2->Enabled(), !listening);
+        EXPECT_EQ(form->MnuStopServer->Enabled(), listening);
+        EXPECT_EQ(form->StopServer2->Enabled(), listening);
+        EXPECT_EQ(form->ExTrayIcon1->Animated(), listening);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> ask;
+        bool listening;
+        const char* logged;
+    } steps[] = {
+        {"File > Start server while listening", [&] { form->MnuStartServer->OnClick(form->MnuStartServer); }, true,
+         "Server started"},
+        {"Start button while listening", [&] { form->StartBtn->Click(); }, true, "Server started"},
+        {"Stop button", [&] { form->StopBtn->Click(); }, false, "Server stopped"},
+        {"icon menu Stop server while stopped", [&] { form->StopServer2->OnClick(form->StopServer2); }, false,
+         "Server stopped"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.ask();
+        testing_support::PumpPending();
+        Application->ProcessMessages();
+        expectState(step.listening);
+        EXPECT_EQ(countLines(step.logged), 1) << "no second start or stop";
+    }
+}
+
+// The window cannot be made so small that its tabs turn into scroll arrows or the
+// statistics page's choices are cut: it keeps a minimum size.
+TEST_F(MainWindow, KeepsASensibleMinimumSize) {
+    TFtpServerForm* form = Started();
+    form->SetBounds(form->Left(), form->Top(), 190, 178);
+    Application->ProcessMessages();
+    EXPECT_EQ(form->Width(), 514);
+    EXPECT_EQ(form->Height(), 300);
+    const char* folder = std::getenv("VANTOR_SCREENSHOTS");
+    for (TTabSheetX* page : {form->TabSheetX1, form->TabSheetX3}) {
+        form->PageControlX1->SetActivePage(page);
+        if (folder) SaveControlToPng(form, std::string(folder) + "/main-smallest-" + page->Caption() + ".png");
+    }
+    form->SetBounds(form->Left(), form->Top(), 600, 420);
+    Application->ProcessMessages();
+    EXPECT_EQ(form->Width(), 600);
+    EXPECT_EQ(form->Height(), 420);
+}
+
 TEST_F(MainWindow, TheClientCountReadsUsersEvenForOne) {
     TFtpServerForm* form = Started();
     TWSocket client(nullptr);
@@ -461,6 +528,38 @@ TEST_F(MainWindow, NoConnectionsDrawAConnectionsGraphOfZeros) {
     form->DrawStatistics();
     EXPECT_EQ(form->PlotGraph1->Data().Header, "Connections last 30 minutes");
     for (int point = 1; point <= kConnectionSamples; ++point) EXPECT_EQ(form->PlotGraph1->Value(1, point), 0);
+}
+
+// The time axis spans its period whatever the newest values are: a peak long ago stays
+// at the left and the newest minute or hour stands at the right edge.
+TEST_F(MainWindow, TheTimeAxisSpansTheWholePeriod) {
+    TFtpServerForm* form = Started();
+    TServerStatistics& stats = form->Statistics();
+    const struct {
+        const char* name;
+        TRadioButton* button;
+        std::function<void()> fill;
+        int points;
+        double yStep;
+    } cases[] = {
+        {"connections in the first 27 minutes only", form->RadioButton1,
+         [&] { std::fill(stats.ConnectionSamples.begin(), stats.ConnectionSamples.begin() + 27, 3); }, 30, 1.0},
+        {"no connections", form->RadioButton1, [] {}, 30, 1.0},
+        {"bytes sent in the first hour only", form->RadioButton2, [&] { stats.SentBytesPerHour[0] = 1000; }, 24, 220.0},
+        {"no bytes received", form->RadioButton3, [] {}, 24, 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stats.Clear();
+        c.fill();
+        c.button->SetChecked(true);
+        form->PlotGraph1Click(c.button);
+        const TGraphData& data = form->PlotGraph1->Data();
+        EXPECT_EQ(data.Points, c.points);
+        EXPECT_EQ(data.Series, 1);
+        EXPECT_EQ(data.YStep, c.yStep) << "the scale still comes from the values";
+        EXPECT_EQ(form->PlotGraph1->Value(1, c.points), 0);
+    }
 }
 
 TEST_F(MainWindow, ReceivedDataRedrawsTheGraphOnShowOncePerPeriodNotPerBlock) {

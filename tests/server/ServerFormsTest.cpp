@@ -7,9 +7,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "archive/ZipArch.h"
+#include "controls/ExSpeedButton.h"
+#include "platform/ProgramFolder.h"
+#include "server/AdditionalDirsF.h"
+#include "server/FolderFormF.h"
+#include "server/GroupsFormF.h"
+#include "server/SplashFormF.h"
+#include "server/UsersFormF.h"
+#include "ui/ComCtrls.h"
 #include "controls/DirectoryEdit.h"
 #include "server/Accounts.h"
 #include "server/FTPServerMainF.h"
@@ -223,6 +233,78 @@ TEST_F(ServerForms, MainWindowRendersOffscreen) {
     }
     delete SetupForm;
     SetupForm = nullptr;
+}
+
+// Each speed button of the dialogs shows its caption whole, not shortened with "...".
+class TDrawnTexts : public TCanvasObserver {
+public:
+    std::vector<std::string> Texts;
+    void CanvasCall(const TCanvas&, const TCanvasCall& Call) override {
+        if (std::string(Call.Name) == "DrawText" && !(Call.Args[4] & DT_CALCRECT)) Texts.push_back(Call.Text);
+    }
+};
+
+TEST_F(ServerForms, ButtonCaptionsShowWhole) {
+    SetupForm = new TSetupForm(nullptr);
+    std::vector<std::unique_ptr<TForm>> forms;
+    forms.push_back(std::make_unique<TAdditionalDirs>(nullptr));
+    forms.push_back(std::make_unique<TUsersForm>(nullptr));
+    forms.push_back(std::make_unique<TGroupsForm>(nullptr));
+    forms.push_back(std::make_unique<TFoldersForm>(nullptr));
+    int checked = 0;
+    auto check = [&](TComponent* Owner) {
+        for (int i = 0; i < Owner->ComponentCount(); ++i) {
+            auto* button = dynamic_cast<TExSpeedButton*>(Owner->Components(i));
+            if (!button || button->Caption().empty()) continue;
+            SCOPED_TRACE(Owner->Name() + "." + button->Name());
+            // The button lays out its glyph and caption inside its 2-pixel frame.
+            TExButtonGlyph glyph;
+            glyph.SetGlyph(button->Glyph());
+            glyph.SetNumGlyphs(button->NumGlyphs());
+            TBitmap picture;
+            picture.SetSize(button->Width(), button->Height());
+            picture.Canvas()->Font()->Assign(button->Font());
+            TDrawnTexts drawn;
+            picture.Canvas()->SetObserver(&drawn);
+            TRect client = button->ClientRect();
+            InflateRect(client, -2, -2);
+            glyph.Draw(picture.Canvas(), client, TPoint{0, 0}, button->Caption(), button->Layout(), button->Margin(),
+                       button->Spacing(), false, ebsUp);
+            EXPECT_EQ(drawn.Texts, std::vector<std::string>{button->Caption()});
+            ++checked;
+        }
+    };
+    check(SetupForm);
+    for (const auto& form : forms) check(form.get());
+    EXPECT_GE(checked, 4);
+    forms.clear();
+    delete SetupForm;
+    SetupForm = nullptr;
+}
+
+// The animation is looked for in the program folder, then beside the executable; with
+// neither (nor a clip that plays) the splash shows its gradient where it would be.
+TEST_F(ServerForms, SplashAnimationIsFoundOrHidden) {
+    const std::string beside = win::ExecutableFolder() + "/" + kSplashClip;
+    ASSERT_FALSE(std::filesystem::exists(beside)) << "the tests' folder holds no clip";
+    {
+        TSplashForm splash(nullptr);
+        EXPECT_EQ(SplashClipFile(), "");
+        EXPECT_FALSE(splash.Animate1->Visible());
+        if (const char* folder = std::getenv("VANTOR_SCREENSHOTS"))
+            SaveControlToPng(&splash, std::string(folder) + "/splash-without-animation.png");
+    }
+    m_folder.WriteFile(kSplashClip, "RIFF no clip");
+    {
+        TSplashForm splash(nullptr);
+        EXPECT_EQ(SplashClipFile(), ProgramDir() + kSplashClip);
+        EXPECT_FALSE(splash.Animate1->Visible()) << "a file that does not play";
+    }
+    std::filesystem::copy_file(VANTOR_TEST_CLIP, m_folder.Posix(kSplashClip),
+                               std::filesystem::copy_options::overwrite_existing);
+    TSplashForm splash(nullptr);
+    EXPECT_TRUE(splash.Animate1->Visible());
+    EXPECT_TRUE(splash.Animate1->Active());
 }
 
 }  // namespace

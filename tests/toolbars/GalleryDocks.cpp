@@ -131,7 +131,7 @@ void RenderDocks(const std::string& OutDir) {
     QPainter painter(&page);
     painter.drawImage(floating->Left() - formOrigin.X, floating->Top() - formOrigin.Y, window);
     painter.end();
-    page.save(QString::fromStdString(OutDir + "/docks.png"), "PNG");
+    SaveGalleryPicture(page, OutDir + "/docks.png");
 }
 
 const bool g_registered = RegisterGalleryPage("docks", &RenderDocks);

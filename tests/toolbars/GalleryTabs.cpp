@@ -78,7 +78,7 @@ void RenderTabPages(const std::string& OutDir) {
     TForm form(nullptr);
     ReadComponentText(&form, kTabPages);
     FillSampleImages(static_cast<TCustomImageList*>(form.FindComponent("ImageList1")));
-    SaveControlToPng(&form, OutDir + "/tabpages.png");
+    SaveGalleryPicture(&form, OutDir + "/tabpages.png");
 }
 
 // Two small windows with a painted caption bar, one active and one not.
@@ -145,7 +145,7 @@ void RenderCaptionBar(const std::string& OutDir) {
     ShowProgress(ProgressForm, 1.0f);
     FinalizeFmProgr();
     painter.end();
-    page.save(QString::fromStdString(OutDir + "/captionbar.png"), "PNG");
+    SaveGalleryPicture(page, OutDir + "/captionbar.png");
 }
 
 const bool g_tabPages = RegisterGalleryPage("tabpages", &RenderTabPages);

@@ -1,9 +1,11 @@
 // ui-gallery OUTDIR: one stored form with every standard control and a custom-painted
 // control that exercises the canvas, rendered offscreen to OUTDIR/gallery.png; then
-// every page that the other layers register (OUTDIR/<page>.png).
+// every page that the other layers register. Prints the path of each file written, and
+// only that, on standard output.
 #include <QDir>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -202,11 +204,43 @@ std::vector<std::pair<const char*, TGalleryPageRender>>& Pages() {
     return pages;
 }
 
+// The list of files written: standard output as the program started. Whatever else the
+// pages print (the main window writes its activity log there when it has no display)
+// goes to standard error.
+FILE*& Listing() {
+    static FILE* listing = stdout;
+    return listing;
+}
+
+void KeepStandardOutputForTheListing() {
+    std::fflush(stdout);
+    const int listing = dup(STDOUT_FILENO);
+    FILE* stream = listing >= 0 ? fdopen(listing, "w") : nullptr;
+    if (!stream || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return;
+    Listing() = stream;
+}
+
+// Printed as soon as written, so that the list holds what a failing page left too.
+void Wrote(const std::string& Path) {
+    std::fprintf(Listing(), "%s\n", Path.c_str());
+    std::fflush(Listing());
+}
+
 }  // namespace
 
 bool RegisterGalleryPage(const char* Name, TGalleryPageRender Render) {
     Pages().emplace_back(Name, Render);
     return true;
+}
+
+void SaveGalleryPicture(TControl* Control, const std::string& Path) {
+    SaveControlToPng(Control, Path);
+    Wrote(Path);
+}
+
+void SaveGalleryPicture(const QImage& Picture, const std::string& Path) {
+    if (!Picture.save(QString::fromStdString(Path), "PNG")) throw EInvalidGraphic("Cannot write \"" + Path + "\"");
+    Wrote(Path);
 }
 
 int main(int argc, char** argv) {
@@ -215,17 +249,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    KeepStandardOutputForTheListing();
     try {
         EnsureApplication();
         QDir().mkpath(argv[1]);
         TGalleryForm form(nullptr);
-        std::string path = std::string(argv[1]) + "/gallery.png";
-        SaveControlToPng(&form, path);
-        std::printf("%s\n", path.c_str());
-        for (auto& [name, render] : Pages()) {
-            render(argv[1]);
-            std::printf("%s/%s.png\n", argv[1], name);
-        }
+        SaveGalleryPicture(&form, std::string(argv[1]) + "/gallery.png");
+        for (auto& page : Pages()) page.second(argv[1]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ui-gallery: %s\n", e.what());
         return 1;
