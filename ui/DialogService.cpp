@@ -73,6 +73,7 @@ int TDialogService::MessageBox(const std::string& text, const std::string& capti
     int defaultId = DefaultButton(flags);
     for (const Choice& c : choices)
         if (c.id == defaultId) box.setDefaultButton(c.button);
+    TTopMostsAside aside;
     int pressed = box.exec();
     for (const Choice& c : choices)
         if (c.button == pressed) return c.id;
@@ -83,6 +84,7 @@ bool TDialogService::InputQuery(const std::string& caption, const std::string& p
     EnsureApplication();
     if (!CanAsk()) return false;
     bool ok = false;
+    TTopMostsAside aside;
     QString answer = QInputDialog::getText(nullptr, ToQString(caption), ToQString(prompt), QLineEdit::Normal,
                                            ToQString(value), &ok);
     if (ok) value = FromQString(answer);
@@ -92,6 +94,7 @@ bool TDialogService::InputQuery(const std::string& caption, const std::string& p
 bool TDialogService::BrowseFolder(const std::string& title, std::string& folder) {
     EnsureApplication();
     if (!CanAsk()) return false;
+    TTopMostsAside aside;
     QString chosen = QFileDialog::getExistingDirectory(nullptr, ToQString(title), ToQString(folder));
     if (chosen.isEmpty()) return false;
     folder = FromQString(chosen);
