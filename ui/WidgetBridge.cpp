@@ -194,18 +194,19 @@ bool TWidgetBridge::Mouse(QMouseEvent* event) {
 }
 
 void TWidgetBridge::ContextMenu(QContextMenuEvent* event) {
+    WPARAM window = static_cast<WPARAM>(m_control->m_handle);
     if (event->reason() != QContextMenuEvent::Mouse) {
-        // From the keyboard: the point is left to the control (lParam -1).
-        m_control->SendFromQt(event, WM_CONTEXTMENU, static_cast<WPARAM>(m_control->m_handle), static_cast<LPARAM>(-1));
+        // From the keyboard: the point is left to the control (-1).
+        m_control->SendFromQt(event, WM_CONTEXTMENU, window, static_cast<LPARAM>(-1));
         return;
     }
     // A press on a windowless child is that child's request, as its mouse messages are.
     TPoint screen{event->globalPos().x(), event->globalPos().y()};
     if (TControl* child = m_control->ControlAtPos(m_control->ScreenToClient(screen), false)) {
-        child->Perform(WM_CONTEXTMENU, static_cast<WPARAM>(m_control->m_handle), PointToLParam(screen));
+        child->Perform(WM_CONTEXTMENU, window, PointToLParam(screen));
         return;
     }
-    m_control->SendFromQt(event, WM_CONTEXTMENU, static_cast<WPARAM>(m_control->m_handle), PointToLParam(screen));
+    m_control->SendFromQt(event, WM_CONTEXTMENU, window, PointToLParam(screen));
 }
 
 bool TWidgetBridge::Key(QKeyEvent* event) {
