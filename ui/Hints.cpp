@@ -41,6 +41,7 @@ void THintTracker::MouseLeft(TControl* control) {
 void THintTracker::Cancel() {
     m_timer->stop();
     HideHint();
+    m_goneAt.invalidate();
 }
 
 bool THintTracker::Pending() const {
@@ -52,7 +53,8 @@ int THintTracker::PendingPause() const {
 }
 
 bool THintTracker::Shown() const {
-    return QToolTip::isVisible();
+    // The toolkit takes a moment to take a hidden tip away, and hides one by itself.
+    return m_shown && QToolTip::isVisible();
 }
 
 void THintTracker::Notification(TComponent* component, TOperation operation) {
@@ -65,10 +67,10 @@ void THintTracker::Notification(TComponent* component, TOperation operation) {
 
 void THintTracker::SetHintControl(TControl* control) {
     if (control == m_control) return;
-    // From one hint straight to the next: the short pause.
-    bool following = Shown();
+    // From one hint on to the next (also across a parent without one): the short pause.
     m_timer->stop();
     HideHint();
+    bool following = m_goneAt.isValid() && m_goneAt.elapsed() < Application->HintPause();
     if (m_control) RemoveFreeNotification(m_control);
     m_control = control;
     if (!control) return;
@@ -92,8 +94,12 @@ void THintTracker::ShowHint() {
     // Below the cursor, as far down as the cursor's own height.
     QPoint at(cursor.X, cursor.Y + 20);
     QToolTip::showText(at, ToQString(GetShortHint(m_control->Hint())), widget, area, Application->HintHidePause());
+    m_shown = true;
 }
 
 void THintTracker::HideHint() {
-    if (QToolTip::isVisible()) QToolTip::hideText();
+    if (!m_shown) return;
+    QToolTip::hideText();
+    m_shown = false;
+    m_goneAt.start();
 }

@@ -1,11 +1,13 @@
 // THintTracker: the hint of the control under the mouse. After the application's pause
 // the control's short hint shows in a tooltip, for windowed and windowless controls
-// alike; moving to another control hides it, and a hint that follows a shown one waits
-// only the short pause. A press hides it until the mouse reaches another control.
+// alike; moving to another control hides it, and a hint that comes within the pause after
+// another went waits only the short pause. A press hides it until the mouse reaches
+// another control.
 //
 // The application owns the one tracker; it holds the control weakly (free notification).
 #pragma once
 
+#include <QElapsedTimer>
 #include <memory>
 #include <string>
 
@@ -45,6 +47,8 @@ private:
 
     TControl* m_control = nullptr;
     std::unique_ptr<QTimer> m_timer;
+    bool m_shown = false;  // this tracker put the tip up
+    QElapsedTimer m_goneAt;  // since the last hint went; invalid after a press
 };
 
 // Whether a control shows its hint: its own ShowHint, or its parent's while it takes
