@@ -4,8 +4,8 @@ from the keyboard's menu key), the hints of the toolbar buttons and of the light
 first-run wizard and its question above the splash window, and a floating toolbar that
 paints when a program started in the tray first shows its window.
 
-Menus and tooltips are looked at in their own pictures (xwd of the window), since the
-root's picture leaves them black on this X server."""
+Menus and tooltips are looked at in their own pictures (xwd of the window): this X
+server's picture of the screen leaves the toolkit's pop-up windows black."""
 
 import os
 import time
@@ -189,8 +189,13 @@ class TrayStart(UseCase):
         self.main_window()
         toolbar = self.titled("Status")
 
+        x, y = self.desktop.origin(toolbar)
+        _, _, width, height = self.desktop.geometry(toolbar)
+        self.desktop.move(5, desktop.SCREEN_SIZE[1] - 5)  # no hint over it
+
         def painted():
-            self.last_screen = self.desktop.capture(toolbar)
+            # On the screen, where a window mapped but never painted shows nothing.
+            self.last_screen = self.desktop.screen().region(x, y, width, height)
             return self.last_screen.count(LIGHT_GREEN, 8) > 50
 
         self.desktop.wait(painted, "the floating toolbar's light")
