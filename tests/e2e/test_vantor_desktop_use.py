@@ -95,7 +95,7 @@ class ContextMenus(UseCase):
         before = self.program_windows()
         self.desktop.click(*in_page, button=3)
         menu = self.new_window(before, "the log's menu")
-        self.last_screen = self.desktop.capture(menu)
+        log_menu = self.desktop.capture(menu)
         self.assertGreater(self.desktop.geometry(menu)[3], 100, "six items and four lines")
         self.desktop.key("p")
         self.titled("Vantor - Suspended")
@@ -116,6 +116,7 @@ class ContextMenus(UseCase):
         self.assertLess(self.desktop.geometry(menu)[3], 40, "one item")
         self.desktop.key("Escape")
         self.gone(menu, "the menu to close")
+        self.last_screen = log_menu
 
 
 class Hints(UseCase):
