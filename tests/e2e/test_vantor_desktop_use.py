@@ -120,7 +120,7 @@ class ContextMenus(UseCase):
 
 
 class Hints(UseCase):
-    def test_a_toolbar_button_and_the_light_show_their_hints_and_the_log_none(self):
+    def test_a_toolbar_button_and_the_light_show_their_hints_which_go_when_the_mouse_leaves(self):
         self.start()
         window = self.main_window()
         self.tab_row(window)  # painted
