@@ -13,7 +13,19 @@
 
 namespace {
 TControl* g_captureControl = nullptr;
+
+bool IsButtonPress(UINT msg) {
+    switch (msg) {
+    case win::WM_LBUTTONDOWN:
+    case win::WM_LBUTTONDBLCLK:
+    case win::WM_RBUTTONDOWN:
+    case win::WM_RBUTTONDBLCLK:
+    case win::WM_MBUTTONDOWN:
+    case win::WM_MBUTTONDBLCLK: return true;
+    default: return false;
+    }
 }
+}  // namespace
 
 TControl* GetCaptureControl() {
     return g_captureControl;
@@ -37,12 +49,7 @@ void SetCaptureControl(TControl* control) {
 }
 
 bool IsMousePressOn(const win::MSG& msg, const TControl* control) {
-    switch (msg.message) {
-    case win::WM_LBUTTONDOWN: case win::WM_LBUTTONDBLCLK:
-    case win::WM_RBUTTONDOWN: case win::WM_RBUTTONDBLCLK:
-    case win::WM_MBUTTONDOWN: case win::WM_MBUTTONDBLCLK: break;
-    default: return false;
-    }
+    if (!IsButtonPress(msg.message)) return false;
     TWinControl* parent = control->Parent();
     return parent && parent->HandleAllocated() && msg.hwnd == parent->Handle() &&
            PtInRect(control->BoundsRect(), PointFromLParam(msg.lParam));
@@ -288,7 +295,10 @@ void TControl::MainWndProc(TMessage& message) {
 }
 
 void TControl::WndProc(TMessage& message) {
+    if (message.Msg == CM_MOUSEENTER) Application->Hints()->MouseEntered(this);
+    else if (message.Msg == CM_MOUSELEAVE) Application->Hints()->MouseLeft(this);
     if (message.Msg >= win::WM_MOUSEFIRST && message.Msg <= win::WM_MOUSELAST) {
+        if (IsButtonPress(message.Msg)) Application->CancelHint();
         if (message.Msg == win::WM_LBUTTONDOWN || message.Msg == win::WM_LBUTTONDBLCLK) {
             if (m_controlStyle & csCaptureMouse) SetMouseCapture(true);
             if (m_controlStyle & csClickEvents) m_controlState |= csClicked;
@@ -347,15 +357,7 @@ void TControl::WMMouse(TMessage& message) {
     }
     case win::WM_RBUTTONDOWN: MouseDown(mbRight, shift, x, y); break;
     case win::WM_RBUTTONDBLCLK: MouseDown(mbRight, shift | ssDouble, x, y); break;
-    case win::WM_RBUTTONUP: {
-        MouseUp(mbRight, shift, x, y);
-        TPoint screen = ClientToScreen(TPoint{x, y});
-        if (Perform(WM_CONTEXTMENU, 0, PointToLParam(screen))) {
-            message.Result = 1;
-            return;
-        }
-        break;
-    }
+    case win::WM_RBUTTONUP: MouseUp(mbRight, shift, x, y); break;
     case win::WM_MBUTTONDOWN: MouseDown(mbMiddle, shift, x, y); break;
     case win::WM_MBUTTONDBLCLK: MouseDown(mbMiddle, shift | ssDouble, x, y); break;
     case win::WM_MBUTTONUP: MouseUp(mbMiddle, shift, x, y); break;
@@ -366,7 +368,9 @@ void TControl::WMMouse(TMessage& message) {
 
 void TControl::WMContextMenu(TMessage& message) {
     if (m_popupMenu && m_popupMenu->AutoPopup()) {
-        TPoint p = PointFromLParam(message.LParam);
+        // From the keyboard (-1) the menu opens at the control's middle.
+        TPoint p = message.LParam == static_cast<LPARAM>(-1) ? ClientToScreen(TPoint{Width() / 2, Height() / 2})
+                                                             : PointFromLParam(message.LParam);
         m_popupMenu->SetPopupComponent(this);
         m_popupMenu->Popup(p.X, p.Y);
         message.Result = 1;

@@ -91,6 +91,7 @@ int TDialogService::MessageBox(const std::string& text, const std::string& capti
     int defaultId = DefaultButton(flags);
     for (const Choice& c : choices)
         if (c.id == defaultId) box.setDefaultButton(c.button);
+    TTopMostsAside aside;
     int pressed = box.exec();
     for (const Choice& c : choices)
         if (c.button == pressed) return c.id;
@@ -101,6 +102,7 @@ bool TDialogService::InputQuery(const std::string& caption, const std::string& p
     EnsureApplication();
     if (!CanAsk()) return false;
     bool ok = false;
+    TTopMostsAside aside;
     QString answer = QInputDialog::getText(nullptr, ToQString(caption), ToQString(prompt), QLineEdit::Normal,
                                            ToQString(value), &ok);
     if (ok) value = FromQString(answer);
@@ -110,6 +112,7 @@ bool TDialogService::InputQuery(const std::string& caption, const std::string& p
 bool TDialogService::BrowseFolder(const std::string& title, std::string& folder) {
     EnsureApplication();
     if (!CanAsk()) return false;
+    TTopMostsAside aside;
     QFileDialog dialog(nullptr, ToQString(title), ToQString(folder));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);

@@ -363,6 +363,7 @@ TModalResult TCustomForm::ShowModal() {
     m_modal = true;
     m_modalResult = mrNone;
     Widget()->setWindowModality(Qt::ApplicationModal);
+    TTopMostsAside aside;
     Show();
     try {
         while (true) {
@@ -485,7 +486,8 @@ void TCustomForm::ReadStoredForm(const std::string& text) {
 
 // --- TApplication -----------------------------------------------------------------
 
-TApplication::TApplication() : TComponent(nullptr), m_icon(std::make_unique<TIcon>()) {
+TApplication::TApplication()
+    : TComponent(nullptr), m_hints(std::make_unique<THintTracker>()), m_icon(std::make_unique<TIcon>()) {
     win::WNDCLASS windowClass;
     windowClass.lpfnWndProc = &TApplication::AppWndProc;
     windowClass.lpszClassName = "TApplication";
@@ -520,6 +522,41 @@ win::LRESULT TApplication::AppWndProc(win::HWND window, win::UINT msg, win::WPAR
     if (msg == CM_ACTIVATE && app->OnActivate) app->OnActivate(app);
     if (msg == CM_DEACTIVATE && app->OnDeactivate) app->OnDeactivate(app);
     return message.Result;
+}
+
+void TApplication::SetShowHint(bool value) {
+    m_showHint = value;
+    if (!value) CancelHint();
+}
+
+void TApplication::CancelHint() {
+    m_hints->Cancel();
+}
+
+void TApplication::NormalizeTopMosts() {
+    if (m_topMostLevel++ > 0) return;
+    for (int i = 0; i < Screen->FormCount(); ++i) {
+        TCustomForm* form = Screen->Forms(i);
+        if (form->FormStyle() == fsStayOnTop && form->Visible() && !form->Modal()) m_topMostsAside.push_back(form);
+    }
+    for (TCustomForm* form : m_topMostsAside) form->Hide();
+}
+
+void TApplication::RestoreTopMosts() {
+    if (m_topMostLevel == 0 || --m_topMostLevel > 0) return;
+    std::vector<TCustomForm*> aside;
+    aside.swap(m_topMostsAside);
+    for (TCustomForm* form : aside)
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            if (Screen->Forms(i) == form) form->Show();
+}
+
+TTopMostsAside::TTopMostsAside() {
+    Application->NormalizeTopMosts();
+}
+
+TTopMostsAside::~TTopMostsAside() {
+    Application->RestoreTopMosts();
 }
 
 void TApplication::SetActive(bool active) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ui/Controls.h"
+#include "ui/Hints.h"
 
 class QSocketNotifier;
 class QMenuBar;
@@ -227,8 +228,24 @@ public:
     win::HWND Handle() const { return m_handle; }
     bool Active() const { return m_active; }
     bool Terminated() const { return m_terminated; }
+    // The hints of the controls under the mouse (Hints.h): whether they show, the pause
+    // before the first, the pause between one and the next, how long one stays (ms).
     bool ShowHint() const { return m_showHint; }
-    void SetShowHint(bool value) { m_showHint = value; }
+    void SetShowHint(bool value);
+    int HintPause() const { return m_hintPause; }
+    void SetHintPause(int value) { m_hintPause = value; }
+    int HintShortPause() const { return m_hintShortPause; }
+    void SetHintShortPause(int value) { m_hintShortPause = value; }
+    int HintHidePause() const { return m_hintHidePause; }
+    void SetHintHidePause(int value) { m_hintHidePause = value; }
+    THintTracker* Hints() const { return m_hints.get(); }
+    // While a window waits for the user (a modal form, a message box), the stay-on-top
+    // forms step aside, hidden, so that none covers it; they come back when the last
+    // such wait ends. Calls nest in pairs.
+    void NormalizeTopMosts();
+    void RestoreTopMosts();
+    // Hides the hint that shows or waits.
+    void CancelHint();
 
     // Creates a form owned by the application; the first becomes the main form.
     template <class Form>
@@ -282,6 +299,12 @@ private:
     bool m_active = false;
     bool m_terminated = false;
     bool m_showHint = true;
+    int m_hintPause = 500;
+    int m_hintShortPause = 50;
+    int m_hintHidePause = 2500;
+    std::unique_ptr<THintTracker> m_hints;
+    int m_topMostLevel = 0;
+    std::vector<TCustomForm*> m_topMostsAside;  // checked against Screen's forms on return
     std::unique_ptr<QSocketNotifier> m_notifier;
     struct Hook {
         int id;
@@ -290,6 +313,15 @@ private:
     std::vector<Hook> m_hooks;
     int m_nextHookId = 1;
     std::unique_ptr<TIcon> m_icon;
+};
+
+// The stay-on-top forms stay aside for the life of this object.
+class TTopMostsAside {
+public:
+    TTopMostsAside();
+    ~TTopMostsAside();
+    TTopMostsAside(const TTopMostsAside&) = delete;
+    TTopMostsAside& operator=(const TTopMostsAside&) = delete;
 };
 
 class TScreen : public TComponent {

@@ -163,6 +163,17 @@ QKeySequence ShortCutToKeys(TShortCut shortCut) {
     return QKeySequence(qtKey | modifiers);
 }
 
+// An error in the handler goes to the application's error display, not into the toolkit.
+void ConnectClick(QAction* action, TMenuItem* item) {
+    QObject::connect(action, &QAction::triggered, [item] {
+        try {
+            item->Click();
+        } catch (...) {
+            Application->HandleException(item);
+        }
+    });
+}
+
 void AddItem(QMenu* menu, TMenuItem* item) {
     if (!item->Visible()) return;
     if (item->IsLine()) {
@@ -182,14 +193,7 @@ void AddItem(QMenu* menu, TMenuItem* item) {
     action->setChecked(item->Checked());
     action->setShortcut(ShortCutToKeys(item->ShortCut()));
     if (item->Default()) menu->setDefaultAction(action);
-    // The item may be freed while the menu stays: click it through a guarded look-up.
-    QObject::connect(action, &QAction::triggered, [item] {
-        try {
-            item->Click();
-        } catch (...) {
-            Application->HandleException(item);
-        }
-    });
+    ConnectClick(action, item);
 }
 
 }  // namespace
@@ -205,12 +209,17 @@ void TMainMenu::FillMenuBar(QMenuBar* bar) {
     for (int i = 0; i < items->Count(); ++i) {
         TMenuItem* item = items->Items(i);
         if (!item->Visible()) continue;
+        if (item->Count() == 0) {
+            // A command on the bar itself: an action, since a click (or its Alt key) on an
+            // empty menu would only open that menu.
+            QAction* action = bar->addAction(ToQString(item->Caption()));
+            action->setEnabled(item->Enabled());
+            ConnectClick(action, item);
+            continue;
+        }
         QMenu* menu = bar->addMenu(ToQString(item->Caption()));
         menu->setEnabled(item->Enabled());
         FillMenu(menu, item);
-        if (item->Count() == 0) {
-            QObject::connect(menu->menuAction(), &QAction::triggered, [item] { item->Click(); });
-        }
     }
 }
 

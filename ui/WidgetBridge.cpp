@@ -3,6 +3,8 @@
 // on to the widget.
 #include "ui/WidgetBridge.h"
 
+#include <QChildEvent>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -54,6 +56,12 @@ int VirtualKey(int key) {
 
 }  // namespace
 
+void KeepContextMenuForControl(QObject* object) {
+    // A widget that declines the request passes it to its parent, up to the control's
+    // widget, whose bridge sees it (the inner parts of a wrapped widget, a viewport).
+    if (auto* widget = qobject_cast<QWidget*>(object)) widget->setContextMenuPolicy(Qt::NoContextMenu);
+}
+
 
 bool TWidgetBridge::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_control->m_widget) return false;
@@ -72,6 +80,12 @@ bool TWidgetBridge::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::KeyPress:
         case QEvent::KeyRelease: return Key(static_cast<QKeyEvent*>(event));
+        // The window system's request for a context menu (the right button, the menu
+        // key): the control's PopupMenu answers it, never the toolkit's own menu.
+        case QEvent::ContextMenu: ContextMenu(static_cast<QContextMenuEvent*>(event)); return true;
+        case QEvent::ChildAdded:
+            KeepContextMenuForControl(static_cast<QChildEvent*>(event)->child());
+            return false;
         case QEvent::Paint:
             if (!m_control->CustomPainted()) {
                 if (!m_control->SendFromQt(event, win::WM_PAINT, 0, 0)) return true;
@@ -177,6 +191,22 @@ bool TWidgetBridge::Mouse(QMouseEvent* event) {
     probe.lParam = PointToLParam(client);
     if (Application->FilterMessage(probe)) return true;
     return !m_control->SendFromQt(event, msg, keys, PointToLParam(client));
+}
+
+void TWidgetBridge::ContextMenu(QContextMenuEvent* event) {
+    WPARAM window = static_cast<WPARAM>(m_control->m_handle);
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        // From the keyboard: the point is left to the control (-1).
+        m_control->SendFromQt(event, WM_CONTEXTMENU, window, static_cast<LPARAM>(-1));
+        return;
+    }
+    // A press on a windowless child is that child's request, as its mouse messages are.
+    TPoint screen{event->globalPos().x(), event->globalPos().y()};
+    if (TControl* child = m_control->ControlAtPos(m_control->ScreenToClient(screen), false)) {
+        child->Perform(WM_CONTEXTMENU, window, PointToLParam(screen));
+        return;
+    }
+    m_control->SendFromQt(event, WM_CONTEXTMENU, window, PointToLParam(screen));
 }
 
 bool TWidgetBridge::Key(QKeyEvent* event) {

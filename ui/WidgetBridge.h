@@ -6,6 +6,7 @@
 
 #include "ui/Messages.h"
 
+class QContextMenuEvent;
 class QKeyEvent;
 class QMouseEvent;
 class TWinControl;
@@ -18,6 +19,10 @@ public:
 private:
     bool Mouse(QMouseEvent* event);
     bool Key(QKeyEvent* event);
+    void ContextMenu(QContextMenuEvent* event);
     void WindowPosChanged(QEvent* event, UINT flags);
     TWinControl* m_control;
 };
+
+// Makes a widget inside a control's widget leave context menus to the control.
+void KeepContextMenuForControl(QObject* object);

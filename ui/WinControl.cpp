@@ -133,6 +133,8 @@ void TWinControl::CreateWnd() {
         m_widget = CreateWidget(params);
         m_bridge = std::make_unique<TWidgetBridge>(this);
         m_widget->installEventFilter(m_bridge.get());
+        KeepContextMenuForControl(m_widget);
+        for (QWidget* inner : m_widget->findChildren<QWidget*>()) KeepContextMenuForControl(inner);
     }
     // Where the window lives: inside its parent's widget, or as a window of its own
     // (top level, or a pop-up above its owner window).

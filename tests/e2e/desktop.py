@@ -106,6 +106,24 @@ class Desktop:
             values[key] = int(value) if value.lstrip("-").isdigit() else value
         return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
 
+    def origin(self, window):
+        """The true top-left corner of a window's client area on the screen (geometry()
+        reports it moved by the window manager's frame offset)."""
+        values = dict(line.partition("=")[::2] for line in self.tool(
+            "xdotool", "mousemove", "--window", str(window), "--sync", "0", "0",
+            "getmouselocation", "--shell").splitlines())
+        return int(values["X"]), int(values["Y"])
+
+    def capture(self, window):
+        """A window's own pixels (a tooltip or a menu, which the root's picture leaves
+        black here)."""
+        raw = subprocess.run(["xwd", "-silent", "-id", str(window)], env=self.env, capture_output=True,
+                             timeout=TIMEOUT, check=True).stdout
+        return Screen.from_xwd(raw).whole()
+
+    def move(self, x, y):
+        self.tool("xdotool", "mousemove", "--sync", str(x), str(y))
+
     def click(self, x, y, button=1):
         self.tool("xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button))
 
