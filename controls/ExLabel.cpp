@@ -4,7 +4,12 @@
 #include "ui/Forms.h"
 #include "ui/TypInfo.h"
 
-TExCustomLabel::TExCustomLabel(TComponent* Owner) : TLabel(Owner) {}
+TExCustomLabel::TExCustomLabel(TComponent* Owner) : TLabel(Owner) {
+    // The label's own colour is the window colour; on a parent it still takes the
+    // parent's until ParentColor is turned off.
+    SetColor(clWindow);
+    SetParentColor(true);
+}
 
 void TExCustomLabel::SetShadowColor(TColor Value) {
     if (Value == m_shadowColor) return;

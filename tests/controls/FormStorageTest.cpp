@@ -211,6 +211,7 @@ TEST_F(FormStorageTest, DamagedOrHostileRectanglesNeverGiveALostWindow) {
         {"10,20,10,320", own},                    // empty
         {"", own},
         {"-5000,10,-4700,210", Bounds(area.Left, 10, 300, 200)},
+        {"-40,10,260,210", Bounds(-40, 10, 300, 200)},  // over the left edge only: kept
         {"10,100000,310,100200", Bounds(10, area.Bottom - 200, 300, 200)},
         {"-2000000000,-2000000000,2000000000,2000000000", area},  // huge: the whole work area
         {"10,20,410,320", Bounds(10, 20, 400, 300)},
