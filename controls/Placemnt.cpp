@@ -317,6 +317,11 @@ void TFormStorage::Loaded() {
     SubscribeToComponents();
 }
 
+void TFormStorage::WriteState() {
+    TFormPlacement::WriteState();
+    if (Owner()) SyncStoredList(Owner(), m_storedProps.get(), false);
+}
+
 void TFormStorage::Notification(TComponent* Component, TOperation Operation) {
     TFormPlacement::Notification(Component, Operation);
     if (Operation != TOperation::opRemove || IsDestroying() || !m_storedProps) return;

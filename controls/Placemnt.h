@@ -145,6 +145,10 @@ public:
     TStrings* StoredProps() const { return m_storedProps.get(); }
     void SetStoredProps(const TStrings* Value);
 
+    // Before the storage is written to a stored form, each line takes its component's
+    // present name and lines without a component go.
+    void WriteState() override;
+
 protected:
     void Loaded() override;
     void Notification(TComponent* Component, TOperation Operation) override;

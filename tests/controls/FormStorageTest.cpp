@@ -20,6 +20,7 @@
 #include "ui/ExtCtrls.h"
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"
+#include "ui/StoredForms.h"
 #include "ui/TypInfo.h"
 
 namespace {
@@ -326,6 +327,18 @@ TEST_F(FormStorageTest, AFreedComponentLeavesTheStoredList) {
     delete form.Get<TEdit>("Edit1");
     EXPECT_EQ(props->IndexOf("Edit1.Text"), -1);
     EXPECT_GE(props->IndexOf("Memo1.Lines"), 0);
+}
+
+TEST_F(FormStorageTest, WritingTheFormBringsTheStoredListUpToDate) {
+    TStorageTestForm form(nullptr);
+    form.Get<TPanel>("Panel1")->SetName("Panel9");
+    form.Storage()->StoredProps()->Add("Edit1.Hint");  // added as text: no component attached
+    const std::string written = WriteComponentText(&form);
+    EXPECT_NE(written.find("(\"Panel9.Tag\" \"Panel9.Align\" \"Panel9.PopupMenu\" \"Edit1.Text\""), std::string::npos)
+        << written;
+    for (const char* gone : {"Panel1.", "Edit1.Hint"}) EXPECT_EQ(written.find(gone), std::string::npos) << gone;
+    TStorageTestForm copy(nullptr, written);
+    EXPECT_EQ(copy.Storage()->StoredProps()->Objects(0), copy.Get<TPanel>("Panel9"));
 }
 
 TEST_F(FormStorageTest, TheRegistryKeepsTheSameKeys) {
