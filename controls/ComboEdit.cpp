@@ -113,6 +113,13 @@ void TCustomComboEdit::SetGlyphKind(TGlyphKind Value) {
         SetButtonWidth(GetSystemMetrics(SM_CXVSCROLL));
 }
 
+int TCustomComboEdit::NaturalButtonWidth() {
+    if (m_glyphKind == gkDefault && !Glyph()->Empty())
+        return std::max(Glyph()->Width() / NumGlyphs() + 6, static_cast<int>(kPlainButtonWidth));
+    if (m_glyphKind == gkDropDown) return GetSystemMetrics(SM_CXVSCROLL);
+    return kPlainButtonWidth;
+}
+
 void TCustomComboEdit::SetNumGlyphs(int Value) {
     if (m_glyphKind == gkDropDown || m_glyphKind == gkEllipsis) m_button->SetNumGlyphs(1);
     else if (m_glyphKind == gkDefault) m_button->SetNumGlyphs(DefaultNumGlyphs());
@@ -208,6 +215,15 @@ void TCustomComboEdit::Dispatch(TMessage& Message) {
     TCustomEdit::Dispatch(Message);
 }
 
+namespace {
+
+// The glyph and its count of a kind other than gkCustom come from the kind itself.
+bool IsCustomGlyph(TCustomComboEdit* Edit) {
+    return Edit->GlyphKind() == gkCustom;
+}
+
+}  // namespace
+
 void RegisterComboEditClasses() {
     static bool registered = false;
     if (registered) return;
@@ -217,13 +233,20 @@ void RegisterComboEditClasses() {
     TClassRegistrar<TCustomComboEdit>("TCustomComboEdit", "TCustomEdit")
         .String("ButtonHint", &TCustomComboEdit::ButtonHint, &TCustomComboEdit::SetButtonHint)
         .Integer("ButtonWidth", &TCustomComboEdit::ButtonWidth, &TCustomComboEdit::SetButtonWidth)
+        .StoredWhen([](TCustomComboEdit* Edit) { return Edit->ButtonWidth() != Edit->NaturalButtonWidth(); })
         .Integer("ClickKey", &TCustomComboEdit::ClickKey, &TCustomComboEdit::SetClickKey, "TShortCut")
+        .Default(scAlt | VK_DOWN)
         .Bool("DirectInput", &TCustomComboEdit::DirectInput, &TCustomComboEdit::SetDirectInput)
+        .Default(true)
         .Object("Glyph", "TBitmap", &TCustomComboEdit::Glyph)
+        .StoredWhen(IsCustomGlyph)
         .Enum("GlyphKind", "TGlyphKind", {"gkCustom", "gkDefault", "gkDropDown", "gkEllipsis"},
               &TCustomComboEdit::GlyphKind, &TCustomComboEdit::SetGlyphKind)
+        .Default(gkCustom)
         .Integer("NumGlyphs", &TCustomComboEdit::NumGlyphs, &TCustomComboEdit::SetNumGlyphs)
+        .StoredWhen(IsCustomGlyph)
         .Bool("ReadOnly", &TCustomComboEdit::ReadOnly, &TCustomComboEdit::SetReadOnly)
+        .Default(false)
         .Event("OnButtonClick", &TCustomComboEdit::OnButtonClick);
     TClassRegistrar<TComboEdit>("TComboEdit", "TCustomComboEdit").Creatable();
 }

@@ -24,6 +24,8 @@ protected:
 
 class TCustomComboEdit : public TCustomEdit {
 public:
+    static constexpr int kPlainButtonWidth = 21;
+
     explicit TCustomComboEdit(TComponent* Owner);
     ~TCustomComboEdit() override;
 
@@ -45,6 +47,9 @@ public:
     int NumGlyphs() const { return m_button->NumGlyphs(); }
     void SetNumGlyphs(int Value);
     TEditButton* Button() const { return m_button; }
+    // The width that the glyph kind gives a new edit; a stored form holds ButtonWidth
+    // only when it differs.
+    int NaturalButtonWidth();
 
     // The button's click: ButtonClick unless the edit is read-only.
     void EditButtonClick();
@@ -74,7 +79,7 @@ private:
     TShortCut m_clickKey = scAlt | VK_DOWN;
     bool m_directInput = true;
     bool m_comboReadOnly = false;
-    int m_buttonWidth = 21;
+    int m_buttonWidth = kPlainButtonWidth;
     TGlyphKind m_glyphKind = gkCustom;
 };
 

@@ -168,10 +168,14 @@ void RegisterExLabelClasses() {
         .Component<TWinControl>("FocusControl", "TWinControl", &TExCustomLabel::FocusControl,
                                 &TExCustomLabel::SetFocusControl)
         .Color("ShadowColor", &TExCustomLabel::ShadowColor, &TExCustomLabel::SetShadowColor)
+        .Default(clBtnHighlight)
         .Integer("ShadowSize", &TExCustomLabel::ShadowSize, &TExCustomLabel::SetShadowSize)
+        .Default(1)
         .Enum("ShadowPos", "TShadowPosition", {"spLeftTop", "spLeftBottom", "spRightBottom", "spRightTop"},
               &TExCustomLabel::ShadowPos, &TExCustomLabel::SetShadowPos)
+        .Default(spLeftTop)
         .Bool("ShowFocus", &TExCustomLabel::ShowFocus, &TExCustomLabel::SetShowFocus)
+        .Default(false)
         .Event("OnMouseEnter", &TExCustomLabel::OnMouseEnter)
         .Event("OnMouseLeave", &TExCustomLabel::OnMouseLeave);
     TClassRegistrar<TExLabel>("TExLabel", "TExCustomLabel").Creatable();

@@ -425,12 +425,17 @@ void RegisterExSpinEditClasses() {
         .Creatable()
         .Enum("Alignment", "TAlignment", {"taLeftJustify", "taRightJustify", "taCenter"}, &TExSpinEdit::Alignment,
               &TExSpinEdit::SetAlignment)
+        .Default(taLeftJustify)
         .Integer("Decimal", &TExSpinEdit::Decimal, &TExSpinEdit::SetDecimal)
+        .Default(2)
         .Bool("EditorEnabled", &TExSpinEdit::EditorEnabled, &TExSpinEdit::SetEditorEnabled)
+        .Default(true)
         .Float("Increment", &TExSpinEdit::Increment, &TExSpinEdit::SetIncrement)
+        .Default(1)
         .Float("MaxValue", &TExSpinEdit::MaxValue, &TExSpinEdit::SetMaxValue)
         .Float("MinValue", &TExSpinEdit::MinValue, &TExSpinEdit::SetMinValue)
         .Enum("ValueType", "TValueType", {"vtInteger", "vtFloat"}, &TExSpinEdit::ValueType,
               &TExSpinEdit::SetValueType)
+        .Default(vtInteger)
         .Float("Value", &TExSpinEdit::Value, &TExSpinEdit::SetValue);
 }

@@ -212,6 +212,7 @@ void RegisterIconListClasses() {
     static bool registered = false;
     if (registered) return;
     registered = true;
-    TClassRegistrar<TIconList>("TIconList", "TPersistent").Binary("Icons", &TIconList::IconsData,
-                                                                  &TIconList::SetIconsData);
+    TClassRegistrar<TIconList>("TIconList", "TPersistent")
+        .Binary("Icons", &TIconList::IconsData, &TIconList::SetIconsData)
+        .StoredWhen([](TIconList* List) { return List->Count() > 0; });
 }

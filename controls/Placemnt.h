@@ -71,6 +71,9 @@ public:
     // The stored name, or (not designing) the owner's section name.
     std::string IniSection() const;
     void SetIniSection(const std::string& Value) { m_iniSection = Value; }
+    // Whether a store name or section was given (a stored form holds only those).
+    bool HasOwnIniFileName() const { return !m_iniFileName.empty(); }
+    bool HasOwnIniSection() const { return !m_iniSection.empty(); }
     TWinMinMaxInfo* MinMaxInfo() const { return m_minMaxInfo.get(); }
     void SetMinMaxInfo(const TWinMinMaxInfo* Value) { m_minMaxInfo->Assign(Value); }
     TPlacementOptions Options() const { return m_options; }
