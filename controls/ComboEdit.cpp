@@ -59,6 +59,8 @@ void TEditButton::Paint() {
 
 TCustomComboEdit::TCustomComboEdit(TComponent* Owner) : TCustomEdit(Owner) {
     SetHeight(21);
+    // A caret on focus also while the text cannot be typed in (no DirectInput).
+    SetCaretWhenReadOnly(true);
     m_container = new TWinControl(this);
     m_container->SetBounds(0, 0, m_buttonWidth, 17);
     m_container->SetParent(this);
@@ -156,6 +158,18 @@ void TCustomComboEdit::ButtonClick() {
     if (OnButtonClick) OnButtonClick(this);
 }
 
+void TCustomComboEdit::SetAlignment(TAlignment Value) {
+    if (Value == m_alignment) return;
+    m_alignment = Value;
+    RecreateWnd();
+}
+
+void TCustomComboEdit::CreateParams(TCreateParams& Params) {
+    TCustomEdit::CreateParams(Params);
+    static const win::DWORD kAlignStyles[] = {ES_LEFT, ES_RIGHT, ES_CENTER};
+    Params.Style |= kAlignStyles[m_alignment];
+}
+
 void TCustomComboEdit::CreateWnd() {
     TCustomEdit::CreateWnd();
     ResizeButton();
@@ -187,8 +201,11 @@ void TCustomComboEdit::KeyDown(win::WORD& Key, TShiftState Shift) {
 }
 
 void TCustomComboEdit::KeyPress(char& Key) {
+    // The form's default or cancel button acts first; then the edit's own handling sees
+    // the key, and Enter goes no further.
+    SendDialogKey(this, Key);
     TCustomEdit::KeyPress(Key);
-    ForwardDialogKey(this, Key);
+    if (Key == '\r') Key = 0;
 }
 
 void TCustomComboEdit::CMEnter(TMessage& Message) {
@@ -231,6 +248,9 @@ void RegisterComboEditClasses() {
     RegisterExSpeedButtonClasses();
     TClassRegistrar<TEditButton>("TEditButton", "TExSpeedButton");
     TClassRegistrar<TCustomComboEdit>("TCustomComboEdit", "TCustomEdit")
+        .Enum("Alignment", "TAlignment", {"taLeftJustify", "taRightJustify", "taCenter"}, &TCustomComboEdit::Alignment,
+              &TCustomComboEdit::SetAlignment)
+        .Default(taLeftJustify)
         .String("ButtonHint", &TCustomComboEdit::ButtonHint, &TCustomComboEdit::SetButtonHint)
         .Integer("ButtonWidth", &TCustomComboEdit::ButtonWidth, &TCustomComboEdit::SetButtonWidth)
         .StoredWhen([](TCustomComboEdit* Edit) { return Edit->ButtonWidth() != Edit->NaturalButtonWidth(); })

@@ -47,6 +47,9 @@ public:
     int NumGlyphs() const { return m_button->NumGlyphs(); }
     void SetNumGlyphs(int Value);
     TEditButton* Button() const { return m_button; }
+    TAlignment Alignment() const { return m_alignment; }
+    // Makes the window again with the text aligned so.
+    void SetAlignment(TAlignment Value);
     // The width that the glyph kind gives a new edit; a stored form holds ButtonWidth
     // only when it differs.
     int NaturalButtonWidth();
@@ -62,6 +65,7 @@ protected:
     virtual TBitmap* DefaultGlyph(bool& Owned);
     virtual int DefaultNumGlyphs() const { return 1; }
     virtual void ButtonClick();
+    void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
     void KeyDown(win::WORD& Key, TShiftState Shift) override;
     void KeyPress(char& Key) override;
@@ -81,6 +85,7 @@ private:
     bool m_comboReadOnly = false;
     int m_buttonWidth = kPlainButtonWidth;
     TGlyphKind m_glyphKind = gkCustom;
+    TAlignment m_alignment = taLeftJustify;
 };
 
 // The combo edit as stored forms place it: the button fires OnButtonClick.

@@ -129,7 +129,7 @@ void TDirectoryEdit::ButtonClick() {
             action = ChooseFolder(name, m_dialogText, m_helpContext);
         } else {
             std::string folder = win::ToPosixPath(name);
-            action = SelectDirectory(m_dialogText, folder);
+            action = SelectDirectory(folder, m_dialogOptions, m_helpContext);
             if (action) name = win::ToWindowsPath(folder);
         }
     }
