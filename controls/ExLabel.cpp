@@ -165,6 +165,9 @@ void RegisterExLabelClasses() {
     if (registered) return;
     registered = true;
     TClassRegistrar<TExCustomLabel>("TExCustomLabel", "TLabel")
+        .Color("Color", &TControl::Color, &TControl::SetColor)
+        .Default(clWindow)
+        .StoredWhen([](TExCustomLabel* Label) { return !Label->ParentColor(); })
         .Component<TWinControl>("FocusControl", "TWinControl", &TExCustomLabel::FocusControl,
                                 &TExCustomLabel::SetFocusControl)
         .Color("ShadowColor", &TExCustomLabel::ShadowColor, &TExCustomLabel::SetShadowColor)
