@@ -44,13 +44,17 @@ bool ParseRect(const std::string& Text, TRect& R) {
 }
 
 // A rectangle read from the store, made to fit the work area: no larger than it, and
-// moved inside it so that the title bar can always be reached.
+// moved inside it so that the title bar can always be reached. A window that only hangs
+// over the left edge keeps its left: its title bar still shows, and the form's own show
+// handler sees where it was (the main window brings a negative left back to 10).
 TRect FitToWorkArea(const TRect& R) {
     const TRect area = Screen->WorkAreaRect();
     // The size in 64 bits: a stored rectangle may span more than an int.
     const long long width = std::min<long long>(static_cast<long long>(R.Right) - R.Left, area.Width());
     const long long height = std::min<long long>(static_cast<long long>(R.Bottom) - R.Top, area.Height());
-    return MoveRectInside(Bounds(R.Left, R.Top, static_cast<int>(width), static_cast<int>(height)), area);
+    const TRect inside = MoveRectInside(Bounds(R.Left, R.Top, static_cast<int>(width), static_cast<int>(height)), area);
+    const bool overLeftEdge = R.Left < area.Left && R.Left + width > area.Left;
+    return overLeftEdge ? Bounds(R.Left, inside.Top, inside.Width(), inside.Height()) : inside;
 }
 
 TWindowState StateOfShowCmd(int ShowCmd, TWindowState Default) {

@@ -17,8 +17,12 @@ void PlaceEditButton(TCustomEdit* Edit, TWinControl* Container, int Width) {
     Edit->Perform(EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&format));
 }
 
-void ForwardDialogKey(TWinControl* Edit, char& Key) {
+void SendDialogKey(TWinControl* Edit, char Key) {
     if (Key != '\r' && Key != '\x1b') return;
     if (TCustomForm* form = Edit->ParentForm()) form->Perform(CM_DIALOGKEY, static_cast<WPARAM>(Key), 0);
+}
+
+void ForwardDialogKey(TWinControl* Edit, char& Key) {
+    SendDialogKey(Edit, Key);
     if (Key == '\r') Key = 0;
 }

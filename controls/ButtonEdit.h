@@ -15,5 +15,7 @@ constexpr int kSystemFontHeight = 16;
 void PlaceEditButton(TCustomEdit* Edit, TWinControl* Container, int Width);
 
 // Enter and Esc act on the form's default and cancel buttons (CM_DIALOGKEY to the
-// parent form); Enter then goes no further (Key becomes 0), Esc goes on.
+// parent form); other keys are not sent.
+void SendDialogKey(TWinControl* Edit, char Key);
+// SendDialogKey, then Enter goes no further (Key becomes 0) while Esc goes on.
 void ForwardDialogKey(TWinControl* Edit, char& Key);

@@ -59,6 +59,8 @@ void TEditButton::Paint() {
 
 TCustomComboEdit::TCustomComboEdit(TComponent* Owner) : TCustomEdit(Owner) {
     SetHeight(21);
+    // A caret on focus also while the text cannot be typed in (no DirectInput).
+    SetCaretWhenReadOnly(true);
     m_container = new TWinControl(this);
     m_container->SetBounds(0, 0, m_buttonWidth, 17);
     m_container->SetParent(this);
@@ -113,6 +115,13 @@ void TCustomComboEdit::SetGlyphKind(TGlyphKind Value) {
         SetButtonWidth(GetSystemMetrics(SM_CXVSCROLL));
 }
 
+int TCustomComboEdit::NaturalButtonWidth() {
+    if (m_glyphKind == gkDefault && !Glyph()->Empty())
+        return std::max(Glyph()->Width() / NumGlyphs() + 6, static_cast<int>(kPlainButtonWidth));
+    if (m_glyphKind == gkDropDown) return GetSystemMetrics(SM_CXVSCROLL);
+    return kPlainButtonWidth;
+}
+
 void TCustomComboEdit::SetNumGlyphs(int Value) {
     if (m_glyphKind == gkDropDown || m_glyphKind == gkEllipsis) m_button->SetNumGlyphs(1);
     else if (m_glyphKind == gkDefault) m_button->SetNumGlyphs(DefaultNumGlyphs());
@@ -149,6 +158,18 @@ void TCustomComboEdit::ButtonClick() {
     if (OnButtonClick) OnButtonClick(this);
 }
 
+void TCustomComboEdit::SetAlignment(TAlignment Value) {
+    if (Value == m_alignment) return;
+    m_alignment = Value;
+    RecreateWnd();
+}
+
+void TCustomComboEdit::CreateParams(TCreateParams& Params) {
+    TCustomEdit::CreateParams(Params);
+    static const win::DWORD kAlignStyles[] = {ES_LEFT, ES_RIGHT, ES_CENTER};
+    Params.Style |= kAlignStyles[m_alignment];
+}
+
 void TCustomComboEdit::CreateWnd() {
     TCustomEdit::CreateWnd();
     ResizeButton();
@@ -180,8 +201,11 @@ void TCustomComboEdit::KeyDown(win::WORD& Key, TShiftState Shift) {
 }
 
 void TCustomComboEdit::KeyPress(char& Key) {
+    // The form's default or cancel button acts first; then the edit's own handling sees
+    // the key, and Enter goes no further.
+    SendDialogKey(this, Key);
     TCustomEdit::KeyPress(Key);
-    ForwardDialogKey(this, Key);
+    if (Key == '\r') Key = 0;
 }
 
 void TCustomComboEdit::CMEnter(TMessage& Message) {
@@ -208,6 +232,15 @@ void TCustomComboEdit::Dispatch(TMessage& Message) {
     TCustomEdit::Dispatch(Message);
 }
 
+namespace {
+
+// The glyph and its count of a kind other than gkCustom come from the kind itself.
+bool IsCustomGlyph(TCustomComboEdit* Edit) {
+    return Edit->GlyphKind() == gkCustom;
+}
+
+}  // namespace
+
 void RegisterComboEditClasses() {
     static bool registered = false;
     if (registered) return;
@@ -215,15 +248,25 @@ void RegisterComboEditClasses() {
     RegisterExSpeedButtonClasses();
     TClassRegistrar<TEditButton>("TEditButton", "TExSpeedButton");
     TClassRegistrar<TCustomComboEdit>("TCustomComboEdit", "TCustomEdit")
+        .Enum("Alignment", "TAlignment", {"taLeftJustify", "taRightJustify", "taCenter"}, &TCustomComboEdit::Alignment,
+              &TCustomComboEdit::SetAlignment)
+        .Default(taLeftJustify)
         .String("ButtonHint", &TCustomComboEdit::ButtonHint, &TCustomComboEdit::SetButtonHint)
         .Integer("ButtonWidth", &TCustomComboEdit::ButtonWidth, &TCustomComboEdit::SetButtonWidth)
+        .StoredWhen([](TCustomComboEdit* Edit) { return Edit->ButtonWidth() != Edit->NaturalButtonWidth(); })
         .Integer("ClickKey", &TCustomComboEdit::ClickKey, &TCustomComboEdit::SetClickKey, "TShortCut")
+        .Default(scAlt | VK_DOWN)
         .Bool("DirectInput", &TCustomComboEdit::DirectInput, &TCustomComboEdit::SetDirectInput)
+        .Default(true)
         .Object("Glyph", "TBitmap", &TCustomComboEdit::Glyph)
+        .StoredWhen(IsCustomGlyph)
         .Enum("GlyphKind", "TGlyphKind", {"gkCustom", "gkDefault", "gkDropDown", "gkEllipsis"},
               &TCustomComboEdit::GlyphKind, &TCustomComboEdit::SetGlyphKind)
+        .Default(gkCustom)
         .Integer("NumGlyphs", &TCustomComboEdit::NumGlyphs, &TCustomComboEdit::SetNumGlyphs)
+        .StoredWhen(IsCustomGlyph)
         .Bool("ReadOnly", &TCustomComboEdit::ReadOnly, &TCustomComboEdit::SetReadOnly)
+        .Default(false)
         .Event("OnButtonClick", &TCustomComboEdit::OnButtonClick);
     TClassRegistrar<TComboEdit>("TComboEdit", "TCustomComboEdit").Creatable();
 }

@@ -24,6 +24,8 @@ protected:
 
 class TCustomComboEdit : public TCustomEdit {
 public:
+    static constexpr int kPlainButtonWidth = 21;
+
     explicit TCustomComboEdit(TComponent* Owner);
     ~TCustomComboEdit() override;
 
@@ -45,6 +47,12 @@ public:
     int NumGlyphs() const { return m_button->NumGlyphs(); }
     void SetNumGlyphs(int Value);
     TEditButton* Button() const { return m_button; }
+    TAlignment Alignment() const { return m_alignment; }
+    // Makes the window again with the text aligned so.
+    void SetAlignment(TAlignment Value);
+    // The width that the glyph kind gives a new edit; a stored form holds ButtonWidth
+    // only when it differs.
+    int NaturalButtonWidth();
 
     // The button's click: ButtonClick unless the edit is read-only.
     void EditButtonClick();
@@ -57,6 +65,7 @@ protected:
     virtual TBitmap* DefaultGlyph(bool& Owned);
     virtual int DefaultNumGlyphs() const { return 1; }
     virtual void ButtonClick();
+    void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
     void KeyDown(win::WORD& Key, TShiftState Shift) override;
     void KeyPress(char& Key) override;
@@ -74,8 +83,9 @@ private:
     TShortCut m_clickKey = scAlt | VK_DOWN;
     bool m_directInput = true;
     bool m_comboReadOnly = false;
-    int m_buttonWidth = 21;
+    int m_buttonWidth = kPlainButtonWidth;
     TGlyphKind m_glyphKind = gkCustom;
+    TAlignment m_alignment = taLeftJustify;
 };
 
 // The combo edit as stored forms place it: the button fires OnButtonClick.

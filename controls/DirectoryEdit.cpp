@@ -129,7 +129,7 @@ void TDirectoryEdit::ButtonClick() {
             action = ChooseFolder(name, m_dialogText, m_helpContext);
         } else {
             std::string folder = win::ToPosixPath(name);
-            action = SelectDirectory(m_dialogText, folder);
+            action = SelectDirectory(folder, m_dialogOptions, m_helpContext);
             if (action) name = win::ToWindowsPath(folder);
         }
     }
@@ -177,6 +177,10 @@ void RegisterDirectoryEditClasses() {
     RegisterComboEditClasses();
     TClassRegistrar<TFileDirEdit>("TFileDirEdit", "TCustomComboEdit")
         .Bool("AcceptFiles", &TFileDirEdit::AcceptFiles, &TFileDirEdit::SetAcceptFiles)
+        .Default(false)
+        .Enum("GlyphKind", "TGlyphKind", {"gkCustom", "gkDefault", "gkDropDown", "gkEllipsis"},
+              &TCustomComboEdit::GlyphKind, &TCustomComboEdit::SetGlyphKind)
+        .Default(gkDefault)
         .Event("OnAfterDialog", &TFileDirEdit::OnAfterDialog)
         .Event("OnBeforeDialog", &TFileDirEdit::OnBeforeDialog)
         .Event("OnDropFiles", &TFileDirEdit::OnDropFiles);
@@ -184,10 +188,14 @@ void RegisterDirectoryEditClasses() {
         .Creatable()
         .Enum("DialogKind", "TDirDialogKind", {"dkVCL", "dkWin32"}, &TDirectoryEdit::DialogKind,
               &TDirectoryEdit::SetDialogKind)
+        .Default(dkVCL)
         .Set("DialogOptions", "TSelectDirOpts", {"sdAllowCreate", "sdPerformCreate", "sdPrompt"},
              &TDirectoryEdit::DialogOptions, &TDirectoryEdit::SetDialogOptions)
+        .Default(0)
         .String("DialogText", &TDirectoryEdit::DialogText, &TDirectoryEdit::SetDialogText)
         .Integer("HelpContext", &TDirectoryEdit::HelpContext, &TDirectoryEdit::SetHelpContext)
+        .Default(0)
         .String("InitialDir", &TDirectoryEdit::InitialDir, &TDirectoryEdit::SetInitialDir)
-        .Bool("MultipleDirs", &TDirectoryEdit::MultipleDirs, &TDirectoryEdit::SetMultipleDirs);
+        .Bool("MultipleDirs", &TDirectoryEdit::MultipleDirs, &TDirectoryEdit::SetMultipleDirs)
+        .Default(false);
 }

@@ -9,10 +9,9 @@
 #pragma once
 
 #include "controls/ComboEdit.h"
+#include "ui/Dialogs.h"
 
 enum TDirDialogKind { dkVCL, dkWin32 };
-enum TSelectDirOpt { sdAllowCreate, sdPerformCreate, sdPrompt };
-using TSelectDirOpts = unsigned;  // bits 1 << TSelectDirOpt
 
 using TExecOpenDialogEvent = std::function<void(TObject* Sender, std::string& Name, bool& Action)>;
 

@@ -11,6 +11,9 @@ namespace {
 // Room that the drop-down mark takes beside the caption, and beside a glyph.
 constexpr int kMarkBesideText = 9;
 constexpr int kMarkBesideGlyph = 6;
+// A single glyph's disabled image is embossed from the pixels that are not this colour
+// (pure blue), whatever the glyph's own transparent colour.
+constexpr TColor kDisabledMaskColor = 0xFF0000;
 
 }  // namespace
 
@@ -70,7 +73,7 @@ int TExButtonGlyph::CreateButtonGlyph(TExButtonState State) {
         if (m_numGlyphs > 1) {
             copySlot(1);
         } else {
-            image = MakeDisabledBitmap(m_original.get(), m_transparentColor);
+            image = MakeDisabledBitmap(m_original.get(), kDisabledMaskColor);
             transparent = ColorToRGB(clBtnFace);
         }
         break;

@@ -4,7 +4,12 @@
 #include "ui/Forms.h"
 #include "ui/TypInfo.h"
 
-TExCustomLabel::TExCustomLabel(TComponent* Owner) : TLabel(Owner) {}
+TExCustomLabel::TExCustomLabel(TComponent* Owner) : TLabel(Owner) {
+    // The label's own colour is the window colour; on a parent it still takes the
+    // parent's until ParentColor is turned off.
+    SetColor(clWindow);
+    SetParentColor(true);
+}
 
 void TExCustomLabel::SetShadowColor(TColor Value) {
     if (Value == m_shadowColor) return;
@@ -160,13 +165,20 @@ void RegisterExLabelClasses() {
     if (registered) return;
     registered = true;
     TClassRegistrar<TExCustomLabel>("TExCustomLabel", "TLabel")
+        .Color("Color", &TControl::Color, &TControl::SetColor)
+        .Default(clWindow)
+        .StoredWhen([](TExCustomLabel* Label) { return !Label->ParentColor(); })
         .Component<TWinControl>("FocusControl", "TWinControl", &TExCustomLabel::FocusControl,
                                 &TExCustomLabel::SetFocusControl)
         .Color("ShadowColor", &TExCustomLabel::ShadowColor, &TExCustomLabel::SetShadowColor)
+        .Default(clBtnHighlight)
         .Integer("ShadowSize", &TExCustomLabel::ShadowSize, &TExCustomLabel::SetShadowSize)
+        .Default(1)
         .Enum("ShadowPos", "TShadowPosition", {"spLeftTop", "spLeftBottom", "spRightBottom", "spRightTop"},
               &TExCustomLabel::ShadowPos, &TExCustomLabel::SetShadowPos)
+        .Default(spLeftTop)
         .Bool("ShowFocus", &TExCustomLabel::ShowFocus, &TExCustomLabel::SetShowFocus)
+        .Default(false)
         .Event("OnMouseEnter", &TExCustomLabel::OnMouseEnter)
         .Event("OnMouseLeave", &TExCustomLabel::OnMouseLeave);
     TClassRegistrar<TExLabel>("TExLabel", "TExCustomLabel").Creatable();

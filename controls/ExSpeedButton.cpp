@@ -414,28 +414,47 @@ void RegisterExSpeedButtonClasses() {
         .Creatable()
         .Enum("Alignment", "TAlignment", {"taLeftJustify", "taRightJustify", "taCenter"}, &TExSpeedButton::Alignment,
               &TExSpeedButton::SetAlignment)
+        .Default(taCenter)
         .Bool("AllowAllUp", &TExSpeedButton::AllowAllUp, &TExSpeedButton::SetAllowAllUp)
+        .Default(false)
         .Bool("AllowTimer", &TExSpeedButton::AllowTimer, &TExSpeedButton::SetAllowTimer)
+        .Default(false)
         .Integer("GroupIndex", &TExSpeedButton::GroupIndex, &TExSpeedButton::SetGroupIndex)
+        .Default(0)
         .Bool("Down", &TExSpeedButton::Down, &TExSpeedButton::SetDown)
+        .Default(false)
         .Component<TPopupMenu>("DropDownMenu", "TPopupMenu", &TExSpeedButton::DropDownMenu,
                                &TExSpeedButton::SetDropDownMenu)
         .Enum("MenuPosition", "TExDropDownMenuPos", {"dmpBottom", "dmpRight"}, &TExSpeedButton::MenuPosition,
               &TExSpeedButton::SetMenuPosition)
+        .Default(dmpBottom)
         .Bool("Flat", &TExSpeedButton::Flat, &TExSpeedButton::SetFlat)
+        .Default(false)
         .Object("Glyph", "TBitmap", &TExSpeedButton::Glyph)
         .Bool("GrayedInactive", &TExSpeedButton::GrayedInactive, &TExSpeedButton::SetGrayedInactive)
+        .Default(true)
         .Integer("InitPause", &TExSpeedButton::InitPause, &TExSpeedButton::SetInitPause)
+        .Default(500)
         .Enum("Layout", "TButtonLayout", {"blGlyphLeft", "blGlyphRight", "blGlyphTop", "blGlyphBottom"},
               &TExSpeedButton::Layout, &TExSpeedButton::SetLayout)
+        .Default(blGlyphTop)
         .Integer("Margin", &TExSpeedButton::Margin, &TExSpeedButton::SetMargin)
+        .Default(-1)
         .Bool("MarkDropDown", &TExSpeedButton::MarkDropDown, &TExSpeedButton::SetMarkDropDown)
+        .Default(true)
         .Integer("ModalResult", &TExSpeedButton::ModalResult, &TExSpeedButton::SetModalResult, "TModalResult")
+        .Default(0)
         .Integer("NumGlyphs", &TExSpeedButton::NumGlyphs, &TExSpeedButton::SetNumGlyphs, "TExNumGlyphs")
+        .Default(1)
         .Integer("RepeatInterval", &TExSpeedButton::RepeatInterval, &TExSpeedButton::SetRepeatInterval)
+        .Default(100)
         .Integer("Spacing", &TExSpeedButton::Spacing, &TExSpeedButton::SetSpacing)
+        .Default(1)
         .Enum("Style", "TButtonStyle", {"bsAutoDetect", "bsWin31", "bsNew"}, &TExSpeedButton::Style,
               &TExSpeedButton::SetStyle)
+        .Default(bsAutoDetect)
         .Bool("Transparent", &TExSpeedButton::Transparent, &TExSpeedButton::SetTransparent)
-        .Bool("WordWrap", &TExSpeedButton::WordWrap, &TExSpeedButton::SetWordWrap);
+        .Default(false)
+        .Bool("WordWrap", &TExSpeedButton::WordWrap, &TExSpeedButton::SetWordWrap)
+        .Default(false);
 }

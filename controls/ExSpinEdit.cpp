@@ -1,5 +1,6 @@
 #include "controls/ExSpinEdit.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
@@ -34,6 +35,24 @@ bool TextToNumber(const std::string& text, TValueType type, double& value) {
     errno = 0;
     value = std::strtod(trimmed.c_str(), &end);
     return *end == '\0' && errno != ERANGE;
+}
+
+// Fixed notation with Decimals digits after the separator, but no more than 15
+// significant digits in all: the digits past them are noise of the binary value.
+std::string FixedText(double Value, int Decimals) {
+    constexpr int kSignificantDigits = 15;
+    const int whole = Value == 0 ? 1 : std::max(1, static_cast<int>(std::floor(std::log10(std::fabs(Value)))) + 1);
+    if (whole > kSignificantDigits) {
+        // The first 15 digits of the number, then zeros up to its separator.
+        const std::string scientific = Format("%.*e", kSignificantDigits - 1, Value);
+        const std::size_t e = scientific.find('e');
+        std::string digits;
+        for (char c : scientific.substr(0, e))
+            if (c == '-' || (c >= '0' && c <= '9')) digits += c;
+        const int exponent = std::atoi(scientific.c_str() + e + 1);
+        return digits + std::string(static_cast<std::size_t>(exponent - (kSignificantDigits - 1)), '0');
+    }
+    return Format("%.*f", std::clamp(kSignificantDigits - whole, 0, Decimals), Value);
 }
 
 // The default arrows: a small black triangle pointing up or down, on a border of the
@@ -259,14 +278,14 @@ void TExSpinEdit::SetValueType(TValueType Value) {
 
 double TExSpinEdit::Value() {
     double value = 0;
-    if (TextToNumber(Text(), m_valueType, value)) return CheckValue(value);
+    if (TextToNumber(Text(), m_valueType, value)) return value;
     return m_valueType == vtInteger ? std::trunc(m_minValue) : m_minValue;
 }
 
 void TExSpinEdit::SetValue(double Value) {
     const double value = CheckValue(Value);
     if (m_valueType == vtFloat)
-        SetText(Format("%.*f", m_decimal, value));
+        SetText(FixedText(value, m_decimal));
     else
         SetText(Format("%.0f", std::nearbyint(value)));  // halves to the even neighbour
 }
@@ -278,34 +297,11 @@ double TExSpinEdit::CheckValue(double Value) const {
     return Value;
 }
 
-bool TExSpinEdit::IsAcceptableText(const std::string& Text) const {
-    const bool ranged = m_maxValue != m_minValue;
-    std::size_t i = 0;
-    bool negative = false;
-    if (!Text.empty() && (Text[0] == '+' || Text[0] == '-')) {
-        negative = Text[0] == '-';
-        i = 1;
-    }
-    if (negative && ranged && m_minValue >= 0) return false;
-    bool digits = false, separator = false;
-    for (; i < Text.size(); ++i) {
-        char c = Text[i];
-        if (c >= '0' && c <= '9') digits = true;
-        else if (m_valueType == vtFloat && c == DecimalSeparator() && !separator) separator = true;
-        else return false;
-    }
-    if (!digits) return true;  // empty, or a sign or separator that digits can follow
-    double value = 0;
-    if (!TextToNumber(Text, m_valueType, value)) return false;
-    // More digits move a number away from zero: past the end of the range it never
-    // comes back, short of the start it still may.
-    if (ranged && !negative && value > m_maxValue) return false;
-    if (ranged && negative && value < m_minValue) return false;
-    return true;
-}
-
+// Typed and pasted text is held to the valid characters only: a number out of the range
+// is brought to it when the control is left.
 bool TExSpinEdit::CanEditText(const std::string& Text) {
-    if (m_editorEnabled && IsAcceptableText(Text)) return true;
+    const bool valid = std::all_of(Text.begin(), Text.end(), [this](char c) { return IsValidChar(c); });
+    if (valid) return true;
     win::MessageBeep(0);
     return false;
 }
@@ -362,9 +358,9 @@ void TExSpinEdit::KeyPress(char& Key) {
 }
 
 void TExSpinEdit::DoExit() {
-    // The text shows the number that Value reads: clamped, and MinValue for no number.
-    double value = 0;
-    if (!TextToNumber(Text(), m_valueType, value) || CheckValue(value) != value) SetValue(Value());
+    // A number out of the range becomes its nearest bound; a text that is no number stays.
+    const double value = Value();
+    if (CheckValue(value) != value) SetValue(value);
     TCustomEdit::DoExit();
 }
 
@@ -425,12 +421,17 @@ void RegisterExSpinEditClasses() {
         .Creatable()
         .Enum("Alignment", "TAlignment", {"taLeftJustify", "taRightJustify", "taCenter"}, &TExSpinEdit::Alignment,
               &TExSpinEdit::SetAlignment)
+        .Default(taLeftJustify)
         .Integer("Decimal", &TExSpinEdit::Decimal, &TExSpinEdit::SetDecimal)
+        .Default(2)
         .Bool("EditorEnabled", &TExSpinEdit::EditorEnabled, &TExSpinEdit::SetEditorEnabled)
+        .Default(true)
         .Float("Increment", &TExSpinEdit::Increment, &TExSpinEdit::SetIncrement)
+        .Default(1)
         .Float("MaxValue", &TExSpinEdit::MaxValue, &TExSpinEdit::SetMaxValue)
         .Float("MinValue", &TExSpinEdit::MinValue, &TExSpinEdit::SetMinValue)
         .Enum("ValueType", "TValueType", {"vtInteger", "vtFloat"}, &TExSpinEdit::ValueType,
               &TExSpinEdit::SetValueType)
+        .Default(vtInteger)
         .Float("Value", &TExSpinEdit::Value, &TExSpinEdit::SetValue);
 }

@@ -89,6 +89,8 @@ public:
     void SetValue(double Value);
     TExSpinButton* Button() const { return m_button; }
 
+    // Value brought into MinValue..MaxValue; unchanged when the two are equal.
+    double CheckValue(double Value) const;
     virtual bool IsValidChar(char Key);
     virtual void UpClick();
     virtual void DownClick();
@@ -107,10 +109,6 @@ protected:
     void Dispatch(TMessage& Message) override;
 
 private:
-    double CheckValue(double Value) const;
-    // Whether the text is a number of ValueType, or the start of one, that typing can
-    // still bring into the range.
-    bool IsAcceptableText(const std::string& Text) const;
     void Step(double Delta);
     void ResizeButton();
     int MinHeight();

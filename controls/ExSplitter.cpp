@@ -328,9 +328,13 @@ void RegisterExSplitterClasses() {
         .Component<TControl>("ControlSecond", "TControl", &TExSplitter::ControlSecond, &TExSplitter::SetControlSecond)
         .Enum("Align", "TAlign", {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"}, &TControl::Align,
               &TExSplitter::SetAlign)
+        .Default(alNone)
         .Integer("TopLeftLimit", &TExSplitter::TopLeftLimit, &TExSplitter::SetTopLeftLimit)
+        .Default(20)
         .Integer("BottomRightLimit", &TExSplitter::BottomRightLimit, &TExSplitter::SetBottomRightLimit)
+        .Default(20)
         .Integer("LimitOffset", &TExSplitter::TopLeftLimit, &TExSplitter::SetLimitOffset)
+        .StoredWhen([](TExSplitter*) { return false; })
         .Event("OnPosChanged", &TExSplitter::OnPosChanged)
         .Event("OnPosChanging", &TExSplitter::OnPosChanging);
 }

@@ -36,13 +36,20 @@ std::string RebuildPathNames(const std::string& Path) {
 TBrowseFolderDlg::TBrowseFolderDlg(TComponent* Owner) : TComponent(Owner) {}
 
 bool TBrowseFolderDlg::Execute() {
+    TFolderRequest request;
+    request.Title = "Browse for Folder";
+    request.Text = m_dialogText;
     // A folder that is not there gives no starting point: the dialog opens at the top.
-    std::string folder = IsExistingFolder(m_directory) ? win::ToPosixPath(m_directory) : std::string();
+    request.Folder = IsExistingFolder(m_directory) ? win::ToPosixPath(m_directory) : std::string();
+    request.HelpContext = m_helpContext;
+    request.OnSelChanged = [this](const std::string& Folder) {
+        m_currentPath = Folder.empty() ? std::string() : win::ToWindowsPath(Folder);
+        if (OnSelChanged) OnSelChanged(this);
+    };
     if (OnInitialized) OnInitialized(this);
-    if (!DialogService().BrowseFolder(m_dialogText, folder)) return false;
-    m_directory = win::ToWindowsPath(folder);
+    if (!DialogService().BrowseFolder(request)) return false;
+    m_directory = m_currentPath = win::ToWindowsPath(request.Folder);
     m_displayName = ExtractFileName(ExcludeTrailingBackslash(m_directory));
-    if (OnSelChanged) OnSelChanged(this);
     return true;
 }
 

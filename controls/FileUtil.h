@@ -7,10 +7,11 @@
 
 #include "ui/Classes.h"
 
-// Asks the user for a folder through the dialog service: a tree of the file system that
-// opens at Directory when it is an existing folder (else at the top, with nothing
-// selected) and returns only folders. The dialog's own buttons decide; with no display
-// it answers "cancelled" at once.
+// Asks the user for a folder through the dialog service: a tree of the file system, with
+// DialogText above it, that opens at Directory when it is an existing folder (else at
+// the top, with nothing selected) and returns only folders; a HelpContext other than 0
+// adds a "&Help" button. The dialog's own buttons decide; with no display it answers
+// "cancelled" at once.
 class TBrowseFolderDlg : public TComponent {
 public:
     explicit TBrowseFolderDlg(TComponent* Owner);
@@ -23,12 +24,14 @@ public:
     void SetHelpContext(int Value) { m_helpContext = Value; }
     // The last element of the folder chosen, as the dialog shows it.
     const std::string& DisplayName() const { return m_displayName; }
+    // The folder selected while the dialog is open (empty when the selection is none).
+    const std::string& CurrentPath() const { return m_currentPath; }
 
     // True when a folder was chosen: Directory is then that folder. Cancelling leaves
     // Directory as it was.
     bool Execute();
 
-    // Fired as the dialog opens, and when the selection becomes the folder chosen.
+    // Fired as the dialog opens, and at each change of the selection while it is open.
     TNotifyEvent OnInitialized;
     TNotifyEvent OnSelChanged;
 
@@ -37,6 +40,7 @@ private:
     std::string m_directory;
     int m_helpContext = 0;
     std::string m_displayName;
+    std::string m_currentPath;
 };
 
 // A TBrowseFolderDlg for one question; Folder takes the choice when one is made.

@@ -99,13 +99,36 @@ int TIconList::Add(const TIcon* Icon) {
     return Count() - 1;
 }
 
-void TIconList::Insert(int Index, const TIcon* Icon) {
+namespace {
+
+std::unique_ptr<TIcon> ResourceIcon(std::uintptr_t Instance, const std::string& ResName) {
+    auto icon = std::make_unique<TIcon>();
+    LoadIconResource(icon.get(), Instance, ResName);
+    return icon;
+}
+
+}  // namespace
+
+int TIconList::AddResource(std::uintptr_t Instance, const std::string& ResName) {
+    AddIcon(ResourceIcon(Instance, ResName));
+    return Count() - 1;
+}
+
+void TIconList::InsertIcon(int Index, std::unique_ptr<TIcon> Icon) {
     CheckIndex(Index, Count() + 1);
+    Hook(Icon.get());
+    m_icons.insert(m_icons.begin() + Index, std::move(Icon));
+    Changed();
+}
+
+void TIconList::Insert(int Index, const TIcon* Icon) {
     auto copy = std::make_unique<TIcon>();
     if (Icon) copy->Assign(Icon);
-    Hook(copy.get());
-    m_icons.insert(m_icons.begin() + Index, std::move(copy));
-    Changed();
+    InsertIcon(Index, std::move(copy));
+}
+
+void TIconList::InsertResource(int Index, std::uintptr_t Instance, const std::string& ResName) {
+    InsertIcon(Index, ResourceIcon(Instance, ResName));
 }
 
 void TIconList::Delete(int Index) {
@@ -130,7 +153,6 @@ void TIconList::Exchange(int Index1, int Index2) {
 }
 
 void TIconList::Move(int CurIndex, int NewIndex) {
-    if (CurIndex == NewIndex) return;
     CheckIndex(CurIndex, Count());
     CheckIndex(NewIndex, Count());
     std::unique_ptr<TIcon> icon = std::move(m_icons[static_cast<std::size_t>(CurIndex)]);
@@ -212,6 +234,7 @@ void RegisterIconListClasses() {
     static bool registered = false;
     if (registered) return;
     registered = true;
-    TClassRegistrar<TIconList>("TIconList", "TPersistent").Binary("Icons", &TIconList::IconsData,
-                                                                  &TIconList::SetIconsData);
+    TClassRegistrar<TIconList>("TIconList", "TPersistent")
+        .Binary("Icons", &TIconList::IconsData, &TIconList::SetIconsData)
+        .StoredWhen([](TIconList* List) { return List->Count() > 0; });
 }

@@ -24,7 +24,11 @@ public:
 
     // Appends a copy of Icon (an empty icon for nullptr); returns its index.
     int Add(const TIcon* Icon);
+    // Appends or inserts the icon resource ResName of Instance (LoadIconResource); an
+    // unknown resource gives an empty icon.
+    int AddResource(std::uintptr_t Instance, const std::string& ResName);
     void Insert(int Index, const TIcon* Icon);
+    void InsertResource(int Index, std::uintptr_t Instance, const std::string& ResName);
     void Delete(int Index);
     void Clear();
     void Exchange(int Index1, int Index2);
@@ -52,6 +56,8 @@ private:
     void CheckIndex(int Index, int Limit) const;
     // Appends the icon object itself (nullptr: an empty entry), hooked to the list.
     void AddIcon(std::unique_ptr<TIcon> Icon);
+    // Inserts the icon object itself at Index, hooked to the list.
+    void InsertIcon(int Index, std::unique_ptr<TIcon> Icon);
     void Hook(TIcon* Icon);
 
     std::vector<std::unique_ptr<TIcon>> m_icons;

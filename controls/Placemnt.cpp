@@ -9,6 +9,11 @@ namespace {
 
 constexpr TPlacementOptions Bit(TPlacementOption Option) { return 1u << Option; }
 
+// State and position on a form; nothing for any other owner.
+TPlacementOptions DefaultOptions(const TComponent* Owner) {
+    return dynamic_cast<const TCustomForm*>(Owner) ? Bit(fpState) | Bit(fpPosition) : 0;
+}
+
 // Runs Work and shows any error through the application's display instead of raising
 // it: a form goes on showing, closing or being destroyed whatever its storage does.
 template <class F>
@@ -67,7 +72,7 @@ TFormPlacement::TFormPlacement(TComponent* Owner)
     : TComponent(Owner),
       m_minMaxInfo(std::make_unique<TWinMinMaxInfo>(this)),
       m_winHook(std::make_unique<TExWindowHook>(nullptr)) {
-    if (dynamic_cast<TCustomForm*>(Owner)) m_options = Bit(fpState) | Bit(fpPosition);
+    m_options = DefaultOptions(Owner);
     m_winHook->SetActive(false);
     m_winHook->AfterMessage = [this](TObject* Sender, TMessage& Msg, bool& Handled) {
         WndMessage(Sender, Msg, Handled);
@@ -317,6 +322,11 @@ void TFormStorage::Loaded() {
     SubscribeToComponents();
 }
 
+void TFormStorage::WriteState() {
+    TFormPlacement::WriteState();
+    if (Owner()) SyncStoredList(Owner(), m_storedProps.get(), false);
+}
+
 void TFormStorage::Notification(TComponent* Component, TOperation Operation) {
     TFormPlacement::Notification(Component, Operation);
     if (Operation != TOperation::opRemove || IsDestroying() || !m_storedProps) return;
@@ -361,23 +371,37 @@ void RegisterPlacementClasses() {
     RegisterExHookClasses();
     TClassRegistrar<TWinMinMaxInfo>("TWinMinMaxInfo", "TPersistent")
         .Integer("MaxPosLeft", &TWinMinMaxInfo::MaxPosLeft, &TWinMinMaxInfo::SetMaxPosLeft)
+        .Default(0)
         .Integer("MaxPosTop", &TWinMinMaxInfo::MaxPosTop, &TWinMinMaxInfo::SetMaxPosTop)
+        .Default(0)
         .Integer("MaxSizeHeight", &TWinMinMaxInfo::MaxSizeHeight, &TWinMinMaxInfo::SetMaxSizeHeight)
+        .Default(0)
         .Integer("MaxSizeWidth", &TWinMinMaxInfo::MaxSizeWidth, &TWinMinMaxInfo::SetMaxSizeWidth)
+        .Default(0)
         .Integer("MaxTrackHeight", &TWinMinMaxInfo::MaxTrackHeight, &TWinMinMaxInfo::SetMaxTrackHeight)
+        .Default(0)
         .Integer("MaxTrackWidth", &TWinMinMaxInfo::MaxTrackWidth, &TWinMinMaxInfo::SetMaxTrackWidth)
+        .Default(0)
         .Integer("MinTrackHeight", &TWinMinMaxInfo::MinTrackHeight, &TWinMinMaxInfo::SetMinTrackHeight)
-        .Integer("MinTrackWidth", &TWinMinMaxInfo::MinTrackWidth, &TWinMinMaxInfo::SetMinTrackWidth);
+        .Default(0)
+        .Integer("MinTrackWidth", &TWinMinMaxInfo::MinTrackWidth, &TWinMinMaxInfo::SetMinTrackWidth)
+        .Default(0);
     TClassRegistrar<TFormPlacement>("TFormPlacement", "TComponent")
         .Creatable()
         .Bool("Active", &TFormPlacement::Active, &TFormPlacement::SetActive)
+        .Default(true)
         .String("IniFileName", &TFormPlacement::IniFileName, &TFormPlacement::SetIniFileName)
+        .StoredWhen(&TFormPlacement::HasOwnIniFileName)
         .String("IniSection", &TFormPlacement::IniSection, &TFormPlacement::SetIniSection)
+        .StoredWhen(&TFormPlacement::HasOwnIniSection)
         .Object("MinMaxInfo", "TWinMinMaxInfo", &TFormPlacement::MinMaxInfo)
         .Set("Options", "TPlacementOptions", {"fpState", "fpPosition", "fpActiveControl"}, &TFormPlacement::Options,
              &TFormPlacement::SetOptions)
+        .StoredWhen([](TFormPlacement* Placement) { return Placement->Options() != DefaultOptions(Placement->Owner()); })
         .Bool("PreventResize", &TFormPlacement::PreventResize, &TFormPlacement::SetPreventResize)
+        .Default(false)
         .Bool("UseRegistry", &TFormPlacement::UseRegistry, &TFormPlacement::SetUseRegistry)
+        .Default(false)
         .Event("OnRestorePlacement", &TFormPlacement::OnRestorePlacement)
         .Event("OnSavePlacement", &TFormPlacement::OnSavePlacement);
     TClassRegistrar<TFormStorage>("TFormStorage", "TFormPlacement")

@@ -71,6 +71,9 @@ public:
     // The stored name, or (not designing) the owner's section name.
     std::string IniSection() const;
     void SetIniSection(const std::string& Value) { m_iniSection = Value; }
+    // Whether a store name or section was given (a stored form holds only those).
+    bool HasOwnIniFileName() const { return !m_iniFileName.empty(); }
+    bool HasOwnIniSection() const { return !m_iniSection.empty(); }
     TWinMinMaxInfo* MinMaxInfo() const { return m_minMaxInfo.get(); }
     void SetMinMaxInfo(const TWinMinMaxInfo* Value) { m_minMaxInfo->Assign(Value); }
     TPlacementOptions Options() const { return m_options; }
@@ -144,6 +147,10 @@ public:
     // "Component.Property" lines, each with its component attached once resolved.
     TStrings* StoredProps() const { return m_storedProps.get(); }
     void SetStoredProps(const TStrings* Value);
+
+    // Before the storage is written to a stored form, each line takes its component's
+    // present name and lines without a component go.
+    void WriteState() override;
 
 protected:
     void Loaded() override;

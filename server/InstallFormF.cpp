@@ -79,7 +79,7 @@ void TInstallForm::SaveInstallSettings() {
     ini.WriteBool("Anonymous", "EmailPassword", RadioButton1->Checked());
     ini.WriteString("Anonymous", "DefaultDir", ComboBox1->Text());
     ini.WriteString("Setup", "Top Level", DirectoryEdit1->Text());
-    ini.WriteInteger("StartUp", "iPort", static_cast<int>(std::nearbyint(ExSpinEdit1->Value())));
+    ini.WriteInteger("StartUp", "iPort", TSetupForm::PortOf(ExSpinEdit1));
     // Last: a write that fails before it leaves the program not installed, and the
     // wizard comes again.
     ini.WriteBool("Setup", "Installed", true);

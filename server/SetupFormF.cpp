@@ -148,7 +148,11 @@ void TSetupForm::SaveSettings() {
     ini.WriteBool("Logs", "Detailed", CheckBox2->Checked());
     ini.WriteBool("Logs", "Accumulating", CheckBox3->Checked());
     ini.WriteBool("StartUp", "ServiceTray", CheckBox4->Checked());
-    ini.WriteInteger("StartUp", "iPort", static_cast<int>(std::nearbyint(ExSpinEdit1->Value())));
+    ini.WriteInteger("StartUp", "iPort", PortOf(ExSpinEdit1));
+}
+
+int TSetupForm::PortOf(TExSpinEdit* Edit) {
+    return static_cast<int>(std::nearbyint(Edit->CheckValue(Edit->Value())));
 }
 
 std::string TSetupForm::ScramblePassword(const std::string& Text) const { return ::ScramblePassword(Text); }
@@ -156,7 +160,7 @@ std::string TSetupForm::ScramblePassword(const std::string& Text) const { return
 std::string TSetupForm::UnscramblePassword(const std::string& Stored) const { return ::ScramblePassword(Stored); }
 
 std::string TSetupForm::PortText() const {
-    return std::to_string(static_cast<long long>(std::nearbyint(ExSpinEdit1->Value())));
+    return std::to_string(PortOf(ExSpinEdit1));
 }
 
 void TSetupForm::SetUserPassword(const std::string& Login, const std::string& NewPassword) {

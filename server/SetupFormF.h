@@ -108,6 +108,9 @@ public:
     void SetUserPassword(const std::string& Login, const std::string& NewPassword);
     // The port chosen, as the server component takes it ("21").
     std::string PortText() const;
+    // The port a spin edit holds, in its range also while a number typed past it has
+    // not been corrected yet (the dialog can close without the edit being left).
+    static int PortOf(TExSpinEdit* Edit);
     // Why the port of "vantor.ini" was not taken (a value outside 1-65535 gives the
     // default port); empty when it was, or when the file names none.
     const std::string& PortWarning() const { return m_portWarning; }

@@ -65,6 +65,10 @@ public:
     void InsertComponent(TComponent* component);
     void RemoveComponent(TComponent* component);
 
+    // Called by the stored-form writer just before it writes this component's
+    // properties: a component brings what it stores up to date here.
+    virtual void WriteState() {}
+
 protected:
     virtual void Notification(TComponent* component, TOperation operation);
     // Called once the component's stored properties have all been read.

@@ -3,12 +3,19 @@
 #include "ui/Dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTreeView>
+#include <vector>
 
 #include "platform/Console.h"
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
 #include "ui/Forms.h"
 #include "ui/QtText.h"
 
@@ -50,6 +57,24 @@ std::string WithLineFeeds(const std::string& text) {
         if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
     }
     return result;
+}
+
+// Puts a widget in a row of its own above everything that the grid holds.
+void PutAboveAll(QGridLayout* grid, QWidget* widget) {
+    struct Placed {
+        QLayoutItem* item;
+        int row, column, rowSpan, columnSpan;
+    };
+    const int columns = grid->columnCount();
+    std::vector<Placed> items;
+    while (grid->count() > 0) {
+        Placed placed{};
+        grid->getItemPosition(0, &placed.row, &placed.column, &placed.rowSpan, &placed.columnSpan);
+        placed.item = grid->takeAt(0);
+        items.push_back(placed);
+    }
+    grid->addWidget(widget, 0, 0, 1, columns);
+    for (const Placed& p : items) grid->addItem(p.item, p.row + 1, p.column, p.rowSpan, p.columnSpan);
 }
 
 }  // namespace
@@ -109,16 +134,33 @@ bool TDialogService::InputQuery(const std::string& caption, const std::string& p
     return ok;
 }
 
-bool TDialogService::BrowseFolder(const std::string& title, std::string& folder) {
+bool TDialogService::BrowseFolder(TFolderRequest& request) {
     EnsureApplication();
     if (!CanAsk()) return false;
     TTopMostsAside aside;
-    QFileDialog dialog(nullptr, ToQString(title), ToQString(folder));
+    // The toolkit's own dialog, so that the text, the help button and every change of
+    // the selection can be had.
+    QFileDialog dialog(nullptr, ToQString(request.Title), ToQString(request.Folder));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        if (!request.Text.empty()) PutAboveAll(grid, new QLabel(ToQString(request.Text), &dialog));
+        if (request.HelpContext != 0) {
+            auto* help = new QPushButton(QStringLiteral("&Help"), &dialog);
+            const int context = request.HelpContext;
+            QObject::connect(help, &QPushButton::clicked, [context] { Application->HelpContext(context); });
+            grid->addWidget(help, grid->rowCount(), 0);
+        }
+    }
+    if (request.OnSelChanged)
+        QObject::connect(&dialog, &QFileDialog::currentChanged, [&request](const QString& path) {
+            const bool folder = QFileInfo(path).isDir();
+            request.OnSelChanged(folder ? FromQString(path) : std::string());
+        });
     FitFolderDialogColumns(&dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    folder = FromQString(dialog.selectedFiles().first());
+    request.Folder = FromQString(dialog.selectedFiles().first());
     return true;
 }
 
@@ -172,7 +214,36 @@ bool InputQuery(const std::string& caption, const std::string& prompt, std::stri
 }
 
 bool SelectDirectory(const std::string& title, std::string& folder) {
-    return DialogService().BrowseFolder(title, folder);
+    TFolderRequest request;
+    request.Title = title;
+    request.Folder = folder;
+    if (!DialogService().BrowseFolder(request)) return false;
+    folder = request.Folder;
+    return true;
+}
+
+bool SelectDirectory(std::string& folder, TSelectDirOpts options, int helpContext) {
+    TFolderRequest request;
+    request.Title = "Select Directory";
+    request.Folder = folder;
+    request.Options = options;
+    request.HelpContext = helpContext;
+    if (!DialogService().BrowseFolder(request)) return false;
+    const std::string chosen = win::ToWindowsPath(request.Folder);
+    const win::DWORD attributes = win::GetFileAttributes(chosen);
+    if (attributes == win::INVALID_FILE_ATTRIBUTES || !(attributes & win::FILE_ATTRIBUTE_DIRECTORY)) {
+        auto has = [options](TSelectDirOpt option) { return (options & (1u << option)) != 0; };
+        if (!has(sdAllowCreate)) return false;
+        if (has(sdPerformCreate)) {
+            if (has(sdPrompt) && DialogService().MessageBox("The directory " + request.Folder +
+                                                                " does not exist. Create it?",
+                                                            "Confirm", MB_YESNO | MB_ICONQUESTION) != IDYES)
+                return false;
+            if (!win::CreateDirectory(chosen)) return false;
+        }
+    }
+    folder = request.Folder;
+    return true;
 }
 
 int ShowModalDialog(TCustomForm& form) {

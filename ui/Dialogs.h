@@ -30,6 +30,25 @@ TShowMessageHandler SetShowMessageHandler(TShowMessageHandler handler);
 class QFileDialog;
 class TCustomForm;
 
+// The options of the directory-selection dialog: a folder that does not exist may be
+// named, is then made, and only after the user agreed.
+enum TSelectDirOpt { sdAllowCreate, sdPerformCreate, sdPrompt };
+using TSelectDirOpts = unsigned;  // bits 1 << TSelectDirOpt
+
+// One folder question. Folder holds the start folder (empty: none, the dialog opens at
+// the top with nothing selected) and the choice, as POSIX paths; Text is shown above the
+// folders; a HelpContext other than 0 adds a "&Help" button that opens the program's
+// help there; OnSelChanged is told the selected folder (empty when the selection is no
+// folder) at each change of selection while the dialog is open.
+struct TFolderRequest {
+    std::string Title;
+    std::string Text;
+    std::string Folder;
+    TSelectDirOpts Options = 0;
+    int HelpContext = 0;
+    std::function<void(const std::string& folder)> OnSelChanged;
+};
+
 constexpr unsigned MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3,
                    MB_YESNO = 0x4, MB_RETRYCANCEL = 0x5, MB_ICONSTOP = 0x10, MB_ICONERROR = 0x10,
                    MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30, MB_ICONINFORMATION = 0x40,
@@ -43,9 +62,8 @@ public:
     virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
     // Returns false when cancelled; value holds the start text and the answer.
     virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
-    // Returns false when cancelled; folder holds the start folder (empty: none, the dialog
-    // opens at the top with nothing selected) and the choice, as POSIX paths.
-    virtual bool BrowseFolder(const std::string& title, std::string& folder);
+    // Returns false when cancelled; the request's Folder then keeps the start folder.
+    virtual bool BrowseFolder(TFolderRequest& request);
     // A dialog window of the program shown modally (ShowModalDialog); returns its modal
     // result. On a display the form's own modal loop runs; headless the form is answered
     // mrCancel at once (its caption goes to standard error), as nobody could close it.
@@ -69,5 +87,8 @@ using TMsgDlgButtons = unsigned;  // bits 1 << TMsgDlgBtn
 int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
 bool SelectDirectory(const std::string& title, std::string& folder);
+// The directory-selection dialog with its options; a named folder that does not exist is
+// made as the options say (sdPrompt asks first), and is refused without sdAllowCreate.
+bool SelectDirectory(std::string& folder, TSelectDirOpts options, int helpContext);
 // Shows a dialog window modally through the dialog service (ShowModalForm).
 int ShowModalDialog(TCustomForm& form);

@@ -655,6 +655,10 @@ void TApplication::HandleException(TObject* sender) {
     }
 }
 
+bool TApplication::HelpContext(int context) {
+    return OnHelp && OnHelp(context);
+}
+
 void TApplication::ShowException(const Exception& e) {
     std::string text = e.Message();
     if (!text.empty() && text.back() != '.') text += '.';

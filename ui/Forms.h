@@ -282,7 +282,11 @@ public:
     // The program's icon; empty unless set (windows then show the system's).
     TIcon* Icon() const { return m_icon.get(); }
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
+    // Opens the program's help at a context: OnHelp answers it (there is no help file of
+    // the application's own); false when nothing did.
+    bool HelpContext(int context);
 
+    std::function<bool(int context)> OnHelp;
     TMessageEvent OnMessage;
     TExceptionEvent OnException;
     TIdleEvent OnIdle;

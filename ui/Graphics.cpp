@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 #include "ui/TypInfo.h"
@@ -660,6 +661,30 @@ void LoadSystemIcon(TIcon* icon, int id) {
     painter.fillRect(24, 6, 4, 3, QColor(192, 192, 192));
     painter.end();
     icon->SetQImage(image);
+}
+
+namespace {
+
+std::map<std::string, std::string>& IconResources() {
+    static std::map<std::string, std::string> resources;
+    return resources;
+}
+
+}  // namespace
+
+void RegisterIconResource(const std::string& name, const std::string& icoBytes) {
+    IconResources()[UpperCase(name)] = icoBytes;
+}
+
+void LoadIconResource(TIcon* icon, std::uintptr_t instance, const std::string& name) {
+    if (instance == 0) {
+        int id = 0;
+        LoadSystemIcon(icon, name.size() > 1 && name[0] == '#' && TryStrToInt(name.substr(1), id) ? id : 0);
+        return;
+    }
+    auto found = IconResources().find(UpperCase(name));
+    if (found == IconResources().end()) icon->SetQImage(QImage());
+    else icon->LoadFromBytes(found->second);
 }
 
 TPicture::TPicture() = default;

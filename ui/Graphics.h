@@ -553,6 +553,14 @@ void LoadSystemIcon(TIcon* icon, int id);
 // finger's tip, or the middle of the closed hand.
 TPoint DrawHandCursor(TIcon* icon, bool closed);
 
+// The program's icon resources: icons (".ico" bytes) that the program registers under a
+// name at start-up, found as LoadIcon finds them. Registering a name again replaces it.
+void RegisterIconResource(const std::string& name, const std::string& icoBytes);
+// LoadIcon: with no instance (0) the window system's icon whose number the name gives
+// ("#32512"); with any other the program's icon of that name, the case ignored. The icon
+// is left empty when there is no such resource.
+void LoadIconResource(TIcon* icon, std::uintptr_t instance, const std::string& name);
+
 // Holds a bitmap or an icon, chosen by the file's extension (".bmp", ".ico").
 class TPicture : public TPersistent {
 public:

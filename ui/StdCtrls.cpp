@@ -165,6 +165,7 @@ public:
     State validate(QString& input, int&) const override {
         std::string text = FromQString(input);
         if (m_edit->m_settingText || text == m_edit->m_shownText) return Acceptable;
+        if (m_edit->m_readOnly) return Invalid;  // writable only to show the caret
         return m_edit->CanEditText(text) ? Acceptable : Invalid;
     }
 
@@ -221,6 +222,7 @@ bool TCustomEdit::CanEditText(const std::string&) {
 void TCustomEdit::CreateWnd() {
     TWidgetControl::CreateWnd();
     ApplyBorderStyle();
+    ApplyReadOnly();  // a window made again keeps it
     if (auto* edit = dynamic_cast<QLineEdit*>(Widget())) {
         TCreateParams params;
         CreateParams(params);
@@ -297,7 +299,12 @@ void TCustomEdit::SetReadOnly(bool value) {
 }
 
 void TCustomEdit::ApplyReadOnly() {
-    LineEdit()->setReadOnly(m_readOnly);
+    LineEdit()->setReadOnly(m_readOnly && !m_caretWhenReadOnly);
+}
+
+void TCustomEdit::SetCaretWhenReadOnly(bool value) {
+    m_caretWhenReadOnly = value;
+    if (HandleAllocated()) ApplyReadOnly();
 }
 
 // A memo's editor is no line edit: it keeps the two values without applying them.

@@ -109,8 +109,13 @@ protected:
     QLineEdit* LineEdit();
     virtual void ApplyReadOnly();
     void ApplyBorderStyle();
+    // A read-only edit that still shows its caret when focused, as the platform's edit
+    // does (the toolkit's line edit hides it): the line edit stays writable and every
+    // change that the user makes is refused while ReadOnly is on.
+    void SetCaretWhenReadOnly(bool value);
 
     bool m_readOnly = false;
+    bool m_caretWhenReadOnly = false;
     bool m_modified = false;
 
 private:

@@ -82,6 +82,7 @@ public:
 private:
     void WriteComponent(TComponent* component, int depth) {
         Line(depth, component->Name() + " : " + ClassNameOf(component) + " {");
+        component->WriteState();
         std::vector<std::string> properties;
         WriteProperties(component, "", properties);
         for (const std::string& property : properties) Line(depth + 1, property);

@@ -143,7 +143,7 @@ bool IsDefaultPropValue(TObject* object, const TPropInfo& prop) {
     case TTypeKind::tkSet:
         return prop.HasDefault && prop.GetOrd(object) == prop.Default;
     case TTypeKind::tkFloat:
-        return prop.GetFloat(object) == 0.0;
+        return prop.GetFloat(object) == static_cast<double>(prop.HasDefault ? prop.Default : 0);
     case TTypeKind::tkString:
         return prop.GetStr(object).empty();
     case TTypeKind::tkClass:

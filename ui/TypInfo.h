@@ -51,8 +51,8 @@ struct TPropInfo {
     // A published property that can be set but not read back (a key, a password): read
     // from stored forms, never written into one; its getter gives an empty value.
     bool WriteOnly = false;
-    // Ordinal kinds: the value a stored form leaves out. Without one the value is always
-    // written; strings are left out when empty, floats when 0.
+    // Ordinal kinds and floats: the value a stored form leaves out. Without one an
+    // ordinal is always written, a float unless it is 0; strings are left out when empty.
     bool HasDefault = false;
     long long Default = 0;
     // False when the object's present state makes the value one that need not be
@@ -250,7 +250,7 @@ public:
         SetterOnly(name, set).WriteOnly = true;
         return *this;
     }
-    // The default of the ordinal property registered last.
+    // The default of the ordinal or float property registered last (a whole number).
     TClassRegistrar& Default(long long value) {
         TPropInfo& p = m_info.Props.back();
         p.HasDefault = true;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
@@ -30,13 +31,23 @@ class TScriptedFolderDialog : public TDialogService {
 public:
     std::string answer;  // empty: the user cancels
     std::vector<std::string> starts;
-    std::vector<std::string> titles;
-    bool BrowseFolder(const std::string& title, std::string& folder) override {
-        starts.push_back(folder);
-        titles.push_back(title);
+    std::vector<std::string> texts;
+    std::vector<TSelectDirOpts> options;
+    std::vector<int> helpContexts;
+    bool BrowseFolder(TFolderRequest& request) override {
+        starts.push_back(request.Folder);
+        texts.push_back(request.Text);
+        options.push_back(request.Options);
+        helpContexts.push_back(request.HelpContext);
         if (answer.empty()) return false;
-        folder = answer;
+        request.Folder = answer;
         return true;
+    }
+    int createAnswer = IDNO;  // to "Create it?"
+    std::vector<std::string> questions;
+    int MessageBox(const std::string& text, const std::string&, unsigned) override {
+        questions.push_back(text);
+        return createAnswer;
     }
 };
 
@@ -127,7 +138,7 @@ TEST_F(DirectoryEditTest, TheShellsFolderDialogAndTheDialogEvents) {
     m_edit->SetText(m_folder.Windows("FTProot"));
     m_edit->EditButtonClick();
     EXPECT_EQ(buttonClicks, 1);
-    EXPECT_EQ(m_dialog->titles.back(), "Top level folder:");
+    EXPECT_EQ(m_dialog->texts.back(), "Top level folder:");
     EXPECT_EQ(before, m_folder.Windows("FTProot"));
     EXPECT_EQ(after, m_folder.Windows("Data"));
     EXPECT_EQ(m_edit->Text(), m_folder.Windows("FTProot"));
@@ -151,6 +162,94 @@ TEST_F(DirectoryEditTest, ReadOnlyButtonDoesNothingAndWithoutDirectInputOnlyTheB
     PressKey(m_edit, Qt::Key_F4, "");
     EXPECT_EQ(m_dialog->starts.size(), 1u);
     EXPECT_EQ(m_edit->Text(), m_folder.Windows("Data"));
+}
+
+// The directory-selection dialog gets the options and the help context (the text is
+// the folder-browse dialog's); a folder named that does not exist is made as they say.
+TEST_F(DirectoryEditTest, TheDialogOptionsDecideAboutAFolderThatIsNotThere) {
+    const unsigned allow = 1u << sdAllowCreate, perform = 1u << sdPerformCreate, prompt = 1u << sdPrompt;
+    const struct {
+        const char* name;
+        TSelectDirOpts options;
+        int createAnswer;
+        bool taken, made, asked;
+    } cases[] = {
+        {"refused", 0, IDYES, false, false, false},
+        {"named", allow, IDYES, true, false, false},
+        {"made", allow | perform, IDNO, true, true, false},
+        {"asked, yes", allow | perform | prompt, IDYES, true, true, true},
+        {"asked, no", allow | perform | prompt, IDNO, false, false, true},
+    };
+    for (const auto& c : cases) {
+        m_edit->SetText(m_folder.Windows("FTProot"));
+        m_edit->SetDialogOptions(c.options);
+        m_edit->SetHelpContext(12);
+        m_dialog->answer = m_folder.Posix(c.name);
+        m_dialog->createAnswer = c.createAnswer;
+        m_dialog->questions.clear();
+        m_edit->EditButtonClick();
+        EXPECT_EQ(m_dialog->options.back(), c.options) << c.name;
+        EXPECT_EQ(m_dialog->helpContexts.back(), 12) << c.name;
+        EXPECT_EQ(m_dialog->texts.back(), "") << c.name;
+        EXPECT_EQ(m_edit->Text(), c.taken ? m_folder.Windows(c.name) : m_folder.Windows("FTProot")) << c.name;
+        EXPECT_EQ(std::filesystem::is_directory(m_folder.Posix(c.name)), c.made) << c.name;
+        EXPECT_EQ(m_dialog->questions.size(), c.asked ? 1u : 0u) << c.name;
+    }
+}
+
+// The form's default or cancel button acts before the edit's own key handling sees
+// Enter or Esc; Enter goes no further.
+TEST_F(DirectoryEditTest, EnterAndEscReachTheFormFirst) {
+    auto* ok = new TButton(m_form.get());
+    ok->SetParent(m_form.get());
+    ok->SetDefault(true);
+    auto* cancel = new TButton(m_form.get());
+    cancel->SetParent(m_form.get());
+    cancel->SetCancel(true);
+    std::vector<std::string> steps;
+    ok->OnClick = [&](TObject*) { steps.push_back("ok"); };
+    cancel->OnClick = [&](TObject*) { steps.push_back("cancel"); };
+    m_edit->OnKeyPress = [&](TObject*, char& key) { steps.push_back(key == '\r' ? "edit enter" : "edit esc"); };
+    m_edit->SetText("C:\\pub");
+    // The characters as they come when the key itself was not taken as a dialog key.
+    m_edit->Perform(win::WM_CHAR, '\r', 0);
+    m_edit->Perform(win::WM_CHAR, '\x1b', 0);
+    EXPECT_EQ(steps, (std::vector<std::string>{"ok", "edit enter", "cancel", "edit esc"}));
+    EXPECT_EQ(m_edit->Text(), "C:\\pub");
+}
+
+// A caret shows on focus also where the text cannot be typed in: the toolkit's editor
+// stays writable, and typing still changes nothing.
+TEST_F(DirectoryEditTest, WithoutDirectInputTheCaretStillShows) {
+    for (bool readOnly : {false, true}) {
+        m_edit->SetDirectInput(readOnly);
+        m_edit->SetReadOnly(readOnly);
+        m_edit->SetText("C:\\");
+        m_edit->SetFocus();
+        auto* editor = dynamic_cast<QLineEdit*>(m_edit->Widget());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_FALSE(editor->isReadOnly()) << readOnly;
+        PressKey(m_edit, Qt::Key_X, "x");
+        EXPECT_EQ(m_edit->Text(), "C:\\") << readOnly;
+    }
+}
+
+TEST_F(DirectoryEditTest, TheTextIsAlignedAsAsked) {
+    const struct {
+        TAlignment alignment;
+        Qt::Alignment shown;
+    } cases[] = {{taRightJustify, Qt::AlignRight}, {taCenter, Qt::AlignHCenter}, {taLeftJustify, Qt::AlignLeft}};
+    m_edit->SetDirectInput(false);
+    for (const auto& c : cases) {
+        m_edit->SetText("C:\\pub");
+        m_edit->SetAlignment(c.alignment);
+        auto* editor = dynamic_cast<QLineEdit*>(m_edit->Widget());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->alignment() & Qt::AlignHorizontal_Mask, c.shown);
+        EXPECT_EQ(m_edit->Text(), "C:\\pub");
+        PressKey(m_edit, Qt::Key_X, "x");  // still without direct input
+        EXPECT_EQ(m_edit->Text(), "C:\\pub");
+    }
 }
 
 TEST_F(DirectoryEditTest, DroppedFilesGiveTheirFolders) {

@@ -215,6 +215,31 @@ TEST_F(SpeedButtonTest, DisabledAndInactiveImages) {
     EXPECT_EQ(GlyphCentre(single), ToQColor(clRed).rgb());
 }
 
+// A single glyph's disabled image takes pure blue as its mask, not the glyph's own
+// transparent colour: a blue background stays button face, any other is embossed too.
+TEST_F(SpeedButtonTest, ADisabledSingleGlyphIsMaskedByPureBlue) {
+    const struct {
+        TColor background;
+        TColor border;  // painted where the glyph's background lies
+    } cases[] = {{clBlue, clBtnFace}, {clFuchsia, clBtnShadow}, {clOlive, clBtnShadow}};
+    for (const auto& c : cases) {
+        TExSpeedButton* button = NewButton(8);
+        auto glyph = GlyphStrip({clRed});
+        glyph->Canvas()->Brush()->SetColor(c.background);
+        glyph->Canvas()->FillRect(Rect(0, 0, 16, 4));
+        glyph->Canvas()->FillRect(Rect(0, 12, 16, 16));
+        glyph->Canvas()->FillRect(Rect(0, 0, 4, 16));
+        glyph->Canvas()->FillRect(Rect(12, 0, 16, 16));
+        button->SetGlyph(glyph.get());
+        button->SetEnabled(false);
+        QImage image = RenderControl(button);
+        const int x = button->Width() / 2, y = button->Height() / 2;
+        EXPECT_EQ(image.pixel(x, y), ToQColor(clBtnShadow).rgb()) << c.background;
+        EXPECT_EQ(image.pixel(x - 6, y), ToQColor(c.border).rgb()) << c.background;
+        delete button;
+    }
+}
+
 TEST_F(SpeedButtonTest, PaintedFramesOfUpDownAndExclusive) {
     TExSpeedButton* button = NewButton(8, 1);
     const QRgb highlight = ToQColor(clBtnHighlight).rgb(), frame = ToQColor(clWindowFrame).rgb();
@@ -261,6 +286,14 @@ protected:
         return label;
     }
 };
+
+TEST_F(ExLabelTest, ItsOwnColourIsTheWindowColour) {
+    TExLabel alone(nullptr);
+    EXPECT_EQ(alone.Color(), clWindow);
+    EXPECT_TRUE(alone.ParentColor());
+    // On a parent it takes the parent's colour while ParentColor is on.
+    EXPECT_EQ(NewLabel("Text")->Color(), clBtnFace);
+}
 
 TEST_F(ExLabelTest, AnEmptyCaptionKeepsOneLine) {
     TExLabel* label = NewLabel("Text");

@@ -69,6 +69,10 @@ TEST_F(SpinEditTest, WritingValueClampsAndFormatsTheText) {
         {0, 0, vtInteger, 3.5, "4"},
         {0, 0, vtFloat, 1, "1.00"},
         {-5, 5, vtFloat, -7.25, "-5.00"},
+        // No more than 15 significant digits in all.
+        {0, 0, vtFloat, 1234567890123.456, "1234567890123.46"},
+        {0, 0, vtFloat, 123456789012345.678, "123456789012346"},
+        {0, 0, vtFloat, 12345678901234567890.0, "12345678901234600000"},
     };
     for (const ValueCase& c : cases) {
         m_spin->SetValueType(c.type);
@@ -86,12 +90,12 @@ TEST_F(SpinEditTest, ReadingValueFromTheText) {
     m_spin->SetValueType(vtFloat);
     m_spin->SetText("no number");
     EXPECT_DOUBLE_EQ(m_spin->Value(), 1.7);
-    // A number outside the range that code put there still reads inside it.
+    // A number outside the range reads as it stands: the range holds when it is left.
     m_spin->SetValueType(vtInteger);
     m_spin->SetMinValue(1);
     m_spin->SetMaxValue(65535);
     m_spin->SetText("70000");
-    EXPECT_EQ(m_spin->Value(), 65535);
+    EXPECT_EQ(m_spin->Value(), 70000);
 }
 
 struct TypingCase {
@@ -102,18 +106,17 @@ struct TypingCase {
     unsigned beeps;
 };
 
-TEST_F(SpinEditTest, TypingKeepsTheTextANumberThatCanEndInTheRange) {
+// The characters are filtered, not the range: the range holds when the control is left.
+TEST_F(SpinEditTest, TypingTakesTheValidCharactersOnly) {
     const TypingCase cases[] = {
         {1, 65535, vtInteger, "65535", "65535", 0},
-        {1, 65535, vtInteger, "70000", "7000", 1},  // the fifth digit would pass the end
-        {1, 65535, vtInteger, "-1", "1", 1},       // no negative number is in the range
+        {1, 65535, vtInteger, "70000", "70000", 0},
+        {1, 65535, vtInteger, "-1", "-1", 0},
         {1, 65535, vtInteger, "2a1", "21", 1},
-        {1, 65535, vtInteger, "0", "0", 0},         // more digits can still reach the range
-        {0, 0, vtInteger, "-12", "-12", 0},
-        {0, 0, vtInteger, "99999999999999999999", "999999999999999999", 2},  // past 64 bits
-        {0, 0, vtFloat, "1.5.2", "1.52", 1},
-        {-10, 10, vtFloat, "-10.5", "-10.", 1},
-        {-10, 10, vtInteger, "1.5", "1", 2},  // no separator in whole numbers; 15 > 10
+        {1, 65535, vtInteger, "2 1", "21", 1},
+        {0, 0, vtInteger, "+-12", "+-12", 0},
+        {0, 0, vtFloat, "1.5.2", "1.5.2", 0},
+        {-10, 10, vtInteger, "1.5", "15", 1},  // no separator in whole numbers
     };
     for (const TypingCase& c : cases) {
         m_spin->SetValueType(c.type);
@@ -134,16 +137,16 @@ struct PasteCase {
     bool beeps;
 };
 
-TEST_F(SpinEditTest, PastedTextIsHeldToTheSameRule) {
+TEST_F(SpinEditTest, PastedTextIsHeldToTheSameCharacters) {
     m_spin->SetMinValue(1);
     m_spin->SetMaxValue(65535);
     const PasteCase cases[] = {
         {"", "2121", "2121", false},
-        {"", "70000", "", true},
+        {"", "70000", "70000", false},
         {"", "21\xB7" "22", "", true},
-        {"", "-21", "", true},
+        {"", "21 22", "", true},
+        {"", "-21", "-21", false},
         {"12", "3", "123", false},
-        {"6553", "6", "6553", true},
     };
     for (const PasteCase& c : cases) {
         m_spin->SetText(c.before);
@@ -227,15 +230,18 @@ TEST_F(SpinEditTest, EnterPressesTheDefaultButtonAndEscTheCancelButton) {
     EXPECT_EQ(cancelClicks, 1);
 }
 
-TEST_F(SpinEditTest, LeavingWritesTheNumberThatValueReads) {
+TEST_F(SpinEditTest, LeavingBringsANumberIntoTheRangeAndLeavesOtherText) {
     m_spin->SetMinValue(1);
     m_spin->SetMaxValue(65535);
-    m_spin->SetText("70000");
-    m_spin->Perform(CM_EXIT);
-    EXPECT_EQ(m_spin->Text(), "65535");
-    m_spin->SetText("");
-    m_spin->Perform(CM_EXIT);
-    EXPECT_EQ(m_spin->Text(), "1");
+    const struct {
+        const char* before;
+        const char* after;
+    } cases[] = {{"70000", "65535"}, {"-3", "1"}, {"2121", "2121"}, {"", ""}, {"1-2", "1-2"}};
+    for (const auto& c : cases) {
+        m_spin->SetText(c.before);
+        m_spin->Perform(CM_EXIT);
+        EXPECT_EQ(m_spin->Text(), c.after) << c.before;
+    }
 }
 
 // The port field of the settings: a stored form gives range and value.

@@ -4,9 +4,11 @@
 #include "controls/ExTrayIcon.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <thread>
 #include <vector>
 
+#include "platform/Messages.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/Forms.h"
 #include "ui/Menus.h"
@@ -336,6 +338,51 @@ TEST(IconList, ChangesNotifyOnceABracketAndIconsHookedIn) {
     EXPECT_THROW(list.Assign(std::make_unique<TBitmap>().get()), EConvertError);
     list.Assign(SolidIcon(0xFF00FF00).get());
     EXPECT_EQ(list.Count(), 1);
+}
+
+// Each operation of the list tells OnChange once, also one that leaves the order as it was.
+TEST(IconList, EveryOperationTellsItsChangeOnce) {
+    EnsureApplication();
+    TIconList list;
+    list.Add(SolidIcon(0xFF000000).get());
+    list.Add(SolidIcon(0xFFFFFFFF).get());
+    int changes = 0;
+    list.OnChange = [&](TObject*) { ++changes; };
+    const struct {
+        const char* what;
+        std::function<void()> operation;
+    } operations[] = {
+        {"Add", [&] { list.Add(nullptr); }},
+        {"AddResource", [&] { list.AddResource(0, "#32512"); }},
+        {"Insert", [&] { list.Insert(0, nullptr); }},
+        {"InsertResource", [&] { list.InsertResource(1, 0, "#32512"); }},
+        {"Put", [&] { list.SetIcons(0, SolidIcon(0xFF0000FF).get()); }},
+        {"Delete", [&] { list.Delete(0); }},
+        {"Exchange", [&] { list.Exchange(0, 1); }},
+        {"Exchange(1, 1)", [&] { list.Exchange(1, 1); }},
+        {"Move", [&] { list.Move(0, 2); }},
+        {"Move(1, 1)", [&] { list.Move(1, 1); }},
+        {"Clear", [&] { list.Clear(); }},
+        {"Assign(nullptr)", [&] { list.Assign(nullptr); }},
+    };
+    for (const auto& o : operations) {
+        changes = 0;
+        o.operation();
+        EXPECT_EQ(changes, 1) << o.what;
+    }
+}
+
+TEST(IconList, ResourcesOfTheSystemAndOfTheProgram) {
+    EnsureApplication();
+    RegisterIconResource("TrayFrame", SolidIcon(0xFF123456)->SaveToBytes());
+    TIconList list;
+    EXPECT_EQ(list.AddResource(0, "#32512"), 0);  // the window system's program icon
+    EXPECT_EQ(list.AddResource(win::GetModuleInstance(), "trayframe"), 1);
+    list.InsertResource(0, win::GetModuleInstance(), "NoSuchIcon");
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_TRUE(list.Icons(0)->Empty());
+    EXPECT_FALSE(list.Icons(1)->Empty());
+    EXPECT_EQ(list.Icons(2)->ToQImage().pixel(0, 0), 0xFF123456);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "controls/FileUtil.h"
 #include "tests/support/TempFolder.h"
@@ -10,16 +11,21 @@
 
 namespace {
 
-// Answers the folder dialog as a user would, and notes where it opened.
+// Answers the folder dialog as a user would, moving the selection through the folders of
+// Walk first, and notes where it opened and what it showed.
 class TFolderAnswer : public TDialogService {
 public:
-    TFolderAnswer(bool* Opened, std::string* Start, std::string Choice)
-        : m_opened(Opened), m_start(Start), m_choice(std::move(Choice)) {}
-    bool BrowseFolder(const std::string&, std::string& folder) override {
+    TFolderAnswer(bool* Opened, std::string* Start, std::string Choice, std::vector<std::string> Walk = {})
+        : m_opened(Opened), m_start(Start), m_choice(std::move(Choice)), m_walk(std::move(Walk)) {}
+    TFolderRequest asked;
+    bool BrowseFolder(TFolderRequest& request) override {
         *m_opened = true;
-        *m_start = folder;
+        *m_start = request.Folder;
+        asked = request;
+        for (const std::string& folder : m_walk)
+            if (request.OnSelChanged) request.OnSelChanged(folder);
         if (m_choice.empty()) return false;
-        folder = m_choice;
+        request.Folder = m_choice;
         return true;
     }
 
@@ -27,6 +33,7 @@ private:
     bool* m_opened;
     std::string* m_start;
     std::string m_choice;
+    std::vector<std::string> m_walk;
 };
 
 class FileUtilTest : public ::testing::Test {
@@ -91,10 +98,30 @@ TEST_F(FileUtilTest, BrowseFolderDlgReportsItsSteps) {
     TBrowseFolderDlg dialog(nullptr);
     std::vector<std::string> steps;
     dialog.OnInitialized = [&](TObject*) { steps.push_back("initialized"); };
-    dialog.OnSelChanged = [&](TObject*) { steps.push_back("selected " + dialog.DisplayName()); };
+    dialog.OnSelChanged = [&](TObject*) { steps.push_back("selected " + dialog.CurrentPath()); };
     EXPECT_TRUE(dialog.Execute());
-    EXPECT_EQ(steps, (std::vector<std::string>{"initialized", "selected Pub"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"initialized"}));  // no selection moved
     EXPECT_EQ(dialog.Directory(), m_temp.Windows("Pub"));
+    EXPECT_EQ(dialog.DisplayName(), "Pub");
+}
+
+// Each change of the selection while the dialog is open is told, a selection that is no
+// folder with an empty path; the text goes above the folders and the help context along.
+TEST_F(FileUtilTest, BrowseFolderDlgTellsEachChangeOfSelection) {
+    auto service = std::make_unique<TFolderAnswer>(&m_opened, &m_start, m_temp.Posix("Pub/Sub"),
+                                                   std::vector<std::string>{m_temp.Posix("Pub"), "", m_temp.Posix("Pub/Sub")});
+    TFolderAnswer* answer = service.get();
+    SetDialogService(std::move(service));
+    TBrowseFolderDlg dialog(nullptr);
+    dialog.SetDialogText("Top level folder:");
+    dialog.SetHelpContext(7);
+    std::vector<std::string> steps;
+    dialog.OnSelChanged = [&](TObject*) { steps.push_back(dialog.CurrentPath()); };
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(steps, (std::vector<std::string>{m_temp.Windows("Pub"), "", m_temp.Windows("Pub\\Sub")}));
+    EXPECT_EQ(answer->asked.Text, "Top level folder:");
+    EXPECT_NE(answer->asked.Title, "Top level folder:");
+    EXPECT_EQ(answer->asked.HelpContext, 7);
 }
 
 TEST_F(FileUtilTest, WithoutADisplayTheDialogAnswersCancelAtOnce) {

@@ -20,6 +20,7 @@
 #include "ui/ExtCtrls.h"
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"
+#include "ui/StoredForms.h"
 #include "ui/TypInfo.h"
 
 namespace {
@@ -211,6 +212,7 @@ TEST_F(FormStorageTest, DamagedOrHostileRectanglesNeverGiveALostWindow) {
         {"10,20,10,320", own},                    // empty
         {"", own},
         {"-5000,10,-4700,210", Bounds(area.Left, 10, 300, 200)},
+        {"-40,10,260,210", Bounds(-40, 10, 300, 200)},  // over the left edge only: kept
         {"10,100000,310,100200", Bounds(10, area.Bottom - 200, 300, 200)},
         {"-2000000000,-2000000000,2000000000,2000000000", area},  // huge: the whole work area
         {"10,20,410,320", Bounds(10, 20, 400, 300)},
@@ -325,6 +327,18 @@ TEST_F(FormStorageTest, AFreedComponentLeavesTheStoredList) {
     delete form.Get<TEdit>("Edit1");
     EXPECT_EQ(props->IndexOf("Edit1.Text"), -1);
     EXPECT_GE(props->IndexOf("Memo1.Lines"), 0);
+}
+
+TEST_F(FormStorageTest, WritingTheFormBringsTheStoredListUpToDate) {
+    TStorageTestForm form(nullptr);
+    form.Get<TPanel>("Panel1")->SetName("Panel9");
+    form.Storage()->StoredProps()->Add("Edit1.Hint");  // added as text: no component attached
+    const std::string written = WriteComponentText(&form);
+    EXPECT_NE(written.find("(\"Panel9.Tag\" \"Panel9.Align\" \"Panel9.PopupMenu\" \"Edit1.Text\""), std::string::npos)
+        << written;
+    for (const char* gone : {"Panel1.", "Edit1.Hint"}) EXPECT_EQ(written.find(gone), std::string::npos) << gone;
+    TStorageTestForm copy(nullptr, written);
+    EXPECT_EQ(copy.Storage()->StoredProps()->Objects(0), copy.Get<TPanel>("Panel9"));
 }
 
 TEST_F(FormStorageTest, TheRegistryKeepsTheSameKeys) {

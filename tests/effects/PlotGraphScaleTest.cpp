@@ -6,6 +6,7 @@
 
 #include "tests/effects/PlotGraphTestSupport.h"
 #include "ui/SysUtils.h"
+#include "ui/TypInfo.h"
 
 namespace {
 
@@ -253,3 +254,15 @@ TEST_F(GraphTest, StatisticsRefreshWithLargeByteCounts) {
 }
 
 }  // namespace
+
+// A stored form leaves out the graph's settings at their defaults and writes the others.
+TEST_F(GraphTest, StoredFormsHoldOnlyTheChangedSettings) {
+    const char* unchanged[] = {"ColorScheme", "DefaultYLegends", "AutoUpdateGraph", "MouseEdit", "MouseInfo",
+                               "ShowLegend", "LegendWidth", "AxisLineWidth", "HeaderFontSize", "LegendFontSize",
+                               "AxisFontSize", "HeaderFontColor", "LegendFontColor", "AxisFontColor"};
+    for (const char* name : unchanged) EXPECT_FALSE(IsStoredProp(Graph, *GetPropInfo(Graph, name))) << name;
+    Graph->SetThickLineWidth(1);
+    Graph->SetAutoUpdateGraph(true);
+    for (const char* name : {"ThickLineWidth", "AutoUpdateGraph"})
+        EXPECT_TRUE(IsStoredProp(Graph, *GetPropInfo(Graph, name))) << name;
+}

@@ -438,25 +438,49 @@ TEST_F(SetupDialog, AFileThatCannotBeWrittenIsReportedAndTheListFollowsTheFile) 
     EXPECT_EQ(File("Users.dat"), before);
 }
 
+TEST_F(SetupDialog, EachTabHasItsImage) {
+    TSetupForm form(nullptr);
+    TCustomImageList* images = form.PageControlX1->Images();
+    ASSERT_NE(images, nullptr);
+    EXPECT_EQ(images->Count(), 5);
+    const TTabSheetX* pages[] = {form.TabSheetX1, form.TabSheetX2, form.TabSheetX3, form.TabSheetX4, form.TabSheetX5};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(pages[i]->ImageIndex(), i) << pages[i]->Caption();
+}
+
 TEST_F(SetupDialog, ItsFormStorageKeepsTheToolbarThePageAndTheColumns) {
     {
         TSetupForm form(nullptr);
         form.Show();
         form.ListView1->Columns()->Items(2)->SetWidth(222);
-        form.ToolbarX1->SetDockPos(40);
+        form.ToolbarX1->SetDockedTo(nullptr);  // floating, at screen coordinates
+        form.ToolbarX1->SetLeft(250);
+        form.ToolbarX1->SetTop(180);
         form.Close();
     }
     std::string ini;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(m_folder.Posix("config")))
         if (entry.path().extension() == ".INI") ini = m_folder.ReadFile(entry.path().lexically_relative(m_folder.Posix()));
-    for (const char* key : {"[TSetupForm]", "ToolbarX1_DockedTo=DockX1", "ToolbarX1_DockPos=40",
-                            "PageControlX1_ActivePage=TabSheetX1", "[TSetupForm.ListView1_Columns]",
-                            "[TSetupForm.ListView2_Columns]", "[TSetupForm.ListView3_Columns]"})
+    // The toolbar's keys are its dock, its default dock and its place; its row and
+    // position in a dock are not stored.
+    for (const char* key : {"[TSetupForm]", "ToolbarX1_DefaultDock=(null)", "ToolbarX1_DockedTo=(null)",
+                            "ToolbarX1_Left=250", "ToolbarX1_Top=180", "PageControlX1_ActivePage=TabSheetX1",
+                            "[TSetupForm.ListView1_Columns]", "[TSetupForm.ListView2_Columns]",
+                            "[TSetupForm.ListView3_Columns]"})
         EXPECT_NE(ini.find(key), std::string::npos) << key << " in " << ini;
+    for (const char* key : {"ToolbarX1_DockPos", "ToolbarX1_DockRow"})
+        EXPECT_EQ(ini.find(key), std::string::npos) << key << " in " << ini;
+    {
+        TSetupForm form(nullptr);
+        form.Show();
+        EXPECT_EQ(form.ListView1->Columns()->Items(2)->Width(), 222);
+        EXPECT_EQ(form.ToolbarX1->DockedTo(), nullptr);
+        EXPECT_EQ(form.ToolbarX1->TrueBoundsRect().TopLeft(), (TPoint{250, 180}));
+        form.ToolbarX1->SetDockedTo(dynamic_cast<TDockX*>(form.FindComponent("DockX1")));
+        form.Close();
+    }
     TSetupForm form(nullptr);
     form.Show();
-    EXPECT_EQ(form.ListView1->Columns()->Items(2)->Width(), 222);
-    EXPECT_EQ(form.ToolbarX1->DockPos(), 40);
+    EXPECT_EQ(form.ToolbarX1->DockedTo(), form.FindComponent("DockX1"));
     form.Close();
 }
 

@@ -174,6 +174,14 @@ TEST_F(MainWindow, ANegativeLeftIsShownAtTen) {
     EXPECT_EQ(form->Left(), 10);
 }
 
+TEST_F(MainWindow, AStoredNegativeLeftIsShownAtTen) {
+    TIniFile(PlacementFileName()).WriteString("TFtpServerForm", "NormPos", "-60,40,440,400");
+    TFtpServerForm* form = Create();
+    form->Show();
+    EXPECT_EQ(form->Left(), 10);
+    EXPECT_EQ(form->Top(), 40);
+}
+
 TEST_F(MainWindow, AFailureToListenIsShownAndTheWindowStaysSuspended) {
     TWSocket taken(nullptr);
     taken.SetAddr("0.0.0.0");

@@ -21,6 +21,7 @@
 #include "server/UsersFormF.h"
 #include "ui/ComCtrls.h"
 #include "controls/DirectoryEdit.h"
+#include "controls/ExSpinEdit.h"
 #include "server/Accounts.h"
 #include "server/FTPServerMainF.h"
 #include "server/FieldUtils.h"
@@ -59,6 +60,24 @@ TEST_F(ServerForms, SettingsAreReadAndWritten) {
     for (const char* line : {"EmailPassword=0\r\n", "Allow=0\r\n", "iPort=2121\r\n", "Detailed=1\r\n",
                              "Accumulating=1\r\n", "ServiceTray=0\r\n", "Top Level=C:\\FTProot\r\n"})
         EXPECT_NE(ini.find(line), std::string::npos) << line << " in " << ini;
+}
+
+// The port field takes any digits and holds its range when it is left; a dialog closed
+// before that still gives the server and the file a port inside the range.
+TEST_F(ServerForms, APortTypedPastTheRangeIsTakenAtItsNearestBound) {
+    const struct {
+        const char* typed;
+        const char* port;
+    } cases[] = {{"70000", "65535"}, {"99999999999999", "65535"}, {"-3", "1"}, {"2121", "2121"}};
+    for (const auto& c : cases) {
+        {
+            TSetupForm form(nullptr);
+            form.ExSpinEdit1->SetText(c.typed);
+            EXPECT_EQ(form.PortText(), c.port) << c.typed;
+        }
+        const std::string ini = m_folder.ReadFile("vantor.ini");
+        EXPECT_NE(ini.find(std::string("iPort=") + c.port + "\r\n"), std::string::npos) << c.typed << ": " << ini;
+    }
 }
 
 // A port outside 1-65535 is not clamped to the nearest bound: the server takes the

@@ -119,4 +119,28 @@ MainWindow : TForm {
     EXPECT_FALSE(bar->HiddenOffScreen());
 }
 
+// A stored form holds a dock's and a toolbar's settings only where they differ from
+// their defaults.
+TEST(DockStoredForm, SettingsAtTheirDefaultsAreLeftOut) {
+    MainWindow w(R"(
+MainWindow : TForm {
+  ClientWidth = 400
+  ClientHeight = 300
+  DockX1 : TDockX { ToolbarX1 : TToolbarX { Button1 : TToolbarButtonX { } } }
+  ToolbarX2 : TToolbarX { Left = 40 Top = 30 }
+}
+)");
+    auto* dock = w.Find<TDockX>("DockX1");
+    auto* floating = w.Find<TToolbarX>("ToolbarX2");
+    auto stored = [](TObject* object, const char* name) { return IsStoredProp(object, *GetPropInfo(object, name)); };
+    for (const char* name : {"AllowDrag", "BackgroundTransparent", "BoundLines", "FixAlign", "LimitToOneRow", "Position"})
+        EXPECT_FALSE(stored(dock, name)) << name;
+    for (const char* name : {"CanDockLeftRight", "CloseButton", "DockRow", "DockPos"})
+        EXPECT_FALSE(stored(floating, name)) << name;
+    dock->SetLimitToOneRow(true);
+    floating->SetCloseButton(false);
+    EXPECT_TRUE(stored(dock, "LimitToOneRow"));
+    EXPECT_TRUE(stored(floating, "CloseButton"));
+}
+
 }  // namespace
