@@ -178,7 +178,10 @@ void RegisterControls() {
         .Creatable()
         .Integer("ColorScheme", &TPlotGraph::ColorScheme, &TPlotGraph::SetColorScheme)
         .Default(1)
+        // The default is the type a new graph has: a graph set to any other type, the
+        // first one included, reads back as set.
         .Integer("DefaultGraphType", &TPlotGraph::DefaultGraphType, &TPlotGraph::SetDefaultGraphType)
+        .Default(gtLinesAndMarkers)
         .Integer("DefaultYLegends", &TPlotGraph::DefaultYLegends, &TPlotGraph::SetDefaultYLegends)
         .Default(5)
         .Bool("AutoUpdateGraph", &TPlotGraph::AutoUpdateGraph, &TPlotGraph::SetAutoUpdateGraph)

@@ -257,12 +257,13 @@ TEST_F(GraphTest, StatisticsRefreshWithLargeByteCounts) {
 
 // A stored form leaves out the graph's settings at their defaults and writes the others.
 TEST_F(GraphTest, StoredFormsHoldOnlyTheChangedSettings) {
-    const char* unchanged[] = {"ColorScheme", "DefaultYLegends", "AutoUpdateGraph", "MouseEdit", "MouseInfo",
+    const char* unchanged[] = {"ColorScheme", "DefaultGraphType", "DefaultYLegends", "AutoUpdateGraph", "MouseEdit", "MouseInfo",
                                "ShowLegend", "LegendWidth", "AxisLineWidth", "HeaderFontSize", "LegendFontSize",
                                "AxisFontSize", "HeaderFontColor", "LegendFontColor", "AxisFontColor"};
     for (const char* name : unchanged) EXPECT_FALSE(IsStoredProp(Graph, *GetPropInfo(Graph, name))) << name;
     Graph->SetThickLineWidth(1);
     Graph->SetAutoUpdateGraph(true);
-    for (const char* name : {"ThickLineWidth", "AutoUpdateGraph"})
+    Graph->SetDefaultGraphType(1);
+    for (const char* name : {"ThickLineWidth", "AutoUpdateGraph", "DefaultGraphType"})
         EXPECT_TRUE(IsStoredProp(Graph, *GetPropInfo(Graph, name))) << name;
 }
