@@ -166,11 +166,11 @@ def start_vantor(build, root, tmp):
     return server
 
 
-def start_vsftpd(peers, root, tmp):
-    empty = os.path.join(tmp, "vsftpd-empty")
+def start_peer_a(peers, root, tmp):
+    empty = os.path.join(tmp, "peer-a-empty")
     os.makedirs(empty, exist_ok=True)
-    server = Server("vsftpd", root)
-    conf = os.path.join(tmp, "vsftpd.conf")
+    server = Server("peer-a", root)
+    conf = os.path.join(tmp, "peer-a.conf")
     with open(conf, "w") as f:
         f.write("\n".join([
             "listen=YES", "listen_ipv6=NO", "listen_address=127.0.0.1", "listen_port=%d" % server.port,
@@ -187,7 +187,7 @@ def start_vsftpd(peers, root, tmp):
     return server
 
 
-PYFTPD = """
+PEER_B = """
 import sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
@@ -202,10 +202,10 @@ server.serve_forever()
 """
 
 
-def start_pyftpdlib(peers, root):
-    server = Server("pyftpdlib", root)
+def start_peer_b(peers, root):
+    server = Server("peer-b", root)
     env = dict(os.environ, PYTHONPATH=os.path.join(peers, "usr/lib/python3/dist-packages"))
-    server.launch(["/usr/bin/python3", "-c", PYFTPD, root, str(server.port)], env=env)
+    server.launch(["/usr/bin/python3", "-c", PEER_B, root, str(server.port)], env=env)
     return server
 
 
@@ -528,9 +528,9 @@ def main():
         # freed would be taken up again by the clients and hide what they cost.
         starters = [lambda root: start_test_host(options.build, root),
                     lambda root: start_vantor(options.build, root, tmp),
-                    lambda root: start_vsftpd(options.peers, root, tmp),
-                    lambda root: start_pyftpdlib(options.peers, root)]
-        roots = ["host", "vantor", "vsftpd", "pyftpdlib"]
+                    lambda root: start_peer_a(options.peers, root, tmp),
+                    lambda root: start_peer_b(options.peers, root)]
+        roots = ["host", "vantor", "peer-a", "peer-b"]
         servers = [start(serve_root(tmp, root, files)) for start, root in zip(starters, roots)]
         idle_roots = [serve_root(tmp, root + "-idle", files) for root in roots]
         for server in servers:
@@ -597,7 +597,8 @@ def write_results(options, figures, bare, servers, load):
         "",
         "Machine: %s. Medians of %d interleaved rounds%s; %d client processes for the crowds. "
         "Load average (1 minute) at the start and the end of the run, other work on the machine "
-        "included: %.1f and %.1f."
+        "included: %.1f and %.1f. The peers: peer-a, an FTP daemon written in C, and peer-b, an FTP "
+        "server in Python, both from Debian's packages."
         % (machine(), options.runs, " (quick run: small files)" if options.quick else "", CLIENT_PROCESSES,
            load[0], os.getloadavg()[0]),
         "",
@@ -622,11 +623,11 @@ def write_results(options, figures, bare, servers, load):
         "",
         "| aim | ftp-test-host | vantor |",
         "|---|---|---|",
-        aim("one RETR, vs vsftpd (aim 0.9)", "retr", "vsftpd", True),
-        aim("one STOR, vs vsftpd (aim 0.9)", "stor", "vsftpd", True),
-        aim("paced logins, time, vs vsftpd (aim 1.0)", "logins", "vsftpd", False),
-        aim("crowd, time, vs pyftpdlib (aim 0.67)", "crowd", "pyftpdlib", False),
-        aim("crowd, CPU per GB, vs pyftpdlib (aim 0.67)", "crowd_cpu", "pyftpdlib", False),
+        aim("one RETR, vs peer-a (aim 0.9)", "retr", "peer-a", True),
+        aim("one STOR, vs peer-a (aim 0.9)", "stor", "peer-a", True),
+        aim("paced logins, time, vs peer-a (aim 1.0)", "logins", "peer-a", False),
+        aim("crowd, time, vs peer-b (aim 0.67)", "crowd", "peer-b", False),
+        aim("crowd, CPU per GB, vs peer-b (aim 0.67)", "crowd_cpu", "peer-b", False),
         "",
     ]
     section = "\n".join(lines)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Side-by-side benchmark: build/ftp-test-host, build/vantor, vsftpd and pyftpdlib, all on
+# Side-by-side benchmark: build/ftp-test-host, build/vantor and two peer FTP servers, all on
 # loopback ports above 1024, measured in one interleaved run (medians of 5). The peers
 # come from Debian's packages, unpacked into a temporary folder (nothing is installed as
 # a service, nothing listens on port 21). Writes its table into bench/RESULTS.md.
