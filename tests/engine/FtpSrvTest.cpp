@@ -160,7 +160,9 @@ TEST_F(FtpServerTest, RefusedLoginsWaitOutThePauseAndTheThirdEndsTheConnection) 
     for (int refusal = 1; refusal <= 3; ++refusal) {
         EXPECT_EQ(guesser.Line(), "530 Login incorrect.");
         EXPECT_GE(win::GetTickCount() - start, 300u * refusal - 20) << "refusal " << refusal;
-        if (refusal < 3) EXPECT_EQ(guesser.Line(), "331 Password required for u.");
+        if (refusal < 3) {
+            EXPECT_EQ(guesser.Line(), "331 Password required for u.");
+        }
     }
     ASSERT_TRUE(guesser.WaitClosed());
     EXPECT_EQ(guesser.Pending(), "");
@@ -372,7 +374,7 @@ TEST(FtpListingTest, DetailedLines) {
          "-rw-rw-rw-   1 ftp      ftp            1 Jan 01 00:00 .hidden\r\n"},
         // A line break in a name would start a forged line of its own.
         {entry("evil\r\n-rw-r--r-- 1 ftp ftp 999 Jan 1 2000 FAKE\t\x7f", 0, 1, 2026, 1, 1, 0, 0),
-         "-rw-rw-rw-   1 ftp      ftp            1 Jan 01 00:00 evil??-rw-r--r-- 1 ftp ftp 999 Jan 1 2000 FAKE??\r\n"},
+         "-rw-rw-rw-   1 ftp      ftp            1 Jan 01 00:00 evil?" "?-rw-r--r-- 1 ftp ftp 999 Jan 1 2000 FAKE?" "?\r\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatDirEntry(c.rec, "C:\\", 2026), c.expected) << c.rec.Name;
     EXPECT_TRUE(IsDirectoryPath("C:\\"));
