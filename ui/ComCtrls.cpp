@@ -1,6 +1,7 @@
 #include "ui/ComCtrls.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPixmap>
@@ -10,6 +11,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextFrame>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -439,6 +441,9 @@ QWidget* TCustomRichEdit::CreateWidget(const TCreateParams&) {
     auto* edit = new QTextEdit();
     edit->setAcceptRichText(false);
     QObject::connect(edit, &QTextEdit::textChanged, [this] {
+        if (m_makingRoomBelowText) return;
+        // Replacing the whole text (clearing it) takes the room below it away.
+        KeepRoomForALineBelowText();
         m_modified = true;
         Change();
     });
@@ -467,7 +472,24 @@ QTextEdit* TCustomRichEdit::Edit() {
 
 void TCustomRichEdit::SyncWidget() {
     TCustomMemo::SyncWidget();
-    if (HandleAllocated()) Edit()->document()->setDefaultFont(Font()->ToQFont());
+    if (!HandleAllocated()) return;
+    Edit()->document()->setDefaultFont(Font()->ToQFont());
+    KeepRoomForALineBelowText();
+}
+
+// The platform's rich edit scrolls any line to the top, also near the end of the text;
+// the toolkit's editor stops where the end of the text touches the bottom, so a page that
+// is no whole number of lines would end the text there with its top line cut. Room for
+// one line of the font below the text lets every page begin with a whole line.
+void TCustomRichEdit::KeepRoomForALineBelowText() {
+    QTextDocument* doc = Edit()->document();
+    QTextFrameFormat format = doc->rootFrame()->frameFormat();
+    const qreal room = doc->documentMargin() + QFontMetrics(doc->defaultFont()).height();
+    if (format.bottomMargin() == room) return;
+    format.setBottomMargin(room);
+    m_makingRoomBelowText = true;
+    doc->rootFrame()->setFrameFormat(format);
+    m_makingRoomBelowText = false;
 }
 
 // The first line whose bottom lies below the top of the view: a line that ends exactly

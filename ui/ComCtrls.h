@@ -206,10 +206,12 @@ protected:
 private:
     friend class TTextAttributes;
     QTextEdit* Edit();
+    void KeepRoomForALineBelowText();
     void ScrollLines(int lines);
     void ReportScrollBarUse(QScrollBar* bar, win::UINT message);
     std::unique_ptr<TTextAttributes> m_selAttributes;
     bool m_plainText = false;
+    bool m_makingRoomBelowText = false;  // a change of layout, not of the text
 };
 
 class TRichEdit : public TCustomRichEdit {

@@ -380,6 +380,12 @@ QWidget* TCustomMemo::CreateWidget(const TCreateParams&) {
     return edit;
 }
 
+TRect TCustomMemo::ClientRect() const {
+    if (!HandleAllocated()) return TCustomEdit::ClientRect();
+    const QWidget* area = const_cast<TCustomMemo*>(this)->Editor()->viewport();
+    return Rect(0, 0, area->width(), area->height());
+}
+
 QAbstractScrollArea* TCustomMemo::Editor() {
     return static_cast<QAbstractScrollArea*>(Widget());
 }

@@ -154,6 +154,9 @@ public:
     std::string SelText() override;
     void SetSelText(const std::string& text) override;
     void SelectAll() override;
+    // The text area, as the platform's edit has it: inside the frame and the scroll bars
+    // shown. A hidden editor keeps the area it had when it last showed.
+    TRect ClientRect() const override;
 
 protected:
     QWidget* CreateWidget(const TCreateParams& params) override;

@@ -3,7 +3,9 @@
 // scroll bars only. The status bar that takes child controls.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextEdit>
 
 #include "tests/toolbars/ToolbarsTestSupport.h"
@@ -57,6 +59,36 @@ TEST_F(RichEditTest, VisibleLinesAreThePageOrWhatIsLeft) {
     EXPECT_EQ(edit->VisibleLineCount(), 3);
     Fill(200);
     EXPECT_EQ(edit->VisibleLineCount(), edit->LinesPerPage());
+}
+
+// The page is what the text area holds: the frame and the horizontal scroll bar take
+// their part of the height (200 pixels hold 13 lines of 14, not 14). Scrolled as the
+// activity log scrolls, at any height, the top line shows whole and so does the newest
+// one below it, also after the lines were cleared.
+TEST_F(RichEditTest, APageIsTheLinesOfTheTextAreaSoTheLogShowsItsTopAndNewestLinesWhole) {
+    edit->SetAlign(alNone);
+    edit->Font()->SetName("Courier New");
+    edit->Font()->SetHeight(-12);
+    edit->SetScrollBars(ssBoth);
+    edit->SetWordWrap(false);
+    auto* text = static_cast<QTextEdit*>(edit->Widget());
+    QTextDocument* doc = text->document();
+    for (int height = 150; height <= 215; ++height) {
+        if (height == 180) edit->Lines()->Clear();
+        edit->SetBounds(0, 0, 250, height);
+        while (edit->Lines()->Count() < 100) edit->Lines()->Add(std::string(60, 'x'));  // wider than the edit
+        ASSERT_TRUE(text->horizontalScrollBar()->isVisible());
+        const int page = text->viewport()->height() / 14;
+        if (height == 200) EXPECT_EQ(page, 13);
+        ASSERT_EQ(edit->LinesPerPage(), page) << height;
+        const int count = edit->Lines()->Count();
+        edit->SetTopLine(count - edit->VisibleLineCount());
+        edit->SetCaretLine(count - 1);
+        const int top = VerticalBar()->value();
+        EXPECT_EQ(doc->documentLayout()->blockBoundingRect(doc->findBlockByNumber(FirstVisible())).top(), top) << height;
+        EXPECT_LE(doc->documentLayout()->blockBoundingRect(doc->lastBlock()).bottom(), top + text->viewport()->height())
+            << height;
+    }
 }
 
 TEST_F(RichEditTest, TheCaretLineIsClampedToTheLinesThereAre) {
