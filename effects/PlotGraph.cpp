@@ -178,6 +178,15 @@ void TPlotGraph::ResizeGraph() {
     DrawGraph();
 }
 
+void TPlotGraph::Resize() {
+    TImage::Resize();
+    // Nothing drawn yet (being made), or the stored form is still being read: the
+    // drawing that follows takes the size.
+    const TBitmap* bitmap = Picture()->Bitmap();
+    if (IsLoading() || bitmap->Empty()) return;
+    if (bitmap->Width() != Width() || bitmap->Height() != Height()) ResizeGraph();
+}
+
 void TPlotGraph::RestoreScale() {
     TGraphData& d = *m_data;
     d.YOffset = m_savedYOffset;

@@ -192,6 +192,9 @@ public:
     void SetAxisFontColor(TColor Value) { m_axisFontColor = Value; }
 
 protected:
+    // A graph drawn at one size and then made larger or smaller draws itself again at the
+    // new size (ResizeGraph): its picture would be cut off, or leave part of it bare.
+    void Resize() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 

@@ -232,6 +232,24 @@ TEST_F(GraphTest, ResizeFitsThePlotToTheControl) {
     EXPECT_EQ(Data().PlotHeight, 10);
 }
 
+// A graph made smaller or larger draws itself at its new size, the picture ResizeGraph
+// would draw there: the old one would cut the title off or leave part of it bare.
+TEST_F(GraphTest, AGraphWhoseSizeChangesDrawsItselfAtTheNewSize) {
+    Graph->SetBounds(0, 0, 500, 300);
+    Graph->ResizeGraph();
+    Data().Header = "Connections last 30 minutes";
+    const struct {
+        int width, height;
+    } sizes[] = {{320, 200}, {320, 260}, {640, 360}};
+    for (const auto& size : sizes) {
+        Graph->SetBounds(0, 0, size.width, size.height);
+        const QImage drawn = Graph->Picture()->Bitmap()->ToQImage().copy();
+        EXPECT_EQ(drawn.size(), QSize(size.width, size.height));
+        Graph->ResizeGraph();
+        EXPECT_EQ(drawn, Graph->Picture()->Bitmap()->ToQImage()) << size.width << " x " << size.height;
+    }
+}
+
 // The refresh of the server's Statistics page, with every SetValue drawing at once on the
 // scale of the graph before: bytes beyond 32 bits neither overflow nor stop a drawing.
 TEST_F(GraphTest, StatisticsRefreshWithLargeByteCounts) {
