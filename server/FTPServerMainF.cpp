@@ -336,6 +336,8 @@ void TFtpServerForm::Park() {
         return;
     }
     m_parked = true;
+    // It comes back where the administrator or the window system left it.
+    m_savedLeft = Left();
     SetLeft(kParkedLeft);
     Hide();
     Open1->SetCaption("Sh&ow...");
@@ -348,7 +350,16 @@ void TFtpServerForm::BringBack() {
     m_parked = false;
     SetLeft(m_savedLeft);
     Application->ProcessMessages();
-    Show();
+    // As it was hidden, toolbars and all: the form storage would restore the placement
+    // stored at the last exit on every show. The first show restored it already.
+    FormStorage1->SetActive(false);
+    try {
+        Show();
+    } catch (...) {
+        FormStorage1->SetActive(true);
+        throw;
+    }
+    FormStorage1->SetActive(true);
     FlushActivityLog();
     Application->ProcessMessages();
     Open1->SetCaption("Hi&de...");
@@ -404,7 +415,10 @@ void TFtpServerForm::About1Click(TObject*) {
 }
 
 void TFtpServerForm::PageControlX1Change(TObject*) {
-    if (PageControlX1->ActivePage() == TabSheetX2) RefreshCurrentUsers();
+    // The log was scrolled for the size it had when its lines came; the window may have
+    // been resized since, while another page showed.
+    if (PageControlX1->ActivePage() == TabSheetX1) ShowNewestLogLine();
+    else if (PageControlX1->ActivePage() == TabSheetX2) RefreshCurrentUsers();
     else if (PageControlX1->ActivePage() == TabSheetX3) DrawStatistics();
 }
 
@@ -496,7 +510,10 @@ void TFtpServerForm::AppendLogLine(const std::string& Line) {
 void TFtpServerForm::FlushActivityLog() {
     if (!m_activityLog.Changed()) return;
     m_activityLog.FlushTo(InfoMemo);
-    // The newest line in view, as after each line.
+    ShowNewestLogLine();
+}
+
+void TFtpServerForm::ShowNewestLogLine() {
     const int count = InfoMemo->Lines()->Count();
     const int shown = InfoMemo->VisibleLineCount();
     if (shown < count) InfoMemo->SetTopLine(count - shown);

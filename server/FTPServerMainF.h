@@ -195,6 +195,8 @@ public:
     // Shows the lines added since the last flush and scrolls to the newest. The window
     // flushes by itself a moment after lines came (never with no display to show them).
     void FlushActivityLog();
+    // Scrolls the log so that its newest line is the last one in view.
+    void ShowNewestLogLine();
     // Whether the client's rights allow Access of Kind at Path; an allowed file access
     // is written to "Complete.log" and counted in "FileCount.log" before it returns.
     bool CheckAccess(TFtpCtrlSocket* Client, const std::string& Path, TAccessKind Kind, TAccessMode Access);

@@ -28,6 +28,7 @@
 #include "tests/support/LoopPump.h"
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/ScratchFolders.h"
+#include "toolbars/DockBars.h"
 #include "toolbars/PageControlX.h"
 #include "toolbars/TRECode.h"
 #include "toolbars/frstatus.h"
@@ -353,6 +354,26 @@ TEST_F(MainWindow, ParkingActivatesTheIconAndTheMenuBringsTheWindowBack) {
     EXPECT_EQ(form->Left(), 80);
 }
 
+// Back from the tray the window is as it was hidden: a toolbar floated since the start
+// stays floating and a window moved stays where it was put. The placement stored at the
+// last exit is taken at the first show only.
+TEST_F(MainWindow, BackFromTheTrayTheWindowAndItsToolbarsAreAsTheyWereHidden) {
+    TIniFile stored(PlacementFileName());
+    stored.WriteString("TFtpServerForm", "NormPos", "100,130,614,503");
+    stored.WriteString("TFtpServerForm", "ToolbarX2_DockedTo", "DockX1");
+    TFtpServerForm* form = Started();
+    ASSERT_EQ(form->Left(), 100);
+    ASSERT_EQ(form->ToolbarX2->DockedTo(), form->DockX1);
+    form->ToolbarX2->SetDockedTo(nullptr);
+    form->SetLeft(240);
+    form->ExSpeedButton2->Click();
+    ASSERT_TRUE(form->Parked());
+    m_tray->Act(TTrayAction::DoubleClick);
+    EXPECT_TRUE(form->Visible());
+    EXPECT_EQ(form->Left(), 240);
+    EXPECT_EQ(form->ToolbarX2->DockedTo(), nullptr);
+}
+
 TEST_F(MainWindow, WithoutANotificationAreaParkingMinimisesInstead) {
     m_tray->available = false;
     TFtpServerForm* form = Started();
@@ -617,6 +638,25 @@ TEST_F(MainWindow, TheLogShowsItsLinesInBatchesWithTheirColoursAndItsCap) {
     }
     EXPECT_EQ(form->ActivityLog().Count(), 1001);
     EXPECT_NE(shown->Strings(1000).find(": line " + std::to_string(written - 1)), std::string::npos);
+}
+
+// While another page shows, the log is scrolled for the size its page had when it last
+// showed; the window made smaller meanwhile, the newest line is still the last one in
+// view when the log's page comes back.
+TEST_F(MainWindow, TheLogsPageComesBackWithTheNewestLineInViewAfterTheWindowShrank) {
+    TFtpServerForm* form = Started();
+    form->SetHeight(560);
+    form->PageControlX1->SelectNextPage(false);
+    ASSERT_EQ(form->PageControlX1->ActivePage(), form->TabSheetX3);
+    for (int batch : {100, 20}) {
+        for (int i = 0; i < batch; ++i) form->AddLogLine("line", kLogBlue);
+        form->FlushActivityLog();
+        form->SetHeight(300);
+    }
+    form->PageControlX1->SelectNextPage(true);
+    ASSERT_EQ(form->PageControlX1->ActivePage(), form->TabSheetX1);
+    TSRichEdit* log = form->InfoMemo;
+    EXPECT_EQ(log->FirstVisibleLine() + log->LinesPerPage(), log->Lines()->Count());
 }
 
 // Clients send names as UTF-8: the window shows them as sent, also in a line cut at the
