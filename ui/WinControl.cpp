@@ -216,9 +216,11 @@ void TWinControl::SyncWidget() {
         m_widget->setFont(Font()->ToQFont());
         QPalette palette = m_widget->palette();
         palette.setColor(QPalette::Base, ToQColor(Color()));
-        palette.setColor(QPalette::Text, ToQColor(Font()->Color()));
-        palette.setColor(QPalette::WindowText, ToQColor(Font()->Color()));
-        palette.setColor(QPalette::ButtonText, ToQColor(Font()->Color()));
+        // The font's colour is that of the enabled text only: a disabled control keeps the
+        // grey text of the system's palette, as the platform draws it.
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+                palette.setColor(group, role, ToQColor(Font()->Color()));
         m_widget->setPalette(palette);
     }
 }

@@ -254,3 +254,47 @@ TEST(WinControl, BorderStyleFramesEditsAndMemosAlike) {
     memo->SetBorderStyle(bsSingleBorder);
     EXPECT_EQ(editor->frameShape(), QFrame::StyledPanel);
 }
+
+// A control's font colour is the colour of its enabled text: disabled, a push button, a
+// check box, a radio button, a label and an edit show grey text, whatever colour was set.
+TEST(WinControl, DisabledControlsShowGreyTextWhateverColourTheirFontHas) {
+    EnsureApplication();
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 200, 200);
+    auto place = [&form](TControl* control) {
+        control->SetParent(&form);
+        control->SetBounds(8, 8 + 30 * (form.ControlCount() - 1), 120, 24);
+        control->Font()->SetColor(clNavy);
+        return control;
+    };
+    auto captioned = [&place](TControl* control, const char* caption) {
+        place(control)->SetCaption(caption);
+        return control;
+    };
+    auto* edit = new TEdit(&form);
+    place(edit);
+    edit->SetText("Edit");
+    const struct {
+        const char* what;
+        TControl* control;
+    } controls[] = {{"push button", captioned(new TButton(&form), "Finish")},
+                    {"check box", captioned(new TCheckBox(&form), "Check")},
+                    {"radio button", captioned(new TRadioButton(&form), "Radio")},
+                    {"label", captioned(new TLabel(&form), "Label")},
+                    {"edit", edit}};
+    form.Show();
+    auto count = [&form](const TControl* control, TColor colour) {
+        const TRect r = control->BoundsRect();
+        const QImage picture = RenderControl(&form).copy(r.Left, r.Top, r.Width(), r.Height());
+        int found = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) found += picture.pixelColor(x, y) == ToQColor(colour);
+        return found;
+    };
+    for (const auto& c : controls) {
+        EXPECT_GT(count(c.control, clNavy), 10) << c.what;
+        c.control->SetEnabled(false);
+        EXPECT_EQ(count(c.control, clNavy), 0) << c.what;
+        EXPECT_GT(count(c.control, clGrayText), 10) << c.what;
+    }
+}
