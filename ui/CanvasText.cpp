@@ -3,6 +3,7 @@
 // so text obeys the canvas's clip and monochrome surfaces like every other drawing.
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "ui/Graphics.h"
@@ -329,12 +330,17 @@ void TCanvas::DrawFrameControl(const TRect& r, unsigned type, unsigned state) {
     int size = std::max(2, std::min(w, h) * 6 / 10);
     int left = face.Left + (w - size) / 2 + offset, top = face.Top + (h - size) / 2 + offset;
     switch (state & 0xF) {
-    case DFCS_CAPTIONCLOSE:
-        for (int i = 0; i < size; ++i) {
-            FillRect(Rect(left + i, top + i, left + i + 2, top + i + 1));
-            FillRect(Rect(left + size - i - 2, top + i, left + size - i, top + i + 1));
+    case DFCS_CAPTIONCLOSE: {
+        // A cross of two-pixel strokes, one column wider than high, as tall as half the
+        // button, within the face with room for the pushed shift.
+        const int rows = std::max(1, std::min({std::min(r.Width(), r.Height()) / 2, w - 2, h - 1}));
+        const int x0 = face.Left + (w - (rows + 1)) / 2 + offset, y0 = face.Top + (h - rows) / 2 + offset;
+        for (int i = 0; i < rows; ++i) {
+            FillRect(Rect(x0 + i, y0 + i, x0 + i + 2, y0 + i + 1));
+            FillRect(Rect(x0 + rows - 1 - i, y0 + i, x0 + rows + 1 - i, y0 + i + 1));
         }
         break;
+    }
     case DFCS_CAPTIONMIN:
         FillRect(Rect(left, top + size - 2, left + size, top + size));
         break;

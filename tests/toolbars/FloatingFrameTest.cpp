@@ -94,6 +94,13 @@ TEST(FloatingFrame, PaintsARaisedFrameTheCaptionAndTheCloseBox) {
     EXPECT_EQ(pixel(10, 18), ColorToRGB(clBtnFace));  // the line under the caption
     EXPECT_EQ(pixel(44, 4), ColorToRGB(clActiveCaption));  // the close box's frame
     EXPECT_NE(pixel(45, 5), ColorToRGB(clActiveCaption));
+    // The close glyph, in the box's face (47, 7)-(55, 15): a whole cross of six rows.
+    const char* const cross[] = {"XX...XX", ".XX.XX.", "..XXX..", "..XXX..", ".XX.XX.", "XX...XX"};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool inked = y >= 1 && y <= 6 && x < 7 && cross[y - 1][x] == 'X';
+            EXPECT_EQ(pixel(47 + x, 7 + y) == ColorToRGB(clBtnText), inked) << x << "," << y;
+        }
 }
 
 TEST(FloatingFrame, HiddenWhileTheApplicationIsAwayWithItsPlaceKept) {

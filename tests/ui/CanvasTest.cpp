@@ -3,6 +3,11 @@
 // monochrome conversion by the text and background colours, raster operations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <tuple>
+#include <vector>
+
 #include "tests/ui/UiTestSupport.h"
 #include "ui/Forms.h"
 #include "ui/Graphics.h"
@@ -163,6 +168,49 @@ TEST(Canvas, OverlappingBlitWithinOneSurfaceScrolls) {
     for (int x = 0; x < 10; ++x) ramp.C()->SetPixels(x, 0, static_cast<TColor>(x * 20));
     ramp.C()->BitBlt(1, 0, 9, 1, ramp.C(), 0, 0, SRCCOPY);
     for (int x = 1; x < 10; ++x) EXPECT_EQ(ramp.C()->Pixels(x, 0), static_cast<TColor>((x - 1) * 20)) << x;
+}
+
+// The caption's close glyph is a whole cross of two-pixel strokes, one column wider than
+// it is high, inside the button's face at each size the frames use: a floating toolbar's
+// close box, a window's and a tool window's caption button. Pushed, it moves down and
+// right by one pixel and stays inside.
+TEST(Canvas, TheCaptionCloseGlyphIsAWholeCrossAtEachSizeTheFramesUse) {
+    const struct {
+        const char* where;
+        int width, height;
+    } buttons[] = {{"floating toolbar", 12, 12}, {"window caption", 16, 18}, {"tool window caption", 10, 14},
+                   {"large", 24, 22}};
+    for (const auto& button : buttons) {
+        std::vector<TPoint> glyphs[2];
+        for (int pushed = 0; pushed < 2; ++pushed) {
+            Surface s(40, 40);
+            const TRect r = Bounds(5, 5, button.width, button.height);
+            s.C()->DrawFrameControl(r, DFC_CAPTION, DFCS_CAPTIONCLOSE | (pushed ? DFCS_PUSHED : 0));
+            TRect face = r;
+            InflateRect(face, -2, -2);
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 40; ++x)
+                    if (s.C()->Pixels(x, y) == ColorToRGB(clBtnText)) {
+                        EXPECT_TRUE(PtInRect(face, TPoint{x, y})) << button.where << " at " << x << "," << y;
+                        glyphs[pushed].push_back(TPoint{x - face.Left - pushed, y - face.Top - pushed});
+                    }
+        }
+        EXPECT_EQ(glyphs[0], glyphs[1]) << button.where;
+        ASSERT_FALSE(glyphs[0].empty()) << button.where;
+        int left = 99, top = 99, bottom = 0;
+        for (const TPoint& p : glyphs[0]) {
+            left = std::min(left, p.X);
+            top = std::min(top, p.Y);
+            bottom = std::max(bottom, p.Y);
+        }
+        const int rows = bottom - top + 1;
+        EXPECT_GE(rows, 4) << button.where;
+        std::vector<TPoint> cross;
+        for (int i = 0; i < rows; ++i)
+            for (int x : std::set<int>{i, i + 1, rows - 1 - i, rows - i}) cross.push_back(TPoint{left + x, top + i});
+        std::sort(cross.begin(), cross.end(), [](TPoint a, TPoint b) { return std::tie(a.Y, a.X) < std::tie(b.Y, b.X); });
+        EXPECT_EQ(glyphs[0], cross) << button.where << ": " << rows << " rows";
+    }
 }
 
 TEST(Canvas, DrawTextCalcRectMeasuresWithoutDrawing) {
