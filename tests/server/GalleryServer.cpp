@@ -39,7 +39,9 @@ void Render(const std::string& OutDir) {
     form->AddLogLine("127.0.0.1 RETR report.pdf", kLogBlue);
     form->AddLogLine("127.0.0.1 226 File sent ok", kLogRed);
     form->FlushActivityLog();
+    // As a login fills its slot: the account's line, its login and the time.
     Sessions[0].UserIndex = 0;
+    Sessions[0].Login = "demo";
     Sessions[0].LoginTime = Now();
     Sessions[1].UserIndex = kNoAccountLine;
     Sessions[1].LoginTime = Now();

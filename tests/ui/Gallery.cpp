@@ -190,7 +190,9 @@ private:
         c->Font()->SetStyle(1u << fsBold);
         c->Font()->SetColor(clRed);
         c->Font()->SetEscapement(300);
-        c->TextOut(232, 128, "Rotated");
+        // The reference point is the text's top left: rising at 30 degrees, the text
+        // spans 26 pixels above it and 14 below, so it stands in the raised box's middle.
+        c->TextOut(234, 111, "Rotated");
         c->Font()->SetEscapement(0);
         c->Font()->SetStyle(0);
         c->Font()->SetName("Courier New");
