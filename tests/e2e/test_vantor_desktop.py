@@ -40,10 +40,19 @@ class DesktopVantor(Vantor):
         env.update(DISPLAY=self.display, QT_QPA_PLATFORM="xcb", DBUS_SESSION_BUS_ADDRESS="disabled:")
         return env
 
+    def placement_file(self):
+        return os.path.join(self.tmp, "config", "vantor", "vantor.INI")
+
+    def store_placement(self, *lines):
+        """The form storage's file as a previous run left it: the main window's section
+        with lines ("key=value")."""
+        os.makedirs(os.path.dirname(self.placement_file()), exist_ok=True)
+        with open(self.placement_file(), "w", newline="\r\n") as f:
+            f.write("[TFtpServerForm]\n" + "".join(line + "\n" for line in lines))
+
     def placement(self):
         """The main window's section of the form storage's file."""
-        path = os.path.join(self.tmp, "config", "vantor", "vantor.INI")
-        with open(path, encoding="latin-1") as f:
+        with open(self.placement_file(), encoding="latin-1") as f:
             text = f.read()
         section = re.search(r"^\[TFtpServerForm\]\n(.*?)(?:^\[|\Z)", text.replace("\r\n", "\n"), re.M | re.S)
         return dict(line.split("=", 1) for line in section.group(1).splitlines() if "=" in line)

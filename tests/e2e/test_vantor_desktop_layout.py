@@ -30,9 +30,10 @@ LAST_LINES = list("BR") * 3 + ["G"]
 
 
 class LayoutCase(UseCase):
-    def start_with_demo(self, **options):
+    def start_with_demo(self):
+        """The program with the account demo (password demo) and its home folder."""
         server = DesktopVantor(self.desktop.display, users=[user_line("demo", "demo", "C:\\ftp\\demo", "rw----rw--")],
-                               tmp=os.path.join(self.tmp, "vantor"), **options)
+                               tmp=os.path.join(self.tmp, "vantor"))
         server.mkdir("C:\\ftp\\demo")
         server.start()
         self.addCleanup(server.stop)
@@ -170,11 +171,7 @@ class TrayReturn(LayoutCase):
     def test_the_window_comes_back_from_the_tray_where_it_was_with_its_toolbar_floating(self):
         server = DesktopVantor(self.desktop.display, tmp=os.path.join(self.tmp, "vantor"))
         # A previous run left the window at (162, 130) with both toolbars docked.
-        config = os.path.join(server.tmp, "config", "vantor")
-        os.makedirs(config)
-        with open(os.path.join(config, "vantor.INI"), "w", newline="\r\n") as f:
-            f.write("[TFtpServerForm]\nNormPos=162,130,676,503\nToolbarX1_DockedTo=DockX1\n"
-                    "ToolbarX2_DockedTo=DockX1\n")
+        server.store_placement("NormPos=162,130,676,503", "ToolbarX1_DockedTo=DockX1", "ToolbarX2_DockedTo=DockX1")
         server.start()
         self.addCleanup(server.stop)
         window = self.main_window()
@@ -196,12 +193,9 @@ class TrayReturn(LayoutCase):
         self.desktop.click(*self.at(window, (tab[0], tab[1] + 120)), button=3)
         self.new_window(before, "the log's menu")
         self.desktop.key("o")
-        icon = self.desktop.wait(lambda: [w for w in self.program_windows()
-                                          if self.desktop.geometry(w)[1] < desktop.TRAY_HEIGHT], "the tray icon")[0]
+        icon = self.tray_icon()
         self.desktop.wait(lambda: not self.desktop.windows(name="^Vantor - Active$"), "the window in the tray")
-        x, y, width, height = self.desktop.geometry(icon)
-        self.desktop.tool("xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2),
-                          "click", "--repeat", "2", "--delay", "80", "1")
+        self.double_click(icon)
         self.main_window()
 
         def as_hidden():

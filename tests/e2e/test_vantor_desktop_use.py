@@ -44,6 +44,18 @@ class UseCase(DesktopCase):
     def titled(self, title):
         return self.desktop.wait(lambda: self.desktop.windows(name="^%s$" % title), "the title " + title)[0]
 
+    def tray_icon(self):
+        """The program's icon in the tray, once it shows there."""
+        return self.desktop.wait(lambda: [w for w in self.program_windows()
+                                          if self.desktop.geometry(w)[1] < desktop.TRAY_HEIGHT], "the tray icon")[0]
+
+    def double_click(self, window):
+        """A double click in the middle of a window (the tray icon's brings the main window
+        back)."""
+        x, y, width, height = self.desktop.geometry(window)
+        self.desktop.tool("xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2),
+                          "click", "--repeat", "2", "--delay", "80", "1")
+
 
 class MenuBar(UseCase):
     def menu_bar_items(self, window):
@@ -69,6 +81,9 @@ class MenuBar(UseCase):
         for how, open_box in (("a click", lambda: self.desktop.click(*items[2])),
                               ("Alt+A", lambda: self.desktop.key("alt+a"))):
             with self.subTest(how=how):
+                # The keys go to the active window: the main window again once the box of
+                # the first round is gone, which the window manager may still be doing.
+                self.desktop.activate(window)
                 open_box()
                 about = self.titled("About Vantor")
                 self.last_screen = self.desktop.capture(about)
@@ -174,19 +189,13 @@ class TrayStart(UseCase):
         server = DesktopVantor(self.desktop.display, settings={"StartUp": {"ServiceTray": "1"}},
                                tmp=os.path.join(self.tmp, "vantor"))
         # The status toolbar floats, as a previous run left it.
-        config = os.path.join(server.tmp, "config", "vantor")
-        os.makedirs(config)
-        with open(os.path.join(config, "vantor.INI"), "w", newline="\r\n") as f:
-            f.write("[TFtpServerForm]\nNormPos=162,130,676,521\nToolbarX1_DockedTo=DockX1\n"
-                    "ToolbarX2_DockedTo=(null)\nToolbarX2_Left=750\nToolbarX2_Top=300\n")
+        server.store_placement("NormPos=162,130,676,521", "ToolbarX1_DockedTo=DockX1", "ToolbarX2_DockedTo=(null)",
+                               "ToolbarX2_Left=750", "ToolbarX2_Top=300")
         server.start()
         self.addCleanup(server.stop)
-        icon = self.desktop.wait(lambda: [w for w in self.program_windows()
-                                          if self.desktop.geometry(w)[1] < desktop.TRAY_HEIGHT], "the tray icon")[0]
+        icon = self.tray_icon()
         self.assertEqual(self.desktop.windows(name="^Status$"), [])
-        x, y, width, height = self.desktop.geometry(icon)
-        self.desktop.tool("xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2),
-                          "click", "--repeat", "2", "--delay", "80", "1")
+        self.double_click(icon)
         self.main_window()
         toolbar = self.titled("Status")
 
