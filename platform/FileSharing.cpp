@@ -41,26 +41,31 @@ bool FileSharingTable::StillOpen(int fd, const Held& held) {
     return ::fstat(fd, &st) == 0 && SameFile({st.st_dev, st.st_ino}, held.file);
 }
 
-bool FileSharingTable::MayOpen(const Guard&, int fd, const FileIdentity& file, DWORD access, DWORD share) {
-    m_handles.erase(fd);
-    access &= GENERIC_READ | GENERIC_WRITE;
-    if (access == 0) return true;
+template <typename Predicate>
+bool FileSharingTable::AnyHandleOf(const FileIdentity& file, Predicate stands) {
     for (auto it = m_handles.begin(); it != m_handles.end();) {
-        const Held& held = it->second;
-        if (!SameFile(held.file, file) || (!DeniedBy(access, held.share) && !DeniedBy(held.access, share))) {
+        if (!SameFile(it->second.file, file) || !stands(it->second)) {
             ++it;
-        } else if (StillOpen(it->first, held)) {
-            return false;
+        } else if (StillOpen(it->first, it->second)) {
+            return true;
         } else {
             it = m_handles.erase(it);
         }
     }
-    return true;
+    return false;
+}
+
+bool FileSharingTable::MayOpen(const Guard&, int fd, const FileIdentity& file, DWORD access, DWORD share) {
+    m_handles.erase(fd);
+    access &= GENERIC_READ | GENERIC_WRITE;
+    if (access == 0) return true;
+    return !AnyHandleOf(file, [access, share](const Held& held) {
+        return DeniedBy(access, held.share) || DeniedBy(held.access, share);
+    });
 }
 
 void FileSharingTable::Bind(const Guard&, int fd, const FileIdentity& file, DWORD access, DWORD share) {
     access &= GENERIC_READ | GENERIC_WRITE;
-    m_handles.erase(fd);  // a number left by a descriptor closed by other means
     if (access != 0) m_handles[fd] = {file, access, share};
 }
 
@@ -69,17 +74,7 @@ void FileSharingTable::Release(const Guard&, int fd) {
 }
 
 bool FileSharingTable::RefusesRemoval(const Guard&, const FileIdentity& file) {
-    for (auto it = m_handles.begin(); it != m_handles.end();) {
-        const Held& held = it->second;
-        if (!SameFile(held.file, file) || (held.share & FILE_SHARE_DELETE)) {
-            ++it;
-        } else if (StillOpen(it->first, held)) {
-            return true;
-        } else {
-            it = m_handles.erase(it);
-        }
-    }
-    return false;
+    return AnyHandleOf(file, [](const Held& held) { return (held.share & FILE_SHARE_DELETE) == 0; });
 }
 
 bool FileSharingTable::RefusesRemovalInside(const Guard&, const std::string& realFolder) {

@@ -64,9 +64,12 @@ private:
     };
 
     // Whether descriptor fd still has the file it was recorded with; one closed without
-    // CloseHandle may since have been given to another file or a socket, and its entry
-    // is then dropped.
-    bool StillOpen(int fd, const Held& held);
+    // CloseHandle may since have been given to another file or a socket.
+    static bool StillOpen(int fd, const Held& held);
+    // Whether a handle still open on file is one that stands(held); the entries of
+    // descriptors closed by other means are dropped on the way.
+    template <typename Predicate>
+    bool AnyHandleOf(const FileIdentity& file, Predicate stands);
 
     std::mutex m_mutex;
     std::map<int, Held> m_handles;  // by descriptor

@@ -10,26 +10,16 @@ import ftplib
 import io
 import os
 import subprocess
-import time
 import unittest
 import zipfile
 
 import vantorhost
-from vantorhost import Vantor, user_line
+from vantorhost import Vantor, user_line, wait_until
 
 TIMEOUT = 30
 # Files read and written at home, SITE COPY, ZIP, UNZIP, DELETE and RENAME.
 BOB = [user_line("bob", "pw", "C:\\ftp\\bob", "rwx---rw--", site="01110110000", root="True")]
 IN_USE = "The process cannot access the file because it is being used by another process"
-
-
-def wait_until(condition, timeout=TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.01)
-    return False
 
 
 def reply(ftp, command):
