@@ -2,12 +2,11 @@
 // archive as an UnzipParams block asks. Every file is written into a temporary file
 // beside its target and put in place only once its CRC is right, so a wrong password
 // or a damaged entry never replaces a good file; nor is a file replaced that a transfer
-// holds or that is read-only. Nothing is ever written outside the
-// base folder the block names: hostile entry names are refused, and each folder on the
-// way to a file is checked, links resolved, before anything is made inside it. No entry
-// is written past the size its header declares, one extraction writes at most
-// CommandByteLimit() bytes, and it stops before an entry would leave less than
-// ZipMinFreeBytes free on the disk.
+// holds or that is read-only. Nothing is ever written outside the base folder the block
+// names: hostile entry names are refused, and each folder on the way to a file is
+// checked, links resolved, before anything is made inside it. No entry is written past
+// the size its header declares, one extraction writes at most CommandByteLimit() bytes,
+// and it stops before an entry would leave less than ZipMinFreeBytes free on the disk.
 #include <fcntl.h>
 #include <minizip/unzip.h>
 #include <sys/stat.h>

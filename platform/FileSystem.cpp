@@ -437,14 +437,14 @@ DWORD RemovalRefusal(const FileSharingTable::Guard& guard, const std::string& po
 
 }  // namespace
 
-BOOL CheckNotInUse(const std::string& path) {
+BOOL CheckRemovable(const std::string& path) {
     std::string posixPath;
     if (!ToFileSystemPath(path, posixPath)) return 0;
     struct stat st;
     if (::lstat(posixPath.c_str(), &st) != 0) return FailForPath(posixPath);
     FileSharingTable::Guard guard = Sharing().Lock();
-    if (RemovalRefusal(guard, posixPath, st, Removal::Rename) != ERROR_SUCCESS) return FailWith(ERROR_SHARING_VIOLATION);
-    return Succeed();
+    DWORD refusal = RemovalRefusal(guard, posixPath, st, Removal::Erase);
+    return refusal == ERROR_SUCCESS ? Succeed() : FailWith(refusal);
 }
 
 // ---- Entries ---------------------------------------------------------------------

@@ -149,12 +149,13 @@ BOOL GetDiskFreeSpaceEx(const std::string& directoryName, std::uint64_t* freeByt
 // ERROR_SHARING_VIOLATION. A copy that fails half way is removed when this call made
 // the file.
 BOOL CopyFile(const std::string& existingName, const std::string& newName, BOOL failIfExists);
-// Whether the entry at path may go from its name as far as this process's handles are
-// concerned: FALSE with ERROR_SHARING_VIOLATION while a handle holds the file, or a file
-// anywhere inside the folder, without sharing deletion. Not a kernel call: the shell
-// asks it before it deletes or moves a folder entry by entry, so that a held file
-// refuses the whole operation instead of stopping it half way.
-BOOL CheckNotInUse(const std::string& path);
+// Whether the entry at path may be deleted now, as the calls above judge it: FALSE with
+// ERROR_ACCESS_DENIED for a read-only file, ERROR_SHARING_VIOLATION while a handle
+// holds the file, or a file anywhere inside the folder, without sharing deletion; a
+// link is judged by itself. Not a kernel call: the shell asks it before it deletes or
+// moves a folder entry by entry, so that one such file refuses the whole operation
+// instead of stopping it half way.
+BOOL CheckRemovable(const std::string& path);
 
 // File handles. Sharing modes hold between the handles of this process (the run-time
 // libraries it loads included), as Windows applies them: an open that reads (writes)

@@ -186,7 +186,7 @@ bool Operation::Move(const std::string& from, const std::string& to, int depth) 
     bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     // A folder that goes entry by entry (merged, or to another file system) would stop
     // at a held file half way; it stays whole instead.
-    if (folder && depth == 0 && !CheckNotInUse(from)) return false;
+    if (folder && depth == 0 && !CheckRemovable(from)) return false;
     if (!Exists(to)) {
         if (MoveFileEx(from, to, MOVEFILE_COPY_ALLOWED)) return true;
         // A folder on another file system: copied whole, then the source removed.
@@ -292,11 +292,7 @@ bool MoveToTrash(const std::string& path) {
 bool Operation::Delete(const std::string& path) const {
     // What the file calls would refuse goes neither into the trash nor half way: a
     // read-only file, a held file, a folder with a held file inside.
-    DWORD attributes = GetFileAttributes(path);
-    bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if (attributes != INVALID_FILE_ATTRIBUTES && !folder && (attributes & FILE_ATTRIBUTE_READONLY))
-        return Fail(ERROR_ACCESS_DENIED);
-    if (!CheckNotInUse(path)) return false;
+    if (!CheckRemovable(path)) return false;
     if (ToTrash()) {
         if (MoveToTrash(path)) return true;
         // Taken by another thread since: it stays.

@@ -410,11 +410,11 @@ TEST_F(FileSystemTest, AFolderHoldingAHeldFileIsNotRenamed) {
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(MoveFile(m_folder.Windows("sub"), m_folder.Windows("moved")));
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
-    EXPECT_FALSE(CheckNotInUse(m_folder.Windows("sub")));
+    EXPECT_FALSE(CheckRemovable(m_folder.Windows("sub")));
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
-    EXPECT_TRUE(CheckNotInUse(m_folder.Windows("a.txt")));
+    EXPECT_TRUE(CheckRemovable(m_folder.Windows("a.txt")));
     CloseHandle(handle);
-    EXPECT_TRUE(CheckNotInUse(m_folder.Windows("sub")));
+    EXPECT_TRUE(CheckRemovable(m_folder.Windows("sub")));
     EXPECT_TRUE(MoveFile(m_folder.Windows("sub"), m_folder.Windows("moved")));
 }
 
@@ -429,12 +429,19 @@ TEST_F(FileSystemTest, AReadOnlyFileRefusesWritesWhoeverRunsTheProgram) {
     }
     EXPECT_FALSE(DeleteFile(readOnly));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(CheckRemovable(readOnly));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_FALSE(MoveFileEx(other, readOnly, MOVEFILE_REPLACE_EXISTING));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_FALSE(CopyFile(other, readOnly, 0));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_EQ(m_folder.ReadFile("ro.txt"), "fixed");
     EXPECT_EQ(m_folder.ReadFile("a.txt"), "hello");
+
+    // A link to it is a file of its own.
+    ASSERT_EQ(::symlink(m_folder.Posix("ro.txt").c_str(), m_folder.Posix("link.txt").c_str()), 0);
+    EXPECT_TRUE(CheckRemovable(m_folder.Windows("link.txt")));
+    EXPECT_TRUE(DeleteFile(m_folder.Windows("link.txt")));
 
     // It is read, copied and renamed as any other file.
     HANDLE reader = CreateFile(readOnly, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);

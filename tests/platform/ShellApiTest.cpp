@@ -246,6 +246,10 @@ TEST_F(TrashTest, AReadOnlyFileIsNeitherReplacedNorDeleted) {
     for (FILEOP_FLAGS flags : {FOF_SILENT | FOF_NOCONFIRMATION, FOF_SILENT | FOF_NOCONFIRMATION | FOF_ALLOWUNDO})
         EXPECT_EQ(Operate(FO_DELETE, m_folder.Windows("ro.txt"), "", flags), static_cast<int>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(m_folder.ReadFile("ro.txt"), "fixed");
+    // A link to it goes, as a file of its own.
+    fs::create_symlink(m_folder.Posix("ro.txt"), m_folder.Posix("link.txt"));
+    EXPECT_EQ(Operate(FO_DELETE, m_folder.Windows("link.txt"), "", FOF_SILENT | FOF_NOCONFIRMATION | FOF_ALLOWUNDO), 0);
+    EXPECT_EQ(m_folder.ReadFile("ro.txt"), "fixed");
     // It may still be copied, and moved or renamed.
     EXPECT_EQ(Operate(FO_COPY, m_folder.Windows("ro.txt"), m_folder.Windows("copy.txt"), kSiteFlags), 0);
     EXPECT_EQ(Operate(FO_RENAME, m_folder.Windows("ro.txt"), m_folder.Windows("renamed.txt"), kSiteFlags), 0);
