@@ -233,9 +233,8 @@ public:
     // (FinishArchiveCommand).
     void SiteZip(TFtpCtrlSocket* Client, const std::string& Arguments);
     void SiteUnzip(TFtpCtrlSocket* Client, const std::string& Arguments);
-    // Whether a SITE ZIP or UNZIP, or a SITE COPY, is at work.
+    // Whether a SITE ZIP or UNZIP is at work.
     bool ArchiveCommandRunning() const { return m_archiveCommand != nullptr; }
-    bool SiteCopyRunning() const { return m_siteCopy != nullptr; }
     // Whether writing Bytes more into the folder of Path (the nearest folder that
     // exists) leaves the disk kMinFreeBytes free; a disk whose free space cannot be
     // read is taken as full. Thread-safe: the copy's worker asks it too.

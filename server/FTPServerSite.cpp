@@ -241,7 +241,10 @@ void TFtpServerForm::FinishSiteCopy() {
     m_siteCopy->Join();
     const std::unique_ptr<TSiteWork> copy = std::move(m_siteCopy);
     if (!copy->Client()) return;
-    FtpServer1->SendDeferredAnswer(copy->Client(), copy->Answer().empty() ? kCopyFailure : copy->Answer());
+    // No answer: the copy raised (out of memory), and says why.
+    const std::string answer =
+        copy->Answer().empty() ? std::string(kCopyFailure) + " " + copy->Failure() : copy->Answer();
+    FtpServer1->SendDeferredAnswer(copy->Client(), answer);
 }
 
 void TFtpServerForm::SiteRename(TFtpCtrlSocket* Client, const std::string& Arguments) {

@@ -182,7 +182,8 @@ TEST_F(ZipArchScan, TheListStopsAtTheEntryBound) {
         zipper.SetZipFilename(dir.Windows("over.zip"));
         FAIL() << "no error raised";
     } catch (const EStreamError& error) {
-        EXPECT_EQ(error.Message(), "Error - more than " + std::to_string(ZipMaxCommandEntries) + " entries in the zip file");
+        EXPECT_EQ(error.Message(),
+                  "Error - more than " + std::to_string(ZipMaxCommandEntries) + " entries in the zip file");
     }
     EXPECT_EQ(static_cast<std::size_t>(zipper.Count()), ZipMaxCommandEntries);
     EXPECT_EQ(updates, 2);
