@@ -34,6 +34,14 @@ using TCommandEvent = std::function<void(TObject* Sender, const char* CmdBuf, in
 // Whether the client may reach Target; Allowed comes preset to true.
 using TReachEvent = std::function<void(TObject* Sender, const std::string& Target, bool& Allowed)>;
 
+// A folder outside the home folder that a HomeAsRoot client may still reach (one of the
+// host's virtual folders for it), and the name it goes by: the client sees it, and names
+// it, as "/<Alias>" at its root.
+struct TGrantedFolder {
+    std::string Folder;
+    std::string Alias;
+};
+
 class TFtpCtrlSocket : public TCustomWSocket {
 public:
     using TimeStamp = std::chrono::system_clock::time_point;
@@ -89,8 +97,8 @@ public:
     // Folders outside the home folder that a HomeAsRoot client may still reach (the
     // host's virtual folders for it, handed over at login). The host decides every
     // access inside them, as it does at home.
-    const std::vector<std::string>& GrantedFolders() const { return m_grantedFolders; }
-    void SetGrantedFolders(const std::vector<std::string>& folders) { m_grantedFolders = folders; }
+    const std::vector<TGrantedFolder>& GrantedFolders() const { return m_grantedFolders; }
+    void SetGrantedFolders(const std::vector<TGrantedFolder>& folders) { m_grantedFolders = folders; }
     // Bit 0: accept UNC paths.
     unsigned PathOptions() const { return m_pathOptions; }
     void SetPathOptions(unsigned options) { m_pathOptions = options; }
@@ -192,7 +200,7 @@ private:
     std::string m_homeFolder = "C:\\TEMP\\";
     std::string m_currentFolder = m_homeFolder;
     bool m_homeAsRoot = false;
-    std::vector<std::string> m_grantedFolders;
+    std::vector<TGrantedFolder> m_grantedFolders;
     TFtpCtrlState m_ftpState = ftpcInvalid;
     bool m_transferAborted = false;
     // Set by ABOR while it closes the data connection: the client asked for that end.
@@ -236,18 +244,26 @@ std::string BuildFilePath(TFtpCtrlSocket* Client, const std::string& Path);
 // The full path of Path seen from CurrentFolder; raises "No current dir for '...'" for a
 // path on another drive that is not absolute.
 std::string BuildFullPath(const std::string& CurrentFolder, const std::string& Path);
-// For a HomeAsRoot client: Path with its "." and ".." steps resolved, never above the
-// home folder (or the granted folder it lies in); raises when Path lies outside the
-// home folder and every granted folder. Other clients: Path.
+// For a HomeAsRoot client: Path with its "." and ".." steps resolved as the client sees
+// the path (a granted folder's parent is the client's root, where the folder is listed),
+// never above its root, and a granted folder named at the root ("\<alias>") made the
+// folder's real path; raises when Path lies outside the home folder and every granted
+// folder. Other clients: Path.
 std::string ConfineToHome(TFtpCtrlSocket* Client, const std::string& Path);
+// For a HomeAsRoot client: Path ('/' or '\' separators) made the real path of the
+// granted folder it names at the root ("C:\home\<pub>\a", as "/<pub>/a" is put under
+// the home, gives the folder's "\a"). Any other path, and the paths of other clients:
+// Path as it stands.
+std::string ResolveGrantedFolder(TFtpCtrlSocket* Client, const std::string& Path);
 // What a command's path argument names on the disks: the three rules above in turn.
 std::string ClientFullPath(TFtpCtrlSocket* Client, const std::string& Path);
 // The end of the shortcut chain that Path starts (Path itself when it is no shortcut),
 // every target on the way confined as any path the client names: a shortcut planted in
 // a HomeAsRoot client's folder leads nowhere outside its home.
 std::string ClientShortcutTarget(TFtpCtrlSocket* Client, const std::string& Path);
-// A folder as the client sees it: relative to the home folder for a HomeAsRoot client,
-// with forward slashes.
+// A folder as the client sees it, with forward slashes: for a HomeAsRoot client relative
+// to the home folder, or inside a granted folder as "/<alias>/..." (a run of separators
+// shown as one); for the others as it stands.
 std::string ShownDirectory(TFtpCtrlSocket* Client, const std::string& Directory);
 // A path in a reply or a listing line as the client sees it: for a HomeAsRoot client as
 // ShownDirectory gives it, so that no reply names the folders above its root; for the

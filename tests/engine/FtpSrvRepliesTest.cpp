@@ -1,6 +1,7 @@
 // The paths that replies and listings name: a client whose home is shown as its root
-// sees them below its root and never the folders above it, the others see them as they
-// stand; and shortcuts that cannot be followed, listed as the plain files they are.
+// sees them below its root (its granted folders as "/<alias>") and never the folders
+// above it, the others see them as they stand; and shortcuts that cannot be followed,
+// listed as the plain files they are.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,6 +32,7 @@ protected:
                                        bool&) {
             client->SetHomeFolder(home);
             client->SetHomeAsRoot(homeAsRoot);
+            client->SetGrantedFolders(granted);
         };
         server.StartListening();
     }
@@ -56,6 +58,7 @@ protected:
     TempFolder folder;
     const std::string home = folder.Windows("home");
     bool homeAsRoot = false;
+    std::vector<TGrantedFolder> granted;
     TFtpServer server{nullptr};
 };
 
@@ -109,6 +112,49 @@ TEST_F(ShownPathsTest, RepliesNamePathsAsTheClientSeesThem) {
                       (asRoot ? std::string("/docs/gone/up.bin") : real + "docs\\gone\\up.bin") + ".");
         std::filesystem::remove(folder.Posix("home/docs/loop.lnk"));
     }
+}
+
+// A granted folder (a virtual folder of the host) is shown to a client whose home is its
+// root by the name it may use, "/<alias>", in every reply inside it; its parent is the root.
+TEST_F(ShownPathsTest, AGrantedFolderIsNamedAsTheClientSeesIt) {
+    std::filesystem::create_directories(folder.Posix("pub/sub"));
+    folder.WriteFile("pub/sub/p.txt", "pub");
+    const std::string pub = folder.Windows("pub");
+    granted = {{pub, "pub"}};
+    const std::vector<std::pair<std::string, std::string>> dialogue = {
+        {"CWD <pub>", "250 CWD command successful. \"/<pub>/\" is current directory."},
+        {"PWD", "257 \"/<pub>/\" is current directory."},
+        {"CWD sub", "250 CWD command successful. \"/<pub>/sub/\" is current directory."},
+        {"XPWD", "257 \"/<pub>/sub/\" is current directory."},
+        {"SIZE p.txt", "213 3"},
+        {"SIZE none", "550 Command failed: Cannot open file /<pub>/sub/none."},
+        {"DELE none", "550 '/<pub>/sub/none': no such file or directory."},
+        {"MKD /<pub>/new", "257 '/<pub>/new': directory created."},
+        {"RMD /<pub>/new", "250 '/<pub>/new': directory removed."},
+        {"CDUP", "250 CWD command successful. \"/<pub>/\" is current directory."},
+        {"CDUP", "250 CWD command successful. \"/\" is current directory."},
+        {"CDUP", "250 CWD command successful. \"/\" is current directory."},
+        {"CWD /<pub>/sub", "250 CWD command successful. \"/<pub>/sub/\" is current directory."},
+        {"SIZE /<pub>/sub/p.txt", "213 3"},
+        {"CWD ../..", "501 CWD failed. Cannot accept relative path using dot notation"},
+        {"CWD /<nothere>", "250 CWD command successful. \"/<nothere>/\" is current directory."},
+    };
+    homeAsRoot = true;
+    TestClient client(server);
+    client.LogIn();
+    for (const auto& [command, reply] : dialogue) EXPECT_EQ(client.Ask(command), reply) << command;
+    client.Ask("CWD /<pub>/sub");
+    EXPECT_EQ(Transfer(client, "RETR p.txt"), std::make_pair(std::string("226 File sent ok"), std::string("pub")));
+    EXPECT_EQ(Transfer(client, "RETR nothere").first, "501 Cannot RETR. Cannot open file /<pub>/sub/nothere");
+    EXPECT_EQ(Transfer(client, "LIST nothere").second, "/<pub>/sub/nothere not found\r\n");
+    EXPECT_EQ(Transfer(client, "NLST /<pub>/sub").second, ".\r\n..\r\np.txt\r\n");
+
+    // The others are shown where the folder lies, as before.
+    homeAsRoot = false;
+    TestClient plain(server);
+    plain.LogIn();
+    EXPECT_EQ(plain.Ask("CWD " + pub), "250 CWD command successful. \"" + ForwardSlashes(pub) + "/\" is current directory.");
+    EXPECT_EQ(plain.Ask("SIZE none"), "550 Command failed: Cannot open file " + pub + "\\none.");
 }
 
 // A shortcut that cannot be followed must not deny the listing of its folder, nor tell
