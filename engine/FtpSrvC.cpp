@@ -199,11 +199,11 @@ void TFtpCtrlSocket::StartSession() {
     m_lastCommandAt = TimeStamp{};
     m_commandsReceived = 0;
     m_ftpState = ftpcWaitingUserCode;
-    SendText(m_banner + "\r\n");
+    SendReply(m_banner);
 }
 
 void TFtpCtrlSocket::SendReply(const std::string& Msg) {
-    SendText(Msg + "\r\n");
+    SendText(ReplyLine(Msg) + "\r\n");
 }
 
 void TFtpCtrlSocket::AttachHandle(win::SOCKET handle) {
@@ -491,3 +491,13 @@ std::string ForwardSlashes(const std::string& Text) {
     return text;
 }
 
+std::string ReplyLine(const std::string& Text) {
+    std::string line;
+    line.reserve(Text.size());
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        const bool lineBreak = Text[i] == '\r' || Text[i] == '\n';
+        if (!lineBreak) line += Text[i];
+        else if (i == 0 || (Text[i - 1] != '\r' && Text[i - 1] != '\n')) line += ' ';
+    }
+    return line;
+}

@@ -53,7 +53,8 @@ public:
 
     // Sends the banner and waits for USER.
     virtual void StartSession();
-    // Sends one reply line; the line end is added here.
+    // Sends one reply line, made one line (ReplyLine); the line end is added here. Every
+    // line the client reads on the control connection goes out through here.
     void SendReply(const std::string& Msg);
     // Changes CurrentFolder by the path rules; a refused path raises Exception and
     // leaves the folder as it was.
@@ -272,3 +273,7 @@ std::string ShownPath(TFtpCtrlSocket* Client, const std::string& Path);
 // Text (a failure's message) with each Path in it shown as ShownPath.
 std::string ShownPathIn(TFtpCtrlSocket* Client, const std::string& Text, const std::string& Path);
 std::string ForwardSlashes(const std::string& Text);
+// Text as one reply line: each run of CR and LF bytes in it (from a file, a client's
+// argument or a system message) made one blank, so that no text can end a reply early
+// and have the client read what follows as replies of their own.
+std::string ReplyLine(const std::string& Text);

@@ -1,7 +1,8 @@
 """The real program's replies and listings as its clients read them: a client whose home is
 shown as its root is never told where its home or its virtual folders lie on the disks
-(ftplib, lftp and curl walk into a virtual folder and back out), and a home stored with
-a closing backslash still lists its virtual folders."""
+(ftplib, lftp and curl walk into a virtual folder and back out), a home stored with a
+closing backslash still lists its virtual folders, and no reply holds a line break, whatever
+text a file gives it."""
 
 import ftplib
 import io
@@ -11,7 +12,7 @@ import tempfile
 import unittest
 
 import vantorhost
-from vantorhost import Vantor, dir_line, user_line
+from vantorhost import Vantor, dir_line, lnk_bytes, user_line
 
 TIMEOUT = 20
 HOME = "C:\\hidden\\alice"
@@ -157,6 +158,34 @@ class HomeFolders(unittest.TestCase):
                 ftp = connect(server, user)
                 self.assertEqual(ftp.nlst()[-1:], [entry], user)
                 ftp.quit()
+
+
+class ReplyLines(unittest.TestCase):
+    def test_a_shortcut_whose_target_holds_line_breaks_gives_one_reply_line(self):
+        # Anyone who may upload can leave a shortcut whose target text reads as replies.
+        injected = ("\r\n150 Opening data connection for x.\r\n226 File sent ok\r\n"
+                    "227 Entering Passive Mode (10,6,6,6,4,1).")
+        users = [user_line("mallory", "pw", "C:\\shared", "rw----rw--"),
+                 user_line("victim", "pw", "C:\\shared", "r-----r---")]
+        with Vantor(users) as server:
+            server.mkdir("C:\\shared")
+            mallory = connect(server, "mallory")
+            mallory.storbinary("STOR evil.lnk", io.BytesIO(lnk_bytes("C:\\shared\\gone" + injected)))
+            mallory.quit()
+            victim = connect(server, "victim")
+            self.assertEqual(refusal(lambda: retr(victim, "evil.lnk")),
+                             "501 Cannot RETR. Cannot open file C:\\shared\\gone 150 Opening data connection for x. "
+                             "226 File sent ok 227 Entering Passive Mode (10,6,6,6,4,1).")
+            # The replies that follow are the answers to the commands that follow.
+            self.assertEqual(victim.sendcmd("NOOP"), "200 Ok. Parameter was ''.")
+            self.assertTrue(victim.sendcmd("PASV").startswith("227 Entering Passive Mode (127,0,0,1,"))
+            self.assertEqual(victim.sendcmd("TYPE I"), "200 Type set to I.")
+            # Its listing line is one line too, its control characters shown as '?'.
+            lines = listing(victim)
+            self.assertEqual(len(lines), 3, lines)
+            self.assertTrue(lines[-1].endswith("evil.lnk->C:\\shared\\gone??150 Opening data connection for x.??"
+                                               "226 File sent ok??227 Entering Passive Mode (10,6,6,6,4,1)."), lines)
+            victim.quit()
 
 
 if __name__ == "__main__":

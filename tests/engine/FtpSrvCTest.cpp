@@ -198,6 +198,21 @@ TEST(FtpCtrlSocketTest, AGrantedFolderIsShownByItsNameAtTheRoot) {
     }
 }
 
+// A reply is one line whatever its text holds.
+TEST(FtpCtrlSocketTest, ReplyLinesHoldNoLineBreak) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"226 File sent ok", "226 File sent ok"},
+        {"501 Cannot RETR. x\r\n227 Entering Passive Mode (10,6,6,6,4,1).",
+         "501 Cannot RETR. x 227 Entering Passive Mode (10,6,6,6,4,1)."},
+        {"500 PASV exception: 'Error 10024 in function socket\r\nToo many open files'.",
+         "500 PASV exception: 'Error 10024 in function socket Too many open files'."},
+        {"a\rb\nc\n\r\n\nd", "a b c d"},
+        {"\r\n", " "},
+        {"", ""},
+    };
+    for (const auto& [text, line] : cases) EXPECT_EQ(ReplyLine(text), line);
+}
+
 TEST(FtpCtrlSocketTest, ShortcutsOfAHomeAsRootClientLeadNowhereOutsideItsHome) {
     TempFolder folder;
     ASSERT_TRUE(folder.Made());

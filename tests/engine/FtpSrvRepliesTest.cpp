@@ -1,7 +1,11 @@
 // The paths that replies and listings name: a client whose home is shown as its root
 // sees them below its root (its granted folders as "/<alias>") and never the folders
-// above it, the others see them as they stand; and shortcuts that cannot be followed,
-// listed as the plain files they are.
+// above it, the others see them as they stand; shortcuts that cannot be followed, listed
+// as the plain files they are; and replies that stay one line whatever text they carry.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -60,6 +64,24 @@ protected:
     bool homeAsRoot = false;
     std::vector<TGrantedFolder> granted;
     TFtpServer server{nullptr};
+};
+
+// Every descriptor number the process may still use taken, as in a process that has run
+// out of them: the next socket or file fails.
+class NoDescriptorLeft {
+public:
+    NoDescriptorLeft() {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        const int lowestFree = ::open("/dev/null", O_RDONLY);
+        ::close(lowestFree);
+        struct rlimit lowered = m_saved;
+        lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~NoDescriptorLeft() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+
+private:
+    struct rlimit m_saved {};
 };
 
 TEST_F(ShownPathsTest, RepliesNamePathsAsTheClientSeesThem) {
@@ -155,6 +177,28 @@ TEST_F(ShownPathsTest, AGrantedFolderIsNamedAsTheClientSeesIt) {
     plain.LogIn();
     EXPECT_EQ(plain.Ask("CWD " + pub), "250 CWD command successful. \"" + ForwardSlashes(pub) + "/\" is current directory.");
     EXPECT_EQ(plain.Ask("SIZE none"), "550 Command failed: Cannot open file " + pub + "\\none.");
+}
+
+// A text that holds line breaks (a system message, a host's answer, the banner) still goes
+// out as one reply line, and the next reply is the next line.
+TEST_F(ShownPathsTest, EveryReplyIsOneLine) {
+    server.SetBanner("220 Welcome\r\n227 Entering Passive Mode (10,6,6,6,4,1).");
+    server.OnClientCommand = [](TObject*, TFtpCtrlSocket*, std::string& keyword, std::string&, std::string& answer) {
+        if (keyword == "HOST") answer = "200 first\r\n150 second\n226 third";
+    };
+    TestClient client(server);
+    EXPECT_EQ(client.Line(), "220 Welcome 227 Entering Passive Mode (10,6,6,6,4,1).");
+    client.Ask("USER u");
+    client.Ask("PASS p");
+    EXPECT_EQ(client.Ask("HOST"), "200 first 150 second 226 third");
+    std::string pasv;
+    {
+        NoDescriptorLeft full;
+        pasv = client.Ask("PASV");
+    }
+    EXPECT_EQ(pasv, "500 PASV exception: 'Error 10024 in function socket Too many open files'.");
+    EXPECT_EQ(client.Ask("NOOP"), "200 Ok. Parameter was ''.");
+    EXPECT_EQ(client.Pending(), "");
 }
 
 // A shortcut that cannot be followed must not deny the listing of its folder, nor tell
