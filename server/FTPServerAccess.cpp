@@ -391,7 +391,6 @@ void TFtpServerForm::FtpServer1StorSessionClosed(TObject*, TFtpCtrlSocket* Clien
         AddLogLine(Client->PeerAddressText() + " Data session closed. Error #" + std::to_string(Error), kLogGreen);
 }
 
-// FIXME: counts received bytes into the statistics once the statistics exist.
 void TFtpServerForm::FtpServer1RetrSessionConnected(TObject*, TFtpCtrlSocket* Client, TWSocket*,
                                                     win::WORD Error) {
     if (Error != 0) {
