@@ -7,6 +7,7 @@
 #include "server/Accounts.h"
 #include "server/FTPServerMainF.h"
 #include "server/FieldUtils.h"
+#include "server/ServerLimits.h"
 #include "toolbars/TRECode.h"
 #include "ui/FileUtils.h"
 #include "ui/StdCtrls.h"
@@ -356,7 +357,30 @@ void TFtpServerForm::AppendVirtualFolders(TFtpCtrlSocket* Client, bool Detailed)
 
 void TFtpServerForm::FtpServer1ValidatePut(TObject*, TFtpCtrlSocket* Client, std::string& FilePath,
                                            bool& Allowed) {
+    // Judged before the access is logged as allowed: a refused upload logs nothing.
+    if (AccessAllowed(Client, FilePath, akFile, amWrite)) CheckRestartClaim(Client, FilePath);
     Allowed = CheckAccess(Client, FilePath, akFile, amWrite);
+}
+
+// The gap between the file's end and the restart position takes no disk, but the file
+// claims it: its size is what a copy writes out and what the archive commands count. So
+// the claim is judged as the bytes it would be, against the free space that the copy and
+// the archive commands leave; the data that follows is written for real and needs no
+// judging. A claim the disk could hold is let through, as a client that sends a file in
+// parts at their offsets makes it.
+void TFtpServerForm::CheckRestartClaim(TFtpCtrlSocket* Client, const std::string& FilePath) {
+    const std::int64_t offset = Client->RestartOffset();
+    if (offset <= 0) return;
+    std::int64_t size = 0;
+    TSearchRec entry;
+    if (FindFirst(FilePath, faAnyFile, entry) == 0) {
+        size = entry.Size;
+        FindClose(entry);
+    }
+    if (offset <= size || LeavesFreeSpace(ExtractFilePath(FilePath), static_cast<std::uint64_t>(offset - size)))
+        return;
+    throw Exception(Format("Refused, a restart at byte %lld would leave the disk with less than %llu bytes free.",
+                           static_cast<long long>(offset), kMinFreeBytes));
 }
 
 void TFtpServerForm::FtpServer1ValidateGet(TObject*, TFtpCtrlSocket* Client, std::string& FilePath,
