@@ -62,8 +62,8 @@ void TFtpServerForm::OpenSession(TFtpCtrlSocket* Client, const std::string& Name
     Client->SetHomeFolder(home);
     // The virtual folders lie outside the home: the engine lets a client whose home is
     // its root reach them, and the rights decide what it may do there.
-    std::vector<std::string> granted;
-    for (const TUserDir& dir : dirs) granted.push_back(dir.RealDir);
+    std::vector<TGrantedFolder> granted;
+    for (const TUserDir& dir : dirs) granted.push_back({dir.RealDir, dir.Alias});
     Client->SetGrantedFolders(granted);
     // A listing shows where a shortcut leads only when the client may read there: a
     // planted shortcut would otherwise tell which folders exist beyond its rights.
@@ -344,7 +344,10 @@ void TFtpServerForm::AppendVirtualFolders(TFtpCtrlSocket* Client, bool Detailed)
     if (!Client->TransferStream()) return;
     std::string text;
     for (const TUserDir& dir : ReadUserDirs(SetupForm->UsersFolder(), Client->UserName())) {
-        const std::string entry = "<" + dir.Alias + ">->" + dir.RealDir + "\r\n";
+        // A client whose home is its root sees the folder as an entry of that root, by the
+        // name it enters it with: where it lies on the disks is not the client's to know.
+        const std::string name = "<" + dir.Alias + ">";
+        const std::string entry = (Client->HomeAsRoot() ? name : name + "->" + dir.RealDir) + "\r\n";
         text += Detailed ? "drwxrwxrwx   1 ftp      ftp            0 Apr 30 19:00 " + entry : entry;
     }
     if (!text.empty()) Client->TransferStream()->WriteBuffer(text.data(), text.size());
@@ -412,7 +415,6 @@ void TFtpServerForm::FtpServer1StorSessionClosed(TObject*, TFtpCtrlSocket* Clien
         AddLogLine(Client->PeerAddressText() + " Data session closed. Error #" + std::to_string(Error), kLogGreen);
 }
 
-// FIXME: counts received bytes into the statistics once the statistics exist.
 void TFtpServerForm::FtpServer1RetrSessionConnected(TObject*, TFtpCtrlSocket* Client, TWSocket*,
                                                     win::WORD Error) {
     if (Error != 0) {

@@ -117,8 +117,10 @@ std::string TFtpServerForm::CheckSiteRight(TFtpCtrlSocket* Client, int Index) {
 
 std::string TFtpServerForm::ResolveSitePath(TFtpCtrlSocket* Client, const std::string& Path) {
     // The "." and ".." steps are resolved before any decision: a path that climbs out of
-    // the home folder is judged where it ends, as the file calls will reach it.
-    return WithoutDotSegments(::ResolveSitePath(Path, Client->HomeAsRoot(), Client->HomeFolder()));
+    // the home folder is judged where it ends, as the file calls will reach it. A virtual
+    // folder named from the root ("/<pub>/a"), as the client is shown it, is its folder.
+    const std::string path = WithoutDotSegments(::ResolveSitePath(Path, Client->HomeAsRoot(), Client->HomeFolder()));
+    return ForwardSlashes(ResolveGrantedFolder(Client, path));
 }
 
 namespace {
@@ -300,7 +302,8 @@ void TFtpServerForm::SiteExec(TFtpCtrlSocket* Client, const std::string& Argumen
     if (path.find('"') != std::string::npos || !CheckAccess(Client, path, akFile, amExecute))
         throw Exception("501 Execute: Permission denied!");
     const win::UINT result = win::WinExec("\"" + path + "\"", win::SW_SHOW);
-    if (result < 32) throw Exception("550 Unable to execute: \"" + path + "\" (" + IntToStr(result) + ")");
+    if (result < 32)
+        throw Exception("550 Unable to execute: \"" + ShownPath(Client, path) + "\" (" + IntToStr(result) + ")");
 }
 
 namespace {
