@@ -14,7 +14,7 @@ import unittest
 import zipfile
 
 import vantorhost
-from vantorhost import Vantor, user_line, wait_until
+from vantorhost import Vantor, user_line, wait_for
 
 TIMEOUT = 30
 # Files read and written at home, SITE COPY, ZIP, UNZIP, DELETE and RENAME.
@@ -88,7 +88,7 @@ class HeldFiles(unittest.TestCase):
             curl.stdin.write(data[:256 * 1024])
             curl.stdin.flush()
             # The upload holds the file from its first bytes written on.
-            self.assertTrue(wait_until(lambda: self.size("up.bin") > 0))
+            wait_for(lambda: self.size("up.bin") > 0, "the upload's first bytes in the file", TIMEOUT)
             ftp = self.login()
             self.assert_refused_while_held(ftp, "up.bin")
             # An archive with an entry of that name: that entry is refused, the others
@@ -148,7 +148,7 @@ class HeldFiles(unittest.TestCase):
         one, two = self.login(), self.login()
         conn = one.transfercmd("STOR same.bin", rest=1000)
         conn.sendall(first[:64 * 1024])
-        self.assertTrue(wait_until(lambda: self.size("same.bin") > 1000))
+        wait_for(lambda: self.size("same.bin") > 1000, "the first upload's bytes in the file", TIMEOUT)
 
         # The second fails at its start, and writes nothing.
         other = two.transfercmd("STOR same.bin", rest=1000)
