@@ -495,24 +495,36 @@ TEST_F(ZipLibraries, FilesTheProgramHoldsOrThatAreReadOnlyAreLeftAlone) {
          "Cannot replace "},
         {"zipped from an upload", "src/a.txt", GENERIC_WRITE, FILE_SHARE_READ, true, "Cannot read "},
     };
+    // The archive is named, and its entries read, before anything is held: the
+    // component's own scan refuses an archive that is being written, and this is about
+    // what the libraries do.
+    const auto name = [&] { zipper.SetZipFilename(ToWindowsPath(dir / "z.zip")); };
+    const auto run = [&](bool zip) {
+        if (zip) {
+            zipper.FSpecArgs()->Add(ToWindowsPath(dir / "src/a.txt"));
+            zipper.AddFiles();
+        } else {
+            zipper.SetExtrBaseDir(ToWindowsPath(dir / "out"));
+            zipper.SetExtrOptions({ExtrOverWrite});
+            zipper.ExtractFiles();
+        }
+    };
     for (const HoldCase& c : cases) {
         SCOPED_TRACE(c.label);
-        for (const char* name : {"src", "out", "z.zip"}) fs::remove_all(dir / name);
+        for (const char* entry : {"src", "out", "z.zip"}) fs::remove_all(dir / entry);
         WriteFile(dir / "src/a.txt", "new text");
         ASSERT_EQ(Shell(dir / "src", "zip -q ../z.zip a.txt").status, 0);
         WriteFile(dir / "out/a.txt", "old text");
         const std::string held = dir / c.file;
         const std::string before = ReadFile(held);
+        name();
         HANDLE handle = INVALID_HANDLE_VALUE;
         if (c.access == 0)
             fs::permissions(held, fs::perms(0444));
         else
             ASSERT_NE(handle = CreateFile(ToWindowsPath(held), c.access, c.share, OPEN_EXISTING), INVALID_HANDLE_VALUE);
         recorder.messages.clear();
-        if (c.zip)
-            Zip(dir / "z.zip", {dir / "src/a.txt"});
-        else
-            Unzip(dir / "z.zip", dir / "out", {ExtrOverWrite});
+        run(c.zip);
         EXPECT_EQ(zipper.ResultCount(), 0);
         const std::string messages = recorder.AllMessages();
         EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
@@ -527,10 +539,8 @@ TEST_F(ZipLibraries, FilesTheProgramHoldsOrThatAreReadOnlyAreLeftAlone) {
             fs::permissions(held, fs::perms(0644));
         else
             CloseHandle(handle);
-        if (c.zip)
-            Zip(dir / "z.zip", {dir / "src/a.txt"});
-        else
-            Unzip(dir / "z.zip", dir / "out", {ExtrOverWrite});
+        name();
+        run(c.zip);
         EXPECT_EQ(zipper.ResultCount(), 1) << recorder.AllMessages();
         if (!c.zip) {
             EXPECT_EQ(ReadFile(dir / "out/a.txt"), "new text");
