@@ -12,7 +12,6 @@
 
 class QTreeWidget;
 class QTreeWidgetItem;
-class QScrollBar;
 class QTextEdit;
 class TListView;
 class TItemStrings;
@@ -208,7 +207,6 @@ private:
     QTextEdit* Edit();
     void KeepRoomForALineBelowText();
     void ScrollLines(int lines);
-    void ReportScrollBarUse(QScrollBar* bar, win::UINT message);
     std::unique_ptr<TTextAttributes> m_selAttributes;
     bool m_plainText = false;
     bool m_makingRoomBelowText = false;  // a change of layout, not of the text
