@@ -83,7 +83,9 @@ TEST_F(RichEditTest, APageIsTheLinesOfTheTextAreaSoTheLogShowsItsTopAndNewestLin
         while (edit->Lines()->Count() < 100) edit->Lines()->Add(std::string(60, 'x'));  // wider than the edit
         ASSERT_TRUE(text->horizontalScrollBar()->isVisible());
         const int page = text->viewport()->height() / 14;
-        if (height == 200) EXPECT_EQ(page, 13);
+        if (height == 200) {
+            EXPECT_EQ(page, 13);
+        }
         ASSERT_EQ(edit->LinesPerPage(), page) << height;
         const int count = edit->Lines()->Count();
         edit->SetTopLine(count - edit->VisibleLineCount());
