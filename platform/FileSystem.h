@@ -141,6 +141,15 @@ BOOL GetDiskFreeSpaceEx(const std::string& directoryName, std::uint64_t* freeByt
 // itself (ERROR_ACCESS_DENIED), which would empty it. A copy that fails half way is
 // removed when this call made the file.
 BOOL CopyFile(const std::string& existingName, const std::string& newName, BOOL failIfExists);
+// Makes data the whole content of path at once: written to "<path>.tmp" beside it,
+// flushed to the medium and renamed over path, so that a crash or a full disk leaves the
+// old file or the new one, never a cut one. The new file keeps what the replaced one
+// had of its permission bits and, where the process may give them, its owner and group
+// (as a replaced file keeps its security on Windows); a file that did not exist is made
+// readable and writable by its owner only. The temporary is its owner's only from the
+// start: it holds the same text. On failure the old file stays as it was and no
+// temporary is left.
+BOOL ReplaceFileContents(const std::string& path, const std::string& data);
 
 // File handles. Sharing modes hold between the handles of this process, as Windows
 // applies them: an open that reads (writes) fails with ERROR_SHARING_VIOLATION while

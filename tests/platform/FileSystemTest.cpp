@@ -219,6 +219,55 @@ TEST_F(FileSystemTest, CopiesKeepModeAndTimeAndReplaceOnlyWhenAsked) {
     EXPECT_EQ(m_folder.ReadFile("a.txt"), "fixed");
 }
 
+TEST_F(FileSystemTest, AReplacedFileKeepsItsPermissionsAndANewOneIsItsOwners) {
+    // Whatever the process's mask would give a new file.
+    const mode_t savedMask = ::umask(0);
+    const struct {
+        const char* name;
+        int before;  // -1: no file yet
+        mode_t after;
+    } cases[] = {
+        {"private", 0600, 0600}, {"group", 0640, 0640}, {"everyone", 0644, 0644},
+        {"read-only", 0400, 0400}, {"new", -1, 0600},
+    };
+    for (const auto& test : cases) {
+        if (test.before >= 0) {
+            m_folder.WriteFile(test.name, "old");
+            ASSERT_EQ(::chmod(m_folder.Posix(test.name).c_str(), static_cast<mode_t>(test.before)), 0);
+        }
+        EXPECT_TRUE(ReplaceFileContents(m_folder.Windows(test.name), "new text")) << test.name;
+        struct stat st;
+        ASSERT_EQ(::stat(m_folder.Posix(test.name).c_str(), &st), 0) << test.name;
+        EXPECT_EQ(st.st_mode & 07777, test.after) << test.name;
+        EXPECT_EQ(st.st_uid, ::geteuid()) << test.name;
+        EXPECT_EQ(m_folder.ReadFile(test.name), "new text") << test.name;
+        EXPECT_FALSE(std::filesystem::exists(m_folder.Posix(std::string(test.name) + ".tmp"))) << test.name;
+    }
+    // A temporary that a crash left, open to everyone, is not the one written.
+    m_folder.WriteFile("left.tmp", "stale");
+    ASSERT_EQ(::chmod(m_folder.Posix("left.tmp").c_str(), 0666), 0);
+    EXPECT_TRUE(ReplaceFileContents(m_folder.Windows("left"), "fresh"));
+    struct stat st;
+    ASSERT_EQ(::stat(m_folder.Posix("left").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ::umask(savedMask);
+    // Another user's file stays that user's where the process may give it away.
+    if (::geteuid() == 0) {
+        m_folder.WriteFile("theirs", "old");
+        ASSERT_EQ(::chown(m_folder.Posix("theirs").c_str(), 4321, 4321), 0);
+        EXPECT_TRUE(ReplaceFileContents(m_folder.Windows("theirs"), "new"));
+        ASSERT_EQ(::stat(m_folder.Posix("theirs").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_gid, 4321u);
+    }
+
+    // A name that a folder holds: nothing is replaced and nothing left behind.
+    EXPECT_FALSE(ReplaceFileContents(m_folder.Windows("sub"), "x"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(std::filesystem::is_directory(m_folder.Posix("sub")));
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Posix("sub.tmp")));
+}
+
 TEST_F(FileSystemTest, HandlesCreateOpenAndWriteAtAnOffset) {
     std::string path = m_folder.Windows("data.bin");
     HANDLE file = CreateFile(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
