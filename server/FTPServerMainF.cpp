@@ -199,9 +199,7 @@ void TFtpServerForm::FormCreate(TObject*) {
         page->SetImageIndex(index);
     }
     PageControlX1->SetActivePage(TabSheetX1);
-    m_fileCountList = std::make_unique<TStringList>();
-    const std::string counts = ProgramDir() + "FileCount.log";
-    if (FileExists(counts)) LoadRecordFile(*m_fileCountList, counts);
+    m_fileCounts = std::make_unique<TFileCountLog>(FileCountLogFileName(), Handle());
 }
 
 void TFtpServerForm::FormShow(TObject*) {
@@ -251,7 +249,8 @@ void TFtpServerForm::FormClose(TObject*, TCloseAction&) {
 
 void TFtpServerForm::FormDestroy(TObject*) {
     m_hostStreams.clear();
-    m_fileCountList.reset();
+    // The counts not yet on disk are written before the program ends.
+    m_fileCounts.reset();
 }
 
 void TFtpServerForm::Dispatch(TMessage& Message) {
@@ -264,6 +263,11 @@ void TFtpServerForm::Dispatch(TMessage& Message) {
         if (!m_archiveCommand || m_archiveCommand->Serial() != Message.WParam) return;
         if (Message.Msg == WM_ARCHIVE_TEXTS) LogArchiveTexts();
         else FinishArchiveCommand();
+        return;
+    }
+    if (Message.Msg == WM_FILECOUNT_FAILED) {
+        if (m_fileCounts && !m_fileCounts->WriteFailure().empty())
+            AddLogLine("The transfer log could not be written: " + m_fileCounts->WriteFailure(), kLogGreen);
         return;
     }
     TForm::Dispatch(Message);
@@ -394,7 +398,7 @@ void TFtpServerForm::SetupBtnClick(TObject*) {
 }
 
 void TFtpServerForm::LogsBtnClick(TObject*) {
-    TLogsForm dialog(nullptr, *m_fileCountList);
+    TLogsForm dialog(nullptr, *m_fileCounts);
     ShowModalDialog(dialog);
 }
 
@@ -453,6 +457,7 @@ void TFtpServerForm::FtpServer1ClientDisconnect(TObject*, TFtpCtrlSocket* Client
         HideSessionRow(SessionSlot(Client));
     }
     m_hostStreams.erase(Client);
+    m_transferAccess.erase(Client);
     m_countedBytesSent.erase(Client);
     if (m_archiveCommand && m_archiveCommand->Client() == Client) m_archiveCommand->ForgetClient();
     UpdateClientCount();
