@@ -197,8 +197,8 @@ public:
     // flushes by itself a moment after lines came (never with no display to show them).
     void FlushActivityLog();
     // Whether the client's rights allow Access of Kind at Path; an allowed file access
-    // is written to "Complete.log" and counted in "FileCount.log" before it returns
-    // (a download or upload only once its data connection is made).
+    // is written to "Complete.log" and counted in "FileCount.log" before it returns.
+    // Downloads and uploads are logged later, once they start (NoteTransferAccess).
     bool CheckAccess(TFtpCtrlSocket* Client, const std::string& Path, TAccessKind Kind, TAccessMode Access);
     // The real folder of one of the client's virtual folders, and whether the client
     // may read it.
