@@ -168,7 +168,7 @@ void TFtpServerForm::LogFileAccess(const std::string& UserName, TTransferDirecti
         AddLogLine("The transfer log could not be written: " + failure, kLogGreen);
     m_completeLogFailing = !failure.empty();
     // Written to disk off the loop; a failure there comes as WM_FILECOUNT_FAILED.
-    m_fileCounts->CountAccess(path, Direction);
+    m_fileCountList->CountAccess(path, Direction);
 }
 
 void TFtpServerForm::NoteTransferAccess(TFtpCtrlSocket* Client, bool Allowed, TTransferDirection Direction,

@@ -199,7 +199,7 @@ void TFtpServerForm::FormCreate(TObject*) {
         page->SetImageIndex(index);
     }
     PageControlX1->SetActivePage(TabSheetX1);
-    m_fileCounts = std::make_unique<TFileCountLog>(FileCountLogFileName(), Handle());
+    m_fileCountList = std::make_unique<TFileCountLog>(FileCountLogFileName(), Handle());
 }
 
 void TFtpServerForm::FormShow(TObject*) {
@@ -250,7 +250,7 @@ void TFtpServerForm::FormClose(TObject*, TCloseAction&) {
 void TFtpServerForm::FormDestroy(TObject*) {
     m_hostStreams.clear();
     // The counts not yet on disk are written before the program ends.
-    m_fileCounts.reset();
+    m_fileCountList.reset();
 }
 
 void TFtpServerForm::Dispatch(TMessage& Message) {
@@ -266,8 +266,8 @@ void TFtpServerForm::Dispatch(TMessage& Message) {
         return;
     }
     if (Message.Msg == WM_FILECOUNT_FAILED) {
-        if (m_fileCounts && !m_fileCounts->WriteFailure().empty())
-            AddLogLine("The transfer log could not be written: " + m_fileCounts->WriteFailure(), kLogGreen);
+        if (m_fileCountList && !m_fileCountList->WriteFailure().empty())
+            AddLogLine("The transfer log could not be written: " + m_fileCountList->WriteFailure(), kLogGreen);
         return;
     }
     TForm::Dispatch(Message);
@@ -398,7 +398,7 @@ void TFtpServerForm::SetupBtnClick(TObject*) {
 }
 
 void TFtpServerForm::LogsBtnClick(TObject*) {
-    TLogsForm dialog(nullptr, *m_fileCounts);
+    TLogsForm dialog(nullptr, *m_fileCountList);
     ShowModalDialog(dialog);
 }
 

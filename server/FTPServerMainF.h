@@ -235,7 +235,7 @@ public:
     bool ArchiveCommandRunning() const { return m_archiveCommand != nullptr; }
 
     // The counts of "FileCount.log" (the log viewer reads and clears them).
-    TFileCountLog& FileCounts() const { return *m_fileCounts; }
+    TFileCountLog& FileCountList() const { return *m_fileCountList; }
 
 protected:
     void Dispatch(TMessage& Message) override;
@@ -296,7 +296,7 @@ private:
     // Bytes of downloads not yet counted in the statistics, by client.
     std::int64_t UncountedBytesSent(TFtpCtrlSocket* Client);
 
-    std::unique_ptr<TFileCountLog> m_fileCounts;
+    std::unique_ptr<TFileCountLog> m_fileCountList;
     // The last write of "Complete.log" failed (and was reported).
     bool m_completeLogFailing = false;
     // The access of each client's transfer command, until its data connection is made.

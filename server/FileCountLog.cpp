@@ -1,5 +1,6 @@
 #include "server/FileCountLog.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/Messages.h"
@@ -77,13 +78,22 @@ void TFileCountLog::Run() {
             continue;
         }
         const bool last = m_stopping;
-        // The text is made under the lock, a copy of the lines (about a millisecond for
-        // 10 MB); the disk is waited for without it.
-        const std::string text = m_counts.Text();
         m_unwritten = false;
         m_flushWanted = false;
         m_writing = true;
         ++m_writesStarted;
+        // The lines are taken a slice at a time, the lock let go in between, so that a
+        // count never waits for more than one slice's copy; a line counted behind the
+        // taking goes with the next write. The disk is waited for without the lock.
+        std::string text;
+        for (int first = 0;;) {
+            const int end = std::min(first + kFileCountLinesPerSlice, m_counts.Count());
+            m_counts.AppendLines(first, end, text);
+            first = end;
+            if (first == m_counts.Count()) break;
+            lock.unlock();
+            lock.lock();
+        }
         lock.unlock();
         std::string failure;
         try {

@@ -1,12 +1,12 @@
 // "FileCount.log" as the server keeps it: the counts in memory (TFileCounts), changed on
 // the loop at each transfer that starts, and the file written by a worker thread of its
-// own. The loop's share of a count is a look-up and one changed line; the worker writes
-// the whole list to a new file and renames it into place (SaveRecordText), at once when
-// it has been quiet for a write period, else when the period since its last write ends,
-// and once more at the end. A burst of transfers so costs one write, the loop never waits
-// for the disk, and the file on disk is always whole; a crash loses at most the counts of
-// the last period. A write that fails is told to the window with WM_FILECOUNT_FAILED,
-// once until a write succeeds again.
+// own. The loop's share of a count is a look-up and one changed line. The worker takes
+// the lines a slice at a time, writes them as a new file and renames it into place
+// (SaveRecordText): at once after a quiet write period, else when the period since its
+// last write ends, and once more at the end. A burst of transfers so costs one write,
+// the loop never waits for the disk, and the file on disk is always whole; a crash loses
+// at most the counts of the last period. A write that fails is told to the window with
+// WM_FILECOUNT_FAILED, once until a write succeeds again.
 //
 // The main window owns it; its destructor writes what is still unwritten and waits for
 // the worker. Every call belongs to the loop's thread.
@@ -56,7 +56,7 @@ private:
     std::condition_variable m_written;  // for the loop: a write has ended
     TFileCounts m_counts;
     bool m_unwritten = false;     // the counts changed since the worker last took them
-    bool m_writing = false;       // the worker is writing what it took
+    bool m_writing = false;       // the worker is taking the lines or writing them
     bool m_flushWanted = false;   // write without waiting for the period's end
     bool m_stopping = false;
     unsigned long long m_writesStarted = 0;

@@ -24,7 +24,7 @@ bool LogDeleted(bool Deleted, const std::string& FileName) {
 
 }  // namespace
 
-TLogsForm::TLogsForm(TComponent* Owner, TFileCountLog& FileCounts) : TForm(Owner), m_fileCounts(FileCounts) {
+TLogsForm::TLogsForm(TComponent* Owner, TFileCountLog& FileCountList) : TForm(Owner), m_fileCountList(FileCountList) {
     RegisterServerClasses();
     RegisterHandler("FormCreate", &TLogsForm::FormCreate);
     RegisterHandler("FormShow", &TLogsForm::FormShow);
@@ -49,7 +49,7 @@ void TLogsForm::FormShow(TObject*) {
     TListItems* items = ListView1->Items();
     items->BeginUpdate();
     items->Clear();
-    const TFileCounts& counts = m_fileCounts.Counts();
+    const TFileCounts& counts = m_fileCountList.Counts();
     for (int i = 0; i < counts.Count(); ++i) {
         const std::string& line = counts.Line(i);
         TListItem* item = items->Add();
@@ -76,7 +76,7 @@ void TLogsForm::PageControlX1Change(TObject*) {
 }
 
 void TLogsForm::Button1Click(TObject*) {
-    if (!Confirmed("Clear all \"Count-log\"?") || !LogDeleted(m_fileCounts.Clear(), FileCountLogFileName())) return;
+    if (!Confirmed("Clear all \"Count-log\"?") || !LogDeleted(m_fileCountList.Clear(), FileCountLogFileName())) return;
     ListView1->Items()->Clear();
 }
 

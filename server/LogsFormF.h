@@ -16,8 +16,8 @@ class TTabSheetX;
 
 class TLogsForm : public TForm {
 public:
-    // FileCounts: the main window's counts, shown and, on "Clear log!", cleared.
-    TLogsForm(TComponent* Owner, TFileCountLog& FileCounts);
+    // FileCountList: the main window's counts, shown and, on "Clear log!", cleared.
+    TLogsForm(TComponent* Owner, TFileCountLog& FileCountList);
 
     TPageControlX* PageControlX1 = nullptr;
     TTabSheetX* TabSheetX1 = nullptr;  // "Counts"
@@ -36,5 +36,5 @@ public:
     void CloseBtnClick(TObject* Sender);
 
 private:
-    TFileCountLog& m_fileCounts;
+    TFileCountLog& m_fileCountList;
 };

@@ -67,21 +67,26 @@ void TFileCounts::SetText(const std::string& Text) {
 }
 
 std::string TFileCounts::Text() const {
-    std::size_t size = 0;
-    for (const std::string& line : m_lines) size += line.size() + 2;
     std::string text;
-    text.reserve(size);
-    for (const std::string& line : m_lines) text.append(line).append("\r\n");
+    AppendLines(0, Count(), text);
     return text;
 }
 
-int TFileCounts::IndexOf(const std::string& Path) const {
+void TFileCounts::AppendLines(int First, int Last, std::string& Text) const {
+    const auto first = m_lines.begin() + First, last = m_lines.begin() + Last;
+    std::size_t size = Text.size();
+    for (auto line = first; line != last; ++line) size += line->size() + 2;
+    Text.reserve(size);
+    for (auto line = first; line != last; ++line) Text.append(*line).append("\r\n");
+}
+
+int TFileCounts::FindFileCountEntry(const std::string& Path) const {
     const auto found = m_index.find(CountKey(LoggedName(Path)));
     return found == m_index.end() ? -1 : found->second;
 }
 
 void TFileCounts::CountAccess(const std::string& Path, TTransferDirection Direction) {
-    const int index = IndexOf(Path);
+    const int index = FindFileCountEntry(Path);
     if (index < 0) {
         AddLine(LoggedName(Path) + (Direction == tdSent ? "|1|0" : "|0|1"));
         return;

@@ -42,10 +42,12 @@ public:
     void SetText(const std::string& Text);
     // Every line, CR LF after each.
     std::string Text() const;
+    // Lines First to Last (excluded) added to Text so.
+    void AppendLines(int First, int Last, std::string& Text) const;
     int Count() const { return static_cast<int>(m_lines.size()); }
     const std::string& Line(int Index) const { return m_lines.at(static_cast<std::size_t>(Index)); }
     // The line of Path, or -1.
-    int IndexOf(const std::string& Path) const;
+    int FindFileCountEntry(const std::string& Path) const;
     // One more send or receipt of Path, on its line (added at the end when it has none).
     // A counter that is not a number counts as 0.
     void CountAccess(const std::string& Path, TTransferDirection Direction);

@@ -50,6 +50,20 @@ TEST(FileCountLogTest, CountsAreWrittenTogetherAndAllAtTheEnd) {
     EXPECT_FALSE(std::filesystem::exists(folder.Posix("FileCount.log.tmp")));
 }
 
+TEST(FileCountLogTest, ALongListIsWrittenWholeInItsSlices) {
+    testing_support::TempFolder folder;
+    ASSERT_TRUE(folder.Made());
+    std::string text;
+    for (int i = 0; i < 3 * kFileCountLinesPerSlice + 7; ++i) text += "C:\\f" + std::to_string(i) + "|1|0\r\n";
+    folder.WriteFile("FileCount.log", text);
+    TFileCountLog log(folder.Windows("FileCount.log"), 0, 1h);
+    log.CountAccess("C:\\f0", tdReceived);
+    log.CountAccess("C:\\last", tdSent);
+    log.Flush();
+    EXPECT_EQ(folder.ReadFile("FileCount.log"),
+              "C:\\f0|1|1\r\n" + text.substr(text.find('\n') + 1) + "C:\\last|1|0\r\n");
+}
+
 TEST(FileCountLogTest, AFailedWriteIsSaidAndTriedAgain) {
     testing_support::TempFolder folder;
     ASSERT_TRUE(folder.Made());

@@ -70,7 +70,7 @@ TEST(TransferLogsTest, NamesAreLoggedSoThatNoneForgesAFieldOrALine) {
                              "C:\\ftp\\a%0D%0AC:\\ftp\\evil%7C7%7C7|0|1\r\n"
                              "C:\\ftp\\100%7C|1|0\r\n"
                              "C:\\ftp\\100%257C|1|0\r\n");
-    EXPECT_EQ(counts.IndexOf("C:\\ftp\\evil|424242|31337"), 1);
+    EXPECT_EQ(counts.FindFileCountEntry("C:\\ftp\\evil|424242|31337"), 1);
 
     const TDateTime when = EncodeDate(2024, 5, 1) + EncodeTime(13, 5, 9, 0);
     EXPECT_EQ(CompleteLogLine(when, "b|o\nb", tdSent, "C:\\x\r\n2024-05-01 13:05:09: root Sent C:\\y"),
@@ -89,8 +89,8 @@ TEST(TransferLogsTest, CountsPerFile) {
     EXPECT_EQ(counts.Line(0), "C:\\FTProot\\a.txt|2|1");
     counts.CountAccess("C:\\b", tdReceived);
     EXPECT_EQ(counts.Line(1), "C:\\b|0|1");
-    EXPECT_EQ(counts.IndexOf("C:\\B"), 1);
-    EXPECT_EQ(counts.IndexOf("C:\\c"), -1);
+    EXPECT_EQ(counts.FindFileCountEntry("C:\\B"), 1);
+    EXPECT_EQ(counts.FindFileCountEntry("C:\\c"), -1);
 }
 
 TEST(TransferLogsTest, CountsGoOnFromTheFilesText) {
@@ -119,7 +119,7 @@ TEST(TransferLogsTest, CountsGoOnFromTheFilesText) {
     EXPECT_EQ(counts.Text(), "C:\\a|3|1\r\nC:\\b|1|1   \r\nc:\\A|7|7\r\nC:\\d|0|2\r\nC:\\e|1|0\r\n");
     counts.Clear();
     EXPECT_EQ(counts.Count(), 0);
-    EXPECT_EQ(counts.IndexOf("C:\\a"), -1);
+    EXPECT_EQ(counts.FindFileCountEntry("C:\\a"), -1);
 }
 
 }  // namespace
