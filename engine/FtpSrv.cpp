@@ -41,6 +41,11 @@ std::string WithoutTelnetCommands(const char* buffer, int length) {
     return line;
 }
 
+// The kinds of failure to take a connection that OnAcceptError tells of once each.
+constexpr unsigned kConnectionGone = 1;
+constexpr unsigned kOutOfDescriptors = 2;
+constexpr unsigned kOtherAcceptFailure = 4;
+
 // A byte below 0x20 (a lone CR, say) inside the parameters would reach the host's log
 // files and the replies as a line of its own.
 bool HasControlChar(const std::string& text) {
@@ -118,7 +123,13 @@ void TFtpServer::StartListening() {
     m_servSocket->OnChangeState = [this](TObject* sender, TSocketState oldState, TSocketState newState) {
         ServSocketStateChange(sender, oldState, newState);
     };
-    m_servSocket->Listen();
+    try {
+        m_servSocket->Listen();
+    } catch (const ESocketException& error) {
+        // "Address already in use" alone does not say which: another program may hold
+        // the port, or the settings name another one than the operator thinks.
+        throw ESocketException("Cannot listen on port " + m_port + ": " + error.Message());
+    }
 }
 
 void TFtpServer::StopListening() {
@@ -151,7 +162,13 @@ void TFtpServer::ServSocketStateChange(TObject*, TSocketState, TSocketState NewS
 }
 
 void TFtpServer::ServSocketSessionAvailable(TObject*, win::WORD Error) {
-    if (Error != 0) throw FtpServerException("Session available error #" + std::to_string(Error));
+    // Nothing that happens to a connection before it is taken raises out of here: the
+    // failure would reach the application's error display, a box on a desktop, and a
+    // client that connects and resets at once could open one box after another.
+    if (Error != 0) {
+        ReportAcceptFailure(Error);
+        return;
+    }
     ++m_clientCounter;
     auto* client = new TFtpCtrlSocket(this);
     m_clients.push_back(client);
@@ -161,16 +178,16 @@ void TFtpServer::ServSocketSessionAvailable(TObject*, win::WORD Error) {
     client->SetBanner(m_banner);
     try {
         client->SetHSocket(m_servSocket->Accept());
-    } catch (...) {
+    } catch (const std::exception&) {
         const int error = win::WSAGetLastError();
         // A connection that went before it could be taken leaves no client behind.
         m_clients.pop_back();
         delete client;
-        const bool outOfDescriptors = error == win::WSAEMFILE || error == win::WSAENOBUFS;
-        if (outOfDescriptors && !PauseAccepting()) return;
-        throw;
+        if (error == win::WSAEMFILE || error == win::WSAENOBUFS) PauseAccepting();
+        ReportAcceptFailure(error);
+        return;
     }
-    m_acceptFailing = false;
+    m_acceptFailuresReported = 0;
     client->OnCommand = [this](TObject* sender, const char* buffer, int length) {
         ClientCommand(sender, buffer, length);
     };
@@ -191,13 +208,26 @@ void TFtpServer::ServSocketSessionAvailable(TObject*, win::WORD Error) {
     }
 }
 
-bool TFtpServer::PauseAccepting() {
+void TFtpServer::PauseAccepting() {
     m_servSocket->SuspendEvents();
     m_acceptPaused = true;
     win::SetTimer(m_window, kAcceptPauseTimer, kAcceptPauseMs, nullptr);
-    const bool firstOfEpisode = !m_acceptFailing;
-    m_acceptFailing = true;
-    return firstOfEpisode;
+}
+
+void TFtpServer::ReportAcceptFailure(int Error) {
+    const bool gone = IsConnectionGone(Error);
+    const bool outOfDescriptors = Error == win::WSAEMFILE || Error == win::WSAENOBUFS;
+    const unsigned kind = gone ? kConnectionGone : outOfDescriptors ? kOutOfDescriptors : kOtherAcceptFailure;
+    if (m_acceptFailuresReported & kind) return;
+    m_acceptFailuresReported |= kind;
+    const std::string what = gone ? std::string("Connection reset before it was accepted (more go unlogged until a connection is accepted)")
+                                  : Format("Cannot accept a connection: error %d, %s", Error,
+                                           SocketErrorText(Error).c_str());
+    try {
+        TriggerAcceptError(static_cast<win::WORD>(Error), what);
+    } catch (...) {
+        // The host's trouble with the notice must not reach the loop's error display either.
+    }
 }
 
 void TFtpServer::ResumeAccepting() {
@@ -553,10 +583,19 @@ void TFtpServer::TriggerRetrDataSent(TFtpCtrlSocket* Client, TWSocket* Data, win
     if (OnRetrDataSent) OnRetrDataSent(this, Client, Data, Error);
 }
 
+void TFtpServer::TriggerAcceptError(win::WORD Error, const std::string& Msg) {
+    if (OnAcceptError) OnAcceptError(this, Error, Msg);
+}
+
 void TFtpServer::TriggerBuildDirectory(TFtpCtrlSocket* Client, std::string& Directory, bool Detailed) {
     if (OnBuildDirectory) OnBuildDirectory(this, Client, Directory, Detailed);
 }
 
 void TFtpServer::TriggerAlterDirectory(TFtpCtrlSocket* Client, std::string& Directory, bool Detailed) {
     if (OnAlterDirectory) OnAlterDirectory(this, Client, Directory, Detailed);
+}
+
+bool IsConnectionGone(int Error) {
+    return Error == win::WSAECONNABORTED || Error == win::WSAECONNRESET || Error == win::WSAENOTCONN ||
+           Error == win::WSAEWOULDBLOCK;
 }

@@ -54,6 +54,9 @@ using TFtpSrvRetrDataSentEvent = TFtpSrvDataSessionConnectedEvent;
 using TFtpSrvDataAvailableEvent =
     std::function<void(TObject* Sender, TFtpCtrlSocket* Client, TWSocket* Data, const char* Buf,
                        int Len, win::WORD Error)>;
+// A connection could not be taken: Error is the socket error, Msg says what happened in
+// one line.
+using TFtpSrvAcceptErrorEvent = std::function<void(TObject* Sender, win::WORD Error, const std::string& Msg)>;
 
 // A command handler: (Client, var Keyword, var Params, var Answer); the reply line,
 // without its line end, goes into Answer.
@@ -76,7 +79,8 @@ public:
     explicit TFtpServer(TComponent* owner);
     ~TFtpServer() override;
 
-    // Raises ESocketException when the port cannot be listened on.
+    // Raises ESocketException, its message naming the port, when the port cannot be
+    // listened on.
     void StartListening();
     // Stops accepting; connected clients stay.
     void StopListening();
@@ -136,6 +140,11 @@ public:
     TFtpSrvDataSessionConnectedEvent OnRetrSessionClosed;
     // Each step of a download that went out; the client's BytesSent has grown by its bytes.
     TFtpSrvRetrDataSentEvent OnRetrDataSent;
+    // A connection that could not be taken: gone before it was (a client that connects
+    // and resets at once, as a port scanner does), no descriptor left, or any other
+    // failure of the accept. None of them stops the server. Each kind is told once until
+    // a connection is taken again, so that a flood of them is one notice.
+    TFtpSrvAcceptErrorEvent OnAcceptError;
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;
@@ -162,6 +171,7 @@ protected:
     virtual void TriggerStorDataAvailable(TFtpCtrlSocket* Client, TWSocket* Data, const char* Buf,
                                           int Len, win::WORD Error);
     virtual void TriggerRetrDataSent(TFtpCtrlSocket* Client, TWSocket* Data, win::WORD Error);
+    virtual void TriggerAcceptError(win::WORD Error, const std::string& Msg);
     void TriggerBuildDirectory(TFtpCtrlSocket* Client, std::string& Directory, bool Detailed);
     void TriggerAlterDirectory(TFtpCtrlSocket* Client, std::string& Directory, bool Detailed);
 
@@ -216,9 +226,11 @@ private:
     void ServSocketStateChange(TObject* Sender, TSocketState OldState, TSocketState NewState);
     void ServSocketSessionAvailable(TObject* Sender, win::WORD Error);
     // Out of descriptors: accepting stops for kAcceptPauseMs or until a client leaves.
-    // True for the first failure since an accept last worked, the one worth reporting.
-    bool PauseAccepting();
+    void PauseAccepting();
     void ResumeAccepting();
+    // Tells OnAcceptError of a failure to take a connection, unless one of its kind was
+    // told of since a connection was last taken.
+    void ReportAcceptFailure(int Error);
     void ClientCommand(TObject* Sender, const char* CmdBuf, int CmdLen);
     void ClientSessionClosed(TObject* Sender, win::WORD Error);
     void ClientDataSent(TObject* Sender, win::WORD Error);
@@ -282,7 +294,7 @@ private:
     std::vector<TFtpCtrlSocket*> m_clients;  // owned as components
     unsigned m_clientCounter = 0;
     bool m_acceptPaused = false;
-    bool m_acceptFailing = false;  // since the last accept that worked
+    unsigned m_acceptFailuresReported = 0;  // kinds told of since a connection was last taken
     int m_maxClients = 0;
     std::vector<TFtpSrvCommandTableItem> m_cmdTable;
     int m_userData = 0;
@@ -316,3 +328,8 @@ std::string FormatDirEntry(const TSearchRec& Entry, const std::string& Directory
 std::string ListedName(const std::string& Name);
 // True for a drive root ("C:\"), "\" and a path the file system finds as a directory.
 bool IsDirectoryPath(const std::string& Path);
+
+// Whether a failure to take a connection (the accept, or the first look at the peer of
+// what it gave) says that the connection is gone: reset or aborted by its client, or
+// withdrawn before it could be taken. Nobody is left to tell of it.
+bool IsConnectionGone(int Error);

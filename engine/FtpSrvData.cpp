@@ -146,7 +146,16 @@ void TFtpServer::DataSessionAvailable(TObject* Sender, win::WORD) {
     TFtpCtrlSocket* client = ClientOfData(Sender);
     if (!client) return;
     TWSocket* data = client->DataSocket();
-    win::SOCKET handle = data->Accept();
+    win::SOCKET handle = win::INVALID_SOCKET;
+    try {
+        handle = data->Accept();
+    } catch (const std::exception&) {
+        // A connection gone before it was taken is nobody's: the listener waits on. Any
+        // other failure (no descriptor left) would be announced again at once, for ever:
+        // the offer ends, and a transfer that waits for it fails.
+        if (!IsConnectionGone(win::WSAGetLastError())) data->Close();
+        return;
+    }
     if (handle == win::INVALID_SOCKET) return;
     // Only the client itself may take its passive connection: anyone else who finds
     // the port is turned away, and the listener goes on waiting.

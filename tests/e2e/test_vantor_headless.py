@@ -7,6 +7,7 @@ import ftplib
 import io
 import os
 import re
+import signal
 import socket
 import subprocess
 import sys
@@ -125,15 +126,38 @@ class CannotListen(unittest.TestCase):
         with socket.socket() as taken:
             taken.bind(("127.0.0.1", 0))
             taken.listen()
-            server = Vantor(settings={"StartUp": {"iPort": str(taken.getsockname()[1])}})
+            port = taken.getsockname()[1]
+            server = Vantor(settings={"StartUp": {"iPort": str(port)}})
             try:
                 run = Process(server.env())
                 code = run.wait(timeout=START_TIMEOUT)
             finally:
                 subprocess.run(["rm", "-rf", server.tmp], check=False)
         self.assertEqual(code, 1, run.output())
-        self.assertRegex(run.errors.decode(), r"^Error: Unable to start the FTP server\.\n\nReason: .*\S")
+        self.assertRegex(run.errors.decode(), r"^Error: Unable to start the FTP server\.\n\nReason: Cannot listen on "
+                                              r"port %d: .*\nAddress already in use" % port)
         self.assertNotIn("Server started", "\n".join(run.lines))
+
+
+class ResetsBeforeAccept(unittest.TestCase):
+    def test_connections_reset_before_they_are_taken_are_dropped_quietly(self):
+        with Vantor([user_line("bob", "secret", "C:\\ftp\\bob", "rw----rw--")]) as server:
+            os.makedirs(server.path("C:\\ftp\\bob"))
+            # Stopped, the program takes no connection: every one is reset before it is.
+            server.run.process.send_signal(signal.SIGSTOP)
+            try:
+                for _ in range(500):
+                    vantorhost.reset(socket.create_connection(("127.0.0.1", server.port), timeout=TIMEOUT))
+            finally:
+                server.run.process.send_signal(signal.SIGCONT)
+            # Taken after all of them, and served.
+            connect(server.port, "bob", "secret").quit()
+            self.assertEqual(server.stop(), 0)
+        self.assertEqual(server.errors, b"")
+        texts = [re.sub("^" + STAMP, "", line) for line in server.output.decode().splitlines()]
+        self.assertEqual([text for text in texts if "reset" in text],
+                         ["Connection reset before it was accepted (more go unlogged until a connection is accepted)"])
+        self.assertEqual(texts.count("127.0.0.1 connected"), 1, texts)
 
 
 class FirstStart(unittest.TestCase):

@@ -328,6 +328,40 @@ TEST_F(FtpServerTest, ABurstOfClientsAllGetTheBanner) {
     EXPECT_EQ(server.ClientCount(), 100);
 }
 
+TEST_F(FtpServerTest, AFailureToListenNamesThePort) {
+    TFtpServer second(nullptr);
+    const std::string port = server.ServSocket()->LocalPortText();
+    second.SetPort(port);
+    try {
+        second.StartListening();
+        FAIL() << "listened on a port taken already";
+    } catch (const ESocketException& error) {
+        EXPECT_EQ(error.Message(),
+                  "Cannot listen on port " + port + ": Error 10048 in function Bind\r\nAddress already in use");
+    }
+    EXPECT_FALSE(second.IsListening());
+}
+
+TEST_F(FtpServerTest, ConnectionsResetBeforeTheyAreTakenAreDroppedAndToldOfOncePerBurst) {
+    std::vector<int> notices;
+    server.OnAcceptError = [&](TObject*, win::WORD error, const std::string&) { notices.push_back(error); };
+    int connects = 0;
+    server.OnClientConnect = [&](TObject*, TFtpCtrlSocket*, win::WORD) { ++connects; };
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (int burst = 1; burst <= 2; ++burst) {
+        for (int i = 0; i < 50; ++i) engine_testing::ResetConnection(engine_testing::ConnectWithoutLoop(server));
+        // Taken after the resets before it: the server takes connections in their order.
+        clients.push_back(std::make_unique<TestClient>(server));
+        EXPECT_EQ(clients.back()->Line(), "220 Orvane FTP Server ready.");
+        ASSERT_EQ(notices.size(), static_cast<std::size_t>(burst)) << "once for each burst";
+        EXPECT_TRUE(IsConnectionGone(notices.back())) << notices.back();
+    }
+    EXPECT_EQ(connects, 2);
+    EXPECT_EQ(server.ClientCount(), 2);
+    EXPECT_EQ(disconnects, 0) << "a connection never taken has no client to lose";
+    EXPECT_EQ(clients[0]->Ask("NOOP"), "200 Ok. Parameter was ''.");
+}
+
 TEST_F(FtpServerTest, TheTableTakes32Commands) {
     class Server : public TFtpServer {
     public:
