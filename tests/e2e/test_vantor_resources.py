@@ -149,8 +149,12 @@ class Descriptors(unittest.TestCase):
             finally:
                 for sock in fillers:
                     sock.close()
-        # Each of the two episodes was reported once, not once per try.
-        self.assertEqual(server.errors.count(b"Too many open files"), 2, server.errors[-2000:])
+        # Each of the two episodes was logged once, not once per try, and no box (or its
+        # text on the error stream) told of it.
+        logged = [line for line in server.output.decode().splitlines()
+                  if line.endswith(": Cannot accept a connection: error 10024, Too many open files")]
+        self.assertEqual(len(logged), 2, server.output[-2000:])
+        self.assertNotIn(b"Too many open files", server.errors)
 
 
 class BrokenDownloads(unittest.TestCase):
