@@ -139,6 +139,34 @@ class CannotListen(unittest.TestCase):
         self.assertNotIn("Server started", "\n".join(run.lines))
 
 
+def unused_x_display():
+    """A display number no X server answers on here (no socket, no port)."""
+    for number in range(77, 177):
+        if os.path.exists("/tmp/.X11-unix/X%d" % number):
+            continue
+        with socket.socket() as probe:
+            if probe.connect_ex(("127.0.0.1", 6000 + number)) != 0:
+                return ":%d" % number
+    raise RuntimeError("no free display number")
+
+
+class UnreachableDisplay(unittest.TestCase):
+    def test_a_display_that_cannot_be_opened_is_said_once_and_the_program_serves_without_it(self):
+        for variable, value in (("DISPLAY", unused_x_display()), ("WAYLAND_DISPLAY", "vantor-no-such-wayland")):
+            with self.subTest(variable=variable):
+                server = Vantor([user_line("bob", "secret", "C:\\ftp\\bob", "rw----rw--")],
+                                environment={variable: value})
+                # As a remote shell leaves it: a display named, no window system chosen.
+                server.env = lambda plain=server.env: {k: v for k, v in plain().items() if k != "QT_QPA_PLATFORM"}
+                with server:
+                    os.makedirs(server.path("C:\\ftp\\bob"))
+                    connect(server.port, "bob", "secret").quit()
+                    self.assertEqual(server.stop(), 0)
+                self.assertEqual(server.errors.decode(),
+                                 "Cannot open the display (%s=%s); running without one.\n" % (variable, value))
+                self.assertIn("127.0.0.1 User 'bob' authenticated", server.output.decode())
+
+
 class ResetsBeforeAccept(unittest.TestCase):
     def test_connections_reset_before_they_are_taken_are_dropped_quietly(self):
         with Vantor([user_line("bob", "secret", "C:\\ftp\\bob", "rw----rw--")]) as server:
