@@ -1,6 +1,8 @@
 // The bounds of the FTP engine, in one place.
 #pragma once
 
+#include <cstddef>
+
 // Shortcuts followed at most from one path to its final target; a longer chain is
 // taken as a loop (see ResolveShortcutChain).
 constexpr int kMaxShortcutChain = 8;
@@ -35,3 +37,7 @@ constexpr unsigned kAcceptPauseMs = 500;
 constexpr unsigned kFailedLoginPause = 1000;
 constexpr int kMaxFailedLogins = 3;
 constexpr unsigned kLoginTimeout = 60000;
+// The pause is the client's address's, not the connection's: the refusals of one address
+// are answered one pause after another, however many connections it guesses on at once.
+// Addresses in a pause at one time, at most: beyond them, the others share one pause.
+constexpr std::size_t kMaxPausedAddresses = 4096;

@@ -443,8 +443,7 @@ void TFtpServer::CmdPASS(TFtpCtrlSocket* Client, std::string&, std::string& Para
         // what the client sent, pipelined guesses included.
         ++Client->m_failedLogins;
         Client->HoldCommands();
-        Client->m_loginPauseEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_failedLoginPause);
-        WatchLogin(Client->m_loginPauseEnd);
+        QueueLoginPause(Client);
     }
 }
 
@@ -459,7 +458,8 @@ void TFtpServer::WatchLogin(TFtpCtrlSocket::Deadline Due) {
 }
 
 void TFtpServer::LoginWatchTimer() {
-    // Costs one pass over the clients each time a pause or a deadline falls due.
+    // Costs one pass over the clients each time a pause or a deadline falls due, and one
+    // more for each address whose pause ends with refusals waiting for it.
     const auto now = std::chrono::steady_clock::now();
     const std::vector<TFtpCtrlSocket*> clients = m_clients;  // a released client's lines may run
     for (TFtpCtrlSocket* client : clients) {
@@ -468,15 +468,62 @@ void TFtpServer::LoginWatchTimer() {
         else if (client->m_loginDeadline != TFtpCtrlSocket::Deadline{} && client->m_loginDeadline <= now)
             EndLoginTime(client);
     }
+    // An address's pause is over: the refusal that waited longest for it starts its own.
+    for (auto pause = m_addressPauses.begin(); pause != m_addressPauses.end();) {
+        TFtpCtrlSocket* next = pause->second <= now ? NextLoginTurn(pause->first) : nullptr;
+        if (next) StartLoginPause(next, now);
+        if (pause->second <= now && !next)
+            pause = m_addressPauses.erase(pause);
+        else
+            ++pause;
+    }
     TFtpCtrlSocket::Deadline next{};
-    for (TFtpCtrlSocket* client : m_clients)
-        for (TFtpCtrlSocket::Deadline due : {client->m_loginPauseEnd, client->m_loginDeadline})
-            if (due != TFtpCtrlSocket::Deadline{} && (next == TFtpCtrlSocket::Deadline{} || due < next)) next = due;
+    auto consider = [&next](TFtpCtrlSocket::Deadline due) {
+        if (due != TFtpCtrlSocket::Deadline{} && (next == TFtpCtrlSocket::Deadline{} || due < next)) next = due;
+    };
+    for (TFtpCtrlSocket* client : m_clients) {
+        consider(client->m_loginPauseEnd);
+        consider(client->m_loginDeadline);
+    }
+    for (const auto& pause : m_addressPauses) consider(pause.second);
     m_loginWatchOn = false;
     if (next != TFtpCtrlSocket::Deadline{})
         WatchLogin(next);
     else
         win::KillTimer(m_window, kLoginWatchTimer);
+}
+
+void TFtpServer::QueueLoginPause(TFtpCtrlSocket* Client) {
+    const auto now = std::chrono::steady_clock::now();
+    std::string address = Client->PeerAddrText();
+    // Beyond the bound, the addresses not in the table share one pause (under the empty
+    // name), as logins beyond the session table share its last slot.
+    if (m_addressPauses.size() >= kMaxPausedAddresses && !m_addressPauses.count(address)) address.clear();
+    Client->m_loginPauseAddress = address;
+    const auto pause = m_addressPauses.find(address);
+    const bool paused = pause != m_addressPauses.end() && pause->second > now;
+    if (!paused && !NextLoginTurn(address)) {
+        StartLoginPause(Client, now);
+        return;
+    }
+    Client->m_loginTurn = ++m_loginTurns;
+}
+
+void TFtpServer::StartLoginPause(TFtpCtrlSocket* Client, TFtpCtrlSocket::Deadline Now) {
+    Client->m_loginTurn = 0;
+    Client->m_loginPauseEnd = Now + std::chrono::milliseconds(m_failedLoginPause);
+    m_addressPauses[Client->m_loginPauseAddress] = Client->m_loginPauseEnd;
+    WatchLogin(Client->m_loginPauseEnd);
+}
+
+TFtpCtrlSocket* TFtpServer::NextLoginTurn(const std::string& Address) const {
+    // O(clients): refusals are few next to everything else a client costs.
+    TFtpCtrlSocket* next = nullptr;
+    for (TFtpCtrlSocket* client : m_clients)
+        if (client->m_loginTurn != 0 && client->m_loginPauseAddress == Address &&
+            (!next || client->m_loginTurn < next->m_loginTurn))
+            next = client;
+    return next;
 }
 
 void TFtpServer::EndLoginPause(TFtpCtrlSocket* Client) {
@@ -493,6 +540,7 @@ void TFtpServer::EndLoginPause(TFtpCtrlSocket* Client) {
 
 void TFtpServer::EndLoginTime(TFtpCtrlSocket* Client) {
     Client->m_loginDeadline = {};
+    Client->m_loginTurn = 0;  // no longer waits for its address's pause
     Client->HoldCommands();
     SendAnswer(Client, "421 No login in time, closing control connection.");
     PostClientMessage(WM_FTPSRV_CLOSE_REQUEST, Client);

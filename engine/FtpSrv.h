@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,8 @@ public:
     int UserData() const { return m_userData; }
     void SetUserData(int value) { m_userData = value; }
     // Milliseconds before a refused PASS is answered (the client's further lines wait).
+    // Refusals from one address share the pause: one that comes while another from the
+    // same address waits out its pause waits behind it, and then for its own.
     unsigned FailedLoginPause() const { return m_failedLoginPause; }
     void SetFailedLoginPause(unsigned ms) { m_failedLoginPause = ms; }
     // Milliseconds a connection may take to log in before it is closed (0: no limit).
@@ -239,9 +242,15 @@ private:
     bool CheckLoggedIn(TFtpCtrlSocket* Client, std::string& Answer);
 
     // The login watch: one timer on the server's window, due at the earliest pause end
-    // or login deadline of any client, and off while no client has one.
+    // or login deadline of any client or address, and off while none has one.
     void WatchLogin(TFtpCtrlSocket::Deadline Due);
     void LoginWatchTimer();
+    // A refused PASS takes its turn in its address's pause: at once when the address has
+    // none running and no refusal waits for it, else behind those that wait.
+    void QueueLoginPause(TFtpCtrlSocket* Client);
+    void StartLoginPause(TFtpCtrlSocket* Client, TFtpCtrlSocket::Deadline Now);
+    // The refusal that waits longest for the address's pause, or null.
+    TFtpCtrlSocket* NextLoginTurn(const std::string& Address) const;
     // The pause after a refused PASS is over: the refusal is answered, and the client's
     // lines go on, or after its last allowed try the connection closes.
     void EndLoginPause(TFtpCtrlSocket* Client);
@@ -302,6 +311,11 @@ private:
     unsigned m_loginTimeout = kLoginTimeout;
     bool m_loginWatchOn = false;
     TFtpCtrlSocket::Deadline m_loginWatchDue{};
+    // Address -> the end of the pause that runs for it (a refusal's, whose client may
+    // have gone since: closing the connection does not shorten it). Bounded by
+    // kMaxPausedAddresses; an entry goes once its pause is over and nobody waits.
+    std::map<std::string, TFtpCtrlSocket::Deadline> m_addressPauses;
+    std::uint64_t m_loginTurns = 0;
 };
 
 // --- Listing helpers ------------------------------------------------------------------

@@ -170,6 +170,52 @@ TEST_F(FtpServerTest, RefusedLoginsWaitOutThePauseAndTheThirdEndsTheConnection) 
     EXPECT_EQ(other.Ask("NOOP"), "200 Ok. Parameter was ''.");
 }
 
+TEST_F(FtpServerTest, RefusalsFromOneAddressShareOnePauseWhileOtherAddressesAndRightPasswordsGoOn) {
+    server.SetFailedLoginPause(200);
+    int tries = 0;
+    server.OnAuthenticate = [&](TObject*, TFtpCtrlSocket* client, const std::string&, const std::string& password,
+                                bool& authenticated) {
+        ++tries;
+        authenticated = password == "right";
+        client->SetHomeFolder("C:\\srv");
+    };
+    // The login answers in the order they went out, each as "<user> <code>".
+    std::vector<std::string> answers;
+    server.OnAnswerToClient = [&](TObject*, TFtpCtrlSocket* client, std::string& answer) {
+        if (answer.rfind("230", 0) == 0 || answer.rfind("530", 0) == 0)
+            answers.push_back(client->UserName() + " " + answer.substr(0, 3));
+    };
+    struct Login {
+        const char* user;
+        const char* from;
+        const char* password;
+    };
+    const Login logins[] = {{"g1", "127.0.0.1", "a"}, {"g2", "127.0.0.1", "b"}, {"g3", "127.0.0.1", "c"},
+                            {"other", "127.0.0.2", "a"}, {"owner", "127.0.0.1", "right"}};
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (const Login& login : logins) {
+        clients.push_back(std::make_unique<TestClient>(server, login.from));
+        EXPECT_EQ(clients.back()->Line(), "220 Orvane FTP Server ready.");
+    }
+    // All at once: three guessers on one address, one elsewhere, the owner of the account.
+    for (std::size_t i = 0; i < clients.size(); ++i)
+        clients[i]->Send(std::string("USER ") + logins[i].user + "\r\nPASS " + logins[i].password);
+    ASSERT_TRUE(PumpUntil([&] { return answers.size() == 5; })) << answers.size();
+    auto at = [&](const std::string& answer) {
+        return std::find(answers.begin(), answers.end(), answer) - answers.begin();
+    };
+    EXPECT_EQ(at("owner 230"), 0) << "a right password waits for nobody";
+    EXPECT_LT(at("g1 530"), at("g2 530")) << "the second refusal of 127.0.0.1 waits behind the first";
+    EXPECT_LT(at("g2 530"), at("g3 530"));
+    EXPECT_LT(at("other 530"), at("g2 530")) << "127.0.0.2 waits only for its own pause";
+    EXPECT_EQ(tries, 5);
+    // The pauses are over: a new refusal from the first address waits for its own only.
+    answers.clear();
+    clients[0]->Send("USER g1\r\nPASS d");
+    EXPECT_EQ(clients[0]->Line(), "331 Password required for g1.");
+    EXPECT_EQ(clients[0]->Line(), "530 Login incorrect.");
+}
+
 TEST_F(FtpServerTest, ConnectionsThatDoNotLogInInTimeAreClosed) {
     server.SetLoginTimeout(400);
     server.OnAuthenticate = [](TObject*, TFtpCtrlSocket* client, const std::string&, const std::string&, bool&) {
