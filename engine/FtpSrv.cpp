@@ -12,9 +12,6 @@
 namespace {
 
 const char* const kServerWindowClass = "FtpServerWindowClass";
-// The timers on the server's window: the end of a pause in accepting, and the login watch.
-constexpr win::UINT_PTR kAcceptPauseTimer = 1;
-constexpr win::UINT_PTR kLoginWatchTimer = 2;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -96,6 +93,7 @@ TFtpServer::~TFtpServer() {
     // The clients are components: they go with the server, without events.
     m_clients.clear();
     win::KillTimer(m_window, kLoginWatchTimer);
+    win::KillTimer(m_window, kDirListTimer);
     win::SetWindowLongPtr(m_window, 0, 0);
     win::DestroyWindow(m_window);
 }
@@ -315,7 +313,11 @@ win::LRESULT TFtpServer::WindowProc(win::HWND window, win::UINT message, win::WP
         server->LoginWatchTimer();
         return 0;
     }
-    if (!server || message < WM_FTPSRV_CLOSE_REQUEST || message > WM_FTPSRV_CLOSE_DATA)
+    if (server && message == win::WM_TIMER && wParam == kDirListTimer) {
+        server->DirListTimer();
+        return 0;
+    }
+    if (!server || message < WM_FTPSRV_CLOSE_REQUEST || message > WM_FTPSRV_DIR_READ)
         return win::DefWindowProc(window, message, wParam, lParam);
     server->HandleMessage(message, wParam, lParam);
     return 0;
@@ -339,6 +341,7 @@ void TFtpServer::HandleMessage(win::UINT message, win::WPARAM wParam, win::LPARA
             break;
         case WM_FTPSRV_CLIENT_CLOSED: {
             m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), client), m_clients.end());
+            m_dirListings.erase(client->m_serial);
             std::exception_ptr failure;
             try {
                 TriggerClientDisconnect(client, 0);
@@ -354,6 +357,10 @@ void TFtpServer::HandleMessage(win::UINT message, win::WPARAM wParam, win::LPARA
         case WM_FTPSRV_ABORT_TRANSFER:
             client->DataSocket()->Shutdown(win::SD_BOTH);
             client->DataSocket()->Close();
+            break;
+        case WM_FTPSRV_DIR_READ:
+            // The first slice at once; the rest in turns.
+            if (!DirListTurn(client)) WatchDirListings();
             break;
         case WM_FTPSRV_CLOSE_DATA:
             if (static_cast<long>(wParam) <= 0) {

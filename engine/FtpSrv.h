@@ -11,17 +11,18 @@
 // commands).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/FtpLimits.h"
 #include "engine/FtpSrvC.h"
 #include "engine/WSocket.h"
-
-struct TSearchRec;
+#include "ui/FileUtils.h"
 
 class FtpServerException : public Exception {
 public:
@@ -72,6 +73,8 @@ constexpr win::UINT WM_FTPSRV_CLOSE_REQUEST = win::WM_USER + 1;
 constexpr win::UINT WM_FTPSRV_CLIENT_CLOSED = win::WM_USER + 2;
 constexpr win::UINT WM_FTPSRV_ABORT_TRANSFER = win::WM_USER + 3;
 constexpr win::UINT WM_FTPSRV_CLOSE_DATA = win::WM_USER + 4;
+// The names of a folder to be listed have been read (on a thread of their own).
+constexpr win::UINT WM_FTPSRV_DIR_READ = win::WM_USER + 5;
 
 class TFtpServer : public TComponent {
 public:
@@ -114,6 +117,10 @@ public:
     // same address waits out its pause waits behind it, and then for its own.
     unsigned FailedLoginPause() const { return m_failedLoginPause; }
     void SetFailedLoginPause(unsigned ms) { m_failedLoginPause = ms; }
+    // What one slice of a listing reads (see kListingSliceCost): the longest the loop
+    // is held for one listing at a time.
+    int ListingSliceCost() const { return m_listingSliceCost; }
+    void SetListingSliceCost(int cost) { m_listingSliceCost = cost; }
     // Milliseconds a connection may take to log in before it is closed (0: no limit).
     unsigned LoginTimeout() const { return m_loginTimeout; }
     void SetLoginTimeout(unsigned ms) { m_loginTimeout = ms; }
@@ -207,6 +214,12 @@ protected:
     virtual void CmdPASV(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer);
 
 private:
+    // The timers on the server's window: the end of a pause in accepting, the login watch,
+    // and the turns of the listings under way.
+    static constexpr win::UINT_PTR kAcceptPauseTimer = 1;
+    static constexpr win::UINT_PTR kLoginWatchTimer = 2;
+    static constexpr win::UINT_PTR kDirListTimer = 3;
+
     struct TFtpSrvCommandTableItem {
         std::string KeyWord;
         TFtpSrvCommandProc Proc = nullptr;
@@ -291,10 +304,39 @@ private:
     // Clears what a transfer leaves on its client, so that the next one can start.
     void EndDataSession(TFtpCtrlSocket* Client);
 
-    // Listings (FtpSrvData.cpp).
+    // Listings (FtpSrvData.cpp). A folder's names are read (and sorted) on a thread of
+    // their own; the lines are then written into the client's stream in slices, one
+    // slice per turn of the listing timer, while the listing's reply and the client's
+    // next commands wait. Everyone else is served between two turns.
+    struct TDirListing {
+        std::string Directory;  // the argument as OnBuildDirectory left it
+        std::string Folder;     // the folder whose entries are listed
+        std::string Pattern;
+        bool Detailed = false;
+        bool ShowHidden = false;
+        int Year = 0;           // the current year: a date of another shows its year
+        TSearchRec Entry;       // the search under way: Entry is the next to list
+        bool EntryFound = false;
+        // Set once the folder has been read: from then on the two above are the loop's.
+        std::atomic<bool> Read{false};
+    };
     void DirectoryCommand(TFtpCtrlSocket* Client, std::string& Params, std::string& Answer, bool Detailed);
-    void BuildDirList(TFtpCtrlSocket* Client, const std::string& Directory, bool Detailed, bool ShowHidden,
-                      TStream& Stream);
+    // Starts the thread that reads the folder's names; false when none could be had.
+    bool ReadDirListOffLoop(TFtpCtrlSocket* Client, const std::shared_ptr<TDirListing>& Listing);
+    // Lists the next slice of entries; true when the search has ended.
+    bool BuildDirListSlice(TFtpCtrlSocket* Client, TDirListing& Listing);
+    // The end of a listing built here: the line for a pattern that found nothing, the
+    // host's additions, the stream rewound.
+    void FinishDirList(TFtpCtrlSocket* Client, TDirListing& Listing);
+    // Starts sending the listing in the client's stream (built here or the host's);
+    // returns the reply.
+    std::string StartDirListTransfer(TFtpCtrlSocket* Client);
+    // A slice of the client's listing, once its folder has been read; the end of the
+    // listing answers the command. False while more is to come.
+    bool DirListTurn(TFtpCtrlSocket* Client);
+    void WatchDirListings();
+    // One turn: a slice for each listing under way.
+    void DirListTimer();
 
     win::HWND m_window = 0;
     TWSocket* m_servSocket = nullptr;  // owned as a component
@@ -316,6 +358,10 @@ private:
     // kMaxPausedAddresses; an entry goes once its pause is over and nobody waits.
     std::map<std::string, TFtpCtrlSocket::Deadline> m_addressPauses;
     std::uint64_t m_loginTurns = 0;
+    int m_listingSliceCost = kListingSliceCost;
+    // The listings under way, by their client's serial number; a reader thread holds its
+    // listing too, until it has read the folder.
+    std::map<unsigned, std::shared_ptr<TDirListing>> m_dirListings;
 };
 
 // --- Listing helpers ------------------------------------------------------------------

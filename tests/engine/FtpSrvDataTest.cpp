@@ -278,6 +278,33 @@ TEST_F(TransferTest, AborIsAnsweredWhileALargeUploadRuns) {
 
 // The huge downloads below never end by themselves: a host's endless stream, and a file
 // far larger than any test could send, sent by the kernel.
+TEST_F(TransferTest, OtherClientsAreServedWhileALargeFolderIsListed) {
+    constexpr int kEntries = 700;
+    for (int i = 0; i < kEntries; ++i) std::ofstream(folder.Posix("f" + std::to_string(i) + ".txt")).close();
+    // 70 slices: more turns than the loop would take without a look at the sockets.
+    server.SetListingSliceCost(10);
+    TestClient lister(server);
+    lister.LogIn();
+    TestClient other(server);
+    other.LogIn();
+    DataClient data(lister);
+    ASSERT_TRUE(data.Connect());
+    std::vector<std::string> answers;
+    server.OnAnswerToClient = [&](TObject*, TFtpCtrlSocket*, std::string& answer) { answers.push_back(answer); };
+    // The other client's command is there as soon as the listing has begun.
+    server.OnBuildDirectory = [&](TObject*, TFtpCtrlSocket*, std::string&, bool) { other.Send("NOOP during"); };
+    lister.Send("LIST");
+    EXPECT_EQ(other.Line(), "200 Ok. Parameter was 'during'.");
+    EXPECT_EQ(lister.Line(), "150 Opening data connection for directory list.");
+    EXPECT_EQ(lister.Line(), "226 File sent ok");
+    ASSERT_TRUE(data.WaitClosed());
+    const auto at = [&](const std::string& answer) { return std::find(answers.begin(), answers.end(), answer); };
+    EXPECT_LT(at("200 Ok. Parameter was 'during'."), at("150 Opening data connection for directory list."));
+    const std::string& listing = data.Received();
+    EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), kEntries + 2) << "with . and ..";
+    EXPECT_NE(listing.find(" f699.txt\r\n"), std::string::npos);
+}
+
 class HugeDownloadTest : public TransferTest {
 protected:
     void SetUp() override {
