@@ -14,8 +14,6 @@ import ftplib
 import os
 import re
 import shutil
-import signal
-import socket
 import sys
 import tempfile
 import unittest
@@ -171,13 +169,7 @@ class ResetConnections(DesktopCase):
         server = self.start()
         window = self.main_window()
         before = set(self.desktop.windows(classname="vantor"))
-        # Stopped, the program takes no connection: every one is reset before it is.
-        server.run.process.send_signal(signal.SIGSTOP)
-        try:
-            for _ in range(300):
-                vantorhost.reset(socket.create_connection(("127.0.0.1", server.port), timeout=START_TIMEOUT))
-        finally:
-            server.run.process.send_signal(signal.SIGCONT)
+        vantorhost.reset_before_taken(server.run, server.port, 300)
         # Taken after all of them, and served.
         ftp = ftplib.FTP()
         ftp.connect("127.0.0.1", server.port, timeout=START_TIMEOUT)

@@ -7,7 +7,6 @@ import ftplib
 import io
 import os
 import re
-import signal
 import socket
 import subprocess
 import sys
@@ -171,13 +170,7 @@ class ResetsBeforeAccept(unittest.TestCase):
     def test_connections_reset_before_they_are_taken_are_dropped_quietly(self):
         with Vantor([user_line("bob", "secret", "C:\\ftp\\bob", "rw----rw--")]) as server:
             os.makedirs(server.path("C:\\ftp\\bob"))
-            # Stopped, the program takes no connection: every one is reset before it is.
-            server.run.process.send_signal(signal.SIGSTOP)
-            try:
-                for _ in range(500):
-                    vantorhost.reset(socket.create_connection(("127.0.0.1", server.port), timeout=TIMEOUT))
-            finally:
-                server.run.process.send_signal(signal.SIGCONT)
+            vantorhost.reset_before_taken(server.run, server.port, 500)
             # Taken after all of them, and served.
             connect(server.port, "bob", "secret").quit()
             self.assertEqual(server.stop(), 0)

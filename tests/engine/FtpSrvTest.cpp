@@ -31,8 +31,19 @@ protected:
         ASSERT_TRUE(server.IsListening());
     }
 
+    // Lets in the logins whose password is "right" (at C:\srv); tries counts the decisions.
+    void LetInRightPasswords() {
+        server.OnAuthenticate = [this](TObject*, TFtpCtrlSocket* client, const std::string&,
+                                       const std::string& password, bool& authenticated) {
+            ++tries;
+            authenticated = password == "right";
+            client->SetHomeFolder("C:\\srv");
+        };
+    }
+
     TFtpServer server{nullptr};
     int disconnects = 0;
+    int tries = 0;
 };
 
 TEST_F(FtpServerTest, DispatcherSplitsKeywordAndParameters) {
@@ -138,13 +149,7 @@ TEST_F(FtpServerTest, LoginRunsThroughTheHostsDecision) {
 
 TEST_F(FtpServerTest, RefusedLoginsWaitOutThePauseAndTheThirdEndsTheConnection) {
     server.SetFailedLoginPause(300);
-    int tries = 0;
-    server.OnAuthenticate = [&](TObject*, TFtpCtrlSocket* client, const std::string&, const std::string& password,
-                                bool& authenticated) {
-        ++tries;
-        authenticated = password == "right";
-        client->SetHomeFolder("C:\\srv");
-    };
+    LetInRightPasswords();
     TestClient guesser(server);
     TestClient other(server);
     guesser.Line();
@@ -172,13 +177,7 @@ TEST_F(FtpServerTest, RefusedLoginsWaitOutThePauseAndTheThirdEndsTheConnection) 
 
 TEST_F(FtpServerTest, RefusalsFromOneAddressShareOnePauseWhileOtherAddressesAndRightPasswordsGoOn) {
     server.SetFailedLoginPause(200);
-    int tries = 0;
-    server.OnAuthenticate = [&](TObject*, TFtpCtrlSocket* client, const std::string&, const std::string& password,
-                                bool& authenticated) {
-        ++tries;
-        authenticated = password == "right";
-        client->SetHomeFolder("C:\\srv");
-    };
+    LetInRightPasswords();
     // The login answers in the order they went out, each as "<user> <code>".
     std::vector<std::string> answers;
     server.OnAnswerToClient = [&](TObject*, TFtpCtrlSocket* client, std::string& answer) {
