@@ -305,6 +305,31 @@ TEST_F(TransferTest, OtherClientsAreServedWhileALargeFolderIsListed) {
     EXPECT_NE(listing.find(" f699.txt\r\n"), std::string::npos);
 }
 
+TEST_F(TransferTest, AClientThatLeavesWhileItsFolderIsListedLeavesTheServerServing) {
+    constexpr int kEntries = 2000;
+    for (int i = 0; i < kEntries; ++i) std::ofstream(folder.Posix("f" + std::to_string(i) + ".txt")).close();
+    server.SetListingSliceCost(10);
+    int disconnects = 0;
+    server.OnClientDisconnect = [&](TObject*, TFtpCtrlSocket*, win::WORD) { ++disconnects; };
+    bool begun = false;
+    server.OnBuildDirectory = [&](TObject*, TFtpCtrlSocket*, std::string&, bool) { begun = true; };
+    auto leaving = std::make_unique<TestClient>(server);
+    leaving->LogIn();
+    leaving->Send("LIST");
+    ASSERT_TRUE(PumpUntil([&] { return begun; }));
+    leaving.reset();
+    ASSERT_TRUE(PumpUntil([&] { return disconnects == 1; }));
+    // Whatever of its listing was still to come (the folder's names, slices) is dropped.
+    TestClient staying(server);
+    staying.LogIn();
+    DataClient data(staying);
+    ASSERT_TRUE(data.Connect());
+    EXPECT_EQ(staying.Ask("NLST"), "150 Opening data connection for directory list.");
+    EXPECT_EQ(staying.Line(), "226 File sent ok");
+    ASSERT_TRUE(data.WaitClosed());
+    EXPECT_EQ(std::count(data.Received().begin(), data.Received().end(), '\n'), kEntries + 2);
+}
+
 class HugeDownloadTest : public TransferTest {
 protected:
     void SetUp() override {
