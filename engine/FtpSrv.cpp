@@ -218,9 +218,9 @@ void TFtpServer::ReportAcceptFailure(int Error) {
     const unsigned kind = gone ? kConnectionGone : outOfDescriptors ? kOutOfDescriptors : kOtherAcceptFailure;
     if (m_acceptFailuresReported & kind) return;
     m_acceptFailuresReported |= kind;
-    const std::string what = gone ? std::string("Connection reset before it was accepted (more go unlogged until a connection is accepted)")
-                                  : Format("Cannot accept a connection: error %d, %s", Error,
-                                           SocketErrorText(Error).c_str());
+    const std::string what =
+        gone ? std::string("Connection reset before it was accepted (more go unlogged until a connection is accepted)")
+             : Format("Cannot accept a connection: error %d, %s", Error, SocketErrorText(Error).c_str());
     try {
         TriggerAcceptError(static_cast<win::WORD>(Error), what);
     } catch (...) {

@@ -2,8 +2,11 @@
 // OnStorDataAvailable; REST offsets; partial sends; and a loop that stays shared while
 // a huge download runs (ABOR, QUIT and other clients' transfers are served meanwhile).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -328,6 +331,45 @@ TEST_F(TransferTest, AClientThatLeavesWhileItsFolderIsListedLeavesTheServerServi
     EXPECT_EQ(staying.Line(), "226 File sent ok");
     ASSERT_TRUE(data.WaitClosed());
     EXPECT_EQ(std::count(data.Received().begin(), data.Received().end(), '\n'), kEntries + 2);
+}
+
+// Holds the process to the descriptors it has open: the next one it asks for fails.
+class NoDescriptorLeft {
+public:
+    NoDescriptorLeft() {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        const int lowestFree = ::dup(0);
+        ::close(lowestFree);
+        const rlimit held{static_cast<rlim_t>(lowestFree), m_saved.rlim_max};
+        ::setrlimit(RLIMIT_NOFILE, &held);
+    }
+    ~NoDescriptorLeft() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+
+private:
+    rlimit m_saved{};
+};
+
+TEST_F(TransferTest, APassiveConnectionThatCannotBeTakenEndsTheOfferAndNothingRaises) {
+    TestClient control(server);
+    control.LogIn();
+    unsigned f[6] = {};
+    ASSERT_EQ(std::sscanf(control.Ask("PASV").c_str(), "227 Entering Passive Mode (%u,%u,%u,%u,%u,%u)", &f[0], &f[1],
+                          &f[2], &f[3], &f[4], &f[5]),
+              6);
+    const win::SOCKET waiting = engine_testing::ConnectWithoutLoop(std::to_string(f[4] * 256 + f[5]));
+    {
+        // The server cannot take the connection: the offer ends, with no error raised out
+        // of the loop (it would be announced again at once, for ever).
+        NoDescriptorLeft full;
+        EXPECT_EQ(control.Ask("NOOP"), "200 Ok. Parameter was ''.");
+        EXPECT_EQ(control.Ask("NOOP again"), "200 Ok. Parameter was 'again'.");
+    }
+    win::closesocket(waiting);
+    EXPECT_EQ(control.Ask("LIST"), "451 Failed: Data connection closed.");
+    DataClient data(control);
+    ASSERT_TRUE(data.Connect());
+    EXPECT_EQ(control.Ask("NLST"), "150 Opening data connection for directory list.");
+    EXPECT_EQ(control.Line(), "226 File sent ok");
 }
 
 class HugeDownloadTest : public TransferTest {

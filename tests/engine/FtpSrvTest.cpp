@@ -394,7 +394,7 @@ TEST_F(FtpServerTest, ConnectionsResetBeforeTheyAreTakenAreDroppedAndToldOfOnceP
     server.OnClientConnect = [&](TObject*, TFtpCtrlSocket*, win::WORD) { ++connects; };
     std::vector<std::unique_ptr<TestClient>> clients;
     for (int burst = 1; burst <= 2; ++burst) {
-        for (int i = 0; i < 50; ++i) engine_testing::ResetConnection(engine_testing::ConnectWithoutLoop(server));
+        for (int i = 0; i < 50; ++i) engine_testing::ResetConnection(engine_testing::ConnectWithoutLoop(server.ServSocket()->LocalPortText()));
         // Taken after the resets before it: the server takes connections in their order.
         clients.push_back(std::make_unique<TestClient>(server));
         EXPECT_EQ(clients.back()->Line(), "220 Orvane FTP Server ready.");

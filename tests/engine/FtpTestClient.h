@@ -13,16 +13,16 @@ namespace engine_testing {
 
 using testing_support::PumpUntil;
 
-// A connection to the server from the loopback address Local (127.x.y.z), made without
-// the loop: when this returns the server has not taken it yet.
-inline win::SOCKET ConnectWithoutLoop(TFtpServer& server, const char* Local = "127.0.0.1") {
+// A connection to Port on 127.0.0.1 from the loopback address Local (127.x.y.z), made
+// without the loop: when this returns the server has not taken it yet.
+inline win::SOCKET ConnectWithoutLoop(const std::string& Port, const char* Local = "127.0.0.1") {
     const win::SOCKET handle = win::socket(win::AF_INET, win::SOCK_STREAM, win::IPPROTO_TCP);
     win::sockaddr_in address{};
     address.sin_family = win::AF_INET;
     address.sin_addr.s_addr = win::inet_addr(Local);
     win::bind(handle, reinterpret_cast<win::sockaddr*>(&address), sizeof address);
     address.sin_addr.s_addr = win::inet_addr("127.0.0.1");
-    address.sin_port = win::htons(static_cast<win::u_short>(std::stoi(server.ServSocket()->LocalPortText())));
+    address.sin_port = win::htons(static_cast<win::u_short>(std::stoi(Port)));
     win::connect(handle, reinterpret_cast<win::sockaddr*>(&address), sizeof address);
     return handle;
 }
@@ -46,7 +46,7 @@ public:
         };
         m_socket.OnSessionClosed = [this](TObject*, win::WORD) { m_closed = true; };
         if (Local) {
-            m_socket.SetHSocket(ConnectWithoutLoop(server, Local));
+            m_socket.SetHSocket(ConnectWithoutLoop(server.ServSocket()->LocalPortText(), Local));
             return;
         }
         m_socket.SetAddr("127.0.0.1");
