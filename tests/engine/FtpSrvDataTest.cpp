@@ -357,6 +357,13 @@ TEST_F(TransferTest, APassiveConnectionThatCannotBeTakenEndsTheOfferAndNothingRa
                           &f[2], &f[3], &f[4], &f[5]),
               6);
     const win::SOCKET waiting = engine_testing::ConnectWithoutLoop(std::to_string(f[4] * 256 + f[5]));
+    // The sanitizers' check of a failure's type looks at memory through a pipe of their
+    // own, which they cannot make with no descriptor left: a failure of the same type,
+    // seen before, spares them the look.
+    try {
+        TWSocket(nullptr).Send("x", 1);
+    } catch (const ESocketException&) {
+    }
     {
         // The server cannot take the connection: the offer ends, with no error raised out
         // of the loop (it would be announced again at once, for ever).
