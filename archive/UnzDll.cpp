@@ -6,7 +6,8 @@
 // way to a file is checked, links resolved, before anything is made inside it. No entry
 // is written past the size its header declares, one extraction writes at most
 // CommandByteLimit() bytes, and it stops before an entry would leave less than
-// ZipMinFreeBytes free on the disk.
+// ZipMinFreeBytes free on the disk. An archive of more than ZipMaxCommandEntries entries
+// is refused whole.
 #include <fcntl.h>
 #include <minizip/unzip.h>
 #include <sys/stat.h>
@@ -52,6 +53,18 @@ bool LeavesFreeSpace(const std::string& folder, unsigned long long size) {
     std::uint64_t available = 0;
     if (!win::GetDiskFreeSpaceEx(win::ToWindowsPath(folder), &available, nullptr, nullptr)) return false;
     return available >= ZipMinFreeBytes && available - ZipMinFreeBytes >= size;
+}
+
+// Whether the archive holds more than ZipMaxCommandEntries entries, counted in its
+// central directory (the list every step below walks) without reading any entry, and
+// no further than one past the bound. minizip stops the walk at the count that the end
+// record gives, except at 65535, where it walks on to the end of the directory.
+bool HasTooManyEntries(unzFile archive) {
+    std::size_t count = 0;
+    for (int status = unzGoToFirstFile(archive); status == UNZ_OK && count <= ZipMaxCommandEntries;
+         status = unzGoToNextFile(archive))
+        ++count;
+    return count > ZipMaxCommandEntries;
 }
 
 bool IsInside(const std::string& path, const std::string& folder) {
@@ -441,6 +454,13 @@ std::int32_t UnzipJob::Run() {
     unzFile archive = unzOpen64(m_archive.c_str());
     if (!archive) {
         m_reporter.Message(ZipErrOpenArchive, "Cannot open zip archive: " + m_archive);
+        return 0;
+    }
+    if (HasTooManyEntries(archive)) {
+        unzClose(archive);
+        m_reporter.Message(ZipErrSkipped, "Refused, the archive holds more than " +
+                                              std::to_string(ZipMaxCommandEntries) + " entries: " + m_archive);
+        m_reporter.EndOfBatch();
         return 0;
     }
     int status = unzGoToFirstFile(archive);

@@ -564,6 +564,45 @@ TEST_F(ZipLibraries, OneArchiveTakesInNoMoreThanTheLimit) {
     EXPECT_EQ(Listing("l.zip"), (std::set<std::string>{"a.bin", "c.bin"}));
 }
 
+TEST_F(ZipLibraries, AnExtractionOfTooManyEntriesIsRefusedWhole) {
+    // Behind 70000 bytes the entry scan finds no header; the library counts the entries
+    // in the central directory itself before it writes anything.
+    ASSERT_EQ(MakeManyEntries(dir.Path(), "over.zip", ZipMaxCommandEntries + 1, 70000).status, 0);
+    fs::create_directories(dir / "out");
+    Unzip(dir / "over.zip", dir / "out", {ExtrOverWrite});
+    ASSERT_EQ(zipper.Count(), 0);
+    EXPECT_EQ(zipper.ResultCount(), 0);
+    EXPECT_EQ(recorder.messages, (std::vector<std::string>{"Refused, the archive holds more than " +
+                                                           std::to_string(ZipMaxCommandEntries) +
+                                                           " entries: " + (dir / "over.zip")}));
+    EXPECT_TRUE(FilesBelow(dir / "out").empty());
+}
+
+TEST_F(ZipLibraries, AnArchiveOfTooManyEntriesIsNotWritten) {
+    // New files past the bound: no archive at all.
+    for (std::size_t i = 0; i <= ZipMaxCommandEntries; ++i) WriteFile(dir / ("src/f" + std::to_string(i)), "");
+    Zip(dir / "new.zip", {dir / "src/*"});
+    EXPECT_EQ(zipper.ResultCount(), 0);
+    const std::string refusal = "Refused, the archive would hold more than " + std::to_string(ZipMaxCommandEntries) +
+                                " entries: ";
+    EXPECT_EQ(recorder.messages, (std::vector<std::string>{refusal + (dir / "new.zip")}));
+    EXPECT_FALSE(fs::exists(dir / "new.zip"));
+
+    // A full archive takes no new entry, but an entry may still be written anew.
+    ASSERT_EQ(MakeManyEntries(dir.Path(), "full.zip", ZipMaxCommandEntries).status, 0);
+    const std::string before = ReadFile(dir / "full.zip");
+    WriteFile(dir / "add/new.txt", "new");
+    WriteFile(dir / "add/e0.txt", "again");
+    recorder.messages.clear();
+    Zip(dir / "full.zip", {dir / "add/new.txt"});
+    EXPECT_EQ(zipper.ResultCount(), 0);
+    EXPECT_EQ(recorder.messages, (std::vector<std::string>{refusal + (dir / "full.zip")}));
+    EXPECT_EQ(ReadFile(dir / "full.zip"), before);
+    Zip(dir / "full.zip", {dir / "add/e0.txt"});
+    EXPECT_EQ(zipper.ResultCount(), 1);
+    EXPECT_EQ(static_cast<std::size_t>(zipper.Count()), ZipMaxCommandEntries);
+}
+
 TEST_F(ZipLibraries, AFileNameWithAControlCharacterIsNotAdded) {
     WriteFile(dir / "src/good.txt", "good");
     WriteFile(dir / "src/bad\nname.txt", "forged");
