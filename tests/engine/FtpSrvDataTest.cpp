@@ -101,6 +101,19 @@ protected:
         server.StartListening();
     }
 
+    // What a new client receives for Command (RETR, LIST or NLST), run to its end; Started
+    // is the reply that starts it.
+    std::string ReceivedByNewClient(const std::string& Command, const std::string& Started) {
+        TestClient client(server);
+        client.LogIn();
+        DataClient data(client);
+        EXPECT_TRUE(data.Connect());
+        EXPECT_EQ(client.Ask(Command), Started);
+        EXPECT_EQ(client.Line(), "226 File sent ok");
+        EXPECT_TRUE(data.WaitClosed());
+        return data.Received();
+    }
+
     // The one client's record of its download steps.
     const std::vector<std::int64_t>& StepsOfOnlyClient() {
         EXPECT_EQ(steps.size(), 1u);
@@ -323,14 +336,8 @@ TEST_F(TransferTest, AClientThatLeavesWhileItsFolderIsListedLeavesTheServerServi
     leaving.reset();
     ASSERT_TRUE(PumpUntil([&] { return disconnects == 1; }));
     // Whatever of its listing was still to come (the folder's names, slices) is dropped.
-    TestClient staying(server);
-    staying.LogIn();
-    DataClient data(staying);
-    ASSERT_TRUE(data.Connect());
-    EXPECT_EQ(staying.Ask("NLST"), "150 Opening data connection for directory list.");
-    EXPECT_EQ(staying.Line(), "226 File sent ok");
-    ASSERT_TRUE(data.WaitClosed());
-    EXPECT_EQ(std::count(data.Received().begin(), data.Received().end(), '\n'), kEntries + 2);
+    const std::string names = ReceivedByNewClient("NLST", "150 Opening data connection for directory list.");
+    EXPECT_EQ(std::count(names.begin(), names.end(), '\n'), kEntries + 2);
 }
 
 // Holds the process to the descriptors it has open: the next one it asks for fails.
@@ -438,14 +445,7 @@ TEST_F(HugeDownloadTest, ASmallDownloadFinishesWhileItRuns) {
     for (const char* name : kHugeDownloads) {
         SCOPED_TRACE(name);
         Start(name);
-        TestClient other(server);
-        other.LogIn();
-        DataClient otherData(other);
-        ASSERT_TRUE(otherData.Connect());
-        EXPECT_EQ(other.Ask("RETR small.bin"), "150 Opening data connection for small.bin.");
-        EXPECT_EQ(other.Line(), "226 File sent ok");
-        ASSERT_TRUE(otherData.WaitClosed());
-        EXPECT_EQ(otherData.Received(), small);
+        EXPECT_EQ(ReceivedByNewClient("RETR small.bin", "150 Opening data connection for small.bin."), small);
         EXPECT_FALSE(data->Closed()) << "the huge one still runs";
         EXPECT_EQ(control->Ask("ABOR"), "426 Connection closed; ABORT requested by client.");
         EXPECT_EQ(control->Line(), "225 ABOR command successful.");
