@@ -370,6 +370,13 @@ int ZipJob::AddOne(zipFile target, const SourceFile& source) {
     }
     info.external_fa = DosArchiveAttribute;
     const bool encrypt = m_params.Encrypt != 0;
+    // Held while it is read: a file being uploaded is not taken half written, and no
+    // upload starts on it meanwhile.
+    const HeldForReading held(source.path);
+    if (!held.Held()) {
+        m_reporter.Message(ZipErrReadFile, "Cannot read " + source.path + ": " + held.Failure());
+        return 0;
+    }
     // The cipher's header carries the CRC, so an enciphered file is read twice.
     unsigned long headerCrc = 0;
     std::ifstream in(source.path, std::ios::binary);
@@ -561,8 +568,9 @@ void ZipJob::RemoveMovedSources() {
     for (const SourceFile* source : m_written) {
         if (source->directory) {
             folders.push_back(source->path);
-        } else if (::unlink(source->path.c_str()) != 0) {
-            m_reporter.Message(ZipErrWriteFile, "Cannot remove " + source->path);
+        } else {
+            const std::string failure = RemoveFile(source->path);
+            if (!failure.empty()) m_reporter.Message(ZipErrWriteFile, "Cannot remove " + source->path + ": " + failure);
         }
     }
     std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) { return a > b; });
@@ -620,9 +628,11 @@ std::int32_t ZipJob::Run() {
         m_reporter.EndOfBatch();
         return 0;
     }
-    if (::rename(tempPath.c_str(), m_archive.c_str()) != 0) {
+    // An archive that a transfer holds, or a read-only one, stays as it was.
+    const std::string failure = ReplaceFile(tempPath, m_archive);
+    if (!failure.empty()) {
         ::unlink(tempPath.c_str());
-        m_reporter.Message(ZipErrWriteFile, "Cannot replace " + m_archive);
+        m_reporter.Message(ZipErrWriteFile, "Cannot replace " + m_archive + ": " + failure);
         m_reporter.EndOfBatch();
         return 0;
     }

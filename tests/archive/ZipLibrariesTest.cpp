@@ -8,6 +8,7 @@
 #include <set>
 
 #include "archive/ZipLimits.h"
+#include "platform/FileSystem.h"
 #include "tests/archive/ArchiveTestSupport.h"
 #include "tests/support/ScopedEnvironment.h"
 
@@ -467,6 +468,84 @@ TEST_F(ZipLibraries, CancellingLeavesTheArchiveAsItWas) {
     EXPECT_TRUE(recorder.HasCode(ZipErrCancelled));
     EXPECT_EQ(ReadFile(dir / "c.zip"), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);  // src, c.zip
+}
+
+// The libraries carry a copy of the platform layer, yet keep to the program's share
+// modes: a file that the program holds open (as a transfer does) is neither replaced,
+// nor read while it is written, and a read-only file is not replaced either.
+struct HoldCase {
+    const char* label;
+    const char* file;  // held, or made read-only (access 0)
+    win::DWORD access, share;
+    bool zip;           // SITE ZIP of src/a.txt into z.zip, else SITE UNZIP of z.zip into out
+    const char* message;
+};
+
+TEST_F(ZipLibraries, FilesTheProgramHoldsOrThatAreReadOnlyAreLeftAlone) {
+    using namespace win;
+    const char* const inUse = "The process cannot access the file because it is being used by another process";
+    const HoldCase cases[] = {
+        {"extracted onto an upload", "out/a.txt", GENERIC_READ | GENERIC_WRITE, 0, false, "Cannot write a.txt: "},
+        {"extracted onto a download", "out/a.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, false,
+         "Cannot write a.txt: "},
+        {"extracted onto a read-only file", "out/a.txt", 0, 0, false, "Cannot write a.txt: Access is denied"},
+        {"extracted from an archive being uploaded", "z.zip", GENERIC_READ | GENERIC_WRITE, 0, false,
+         "Cannot open zip archive: "},
+        {"zipped onto a download", "z.zip", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true,
+         "Cannot replace "},
+        {"zipped from an upload", "src/a.txt", GENERIC_WRITE, FILE_SHARE_READ, true, "Cannot read "},
+    };
+    // The archive is named, and its entries read, before anything is held: the
+    // component's own scan refuses an archive that is being written, and this is about
+    // what the libraries do.
+    const auto name = [&] { zipper.SetZipFilename(ToWindowsPath(dir / "z.zip")); };
+    const auto run = [&](bool zip) {
+        if (zip) {
+            zipper.FSpecArgs()->Add(ToWindowsPath(dir / "src/a.txt"));
+            zipper.AddFiles();
+        } else {
+            zipper.SetExtrBaseDir(ToWindowsPath(dir / "out"));
+            zipper.SetExtrOptions({ExtrOverWrite});
+            zipper.ExtractFiles();
+        }
+    };
+    for (const HoldCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const char* entry : {"src", "out", "z.zip"}) fs::remove_all(dir / entry);
+        WriteFile(dir / "src/a.txt", "new text");
+        ASSERT_EQ(Shell(dir / "src", "zip -q ../z.zip a.txt").status, 0);
+        WriteFile(dir / "out/a.txt", "old text");
+        const std::string held = dir / c.file;
+        const std::string before = ReadFile(held);
+        name();
+        HANDLE handle = INVALID_HANDLE_VALUE;
+        if (c.access == 0)
+            fs::permissions(held, fs::perms(0444));
+        else
+            ASSERT_NE(handle = CreateFile(ToWindowsPath(held), c.access, c.share, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+        recorder.messages.clear();
+        run(c.zip);
+        EXPECT_EQ(zipper.ResultCount(), 0);
+        const std::string messages = recorder.AllMessages();
+        EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+        if (c.access != 0) {
+            EXPECT_NE(messages.find(inUse), std::string::npos) << messages;
+        }
+        EXPECT_TRUE(SameBytes(ReadFile(held), before));
+        EXPECT_EQ(ReadFile(dir / "out/a.txt"), "old text");
+
+        // Free again, the same command does its work.
+        if (c.access == 0)
+            fs::permissions(held, fs::perms(0644));
+        else
+            CloseHandle(handle);
+        name();
+        run(c.zip);
+        EXPECT_EQ(zipper.ResultCount(), 1) << recorder.AllMessages();
+        if (!c.zip) {
+            EXPECT_EQ(ReadFile(dir / "out/a.txt"), "new text");
+        }
+    }
 }
 
 struct ForgedCase {
