@@ -95,7 +95,10 @@ void TFileCounts::CountAccess(const std::string& Path, TTransferDirection Direct
     std::string& line = m_lines[static_cast<std::size_t>(index)];
     // A counter that is no whole number starts again.
     const long long count = StrToInt64Def(Trim(GetDelimitedField(field, line, '|')), 0) + 1;
-    line = SetDelimitedField(field, line, std::to_string(count), '|');
+    // The field routine gives the last field three more blanks at each rewrite that keeps
+    // it; readers trim, so the line is rebuilt from its trimmed text, or the line of a
+    // file downloaded often would grow with every download.
+    line = SetDelimitedField(field, Trim(line), std::to_string(count), '|');
 }
 
 void TFileCounts::Clear() {

@@ -426,7 +426,7 @@ class TransferLogs(unittest.TestCase):
                              + STAMP + r"bob {18}Received C:\\ftp\\bob\\up\.txt\r\n"
                              + STAMP + long_name + r" Sent     C:\\ftp\\bob\\a\.txt\r\n$")
             self.assertEqual(server.read("FileCount.log"),
-                             b"C:\\ftp\\bob\\a.txt|3|0      \r\nC:\\ftp\\bob\\up.txt|0|1\r\n")
+                             b"C:\\ftp\\bob\\a.txt|3|0   \r\nC:\\ftp\\bob\\up.txt|0|1\r\n")
         # A new run goes on counting from the file.
         users = [user_line("bob", "pw", "C:\\ftp\\bob", "rw----rw--")]
         with Vantor(users, tmp=tmp) as again:

@@ -42,11 +42,11 @@ TEST(FileCountLogTest, CountsAreWrittenTogetherAndAllAtTheEnd) {
         log.CountAccess("C:\\b", tdReceived);
         EXPECT_EQ(folder.ReadFile("FileCount.log"), "C:\\old|1|0\r\nC:\\a|1|0\r\n");
         log.Flush();
-        EXPECT_EQ(folder.ReadFile("FileCount.log"), "C:\\old|1|0\r\nC:\\a|3|0      \r\nC:\\b|0|1\r\n");
+        EXPECT_EQ(folder.ReadFile("FileCount.log"), "C:\\old|1|0\r\nC:\\a|3|0   \r\nC:\\b|0|1\r\n");
         log.CountAccess("C:\\c", tdSent);
     }
     // The end writes what was left, and no temporary stays.
-    EXPECT_EQ(folder.ReadFile("FileCount.log"), "C:\\old|1|0\r\nC:\\a|3|0      \r\nC:\\b|0|1\r\nC:\\c|1|0\r\n");
+    EXPECT_EQ(folder.ReadFile("FileCount.log"), "C:\\old|1|0\r\nC:\\a|3|0   \r\nC:\\b|0|1\r\nC:\\c|1|0\r\n");
     EXPECT_FALSE(std::filesystem::exists(folder.Posix("FileCount.log.tmp")));
 }
 

@@ -93,6 +93,12 @@ TEST(TransferLogsTest, CountsPerFile) {
     EXPECT_EQ(counts.FindFileCountEntry("C:\\c"), -1);
 }
 
+TEST(TransferLogsTest, ALineKeepsItsLengthHoweverOftenItsFileIsSent) {
+    TFileCounts counts;
+    for (int sent = 0; sent < 1000; ++sent) counts.CountAccess("C:\\FTProot\\a.txt", tdSent);
+    EXPECT_EQ(counts.Line(0), "C:\\FTProot\\a.txt|1000|0   ");
+}
+
 TEST(TransferLogsTest, CountsGoOnFromTheFilesText) {
     // Lines as a file holds them: trailing blanks, a counter that is no number (it counts
     // as 0), a path written twice by hand (its first line counts), and another line end.
@@ -105,7 +111,7 @@ TEST(TransferLogsTest, CountsGoOnFromTheFilesText) {
         int line;
         std::string counted;
     } cases[] = {
-        {"C:\\A", tdSent, 0, "C:\\a|3|0      "},
+        {"C:\\A", tdSent, 0, "C:\\a|3|0   "},
         {"C:\\b", tdSent, 1, "C:\\b|1|1   "},
         {"C:\\a", tdReceived, 0, "C:\\a|3|1"},
         {"C:\\d", tdReceived, 3, "C:\\d|0|2"},
