@@ -189,6 +189,10 @@ private:
     int m_failedLogins = 0;
     Deadline m_loginPauseEnd{};
     Deadline m_loginDeadline{};
+    // The address whose pause the last refusal took its turn in, and while that pause
+    // is another refusal's, the place of this one in the queue (0: not waiting).
+    std::string m_loginPauseAddress;
+    std::uint64_t m_loginTurn = 0;
     bool m_busy = false;
     TimeStamp m_sessionStart{};
     TimeStamp m_lastCommandAt{};
