@@ -323,6 +323,12 @@ void TCustomWSocket::SetLingerOption() {
         ReportSocketError("setsockopt(SO_LINGER)");
 }
 
+bool TCustomWSocket::SetNoDelayOption() {
+    int on = 1;
+    return win::setsockopt(m_hSocket, win::IPPROTO_TCP, win::TCP_NODELAY, reinterpret_cast<const char*>(&on),
+                           sizeof on) != win::SOCKET_ERROR;
+}
+
 void TCustomWSocket::SelectEvents(long events, const char* functionName) {
     if (win::WSAAsyncSelect(m_hSocket, m_window, WM_ASYNCSELECT, events) == win::SOCKET_ERROR)
         ReportSocketError(functionName);
@@ -372,6 +378,10 @@ void TCustomWSocket::Connect() {
         if (win::setsockopt(m_hSocket, win::SOL_SOCKET, win::SO_REUSEADDR,
                             reinterpret_cast<const char*>(&on), sizeof on) == win::SOCKET_ERROR) {
             ReportSocketError("setsockopt(SO_REUSEADDR)");
+            return;
+        }
+        if (!SetNoDelayOption()) {
+            ReportSocketError("setsockopt(TCP_NODELAY)");
             return;
         }
     }
@@ -476,13 +486,15 @@ void TCustomWSocket::AttachHandle(win::SOCKET handle) {
     m_closeInvoked = false;
     m_hSocket = handle;
     SetLingerOption();
-    if (win::WSAAsyncSelect(m_hSocket, m_window, WM_ASYNCSELECT, kAttachEvents) == win::SOCKET_ERROR) {
+    const bool noDelaySet = m_type != win::SOCK_STREAM || SetNoDelayOption();
+    if (!noDelaySet ||
+        win::WSAAsyncSelect(m_hSocket, m_window, WM_ASYNCSELECT, kAttachEvents) == win::SOCKET_ERROR) {
         // The state is still closed, so no close would ever release the handle.
         int error = win::WSAGetLastError();
         win::closesocket(m_hSocket);
         m_hSocket = win::INVALID_SOCKET;
         win::WSASetLastError(error);
-        ReportSocketError("WSAAsyncSelect");
+        ReportSocketError(noDelaySet ? "WSAAsyncSelect" : "setsockopt(TCP_NODELAY)");
         return;
     }
     ChangeState(wsConnected);

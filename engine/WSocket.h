@@ -218,6 +218,11 @@ private:
     void PostDataSent();
     void InternalClose(bool shutdownFirst);
     void SetLingerOption();
+    // Small writes leave at once instead of waiting for the peer to acknowledge the last
+    // one (which it delays): a reply and the command it answers are small writes, and
+    // coalescing them cost each exchange tens of milliseconds. Large sends fill whole
+    // segments either way. False (the error set, not reported) when the option failed.
+    bool SetNoDelayOption();
     void SelectEvents(long events, const char* functionName);
     bool ResolveProto(const std::string& text);
 

@@ -186,6 +186,8 @@ TEST_F(TransferTest, AClientThatHangsUpWithTheWholeFileIsToldItWasSent) {
         ASSERT_TRUE(data.Connect());
         EXPECT_EQ(client.Ask("RETR whole.bin"), "150 Opening data connection for whole.bin.");
         EXPECT_EQ(client.Line(), "226 File sent ok");
+        // The reply may overtake the last bytes, which are still on their way.
+        ASSERT_TRUE(data.WaitClosed());
         EXPECT_TRUE(data.Received() == content);
         ExpectSteps(StepsOfOnlyClient(), static_cast<std::int64_t>(size), kFileSendStep);
     }

@@ -382,6 +382,23 @@ TEST(WSocketTest, OneReadNoticeTakesOneStepAtMost) {
     EXPECT_LT(mostInOneDispatch, static_cast<std::size_t>(kReadStep + kReadSize));
 }
 
+bool SendsSmallWritesAtOnce(const TWSocket& socket) {
+    int value = 0;
+    int length = sizeof value;
+    return win::getsockopt(socket.HSocket(), win::IPPROTO_TCP, win::TCP_NODELAY, reinterpret_cast<char*>(&value),
+                           &length) == 0 &&
+           value != 0;
+}
+
+// A small write waiting for the acknowledgement of the one before (which the peer delays)
+// cost every reply and the command after it tens of milliseconds.
+TEST(WSocketTest, BothEndsOfAConnectionSendSmallWritesAtOnce) {
+    LoopbackPair pair;
+    ASSERT_TRUE(pair.Connect());
+    EXPECT_TRUE(SendsSmallWritesAtOnce(pair.client)) << "connected";
+    EXPECT_TRUE(SendsSmallWritesAtOnce(*pair.server)) << "accepted and attached";
+}
+
 TEST(WSocketTest, ErrorTextsCoverTheTableAndUnknownCodes) {
     EXPECT_EQ(SocketErrorText(0), "No Error");
     EXPECT_EQ(SocketErrorText(10061), "Connection refused");
