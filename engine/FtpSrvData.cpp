@@ -480,20 +480,21 @@ void TFtpServer::RetrDataSent(TFtpCtrlSocket* client, win::WORD Error) {
 
 void TFtpServer::RetrSessionClosed(TFtpCtrlSocket* client, win::WORD Error) {
     FailUnopenedSession(client);
-    // The client hung up before everything was sent: that download failed.
-    if (!client->m_transferAborted && !client->m_endOfDataPosted && Error == 0) {
+    // The client hung up (or reset, which may have cost it bytes still under way) before
+    // the download was whole: cut short by the client, as clients that read one range of
+    // a file on each of several connections do on purpose.
+    const bool cutShort = !client->m_transferAborted && (!client->m_endOfDataPosted || Error != 0);
+    if (cutShort) {
         client->m_transferAborted = true;
-        client->m_transferErrorText = "Data connection closed by client";
+        client->m_transferErrorText = "transfer aborted";
     }
     EndDataSession(client);
-    // An end the client asked for with ABOR is no failure to read a file: clients take
-    // 426 there (and refuse anything else as the reply to their abort).
-    if (client->m_abortRequested)
+    // An end the client asked for, by ABOR or by closing, is no failure to read a file:
+    // clients take 426 there (and refuse anything else as the reply to their abort).
+    if (client->m_abortRequested || cutShort)
         SendAnswer(client, Format("426 Connection closed; %s.", client->m_transferErrorText.c_str()));
     else if (client->m_transferAborted)
         SendAnswer(client, Format("501 Cannot RETR. %s", client->m_transferErrorText.c_str()));
-    else if (Error != 0)
-        SendAnswer(client, Format("501 Cannot RETR. Error #%d", Error));
     else
         SendAnswer(client, "226 File sent ok");
     TriggerRetrSessionClosed(client, client->DataSocket(), Error);

@@ -95,6 +95,19 @@ def write_big_sparse(path):
             f.write(mark)
 
 
+def write_sparse_with_edges(path, size, every, seed=5):
+    """A sparse file of size bytes that takes few blocks on disk, with 8 KiB of random bytes
+    around each multiple of every (the first and the last at the file's ends): where
+    clients split a download into ranges, so that a range placed wrong, cut short or never
+    fetched shows in the copy."""
+    noise = random.Random(seed)
+    with open(path, "wb") as f:
+        f.truncate(size)
+        for edge in range(0, size + 1, every):
+            f.seek(max(0, min(size - 8192, edge - 4096)))
+            f.write(noise.randbytes(8192))
+
+
 class StreamComparer:
     """Compares bytes as they arrive with a file, from an offset on, without keeping
     them: fed block by block, it remembers the first difference."""

@@ -3,7 +3,6 @@ hidden entries with LIST -a) and back up, both trees compared file by file, byte
 and it downloads in segments, ending each segment's transfer with ABOR."""
 
 import os
-import random
 import subprocess
 import unittest
 
@@ -65,12 +64,7 @@ class LftpMirror(unittest.TestCase):
             # segments' edges, where a misplaced block would show.
             served = host.path("big.bin")
             size = 256 * 1024 * 1024
-            noise = random.Random(5)
-            with open(served, "wb") as f:
-                f.truncate(size)
-                for quarter in range(5):
-                    f.seek(max(0, min(size - 8192, quarter * size // 4 - 4096)))
-                    f.write(noise.randbytes(8192))
+            ftphost.write_sparse_with_edges(served, size, size // 4)
             copies = [os.path.join(host.tmp.name, name) for name in ("one.bin", "two.bin")]
             script = "; ".join("pget -n 4 big.bin -o %s" % copy for copy in copies)
             result = lftp(host.port, script + "; ls", debug=True)

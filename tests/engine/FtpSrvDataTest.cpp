@@ -318,6 +318,33 @@ TEST_F(HugeDownloadTest, AborIsAnsweredWhileItRuns) {
     }
 }
 
+// Clients that read a range of a file close the data connection at its end and take 426
+// as the answer, as after their ABOR: any other reply fails the range.
+TEST_F(HugeDownloadTest, AClientThatHangsUpBeforeTheEndIsAnswered426) {
+    hostStream = endless.get();
+    const struct {
+        const char* label;
+        void (*hangUp)(TWSocket& data);
+    } hangUps[] = {
+        {"a close", [](TWSocket& data) { data.Close(); }},
+        {"a reset", [](TWSocket& data) {
+             const win::linger reset{1, 0};
+             win::setsockopt(data.HSocket(), win::SOL_SOCKET, win::SO_LINGER, reinterpret_cast<const char*>(&reset),
+                             sizeof reset);
+             data.CloseNoShutdown();
+         }},
+    };
+    for (const auto& hangUp : hangUps) {
+        for (const char* name : kHugeDownloads) {
+            SCOPED_TRACE(std::string(hangUp.label) + " of " + name);
+            Start(name);
+            hangUp.hangUp(data->Socket());
+            EXPECT_EQ(control->Line(), "426 Connection closed; transfer aborted.");
+            EXPECT_EQ(control->Ask("NOOP"), "200 Ok. Parameter was ''.");
+        }
+    }
+}
+
 TEST_F(HugeDownloadTest, QuitIsAnsweredWhileItRunsAndEndsIt) {
     hostStream = endless.get();
     int disconnects = 0;
