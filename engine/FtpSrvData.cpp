@@ -17,19 +17,25 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// The next comma-separated number of a PORT argument; an empty field reads as 0. Only
-// blanks may follow the last one: a seventh number is as malformed as a stray letter.
+// The next comma-separated number of a PORT argument. A PORT has six numbers, each
+// followed by a comma but the last, after which only blanks may come: a field without
+// digits, a missing number (five of them would make a port of the fifth alone) and a
+// seventh are as malformed as a stray letter.
 int ReadPortField(const std::string& text, std::size_t& pos, bool last) {
     while (pos < text.size() && IsBlank(text[pos])) ++pos;
+    const std::size_t digits = pos;
     long value = 0;
     while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
         value = value * 10 + (text[pos] - '0');
         if (value > 255) throw Exception("number out of range");
         ++pos;
     }
+    if (pos == digits) throw Exception("number expected");
     while (pos < text.size() && IsBlank(text[pos])) ++pos;
-    if (pos < text.size()) {
-        if (last || text[pos] != ',') throw Exception("unexpected char");
+    if (last) {
+        if (pos < text.size()) throw Exception("unexpected char");
+    } else {
+        if (pos >= text.size() || text[pos] != ',') throw Exception("comma expected");
         ++pos;
     }
     return static_cast<int>(value);

@@ -204,6 +204,10 @@ class CommandReplies(LoggedInCase):
             ("PORT 1,2,x", "501 Invalid PORT command."),
             ("PORT 127,0,0,1,4,0,7,7", "501 Invalid PORT command."),
             ("PORT 127,0,0,1,4,1,", "501 Invalid PORT command."),
+            ("PORT 127,0,0,1,200", "501 Invalid PORT command."),
+            ("PORT 127,0,0,1,4,", "501 Invalid PORT command."),
+            ("PORT 127,,0,1,4,1", "501 Invalid PORT command."),
+            ("PORT", "501 Invalid PORT command."),
             ("PORT 127, 0 ,0,1,4,1 ", "200 Port command successful."),
         ]
         for command, expected in cases:
