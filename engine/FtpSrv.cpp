@@ -12,9 +12,9 @@
 namespace {
 
 const char* const kServerWindowClass = "FtpServerWindowClass";
-// The timers on the server's window: the end of a pause in accepting, and the login watch.
+// The timers on the server's window: the end of a pause in accepting, and the deadline watch.
 constexpr win::UINT_PTR kAcceptPauseTimer = 1;
-constexpr win::UINT_PTR kLoginWatchTimer = 2;
+constexpr win::UINT_PTR kDeadlineWatchTimer = 2;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -90,7 +90,7 @@ TFtpServer::~TFtpServer() {
     m_servSocket = nullptr;
     // The clients are components: they go with the server, without events.
     m_clients.clear();
-    win::KillTimer(m_window, kLoginWatchTimer);
+    win::KillTimer(m_window, kDeadlineWatchTimer);
     win::SetWindowLongPtr(m_window, 0, 0);
     win::DestroyWindow(m_window);
 }
@@ -119,6 +119,15 @@ void TFtpServer::StartListening() {
         ServSocketStateChange(sender, oldState, newState);
     };
     m_servSocket->Listen();
+    BoundControlBuffers();
+}
+
+void TFtpServer::BoundControlBuffers() {
+    // Set on the listener, the sizes are those of every connection it accepts, from the
+    // window the first reply offers on. A failure leaves the system's own sizes.
+    for (int option : {win::SO_SNDBUF, win::SO_RCVBUF})
+        win::setsockopt(m_servSocket->HSocket(), win::SOL_SOCKET, option,
+                        reinterpret_cast<const char*>(&kControlSocketBuffer), sizeof kControlSocketBuffer);
 }
 
 void TFtpServer::StopListening() {
@@ -177,6 +186,7 @@ void TFtpServer::ServSocketSessionAvailable(TObject*, win::WORD Error) {
     client->OnSessionClosed = [this](TObject* sender, win::WORD error) { ClientSessionClosed(sender, error); };
     client->OnDataSent = [this](TObject* sender, win::WORD error) { ClientDataSent(sender, error); };
     client->OnLineTooLong = [this](TObject* sender) { ClientLineTooLong(sender); };
+    client->OnPeerFinished = [this, client](TObject*) { PostClientMessage(WM_FTPSRV_CLOSE_REQUEST, client); };
     TriggerClientConnect(client, Error);
     if (m_maxClients > 0 && m_maxClients < ClientCount()) {
         client->SetBanner("421 Too many users connected.");
@@ -187,7 +197,7 @@ void TFtpServer::ServSocketSessionAvailable(TObject*, win::WORD Error) {
     client->StartSession();
     if (m_loginTimeout > 0) {
         client->m_loginDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_loginTimeout);
-        WatchLogin(client->m_loginDeadline);
+        WatchDeadline(client->m_loginDeadline);
     }
 }
 
@@ -281,8 +291,8 @@ win::LRESULT TFtpServer::WindowProc(win::HWND window, win::UINT message, win::WP
         server->ResumeAccepting();
         return 0;
     }
-    if (server && message == win::WM_TIMER && wParam == kLoginWatchTimer) {
-        server->LoginWatchTimer();
+    if (server && message == win::WM_TIMER && wParam == kDeadlineWatchTimer) {
+        server->DeadlineWatchTimer();
         return 0;
     }
     if (!server || message < WM_FTPSRV_CLOSE_REQUEST || message > WM_FTPSRV_CLOSE_DATA)
@@ -302,10 +312,7 @@ void TFtpServer::HandleMessage(win::UINT message, win::WPARAM wParam, win::LPARA
     if (aboutTransfer && (transfer == 0 || transfer != client->m_transferSerial)) return;
     switch (message) {
         case WM_FTPSRV_CLOSE_REQUEST:
-            if (client->AllSent())
-                client->Close();
-            else
-                client->SetCloseRequested(true);
+            CloseWhenDone(client);
             break;
         case WM_FTPSRV_CLIENT_CLOSED: {
             m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), client), m_clients.end());
@@ -414,39 +421,58 @@ void TFtpServer::CmdPASS(TFtpCtrlSocket* Client, std::string&, std::string& Para
         ++Client->m_failedLogins;
         Client->HoldCommands();
         Client->m_loginPauseEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_failedLoginPause);
-        WatchLogin(Client->m_loginPauseEnd);
+        WatchDeadline(Client->m_loginPauseEnd);
     }
 }
 
-// --- Login watch ------------------------------------------------------------------------
+// --- Deadline watch ---------------------------------------------------------------------
 
-void TFtpServer::WatchLogin(TFtpCtrlSocket::Deadline Due) {
-    if (m_loginWatchOn && m_loginWatchDue <= Due) return;
+void TFtpServer::WatchDeadline(TFtpCtrlSocket::Deadline Due) {
+    if (m_deadlineWatchOn && m_deadlineWatchDue <= Due) return;
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(Due - std::chrono::steady_clock::now());
-    win::SetTimer(m_window, kLoginWatchTimer, static_cast<win::UINT>(std::max<long long>(1, wait.count())), nullptr);
-    m_loginWatchOn = true;
-    m_loginWatchDue = Due;
+    win::SetTimer(m_window, kDeadlineWatchTimer, static_cast<win::UINT>(std::max<long long>(1, wait.count())), nullptr);
+    m_deadlineWatchOn = true;
+    m_deadlineWatchDue = Due;
 }
 
-void TFtpServer::LoginWatchTimer() {
+void TFtpServer::DeadlineWatchTimer() {
     // Costs one pass over the clients each time a pause or a deadline falls due.
     const auto now = std::chrono::steady_clock::now();
     const std::vector<TFtpCtrlSocket*> clients = m_clients;  // a released client's lines may run
     for (TFtpCtrlSocket* client : clients) {
-        if (client->m_loginPauseEnd != TFtpCtrlSocket::Deadline{} && client->m_loginPauseEnd <= now)
+        if (client->m_loginPauseEnd != TFtpCtrlSocket::Deadline{} && client->m_loginPauseEnd <= now) {
             EndLoginPause(client);
-        else if (client->m_loginDeadline != TFtpCtrlSocket::Deadline{} && client->m_loginDeadline <= now)
+        } else if (client->m_loginDeadline != TFtpCtrlSocket::Deadline{} && client->m_loginDeadline <= now) {
             EndLoginTime(client);
+        } else if (client->m_closeDeadline != TFtpCtrlSocket::Deadline{} && client->m_closeDeadline <= now) {
+            // Its replies did not go out in the grace: the client takes none.
+            client->m_closeDeadline = {};
+            client->CloseDiscardingReplies();
+        }
     }
     TFtpCtrlSocket::Deadline next{};
     for (TFtpCtrlSocket* client : m_clients)
-        for (TFtpCtrlSocket::Deadline due : {client->m_loginPauseEnd, client->m_loginDeadline})
+        for (TFtpCtrlSocket::Deadline due : {client->m_loginPauseEnd, client->m_loginDeadline, client->m_closeDeadline})
             if (due != TFtpCtrlSocket::Deadline{} && (next == TFtpCtrlSocket::Deadline{} || due < next)) next = due;
-    m_loginWatchOn = false;
+    m_deadlineWatchOn = false;
     if (next != TFtpCtrlSocket::Deadline{})
-        WatchLogin(next);
+        WatchDeadline(next);
     else
-        win::KillTimer(m_window, kLoginWatchTimer);
+        win::KillTimer(m_window, kDeadlineWatchTimer);
+}
+
+void TFtpServer::CloseWhenDone(TFtpCtrlSocket* Client) {
+    // A client that ended its sending still gets the end of the transfer it started;
+    // the transfer's final reply going out asks again.
+    const bool transferRuns = Client->PeerFinished() && Client->m_transferSerial != 0;
+    if (!transferRuns && Client->AllSent()) {
+        Client->Close();
+        return;
+    }
+    Client->SetCloseRequested(true);
+    if (transferRuns || m_closeGrace == 0 || Client->m_closeDeadline != TFtpCtrlSocket::Deadline{}) return;
+    Client->m_closeDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_closeGrace);
+    WatchDeadline(Client->m_closeDeadline);
 }
 
 void TFtpServer::EndLoginPause(TFtpCtrlSocket* Client) {
@@ -471,6 +497,8 @@ void TFtpServer::EndLoginTime(TFtpCtrlSocket* Client) {
 void TFtpServer::CmdQUIT(TFtpCtrlSocket* Client, std::string&, std::string&, std::string& Answer) {
     Client->m_lastCommandCode = 12;
     Answer = "221 Goodbye.";
+    // Nothing the client sent after QUIT is read.
+    Client->HoldCommands();
     // The reply is queued right after this handler; the close waits for it in the loop.
     PostClientMessage(WM_FTPSRV_CLOSE_REQUEST, Client);
 }

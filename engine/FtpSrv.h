@@ -110,6 +110,10 @@ public:
     // Milliseconds a connection may take to log in before it is closed (0: no limit).
     unsigned LoginTimeout() const { return m_loginTimeout; }
     void SetLoginTimeout(unsigned ms) { m_loginTimeout = ms; }
+    // Milliseconds a connection that must close waits for its replies to go out before it
+    // is reset (0: no limit).
+    unsigned CloseGrace() const { return m_closeGrace; }
+    void SetCloseGrace(unsigned ms) { m_closeGrace = ms; }
     TFtpCtrlSocket* Client(int index) const { return m_clients.at(static_cast<std::size_t>(index)); }
     // The hidden window that receives the server's own messages.
     win::HWND WindowHandle() const { return m_window; }
@@ -215,6 +219,8 @@ private:
     // Listening socket and control connections.
     void ServSocketStateChange(TObject* Sender, TSocketState OldState, TSocketState NewState);
     void ServSocketSessionAvailable(TObject* Sender, win::WORD Error);
+    // Small fixed kernel buffers for the control connections (kControlSocketBuffer).
+    void BoundControlBuffers();
     // Out of descriptors: accepting stops for kAcceptPauseMs or until a client leaves.
     // True for the first failure since an accept last worked, the one worth reporting.
     bool PauseAccepting();
@@ -226,10 +232,14 @@ private:
     // False (after answering 530) when the client has not logged in.
     bool CheckLoggedIn(TFtpCtrlSocket* Client, std::string& Answer);
 
-    // The login watch: one timer on the server's window, due at the earliest pause end
-    // or login deadline of any client, and off while no client has one.
-    void WatchLogin(TFtpCtrlSocket::Deadline Due);
-    void LoginWatchTimer();
+    // The deadline watch: one timer on the server's window, due at the earliest login
+    // pause end, login deadline or close deadline of any client, and off while no client
+    // has one.
+    void WatchDeadline(TFtpCtrlSocket::Deadline Due);
+    void DeadlineWatchTimer();
+    // Closes the client once its replies have gone out (and, when it ended its sending,
+    // once the transfer it started has ended), or at its close deadline whatever is left.
+    void CloseWhenDone(TFtpCtrlSocket* Client);
     // The pause after a refused PASS is over: the refusal is answered, and the client's
     // lines go on, or after its last allowed try the connection closes.
     void EndLoginPause(TFtpCtrlSocket* Client);
@@ -288,8 +298,9 @@ private:
     int m_userData = 0;
     unsigned m_failedLoginPause = kFailedLoginPause;
     unsigned m_loginTimeout = kLoginTimeout;
-    bool m_loginWatchOn = false;
-    TFtpCtrlSocket::Deadline m_loginWatchDue{};
+    unsigned m_closeGrace = kCloseGrace;
+    bool m_deadlineWatchOn = false;
+    TFtpCtrlSocket::Deadline m_deadlineWatchDue{};
 };
 
 // --- Listing helpers ------------------------------------------------------------------

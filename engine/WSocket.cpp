@@ -640,6 +640,13 @@ void TCustomWSocket::PutDataInSendBuffer(const char* data, int length) {
     m_bufList.back()->Write(data + written, length - written);
 }
 
+long long TCustomWSocket::QueuedBytes() const {
+    // O(chunks): the queue is a few chunks, or one per 1514 bytes of small sends.
+    long long queued = 0;
+    for (const auto& chunk : m_bufList) queued += chunk->WrCount() - chunk->RdCount();
+    return queued;
+}
+
 void TCustomWSocket::DeleteBufferedData() {
     m_bufList.clear();
 }

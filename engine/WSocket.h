@@ -123,6 +123,8 @@ public:
     void SetHSocket(win::SOCKET handle) { AttachHandle(handle); }
     TSocketState State() const { return m_state; }
     bool AllSent() const { return m_allSent; }
+    // Bytes handed to Send that the network has not taken yet (the queue's length).
+    long long QueuedBytes() const;
     long long ReadCount() const { return m_readCount; }
     // Bytes waiting to be read, or -1 (reported) when the query fails.
     int RcvdCount();

@@ -10,6 +10,7 @@ import os
 import re
 import shutil
 import socket
+import threading
 import unittest
 
 import ftphost
@@ -503,8 +504,13 @@ class TransfersAndSessions(LoggedInCase):
             raw.line(), raw.line()
             param = "x" * 1900
             count = 3000
-            raw.send(("NOOP %s\r\n" % param).encode() * count + b"QUIT\r\n")
+            # The replies are read while the lines go: the server reads no more lines while
+            # the replies it has queued wait, so a client that only sends would wait for ever.
+            sender = threading.Thread(
+                target=raw.send, args=(("NOOP %s\r\n" % param).encode() * count + b"QUIT\r\n",))
+            sender.start()
             lines = raw.until_eof().split(b"\r\n")
+            sender.join(TIMEOUT)
         finally:
             raw.close()
         expected = ("200 Ok. Parameter was '%s'." % param).encode()

@@ -213,6 +213,32 @@ TEST_F(TransferTest, ADownloadToASlowReaderGoesOnAfterPartialSends) {
         << "some step was taken in part";
 }
 
+// A client may end its sending after its last command, as a script that sends RETR and
+// then shuts its side does: the download and its reply still come, then the server closes.
+TEST_F(TransferTest, AClientThatEndsItsSendingAfterRetrStillGetsTheDownloadAndItsReply) {
+    const std::string content = Pattern(16 * 1024 * 1024, 4);
+    folder.WriteFile("file.bin", content);
+    int disconnects = 0;
+    server.OnClientDisconnect = [&](TObject*, TFtpCtrlSocket*, win::WORD) { ++disconnects; };
+    TestClient client(server);
+    client.LogIn();
+    DataClient data(client);
+    ASSERT_TRUE(data.Connect());
+    // Nothing is read before the server has seen the end: the download cannot be over.
+    data.Pause();
+    client.Send("RETR file.bin");
+    client.EndSending();
+    EXPECT_EQ(client.Line(), "150 Opening data connection for file.bin.");
+    testing_support::PumpPending();
+    EXPECT_FALSE(client.Closed());
+    data.Resume();
+    EXPECT_EQ(client.Line(), "226 File sent ok");
+    ASSERT_TRUE(data.WaitClosed());
+    EXPECT_TRUE(data.Received() == content);
+    ASSERT_TRUE(client.WaitClosed());
+    EXPECT_TRUE(PumpUntil([&] { return disconnects == 1; }));
+}
+
 TEST_F(TransferTest, UploadsAreWrittenWholeAndToldOfInTheirReceives) {
     const std::string content = Pattern(3 * 1024 * 1024 + 17, 3);
     const std::string old = Pattern(5000, 4);
