@@ -29,8 +29,9 @@ class FtpHost:
     """The host process; stopped (by its own id) and its home removed on exit. A host that
     does not end cleanly (exit code 0) fails the test."""
 
-    def __init__(self, home_as_root=True):
+    def __init__(self, home_as_root=True, gather_downloads=0):
         self.home_as_root = home_as_root
+        self.gather_downloads = gather_downloads
         self.tmp = tempfile.TemporaryDirectory(prefix="vantor-e2e-")
         self.home = os.path.join(self.tmp.name, "home")
         os.mkdir(self.home)
@@ -42,6 +43,8 @@ class FtpHost:
         args = [host_binary(), "--port", "0", "--home", self.home]
         if self.home_as_root:
             args.append("--home-as-root")
+        if self.gather_downloads:
+            args += ["--gather-downloads", str(self.gather_downloads)]
         self.process = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         line = [b""]
         reader = threading.Thread(target=lambda: line.__setitem__(0, self.process.stdout.readline()))
