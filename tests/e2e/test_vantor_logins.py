@@ -1,9 +1,12 @@
 """The real program against clients that never get a login: a password guesser that
-pipelines its tries (each refusal comes after a pause, the third ends the connection) and
+pipelines its tries (each refusal comes after a pause, the third ends the connection),
 connections that never log in (closed after the login time-out, which VANTOR_LOGIN_TIMEOUT
-shortens here). Meanwhile another client is served at once."""
+shortens here), and one that pipelines commands and reads no reply. Meanwhile another
+client is served at once."""
 
+import select
 import socket
+import struct
 import time
 import unittest
 
@@ -99,6 +102,37 @@ class Logins(unittest.TestCase):
             logged_in.quit()
             log = "\n".join(server.run.lines)
             self.assertEqual(log.count(" 421 No login in time, closing control connection."), 2, log)
+
+    def test_a_client_that_reads_no_reply_holds_little_and_is_closed_after_the_time_out(self):
+        with QuickLoginTimeout(USERS) as server:
+            server.mkdir("C:\\ftp\\ann")
+            # A window of a few bytes, never read: the replies stay with the server.
+            mute = socket.socket()
+            mute.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1)
+            mute.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 4096)
+            mute.connect(("127.0.0.1", server.port))
+            mute.setblocking(False)
+            # It pipelines NOOPs for as long as the server takes them. The server stops
+            # reading them once their replies wait; reading on, it would take all 8 MiB and
+            # keep 36 MiB of replies.
+            noops, pushed, cap = b"NOOP\r\n" * 10000, 0, 8 * 1024 * 1024
+            while pushed < cap and select.select([], [mute], [], 2)[1]:
+                pushed += mute.send(noops)
+            self.assertLess(pushed, 1024 * 1024)
+            other = vantorhost.login(server.port, "ann", "pw", TIMEOUT)
+            self.assertEqual(other.voidcmd("NOOP"), "200 Ok. Parameter was ''.")
+            # No login in time: the reply cannot go out, and after a short grace the
+            # connection is reset.
+            deadline = time.monotonic() + TIMEOUT
+            while mute.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR) == 0 and time.monotonic() < deadline:
+                time.sleep(0.1)
+            mute.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            mute.close()
+            self.assertLess(time.monotonic(), deadline, "still connected")
+            self.assertEqual(other.voidcmd("NOOP"), "200 Ok. Parameter was ''.")
+            other.quit()
+            log = "\n".join(server.run.lines)
+            self.assertIn(" 421 No login in time, closing control connection.", log)
 
 
 if __name__ == "__main__":
