@@ -135,11 +135,15 @@ class Descriptors(unittest.TestCase):
                 # Out again; clients that leave make room for the next one at once.
                 waiting = connect_raw(server.port)
                 self.assertIsNone(banner(waiting, 1.5))
+                left = len(activity(server, " disconnected"))
                 for sock in fillers[:6]:
                     sock.close()
                 del fillers[:6]
                 self.assertIsNotNone(banner(waiting, 5))
                 fillers.append(waiting)
+                # The next client comes once the server has let all six go: before, it
+                # would find no descriptor again for a moment, a third episode.
+                self.assertTrue(wait_until(lambda: len(activity(server, " disconnected")) == left + 6))
                 ftp = connect(server)
                 data = io.BytesIO()
                 ftp.retrbinary("RETR a.txt", data.write)
