@@ -1,12 +1,13 @@
 // The unzip library (libunzdll.so): "UnzDllExec" extracts or tests the entries of an
 // archive as an UnzipParams block asks. Every file is written into a temporary file
 // beside its target and put in place only once its CRC is right, so a wrong password
-// or a damaged entry never replaces a good file. Nothing is ever written outside the
-// base folder the block names: hostile entry names are refused, and each folder on the
-// way to a file is checked, links resolved, before anything is made inside it. No entry
-// is written past the size its header declares, one extraction writes at most
-// CommandByteLimit() bytes, and it stops before an entry would leave less than
-// ZipMinFreeBytes free on the disk.
+// or a damaged entry never replaces a good file; nor is a file replaced that a transfer
+// holds or that is read-only. Nothing is ever written outside the base folder the block
+// names: hostile entry names are refused, and each folder on the way to a file is
+// checked, links resolved, before anything is made inside it. No entry is written past
+// the size its header declares, one extraction writes at most CommandByteLimit() bytes,
+// and it stops before an entry would leave less than ZipMinFreeBytes free on the disk.
+// An archive of more than ZipMaxCommandEntries entries is refused whole.
 #include <fcntl.h>
 #include <minizip/unzip.h>
 #include <sys/stat.h>
@@ -52,6 +53,18 @@ bool LeavesFreeSpace(const std::string& folder, unsigned long long size) {
     std::uint64_t available = 0;
     if (!win::GetDiskFreeSpaceEx(win::ToWindowsPath(folder), &available, nullptr, nullptr)) return false;
     return available >= ZipMinFreeBytes && available - ZipMinFreeBytes >= size;
+}
+
+// Whether the archive holds more than ZipMaxCommandEntries entries, counted in its
+// central directory (the list every step below walks) without reading any entry, and
+// no further than one past the bound. minizip stops the walk at the count that the end
+// record gives, except at 65535, where it walks on to the end of the directory.
+bool HasTooManyEntries(unzFile archive) {
+    std::size_t count = 0;
+    for (int status = unzGoToFirstFile(archive); status == UNZ_OK && count <= ZipMaxCommandEntries;
+         status = unzGoToNextFile(archive))
+        ++count;
+    return count > ZipMaxCommandEntries;
 }
 
 bool IsInside(const std::string& path, const std::string& folder) {
@@ -424,9 +437,13 @@ EntryResult UnzipJob::Process(unzFile archive, const std::string& storedName, co
     times[0].tv_nsec = times[1].tv_nsec = 0;
     ::futimens(out, times);
     const bool closed = ::close(out) == 0;
-    if (result == EntryResult::Done && (!closed || ::rename(temp.c_str(), target.c_str()) != 0)) {
-        m_reporter.Message(ZipErrWriteFile, "Cannot write " + name);
-        result = EntryResult::Skipped;
+    if (result == EntryResult::Done) {
+        // A file that a transfer holds, or a read-only one, is left as it is.
+        const std::string failure = closed ? ReplaceFile(temp, target) : win::ErrorText(win::ErrorFromErrno(errno));
+        if (!failure.empty()) {
+            m_reporter.Message(ZipErrWriteFile, "Cannot write " + name + ": " + failure);
+            result = EntryResult::Skipped;
+        }
     }
     if (result != EntryResult::Done) {
         ::unlink(temp.c_str());
@@ -438,9 +455,23 @@ EntryResult UnzipJob::Process(unzFile archive, const std::string& storedName, co
 
 std::int32_t UnzipJob::Run() {
     if (!ReadBlock()) return 0;
+    // Held while it is read: no upload rewrites it meanwhile, and one under way is not
+    // read half done.
+    const HeldForReading held(m_archive);
+    if (!held.Held()) {
+        m_reporter.Message(ZipErrOpenArchive, "Cannot open zip archive: " + m_archive + ": " + held.Failure());
+        return 0;
+    }
     unzFile archive = unzOpen64(m_archive.c_str());
     if (!archive) {
         m_reporter.Message(ZipErrOpenArchive, "Cannot open zip archive: " + m_archive);
+        return 0;
+    }
+    if (HasTooManyEntries(archive)) {
+        unzClose(archive);
+        m_reporter.Message(ZipErrSkipped, "Refused, the archive holds more than " +
+                                              std::to_string(ZipMaxCommandEntries) + " entries: " + m_archive);
+        m_reporter.EndOfBatch();
         return 0;
     }
     int status = unzGoToFirstFile(archive);

@@ -1,13 +1,11 @@
 // The entry scan of TZipArchiver: the archive's local headers read from the front,
 // without the central directory, so that an archive behind a self-extractor's program
 // part is listed too.
-#include <filesystem>
-#include <fstream>
-
 #include "archive/ZipArch.h"
 #include "archive/ZipLimits.h"
-#include "platform/Paths.h"
+#include "platform/FileSystem.h"
 #include "ui/Dialogs.h"
+#include "ui/Streams.h"
 
 namespace {
 
@@ -33,48 +31,34 @@ bool HasExeExtension(const std::string& name) {
 }
 
 // The archive file with the reads the scan needs; every read reports whether it got
-// all it asked for.
+// all it asked for. The file is opened as the account files are, denying others the
+// right to write it while it is read: an upload to it waits for the end of the scan,
+// and a scan of an archive that is being written fails at once ("Cannot open file").
+// Each read is one call of the file layer; the scan reads at most ZipMaxSearchBytes
+// single bytes and a few reads per entry.
 class ArchiveReader {
 public:
-    explicit ArchiveReader(const std::string& path) : m_file(path, std::ios::binary) {
-        if (!m_file) return;
-        m_file.seekg(0, std::ios::end);
-        m_size = static_cast<std::int64_t>(m_file.tellg());
-        m_file.seekg(0);
-    }
+    explicit ArchiveReader(const std::string& windowsPath)
+        : m_file(windowsPath, fmOpenRead | fmShareDenyWrite), m_size(m_file.Size()) {}
 
-    bool IsOpen() const { return m_file.is_open(); }
     std::int64_t Size() const { return m_size; }
-    std::int64_t Position() { return static_cast<std::int64_t>(m_file.tellg()); }
+    std::int64_t Position() { return m_file.Position(); }
 
-    bool Read(void* buffer, std::size_t count) {
-        m_file.read(static_cast<char*>(buffer), static_cast<std::streamsize>(count));
-        if (static_cast<std::size_t>(m_file.gcount()) == count) return true;
-        m_file.clear();  // a short read leaves the stream usable for the next search
-        return false;
-    }
+    bool Read(void* buffer, std::size_t count) { return m_file.Read(buffer, count) == count; }
 
     bool ReadByte(unsigned char& byte) { return Read(&byte, 1); }
 
     // Moves forward by count bytes; true when the new position is where it should be.
     bool Skip(std::int64_t count) {
         std::int64_t expected = Position() + count;
-        m_file.seekg(count, std::ios::cur);
-        if (!m_file) {
-            m_file.clear();
-            return false;
-        }
-        return Position() == expected;
+        return m_file.Seek(count, soCurrent) == expected;
     }
 
-    void Seek(std::int64_t position) {
-        m_file.clear();
-        m_file.seekg(position);
-    }
+    void Seek(std::int64_t position) { m_file.Seek(position, soBeginning); }
 
 private:
-    std::ifstream m_file;
-    std::int64_t m_size = 0;
+    TFileStream m_file;
+    std::int64_t m_size;
 };
 
 // Looks for the bytes "PK\3\4" and leaves the reader behind them. searched counts every
@@ -119,12 +103,9 @@ void TZipArchiver::ScanArchive() {
 
 void TZipArchiver::ScanEntries() {
     ClearContents();
-    const std::string path = win::ToPosixPath(m_zipFilename);
-    std::error_code error;
-    if (path.empty() || !std::filesystem::exists(path, error)) return;
+    if (m_zipFilename.empty() || win::GetFileAttributes(m_zipFilename) == win::INVALID_FILE_ATTRIBUTES) return;
 
-    ArchiveReader reader(path);
-    if (!reader.IsOpen()) throw EFOpenError(Format("Cannot open file %s", m_zipFilename.c_str()));
+    ArchiveReader reader(m_zipFilename);
     reader.Seek(HasExeExtension(m_zipFilename) ? ZipSelfExtractorSkip : 0);
 
     long searched = 0;
@@ -146,6 +127,9 @@ void TZipArchiver::ScanEntries() {
 
         if (signature == CentralHeaderSignature || signature == EndOfCentralSignature) return;
         if (signature != LocalHeaderSignature) continue;
+        // The list, and the command that named the archive, stop at the bound.
+        if (m_entries.size() == ZipMaxCommandEntries)
+            throw EStreamError(Format("Error - more than %zu entries in the zip file", ZipMaxCommandEntries));
 
         unsigned char header[LocalHeaderSize];
         auto entry = std::make_unique<ZipDirEntry>();

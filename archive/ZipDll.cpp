@@ -2,7 +2,8 @@
 // block asks. The archive is always written anew into a temporary file beside it and
 // put in place only when everything went well, so a failure or a cancel leaves the old
 // archive as it was. Entries that stay are copied as they are stored, without
-// recompressing them (and without needing the password of an encrypted one).
+// recompressing them (and without needing the password of an encrypted one). An
+// archive that would hold more than ZipMaxCommandEntries entries is not written.
 #include <fcntl.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
@@ -20,6 +21,7 @@
 #include <set>
 
 #include "archive/ZipDllSupport.h"
+#include "archive/ZipLimits.h"
 
 namespace {
 
@@ -130,6 +132,9 @@ private:
     void SelectByTime();
     // Refuses the files that would take the command past CommandByteLimit().
     void AdmitWithinLimit();
+    // Whether the archive would hold more than ZipMaxCommandEntries entries: those that
+    // stay and those written anew.
+    bool HoldsTooManyEntries() const;
     bool WriteArchive(const std::string& tempPath);
     bool CopyRetained(unzFile source, zipFile target);
     bool CopyEntry(unzFile source, zipFile target, const std::string& name, const unz_file_info64& info);
@@ -153,6 +158,7 @@ private:
     std::vector<SourceFile> m_sources;
     std::set<std::string> m_sourceNames;
     std::map<std::string, unsigned long> m_existing;  // entry name -> DOS date and time
+    std::vector<std::string> m_existingNames;           // every entry's, as often as it is there
     bool m_archiveExists = false;
     std::set<std::string> m_replacing;  // names of the entries m_sources writes anew
     std::vector<const SourceFile*> m_written;
@@ -273,17 +279,19 @@ bool ZipJob::ReadExisting() {
         return false;
     }
     int status = unzGoToFirstFile(archive);
-    while (status == UNZ_OK) {
+    // One past the bound is enough to refuse the command; the rest is never read.
+    while (status == UNZ_OK && m_existingNames.size() <= ZipMaxCommandEntries) {
         unz_file_info64 info{};
         std::vector<char> name(65536);
         if (unzGetCurrentFileInfo64(archive, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr,
                                     0) != UNZ_OK)
             break;
         m_existing[name.data()] = info.dosDate;
+        m_existingNames.push_back(name.data());
         status = unzGoToNextFile(archive);
     }
     unzClose(archive);
-    if (status != UNZ_END_OF_LIST_OF_FILE) {
+    if (status != UNZ_END_OF_LIST_OF_FILE && status != UNZ_OK) {
         m_reporter.Message(ZipErrBadArchive, "Damaged zip archive: " + m_archive);
         return false;
     }
@@ -327,6 +335,13 @@ void ZipJob::AdmitWithinLimit() {
     m_sources = std::move(kept);
 }
 
+bool ZipJob::HoldsTooManyEntries() const {
+    std::size_t entries = m_sources.size();
+    for (const std::string& name : m_existingNames)
+        if (m_replacing.count(name) == 0) ++entries;
+    return entries > ZipMaxCommandEntries;
+}
+
 bool ZipJob::FileCrc(const std::string& path, unsigned long& crc) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -355,6 +370,13 @@ int ZipJob::AddOne(zipFile target, const SourceFile& source) {
     }
     info.external_fa = DosArchiveAttribute;
     const bool encrypt = m_params.Encrypt != 0;
+    // Held while it is read: a file being uploaded is not taken half written, and no
+    // upload starts on it meanwhile.
+    const HeldForReading held(source.path);
+    if (!held.Held()) {
+        m_reporter.Message(ZipErrReadFile, "Cannot read " + source.path + ": " + held.Failure());
+        return 0;
+    }
     // The cipher's header carries the CRC, so an enciphered file is read twice.
     unsigned long headerCrc = 0;
     std::ifstream in(source.path, std::ios::binary);
@@ -546,8 +568,9 @@ void ZipJob::RemoveMovedSources() {
     for (const SourceFile* source : m_written) {
         if (source->directory) {
             folders.push_back(source->path);
-        } else if (::unlink(source->path.c_str()) != 0) {
-            m_reporter.Message(ZipErrWriteFile, "Cannot remove " + source->path);
+        } else {
+            const std::string failure = RemoveFile(source->path);
+            if (!failure.empty()) m_reporter.Message(ZipErrWriteFile, "Cannot remove " + source->path + ": " + failure);
         }
     }
     std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) { return a > b; });
@@ -576,6 +599,12 @@ std::int32_t ZipJob::Run() {
     SelectByTime();
     AdmitWithinLimit();
     for (const SourceFile& source : m_sources) m_replacing.insert(source.entryName);
+    if (HoldsTooManyEntries()) {
+        m_reporter.Message(ZipErrSkipped, "Refused, the archive would hold more than " +
+                                              std::to_string(ZipMaxCommandEntries) + " entries: " + m_archive);
+        m_reporter.EndOfBatch();
+        return 0;
+    }
     if (m_sources.empty()) {
         m_reporter.Message(ZipErrNone, "Nothing to do for " + m_archive);
         m_reporter.EndOfBatch();
@@ -599,9 +628,11 @@ std::int32_t ZipJob::Run() {
         m_reporter.EndOfBatch();
         return 0;
     }
-    if (::rename(tempPath.c_str(), m_archive.c_str()) != 0) {
+    // An archive that a transfer holds, or a read-only one, stays as it was.
+    const std::string failure = ReplaceFile(tempPath, m_archive);
+    if (!failure.empty()) {
         ::unlink(tempPath.c_str());
-        m_reporter.Message(ZipErrWriteFile, "Cannot replace " + m_archive);
+        m_reporter.Message(ZipErrWriteFile, "Cannot replace " + m_archive + ": " + failure);
         m_reporter.EndOfBatch();
         return 0;
     }

@@ -15,6 +15,8 @@
 #include <zlib.h>
 
 #include "archive/ZipLimits.h"
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
 
 namespace zipdll {
 
@@ -190,6 +192,34 @@ int CreateTempFile(const std::string& prefix, std::string& path) {
         if (descriptor >= 0 || errno != EEXIST) return descriptor;
     }
     return -1;
+}
+
+namespace {
+
+std::string LastFailure() {
+    return win::ErrorText(win::GetLastError());
+}
+
+}  // namespace
+
+HeldForReading::HeldForReading(const std::string& path)
+    : m_handle(win::CreateFile(win::ToWindowsPath(path), win::GENERIC_READ, win::FILE_SHARE_READ,
+                               win::OPEN_EXISTING)) {
+    if (m_handle == win::INVALID_HANDLE_VALUE) m_failure = LastFailure();
+}
+
+HeldForReading::~HeldForReading() {
+    if (m_handle != win::INVALID_HANDLE_VALUE) win::CloseHandle(m_handle);
+}
+
+std::string ReplaceFile(const std::string& from, const std::string& to) {
+    if (win::MoveFileEx(win::ToWindowsPath(from), win::ToWindowsPath(to), win::MOVEFILE_REPLACE_EXISTING))
+        return std::string();
+    return LastFailure();
+}
+
+std::string RemoveFile(const std::string& path) {
+    return win::DeleteFile(win::ToWindowsPath(path)) ? std::string() : LastFailure();
 }
 
 unsigned long ToDosDateTime(std::time_t time) {

@@ -4,6 +4,7 @@
 // inside the library. Linked into both libraries, visible outside neither.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <exception>
 #include <string>
@@ -97,6 +98,35 @@ unsigned char CryptoCheckByte(unsigned long flag, unsigned long crc, unsigned lo
 // Creates a new file named prefix and a random tail, with the permissions a new file
 // gets (0666 less the umask); returns its descriptor and name, or -1.
 int CreateTempFile(const std::string& prefix, std::string& path);
+
+// The files a library reads, replaces or removes go through the platform's file calls,
+// whose share modes are the program's (the table is one per process): a file that a
+// transfer holds is neither replaced nor removed, and neither read half written. Paths
+// are POSIX paths; a failure's text is the system's ("The process cannot access the
+// file because it is being used by another process").
+
+// A file held open for reading, shared with other readers only, for as long as the
+// object lives: no transfer writes it meanwhile.
+class HeldForReading {
+public:
+    explicit HeldForReading(const std::string& path);
+    ~HeldForReading();
+    HeldForReading(const HeldForReading&) = delete;
+    HeldForReading& operator=(const HeldForReading&) = delete;
+
+    bool Held() const { return m_failure.empty(); }
+    const std::string& Failure() const { return m_failure; }
+
+private:
+    std::uintptr_t m_handle;
+    std::string m_failure;
+};
+
+// Puts the file from in the place of to, replacing a file there; empty when done, else
+// why not (to is then as it was).
+std::string ReplaceFile(const std::string& from, const std::string& to);
+// Deletes the file; empty when done, else why not.
+std::string RemoveFile(const std::string& path);
 
 // DOS date and time (date in the high 16 bits) in local time, and back.
 unsigned long ToDosDateTime(std::time_t time);

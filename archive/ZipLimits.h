@@ -1,6 +1,6 @@
 // The bounds of the archive layer, in one place: how far the entry scan reads, how much
-// of an entry's name the list keeps, how much one command may read or write and how
-// much free space it leaves. Read by the front-end (ZipArch.cpp, ZipArchScan.cpp) and by
+// of an entry's name the list keeps, how many entries and bytes one command may handle
+// and how much free space it leaves. Read by the front-end (ZipArch.cpp, ZipArchScan.cpp) and by
 // the two libraries.
 #pragma once
 
@@ -32,3 +32,10 @@ constexpr const char* ZipCommandBytesVariable = "VANTOR_ARCHIVE_LIMIT";
 // with less free space than this: the limit above bounds one extraction, not a client
 // who repeats them, and the disk also holds the program's logs and everyone's uploads.
 constexpr unsigned long long ZipMinFreeBytes = 512ull << 20;
+
+// The most entries one command may handle: an archive that holds more (UNZIP, and the
+// entry scan of any archive named), or that would hold more once the files are added
+// (ZIP), is refused before anything is written. The byte bound does not see them: a
+// 27 MB archive holds 300,000 empty files or chained shortcuts, and SITE UNZIP puts every
+// entry into one folder, whose inodes they use up and whose listings they slow down.
+constexpr std::size_t ZipMaxCommandEntries = 10000;

@@ -1,8 +1,9 @@
 // TExSpinEdit: a one-line edit for a number, stepped by Increment with the Up and Down
-// keys, the wheel and the two-arrow TExSpinButton at its right end, and held between
-// MinValue and MaxValue (no range when they are equal). Value is computed from the text.
-// The user can only type or paste text that is, or can still become, a number in the
-// range; leaving the edit writes the clamped number back.
+// keys, the wheel and the two-arrow TExSpinButton at its right end. Value is computed
+// from the text as it stands; writing Value (and so each step) brings the number into
+// MinValue..MaxValue (no range when they are equal). Typed and pasted text is held to
+// the characters of a number only, not to the range: leaving the edit writes a number
+// beyond the range back as its nearest bound.
 //
 // TExSpinButton: a windowless button split diagonally into an upper and a lower half,
 // each with its arrow glyph; a held half repeats its click (first after 400 ms, then every
@@ -83,8 +84,8 @@ public:
     void SetMinValue(double Value) { m_minValue = Value; }
     TValueType ValueType() const { return m_valueType; }
     void SetValueType(TValueType Value);
-    // The text's number held in the range; a text that is no number reads as MinValue
-    // (truncated for vtInteger).
+    // The text's number as it stands, not brought into the range; a text that is no
+    // number reads as MinValue (truncated for vtInteger).
     double Value();
     void SetValue(double Value);
     TExSpinButton* Button() const { return m_button; }

@@ -280,7 +280,7 @@ void TExTrayIcon::SetAnimated(bool Value) {
     IconChanged();
 }
 
-void TExTrayIcon::SetInterval(unsigned Value) {
+void TExTrayIcon::SetInterval(win::WORD Value) {
     m_interval = Value;
     if (m_worker) m_worker->SetInterval(Value);
 }
@@ -293,10 +293,7 @@ void TExTrayIcon::SetPopupMenu(TPopupMenu* Value) {
 }
 
 void TExTrayIcon::SetShowDesign(bool Value) {
-    if (!IsDesigning()) {
-        m_showDesign = Value;
-        return;
-    }
+    if (!IsDesigning()) return;
     if (Value) ShowIcon();
     else HideIcon();
     m_showDesign = m_added;
@@ -326,12 +323,11 @@ void RegisterExTrayIconClasses() {
         .Object("Icons", "TIconList", &TExTrayIcon::Icons)
         .Bool("Animated", &TExTrayIcon::Animated, &TExTrayIcon::SetAnimated)
         .Default(false)
-        .Integer("Interval", &TExTrayIcon::Interval, &TExTrayIcon::SetInterval)
+        .Integer("Interval", &TExTrayIcon::Interval, &TExTrayIcon::SetInterval, "Word")
         .Default(150)
         .Component<TPopupMenu>("PopupMenu", "TPopupMenu", &TExTrayIcon::PopupMenu, &TExTrayIcon::SetPopupMenu)
         .Bool("ShowDesign", &TExTrayIcon::ShowDesign, &TExTrayIcon::SetShowDesign)
         .Default(false)
-        .StoredWhen(&TComponent::IsDesigning)
         .Event("OnClick", &TExTrayIcon::OnClick)
         .Event("OnDblClick", &TExTrayIcon::OnDblClick)
         .Event("OnMouseDown", &TExTrayIcon::OnMouseDown)

@@ -68,11 +68,13 @@ public:
     void SetIcons(const TIconList* Value) { m_icons->Assign(Value); }
     bool Animated() const { return m_animated; }
     void SetAnimated(bool Value);
-    unsigned Interval() const { return m_interval; }
-    void SetInterval(unsigned Value);
+    // Milliseconds between frames, a 16-bit value as stored forms hold it.
+    win::WORD Interval() const { return m_interval; }
+    void SetInterval(win::WORD Value);
     TPopupMenu* PopupMenu() const { return m_popupMenu; }
     void SetPopupMenu(TPopupMenu* Value);
     bool ShowDesign() const { return m_showDesign; }
+    // Acts only while designing; at run time the write is ignored.
     void SetShowDesign(bool Value);
 
     // Whether the icon is in the notification area now (the tray took it).
@@ -117,7 +119,7 @@ private:
     std::unique_ptr<TIcon> m_icon;
     std::unique_ptr<TIconList> m_icons;
     bool m_animated = false;
-    unsigned m_interval = 150;
+    win::WORD m_interval = 150;
     TPopupMenu* m_popupMenu = nullptr;
     bool m_showDesign = false;
 

@@ -258,12 +258,14 @@ void TPropsStorage::SetPropertyText(const TPropInfo& Prop, const std::string& Te
         return;
     }
     case TTypeKind::tkClass: {
+        // The stored text is used only by a property that holds an object now: a
+        // reference the design left empty stays empty whatever was stored.
+        TObject* object = Prop.GetObject(AObject);
+        if (!object) return;
         if (Prop.IsComponentReference()) {
             SetComponentReference(Prop, Text);
             return;
         }
-        TObject* object = Prop.GetObject(AObject);
-        if (!object) return;
         if (auto* strings = dynamic_cast<TStrings*>(object)) LoadStrings(strings, ListSection(Prop));
         else if (auto* collection = dynamic_cast<TCollection*>(object)) LoadCollection(collection, ListSection(Prop));
         SubStorage(object, Prefix + Prop.Name, Section)->LoadObjectProperties();

@@ -1,6 +1,7 @@
 #include "engine/FtpSrvC.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "engine/FtpLimits.h"
@@ -52,10 +53,86 @@ std::string HomeRoot(const TFtpCtrlSocket* client) {
     return FolderRoot(client->HomeFolder());
 }
 
-// True when path is root itself or lies below it (case-sensitive: names on these disks
-// are, so "C:\Ftp" must not pass for "C:\FTP").
+// True when path is root itself or lies below it. Case-sensitive but for the drive
+// letter: names on these disks are, so "C:\Ftp" must not pass for "C:\FTP", while "c:"
+// and "C:" are one drive (full paths come with the drive upper-cased).
 bool IsWithin(const std::string& path, const std::string& root) {
-    return StartsWith(path, root) && (path.size() == root.size() || path[root.size()] == '\\');
+    if (path.size() < root.size()) return false;
+    const bool sameDrive = !HasDriveLetter(root) ||
+                           std::toupper(static_cast<unsigned char>(path[0])) ==
+                               std::toupper(static_cast<unsigned char>(root[0]));
+    const std::size_t from = HasDriveLetter(root) ? 1 : 0;
+    return sameDrive && path.compare(from, root.size() - from, root, from, root.size() - from) == 0 &&
+           (path.size() == root.size() || path[root.size()] == '\\');
+}
+
+// The path (backslashes) as a HomeAsRoot client sees it from its root: below the home
+// folder as it lies there, inside a granted folder as "\<alias>" and what follows, a run
+// of separators as one; the home folder itself is the empty text. False for a path
+// outside both.
+bool ClientView(const TFtpCtrlSocket* client, const std::string& path, std::string& view) {
+    std::string rest;
+    const std::string home = HomeRoot(client);
+    if (!home.empty() && IsWithin(path, home)) {
+        rest = path.substr(home.size());
+    } else {
+        const auto& folders = client->GrantedFolders();
+        const auto granted = std::find_if(folders.begin(), folders.end(), [&path](const TGrantedFolder& folder) {
+            const std::string root = FolderRoot(folder.Folder);
+            return !root.empty() && IsWithin(path, root);
+        });
+        if (granted == folders.end()) return false;
+        rest = "\\<" + granted->Alias + ">" + path.substr(FolderRoot(granted->Folder).size());
+    }
+    view.clear();
+    for (char c : rest)
+        if (c != '\\' || view.empty() || view.back() != '\\') view += c;
+    return true;
+}
+
+// The real path of a client's view that names a granted folder at its root
+// ("\<alias>..."); false for any other view.
+bool GrantedPathOfView(const TFtpCtrlSocket* client, const std::string& view, std::string& real) {
+    if (view.compare(0, 2, "\\<") != 0) return false;
+    const std::size_t end = std::min(view.find('\\', 1), view.size());
+    const std::string first = view.substr(1, end - 1);
+    for (const TGrantedFolder& folder : client->GrantedFolders()) {
+        const std::string root = FolderRoot(folder.Folder);
+        if (root.empty() || "<" + folder.Alias + ">" != first) continue;
+        real = root + view.substr(end);
+        return true;
+    }
+    return false;
+}
+
+// The real path of a client's view (ClientView's reverse): a granted folder's, or else
+// one in the home folder. Empty when there is none.
+std::string RealPathOfView(const TFtpCtrlSocket* client, const std::string& view) {
+    std::string real;
+    if (GrantedPathOfView(client, view, real)) return real;
+    const std::string home = HomeRoot(client);
+    return home.empty() ? std::string() : home + view;
+}
+
+// A client's view with its "." and ".." steps resolved; ".." stops at the client's root.
+// It names a folder (ends with a backslash) when it did, or when nothing is left of it.
+std::string ViewWithoutDotSteps(const std::string& view) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start < view.size()) {
+        std::size_t end = std::min(view.find('\\', start), view.size());
+        const std::string part = view.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string result;
+    for (const std::string& part : parts) result += "\\" + part;
+    if (!view.empty() && (view.back() == '\\' || parts.empty())) result += "\\";
+    return result;
 }
 
 }  // namespace
@@ -122,11 +199,11 @@ void TFtpCtrlSocket::StartSession() {
     m_lastCommandAt = TimeStamp{};
     m_commandsReceived = 0;
     m_ftpState = ftpcWaitingUserCode;
-    SendText(m_banner + "\r\n");
+    SendReply(m_banner);
 }
 
 void TFtpCtrlSocket::SendReply(const std::string& Msg) {
-    SendText(Msg + "\r\n");
+    SendText(ReplyLine(Msg) + "\r\n");
 }
 
 void TFtpCtrlSocket::AttachHandle(win::SOCKET handle) {
@@ -306,9 +383,13 @@ void TFtpCtrlSocket::ChangeDir(const std::string& DirArg) {
     const std::string currentPath = HasDriveLetter(m_currentFolder) ? m_currentFolder.substr(2)
                                                                     : m_currentFolder;
     if (path == "..") {
-        // The client's root is its home folder: there, ".." stays where it is, as it
-        // does at a drive's root.
-        if (m_homeAsRoot && BackSlashes(m_currentFolder) == HomeRoot(this) + "\\") return;
+        // The folder above, as the client sees its folders: at its root ".." stays where
+        // it is, as it does at a drive's root, and a granted folder's parent is the root
+        // that lists it.
+        if (m_homeAsRoot) {
+            m_currentFolder = ConfineToHome(this, m_currentFolder + "..\\");
+            return;
+        }
         if (IsUncPath(m_currentFolder)) {
             std::string uncDrive = ExtractFileDrive(m_currentFolder);
             std::size_t cut = m_currentFolder.size() >= 2
@@ -389,37 +470,21 @@ std::string ConfineToHome(TFtpCtrlSocket* Client, const std::string& Path) {
     if (!Client || !Client->HomeAsRoot()) return Path;
     // Protects the disks outside a HomeAsRoot client's home folder and granted folders:
     // every path the client names is resolved here, before any file call, and refused
-    // when it leads out. Its ".." steps stop at the folder it lies in.
-    const std::string path = BackSlashes(Path);
-    std::string root = HomeRoot(Client);
-    if (root.empty() || !IsWithin(path, root)) {
-        root.clear();
-        for (const std::string& folder : Client->GrantedFolders()) {
-            const std::string granted = FolderRoot(folder);
-            if (!granted.empty() && IsWithin(path, granted)) {
-                root = granted;
-                break;
-            }
-        }
-    }
-    if (root.empty()) throw Exception("Cannot accept path outside home folder");
-    std::vector<std::string> parts;
-    std::size_t start = root.size();
-    while (start < path.size()) {
-        std::size_t end = path.find('\\', start);
-        if (end == std::string::npos) end = path.size();
-        std::string part = path.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    std::string result = root;
-    for (const std::string& part : parts) result += "\\" + part;
-    if (path.back() == '\\' || (parts.empty() && path.size() > root.size())) result += "\\";
-    return result;
+    // when it leads out. Its ".." steps are taken in the client's view of its folders,
+    // so none leads above its root.
+    std::string view;
+    if (!ClientView(Client, BackSlashes(Path), view)) throw Exception("Cannot accept path outside home folder");
+    const std::string real = RealPathOfView(Client, ViewWithoutDotSteps(view));
+    if (real.empty()) throw Exception("Cannot accept path outside home folder");
+    return real;
+}
+
+std::string ResolveGrantedFolder(TFtpCtrlSocket* Client, const std::string& Path) {
+    std::string view, real;
+    if (Client && Client->HomeAsRoot() && ClientView(Client, BackSlashes(Path), view) &&
+        GrantedPathOfView(Client, view, real))
+        return real;
+    return Path;
 }
 
 std::string ClientFullPath(TFtpCtrlSocket* Client, const std::string& Path) {
@@ -441,13 +506,8 @@ std::string ClientShortcutTarget(TFtpCtrlSocket* Client, const std::string& Path
 
 std::string ShownDirectory(TFtpCtrlSocket* Client, const std::string& Directory) {
     std::string directory = BackSlashes(Directory);
-    if (Client && Client->HomeAsRoot()) {
-        const std::string root = HomeRoot(Client);
-        if (!root.empty() && StartsWith(UpperCase(directory), UpperCase(root)) &&
-            (directory.size() == root.size() || directory[root.size()] == '\\'))
-            directory = directory.substr(root.size());
-        if (directory.empty()) directory = "\\";
-    }
+    std::string view;
+    if (Client && Client->HomeAsRoot() && ClientView(Client, directory, view)) directory = view.empty() ? "\\" : view;
     return ForwardSlashes(directory);
 }
 
@@ -469,4 +529,15 @@ std::string ForwardSlashes(const std::string& Text) {
     std::string text = Text;
     std::replace(text.begin(), text.end(), '\\', '/');
     return text;
+}
+
+std::string ReplyLine(const std::string& Text) {
+    std::string line;
+    line.reserve(Text.size());
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        const bool lineBreak = Text[i] == '\r' || Text[i] == '\n';
+        if (!lineBreak) line += Text[i];
+        else if (i == 0 || (Text[i - 1] != '\r' && Text[i - 1] != '\n')) line += ' ';
+    }
+    return line;
 }

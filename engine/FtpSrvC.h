@@ -34,6 +34,14 @@ using TCommandEvent = std::function<void(TObject* Sender, const char* CmdBuf, in
 // Whether the client may reach Target; Allowed comes preset to true.
 using TReachEvent = std::function<void(TObject* Sender, const std::string& Target, bool& Allowed)>;
 
+// A folder outside the home folder that a HomeAsRoot client may still reach (one of the
+// host's virtual folders for it), and the name it goes by: the client sees it, and names
+// it, as "/<Alias>" at its root.
+struct TGrantedFolder {
+    std::string Folder;
+    std::string Alias;
+};
+
 class TFtpCtrlSocket : public TCustomWSocket {
 public:
     using TimeStamp = std::chrono::system_clock::time_point;
@@ -45,7 +53,8 @@ public:
 
     // Sends the banner and waits for USER.
     virtual void StartSession();
-    // Sends one reply line; the line end is added here.
+    // Sends one reply line, made one line (ReplyLine); the line end is added here. Every
+    // line the client reads on the control connection goes out through here.
     void SendReply(const std::string& Msg);
     // Changes CurrentFolder by the path rules; a refused path raises Exception and
     // leaves the folder as it was.
@@ -94,8 +103,8 @@ public:
     // Folders outside the home folder that a HomeAsRoot client may still reach (the
     // host's virtual folders for it, handed over at login). The host decides every
     // access inside them, as it does at home.
-    const std::vector<std::string>& GrantedFolders() const { return m_grantedFolders; }
-    void SetGrantedFolders(const std::vector<std::string>& folders) { m_grantedFolders = folders; }
+    const std::vector<TGrantedFolder>& GrantedFolders() const { return m_grantedFolders; }
+    void SetGrantedFolders(const std::vector<TGrantedFolder>& folders) { m_grantedFolders = folders; }
     // Bit 0: accept UNC paths.
     unsigned PathOptions() const { return m_pathOptions; }
     void SetPathOptions(unsigned options) { m_pathOptions = options; }
@@ -216,7 +225,7 @@ private:
     std::string m_homeFolder = "C:\\TEMP\\";
     std::string m_currentFolder = m_homeFolder;
     bool m_homeAsRoot = false;
-    std::vector<std::string> m_grantedFolders;
+    std::vector<TGrantedFolder> m_grantedFolders;
     TFtpCtrlState m_ftpState = ftpcInvalid;
     bool m_transferAborted = false;
     // Set by ABOR while it closes the data connection: the client asked for that end.
@@ -260,18 +269,26 @@ std::string BuildFilePath(TFtpCtrlSocket* Client, const std::string& Path);
 // The full path of Path seen from CurrentFolder; raises "No current dir for '...'" for a
 // path on another drive that is not absolute.
 std::string BuildFullPath(const std::string& CurrentFolder, const std::string& Path);
-// For a HomeAsRoot client: Path with its "." and ".." steps resolved, never above the
-// home folder (or the granted folder it lies in); raises when Path lies outside the
-// home folder and every granted folder. Other clients: Path.
+// For a HomeAsRoot client: Path with its "." and ".." steps resolved as the client sees
+// the path (a granted folder's parent is the client's root, where the folder is listed),
+// never above its root, and a granted folder named at the root ("\<alias>") made the
+// folder's real path; raises when Path lies outside the home folder and every granted
+// folder. Other clients: Path.
 std::string ConfineToHome(TFtpCtrlSocket* Client, const std::string& Path);
+// For a HomeAsRoot client: Path ('/' or '\' separators) made the real path of the
+// granted folder it names at the root ("C:\home\<pub>\a", as "/<pub>/a" is put under
+// the home, gives the folder's "\a"). Any other path, and the paths of other clients:
+// Path as it stands.
+std::string ResolveGrantedFolder(TFtpCtrlSocket* Client, const std::string& Path);
 // What a command's path argument names on the disks: the three rules above in turn.
 std::string ClientFullPath(TFtpCtrlSocket* Client, const std::string& Path);
 // The end of the shortcut chain that Path starts (Path itself when it is no shortcut),
 // every target on the way confined as any path the client names: a shortcut planted in
 // a HomeAsRoot client's folder leads nowhere outside its home.
 std::string ClientShortcutTarget(TFtpCtrlSocket* Client, const std::string& Path);
-// A folder as the client sees it: relative to the home folder for a HomeAsRoot client,
-// with forward slashes.
+// A folder as the client sees it, with forward slashes: for a HomeAsRoot client relative
+// to the home folder, or inside a granted folder as "/<alias>/..." (a run of separators
+// shown as one); for the others as it stands.
 std::string ShownDirectory(TFtpCtrlSocket* Client, const std::string& Directory);
 // A path in a reply or a listing line as the client sees it: for a HomeAsRoot client as
 // ShownDirectory gives it, so that no reply names the folders above its root; for the
@@ -280,3 +297,7 @@ std::string ShownPath(TFtpCtrlSocket* Client, const std::string& Path);
 // Text (a failure's message) with each Path in it shown as ShownPath.
 std::string ShownPathIn(TFtpCtrlSocket* Client, const std::string& Text, const std::string& Path);
 std::string ForwardSlashes(const std::string& Text);
+// Text as one reply line: each run of CR and LF bytes in it (from a file, a client's
+// argument or a system message) made one blank, so that no text can end a reply early
+// and have the client read what follows as replies of their own.
+std::string ReplyLine(const std::string& Text);

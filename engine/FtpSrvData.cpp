@@ -347,8 +347,10 @@ void TFtpServer::StorDataAvailable(TFtpCtrlSocket* client, win::WORD Error) {
 void TFtpServer::OpenStorFile(TFtpCtrlSocket* Client) {
     if (Client->OwnsTransferStream() || Client->m_transferPath.empty() || Client->TransferStream()) return;
     std::unique_ptr<TStream> stream;
+    // A resumed upload lets readers in but no other writer: two of them to one name
+    // would interleave their bytes, and both would be told they worked.
     if (Client->m_restartOffset > 0 && FileExists(Client->m_transferPath))
-        stream = std::make_unique<TFileStream>(Client->m_transferPath, fmOpenWrite | fmShareDenyNone);
+        stream = std::make_unique<TFileStream>(Client->m_transferPath, fmOpenWrite | fmShareDenyWrite);
     else
         stream = std::make_unique<TFileStream>(Client->m_transferPath, fmCreate);
     if (Client->m_restartOffset > 0) stream->Seek(Client->m_restartOffset, soBeginning);

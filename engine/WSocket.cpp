@@ -422,11 +422,13 @@ int TCustomWSocket::Listen() {
     }
     if (win::bind(m_hSocket, reinterpret_cast<const win::sockaddr*>(&m_sin), sizeof m_sin) ==
         win::SOCKET_ERROR) {
-        // Closed before the report, which may raise; the state never left wsClosed, so
-        // no event tells of this close.
+        // The state never left wsClosed, so the close that follows a failed bind changes
+        // nothing of the socket: Port, Addr and Proto stay assigned for the next Listen.
+        // Only the handle is released (before the report, which may raise), so that no
+        // failed attempt leaks one.
         int error = win::WSAGetLastError();
         win::closesocket(m_hSocket);
-        ResetDefaults();
+        m_hSocket = win::INVALID_SOCKET;
         win::WSASetLastError(error);
         ReportSocketError("Bind");
         return -1;

@@ -124,6 +124,9 @@ void TCustomWait::Paint() {
 }
 
 void RegisterWaitClasses() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
     TClassRegistrar<TCustomWait>("TCustomWait", "TCustomControl")
         .Integer("Interval", &TCustomWait::Interval, &TCustomWait::SetInterval, "Word")
         .Integer("ModalResult", &TCustomWait::ModalResult, &TCustomWait::SetModalResult, "TModalResult")

@@ -15,3 +15,7 @@ constexpr std::size_t kSendChunk = 2047;
 // The name and the address of a mail address are short strings: the address dialog
 // keeps no more of what was typed into either.
 constexpr std::size_t kMaxAddressField = 255;
+// Bytes of one quoted-printable paragraph (the text between two hard line breaks): a
+// longer one is refused with "Paragraph is too large" by the writer, and by the reader
+// from one byte short of it, so that neither holds an unbounded paragraph.
+constexpr std::size_t kMaxQuotedPrintableParagraph = 24576;

@@ -7,6 +7,7 @@
 #include "mail/MailHost.h"
 #include "mail/MailStrings.h"
 #include "mail/blRasCmp.h"
+#include "ui/SysUtils.h"
 
 TblSocket::TblSocket(TComponent* owner)
     : TComponent(owner),
@@ -113,10 +114,9 @@ void TblSocket::ResetState() {
 }
 
 int TblSocket::ReplyCode(const std::string& line) {
-    if (line.size() < 3) return -1;
-    for (int i = 0; i < 3; ++i)
-        if (line[static_cast<std::size_t>(i)] < '0' || line[static_cast<std::size_t>(i)] > '9') return -1;
-    return std::stoi(line.substr(0, 3));
+    // The number of the first three characters, however many of them there are ("25"
+    // gives 25).
+    return StrToIntDef(line.substr(0, 3), -1);
 }
 
 std::string TblSocket::HostPart() const {
@@ -329,12 +329,11 @@ int TblSocket::ReadLine(std::string& line) {
 int TblSocket::ReadReply() {
     int code = ReadLine(m_lastReply);
     if (code > 0 && m_lastReply.find('-') == 3) {
-        std::string line;
+        // Each line replaces the last one, so a reply that the peer cuts off before its
+        // final line leaves LastReply empty.
         while (!m_closeEvent) {
-            int next = ReadLine(line);
-            if (next == -1 && m_closeEvent) break;
-            m_lastReply = line;
-            if (next == code && line.find(' ') == 3) break;
+            int next = ReadLine(m_lastReply);
+            if (next == code && m_lastReply.find(' ') == 3) break;
         }
     }
     return code;

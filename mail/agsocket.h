@@ -60,7 +60,8 @@ public:
     win::WORD Port() const { return m_port; }
 
     virtual void ResetState();
-    // The number in the first three characters of line, -1 when they are not one.
+    // The number that the first three characters of line make (all of a shorter line),
+    // -1 when they make none.
     virtual int ReplyCode(const std::string& line);
     // Dials (RAS), starts the sockets, resolves the names and creates the socket; the
     // connection itself is made by ConnectSocket.
@@ -72,7 +73,8 @@ public:
     // connection closed before a whole line came.
     int ReadLine(std::string& line);
     // Reads a reply, multi-line ones ("250-...", ..., "250 ...") whole; returns the
-    // first line's code and keeps the last line in LastReply.
+    // first line's code and keeps the last line read in LastReply (empty when the peer
+    // closed the connection before the reply's final line).
     int ReadReply();
     // Sends text and CR LF.
     void SendLine(const std::string& text);

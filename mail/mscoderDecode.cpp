@@ -352,10 +352,12 @@ void TmxCustomDecoder::ReadSinglePartText() {
             // Plain mail with a UU block, labelled as MIME text: read it again as such.
             m_lines.Reset();
             body.Clear();
+            // The message keeps its headers whole; only the decoder's copy loses the
+            // MIME ones.
             ReadHeaders(m_headers);
+            ParseHeaders(true);
             for (const char* name : {"MIME-VERSION", "CONTENT-TYPE", "CONTENT-TRANSFER-ENCODING"})
                 m_headers.DeleteHeader(name);
-            ParseHeaders(true);
             PlainDecode();
             return;
         }

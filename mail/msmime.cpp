@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "mail/MailHost.h"
+#include "mail/MailLimits.h"
 
 namespace {
 
@@ -192,8 +193,9 @@ void TQuotedPrintable::EncodeParagraph(const std::string& paragraph) {
                 cut = i - 1;
                 break;
             }
+        // A paragraph that ends right at the cut gets its soft break and an empty last
+        // line, as the cut rule gives it.
         if (cut == std::string::npos) cut = pos + kLineCut;
-        if (cut >= paragraph.size()) break;
         emit(paragraph.substr(pos, cut - pos), true);
         pos = cut;
     }
@@ -217,6 +219,7 @@ void TQuotedPrintable::Encode() {
             ++i;
             continue;
         }
+        if (paragraph.size() == kMaxQuotedPrintableParagraph) throw Exception("Paragraph is too large");
         paragraph += c;
         ++i;
     }
@@ -230,11 +233,11 @@ void TQuotedPrintable::Decode(bool lastLineBreak) {
     std::string paragraph;
     for (int i = 0; i < m_lines.Count(); ++i) {
         const std::string& line = m_lines.Strings(i);
-        if (!line.empty() && line.back() == '=') {
-            paragraph += UnescapeLine(line.substr(0, line.size() - 1));
-            continue;
-        }
-        paragraph += UnescapeLine(line);
+        const bool softBreak = !line.empty() && line.back() == '=';
+        paragraph += UnescapeLine(softBreak ? line.substr(0, line.size() - 1) : line);
+        // The same bound as the writer's, one byte short of it.
+        if (paragraph.size() >= kMaxQuotedPrintableParagraph - 1) throw Exception("Paragraph is too large");
+        if (softBreak) continue;
         bool last = i + 1 == m_lines.Count();
         if ((paragraph.empty() || paragraph.back() != '\x1A') && (lastLineBreak || !last)) paragraph += "\r\n";
         WriteString(m_stream, paragraph);

@@ -13,28 +13,31 @@ std::string StripQuotes(const std::string& text) {
 }
 
 namespace {
-// The first c outside double quotes, from position from.
-std::size_t FindUnquoted(const std::string& text, char c, std::size_t from = 0) {
+// The first c outside double quotes.
+std::size_t FindUnquoted(const std::string& text, char c) {
     bool quoted = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '"' && (i == 0 || text[i - 1] != '\\')) quoted = !quoted;
-        else if (text[i] == c && !quoted && i >= from) return i;
+        else if (text[i] == c && !quoted) return i;
     }
     return std::string::npos;
 }
 }  // namespace
 
 void ParseAddress(const std::string& text, TmxMailAddress& address) {
-    // Brackets inside a quoted display name are part of the name.
+    // Brackets are looked for outside double quotes only, where a plain search takes
+    // the first anywhere: a quoted display name may hold "<", ">" or "(", and reading
+    // those as the address's would take part of the name for the address.
     std::size_t open = FindUnquoted(text, '<');
     if (open != std::string::npos) {
-        std::size_t close = FindUnquoted(text, '>', open);
-        if (close == std::string::npos) throw Exception("Unable to parse email address");
+        // The first ">" closes the address; one before the "<" leaves none.
+        std::size_t close = FindUnquoted(text, '>');
+        if (close == std::string::npos || close < open) throw Exception("Unable to parse email address");
         address.SetAddress(StripQuotes(text.substr(open + 1, close - open - 1)));
         address.SetName(StripQuotes(text.substr(0, open) + text.substr(close + 1)));
         return;
     }
-    if (FindUnquoted(text, '>') != std::string::npos) throw Exception("Unable to parse email address");
+    // Without a "<" a ">" is an ordinary character of the address.
     std::size_t paren = FindUnquoted(text, '(');
     if (paren != std::string::npos) {
         address.SetAddress(StripQuotes(text.substr(0, paren)));

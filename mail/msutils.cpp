@@ -37,8 +37,10 @@ void TTimeCounter::Tick() {
 TTempFileStream::TTempFileStream() : TFileStream(NewTempFileName(), fmCreate) {}
 
 TTempFileStream::~TTempFileStream() {
-    // The file goes while still open (the system frees it once closed); a file that
-    // cannot be deleted is left behind.
+    // Closed first, as an open file cannot be deleted; a file that cannot be deleted is
+    // left behind.
+    win::CloseHandle(m_handle);
+    m_handle = win::INVALID_HANDLE_VALUE;
     win::DeleteFile(FileName());
 }
 

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/FileSharing.h"
 #include "platform/Paths.h"
 
 static_assert(sizeof(off_t) == 8, "64-bit file offsets are needed for files over 4 GiB");
@@ -116,15 +117,23 @@ bool InProcessGroups(gid_t group) {
     return count > 0 && std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
 }
 
-// The read-only attribute from the permission bits, as the kernel would judge a write
-// by this process. access(W_OK) is not used: for the superuser it calls everything
-// writable, and a file that its owner marked read-only would never show as such.
+// The read-only attribute from the permission bits. The owner's write bit is the
+// attribute itself, whoever runs the program: the superuser may write anything, but a
+// file marked read-only refuses writes for every account on Windows, and so it does
+// here. Otherwise a file that this process may not write by its bits is read-only too.
+// access(W_OK) is not used: for the superuser it calls everything writable.
 bool IsReadOnly(const struct stat& st) {
+    if ((st.st_mode & S_IWUSR) == 0) return true;
     uid_t user = geteuid();
-    if (user == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-    if (st.st_uid == user) return (st.st_mode & S_IWUSR) == 0;
+    if (user == 0 || st.st_uid == user) return false;
     if (InProcessGroups(st.st_gid)) return (st.st_mode & S_IWGRP) == 0;
     return (st.st_mode & S_IWOTH) == 0;
+}
+
+// A plain file with the read-only attribute: writing it, replacing it and deleting it
+// are refused with ERROR_ACCESS_DENIED.
+bool IsReadOnlyFile(const struct stat& st) {
+    return S_ISREG(st.st_mode) && IsReadOnly(st);
 }
 
 bool IsDotOrDotDot(const std::string& name) {
@@ -392,6 +401,52 @@ BOOL FindClose(HANDLE find) {
     return Succeed();
 }
 
+// ---- Share modes -----------------------------------------------------------------
+
+namespace {
+
+FileSharingTable& Sharing() {
+    return FileSharingTable::Instance();
+}
+
+FileIdentity IdentityOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino};
+}
+
+// What happens to an entry that goes from its name: it moves on under another one, or
+// it is erased (deleted, or replaced by another file).
+enum class Removal { Rename, Erase };
+
+// What stands against taking the entry at posixPath (st from lstat) away from its name:
+// a handle that holds the file, or a file inside the folder, without sharing deletion
+// (ERROR_SHARING_VIOLATION); for an erasure also the read-only attribute
+// (ERROR_ACCESS_DENIED). ERROR_SUCCESS when nothing does. A link goes by itself,
+// whatever it points to. The caller holds the table's lock.
+DWORD RemovalRefusal(const FileSharingTable::Guard& guard, const std::string& posixPath, const struct stat& st,
+                     Removal removal) {
+    if (S_ISREG(st.st_mode)) {
+        if (Sharing().RefusesRemoval(guard, IdentityOf(st))) return ERROR_SHARING_VIOLATION;
+        if (removal == Removal::Erase && IsReadOnly(st)) return ERROR_ACCESS_DENIED;
+    } else if (S_ISDIR(st.st_mode)) {
+        char real[PATH_MAX];
+        if (::realpath(posixPath.c_str(), real) && Sharing().RefusesRemovalInside(guard, real))
+            return ERROR_SHARING_VIOLATION;
+    }
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+BOOL CheckRemovable(const std::string& path) {
+    std::string posixPath;
+    if (!ToFileSystemPath(path, posixPath)) return 0;
+    struct stat st;
+    if (::lstat(posixPath.c_str(), &st) != 0) return FailForPath(posixPath);
+    FileSharingTable::Guard guard = Sharing().Lock();
+    DWORD refusal = RemovalRefusal(guard, posixPath, st, Removal::Erase);
+    return refusal == ERROR_SUCCESS ? Succeed() : FailWith(refusal);
+}
+
 // ---- Entries ---------------------------------------------------------------------
 
 DWORD GetFileAttributes(const std::string& path) {
@@ -423,8 +478,14 @@ BOOL RemoveDirectory(const std::string& path) {
 BOOL DeleteFile(const std::string& path) {
     std::string posixPath;
     if (!ToFileSystemPath(path, posixPath)) return 0;
+    // Looked at and removed in one step for the other threads: none opens the file between.
+    FileSharingTable::Guard guard = Sharing().Lock();
     struct stat st;
-    if (::lstat(posixPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
+    if (::lstat(posixPath.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
+        DWORD refusal = RemovalRefusal(guard, posixPath, st, Removal::Erase);
+        if (refusal != ERROR_SUCCESS) return FailWith(refusal);
+    }
     if (::unlink(posixPath.c_str()) != 0) return FailForPath(posixPath);
     return Succeed();
 }
@@ -459,20 +520,33 @@ BOOL MoveFileEx(const std::string& existingName, const std::string& newName, DWO
     };
     bool replace = (flags & MOVEFILE_REPLACE_EXISTING) != 0;
     bool renamed = false;
-    if (replace) {
-        renamed = ::rename(from.c_str(), to.c_str()) == 0;
-    } else {
-        // Refusing to replace is atomic where the file system supports it; elsewhere the
-        // check before the rename leaves a short window in which a new file could be
-        // replaced.
-        renamed = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
-        if (!renamed && (errno == EINVAL || errno == ENOSYS)) {
-            struct stat st;
-            if (::lstat(to.c_str(), &st) == 0) return FailWith(ERROR_ALREADY_EXISTS);
+    int error = 0;
+    {
+        // Looked at and renamed in one step for the other threads: none opens either
+        // file between.
+        FileSharingTable::Guard guard = Sharing().Lock();
+        struct stat st;
+        DWORD refusal = ::lstat(from.c_str(), &st) == 0 ? RemovalRefusal(guard, from, st, Removal::Rename)
+                                                        : ERROR_SUCCESS;
+        if (refusal == ERROR_SUCCESS && replace && ::lstat(to.c_str(), &st) == 0)
+            refusal = RemovalRefusal(guard, to, st, Removal::Erase);
+        if (refusal != ERROR_SUCCESS) return FailWith(refusal);
+        if (replace) {
             renamed = ::rename(from.c_str(), to.c_str()) == 0;
+        } else {
+            // Refusing to replace is atomic where the file system supports it; elsewhere
+            // the check before the rename leaves a short window in which a new file (of
+            // another process) could be replaced.
+            renamed = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+            if (!renamed && (errno == EINVAL || errno == ENOSYS)) {
+                if (::lstat(to.c_str(), &st) == 0) return FailWith(ERROR_ALREADY_EXISTS);
+                renamed = ::rename(from.c_str(), to.c_str()) == 0;
+            }
         }
+        error = errno;
     }
     if (renamed) return Succeed();
+    errno = error;
     if (errno != EXDEV || (flags & MOVEFILE_COPY_ALLOWED) == 0) return failed();
     // Another file system: a plain file is copied and then removed, as Windows does;
     // a folder is not (ERROR_NOT_SAME_DEVICE), its caller copies it entry by entry.
@@ -480,6 +554,12 @@ BOOL MoveFileEx(const std::string& existingName, const std::string& newName, DWO
     if (::lstat(from.c_str(), &st) != 0) return FailForPath(from);
     if (!S_ISREG(st.st_mode)) return FailWith(ERROR_NOT_SAME_DEVICE);
     if (!CopyFile(existingName, newName, !replace)) return 0;
+    FileSharingTable::Guard guard = Sharing().Lock();
+    if (::lstat(from.c_str(), &st) == 0) {
+        // Taken by another thread while it was copied: the move fails, the copy stays.
+        DWORD refusal = RemovalRefusal(guard, from, st, Removal::Rename);
+        if (refusal != ERROR_SUCCESS) return FailWith(refusal);
+    }
     if (::unlink(from.c_str()) != 0) return FailForPath(from);
     return Succeed();
 }
@@ -513,15 +593,23 @@ BOOL CopyFile(const std::string& existingName, const std::string& newName, BOOL 
     std::string from;
     std::string to;
     if (!ToFileSystemPath(existingName, from) || !ToFileSystemPath(newName, to)) return 0;
+    // Both files are opened and taken in one step for the other threads, and held while
+    // the bytes go: the source shared for reading only, the target with nobody, as
+    // Windows holds them.
+    FileSharingTable::Guard guard = Sharing().Lock();
     int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (source < 0) return FailForPath(from);
     struct stat sourceStat;
     bool statted = ::fstat(source, &sourceStat) == 0;
-    if (!statted || !S_ISREG(sourceStat.st_mode)) {
-        // Folders, devices and pipes are not copied as files.
-        DWORD error = statted ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno);
+    DWORD sourceError = !statted ? ErrorFromErrno(errno)
+                        // Folders, devices and pipes are not copied as files.
+                        : !S_ISREG(sourceStat.st_mode) ? ERROR_ACCESS_DENIED
+                        : !Sharing().MayOpen(guard, source, IdentityOf(sourceStat), GENERIC_READ, FILE_SHARE_READ)
+                            ? ERROR_SHARING_VIOLATION
+                            : ERROR_SUCCESS;
+    if (sourceError != ERROR_SUCCESS) {
         ::close(source);
-        return FailWith(error);
+        return FailWith(sourceError);
     }
     ::fcntl(source, F_SETFL, ::fcntl(source, F_GETFL) & ~O_NONBLOCK);
 
@@ -544,24 +632,37 @@ BOOL CopyFile(const std::string& existingName, const std::string& newName, BOOL 
     if (::fstat(target, &targetStat) != 0)
         error = ErrorFromErrno(errno);
     else if (!S_ISREG(targetStat.st_mode) ||
-             (targetStat.st_dev == sourceStat.st_dev && targetStat.st_ino == sourceStat.st_ino))
+             (targetStat.st_dev == sourceStat.st_dev && targetStat.st_ino == sourceStat.st_ino) ||
+             (!made && IsReadOnly(targetStat)))
         error = ERROR_ACCESS_DENIED;
-    else if (::fcntl(target, F_SETFL, ::fcntl(target, F_GETFL) & ~O_NONBLOCK) != 0 ||
-             (!made && ::ftruncate(target, 0) != 0) || !CopyContents(source, target))
-        error = ErrorFromErrno(errno);
+    else if (!Sharing().MayOpen(guard, target, IdentityOf(targetStat), GENERIC_WRITE, 0))
+        error = ERROR_SHARING_VIOLATION;
+    if (error == ERROR_SUCCESS) {
+        Sharing().Bind(guard, source, IdentityOf(sourceStat), GENERIC_READ, FILE_SHARE_READ);
+        Sharing().Bind(guard, target, IdentityOf(targetStat), GENERIC_WRITE, 0);
+        guard.unlock();
+        if (::fcntl(target, F_SETFL, ::fcntl(target, F_GETFL) & ~O_NONBLOCK) != 0 ||
+            (!made && ::ftruncate(target, 0) != 0) || !CopyContents(source, target))
+            error = ErrorFromErrno(errno);
+    }
     if (error == ERROR_SUCCESS) {
         // Kept as Windows keeps them; a target that is not ours may refuse its mode.
         struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
         ::futimens(target, times);
         if (!made) ::fchmod(target, mode);
     }
+    // A copy that failed half way goes while it is still held, so no one opens it.
+    if (error != ERROR_SUCCESS && made) ::unlink(to.c_str());
+    if (!guard.owns_lock()) guard.lock();
+    Sharing().Release(guard, source);
+    Sharing().Release(guard, target);
+    guard.unlock();
     ::close(source);
-    if (::close(target) != 0 && error == ERROR_SUCCESS && errno != EINTR) error = ErrorFromErrno(errno);
-    if (error != ERROR_SUCCESS) {
+    if (::close(target) != 0 && error == ERROR_SUCCESS && errno != EINTR) {
+        error = ErrorFromErrno(errno);
         if (made) ::unlink(to.c_str());
-        return FailWith(error);
     }
-    return Succeed();
+    return error == ERROR_SUCCESS ? Succeed() : FailWith(error);
 }
 
 // ---- File handles ----------------------------------------------------------------
@@ -574,69 +675,6 @@ bool IsFileHandle(HANDLE handle) {
 
 int Descriptor(HANDLE handle) {
     return static_cast<int>(handle);
-}
-
-// What one open handle holds of its file, for the sharing rules.
-struct SharedFile {
-    dev_t device;
-    ino_t inode;
-    DWORD access;  // GENERIC_READ and GENERIC_WRITE
-    DWORD share;   // FILE_SHARE_READ and FILE_SHARE_WRITE
-};
-
-bool Conflicts(const SharedFile& held, DWORD access, DWORD share) {
-    auto deniedBy = [](DWORD wanted, DWORD shared) {
-        return ((wanted & GENERIC_READ) && !(shared & FILE_SHARE_READ)) ||
-               ((wanted & GENERIC_WRITE) && !(shared & FILE_SHARE_WRITE));
-    };
-    return deniedBy(access, held.share) || deniedBy(held.access, share);
-}
-
-// The handles that hold a file by their sharing modes, by descriptor. Locked: a worker
-// thread may open files too.
-class SharingTable {
-public:
-    // Binds descriptor fd (open on the file of st) when no handle of the file denies it;
-    // false for a sharing violation.
-    bool Bind(int fd, const struct stat& st, DWORD access, DWORD share) {
-        access &= GENERIC_READ | GENERIC_WRITE;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_files.erase(fd);  // a number left by a descriptor closed by other means
-        if (access == 0) return true;
-        for (auto it = m_files.begin(); it != m_files.end();) {
-            const SharedFile& held = it->second;
-            if (held.device != st.st_dev || held.inode != st.st_ino || !Conflicts(held, access, share)) {
-                ++it;
-            } else if (StillOpen(it->first, held)) {
-                return false;
-            } else {
-                it = m_files.erase(it);
-            }
-        }
-        m_files[fd] = {st.st_dev, st.st_ino, access, share};
-        return true;
-    }
-
-    void Release(int fd) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_files.erase(fd);
-    }
-
-private:
-    // Whether the descriptor still has the file it was bound to; one that was closed
-    // without CloseHandle may since have been given to another file or a socket.
-    static bool StillOpen(int fd, const SharedFile& held) {
-        struct stat st;
-        return ::fstat(fd, &st) == 0 && st.st_dev == held.device && st.st_ino == held.inode;
-    }
-
-    std::mutex m_mutex;
-    std::map<int, SharedFile> m_files;
-};
-
-SharingTable& Sharing() {
-    static SharingTable& table = *new SharingTable;  // outlives the workers at exit
-    return table;
 }
 
 }  // namespace
@@ -663,6 +701,15 @@ HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD shareMode,
         FailWith(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
+    // Opened and taken in one step for the other threads: none deletes, renames or
+    // opens the file between. Opening a plain file takes no time worth a second lock.
+    FileSharingTable::Guard guard = Sharing().Lock();
+    struct stat st;
+    // A read-only file refuses writing whoever asks; the superuser's open would not.
+    if (writing && creationDisposition != CREATE_NEW && ::stat(posixPath.c_str(), &st) == 0 && IsReadOnlyFile(st)) {
+        FailWith(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
     int fd = ::open(posixPath.c_str(), flags, 0666);
     if (fd < 0) {
         if (errno == EEXIST && creationDisposition == CREATE_NEW)
@@ -671,7 +718,6 @@ HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD shareMode,
             FailForPath(posixPath);
         return INVALID_HANDLE_VALUE;
     }
-    struct stat st;
     bool ok = ::fstat(fd, &st) == 0;
     if (ok && !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -680,20 +726,20 @@ HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD shareMode,
     }
     ok = ok && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
     DWORD error = ok ? ERROR_SUCCESS : ErrorFromErrno(errno);
-    // Bound before it is emptied: a refused open must not touch the file.
-    if (ok && !Sharing().Bind(fd, st, desiredAccess, shareMode)) {
+    // Checked before it is emptied: a refused open must not touch the file.
+    if (ok && !Sharing().MayOpen(guard, fd, IdentityOf(st), desiredAccess, shareMode)) {
         ok = false;
         error = ERROR_SHARING_VIOLATION;
     } else if (ok && truncate && ::ftruncate(fd, 0) != 0) {
         ok = false;
         error = ErrorFromErrno(errno);
-        Sharing().Release(fd);
     }
     if (!ok) {
         ::close(fd);
         FailWith(error);
         return INVALID_HANDLE_VALUE;
     }
+    Sharing().Bind(guard, fd, IdentityOf(st), desiredAccess, shareMode);
     Succeed();
     return static_cast<HANDLE>(fd);
 }
@@ -769,7 +815,7 @@ BOOL CloseHandle(HANDLE handle) {
     if (!IsFileHandle(handle)) return FailWith(ERROR_INVALID_HANDLE);
     // The descriptor is released even when close reports an error; retrying could close
     // a descriptor that another open has taken meanwhile.
-    Sharing().Release(Descriptor(handle));
+    Sharing().Release(Sharing().Lock(), Descriptor(handle));
     if (::close(Descriptor(handle)) != 0 && errno != EINTR) return FailFromErrno();
     return Succeed();
 }

@@ -111,8 +111,9 @@ HANDLE FindFirstFile(const std::string& pattern, WIN32_FIND_DATA* data);
 BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data);
 BOOL FindClose(HANDLE find);
 
-// READONLY when the process may not write the entry by its permission bits (for the
-// superuser: when no write bit is set), HIDDEN for names beginning with '.', DIRECTORY,
+// READONLY when the owner's write bit is clear (for every account, the superuser too)
+// or the process may not write the entry by its other permission bits; HIDDEN for
+// names beginning with '.', DIRECTORY,
 // ARCHIVE for a plain file, SYSTEM for a device, pipe or socket. INVALID_FILE_ATTRIBUTES
 // when the entry is absent.
 DWORD GetFileAttributes(const std::string& path);
@@ -120,12 +121,16 @@ DWORD GetFileAttributes(const std::string& path);
 BOOL CreateDirectory(const std::string& path);
 // Only an empty folder (ERROR_DIR_NOT_EMPTY otherwise).
 BOOL RemoveDirectory(const std::string& path);
-// Only a file (a folder gives ERROR_ACCESS_DENIED).
+// Only a file (a folder gives ERROR_ACCESS_DENIED). A file that a handle holds (see the
+// sharing modes below) gives ERROR_SHARING_VIOLATION, a read-only file
+// ERROR_ACCESS_DENIED; a link goes by itself, whatever it points to.
 BOOL DeleteFile(const std::string& path);
 // Renames or moves a file or folder; an existing newName is never replaced
-// (ERROR_ALREADY_EXISTS), as on Windows.
+// (ERROR_ALREADY_EXISTS), as on Windows. A file that a handle holds, or a folder with
+// such a file inside, gives ERROR_SHARING_VIOLATION; a read-only file may be renamed.
 BOOL MoveFile(const std::string& existingName, const std::string& newName);
-// MoveFile with flags: MOVEFILE_REPLACE_EXISTING replaces an existing file;
+// MoveFile with flags: MOVEFILE_REPLACE_EXISTING replaces an existing file, unless a
+// handle holds it (ERROR_SHARING_VIOLATION) or it is read-only (ERROR_ACCESS_DENIED);
 // MOVEFILE_COPY_ALLOWED moves a plain file to another file system by a copy and a
 // delete (a folder gives ERROR_NOT_SAME_DEVICE there).
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
@@ -137,18 +142,31 @@ BOOL MoveFileEx(const std::string& existingName, const std::string& newName, DWO
 BOOL GetDiskFreeSpaceEx(const std::string& directoryName, std::uint64_t* freeBytesAvailableToCaller,
                         std::uint64_t* totalNumberOfBytes, std::uint64_t* totalNumberOfFreeBytes);
 // Copies a plain file with its permission bits and last write time. An existing newName
-// is replaced unless failIfExists (ERROR_FILE_EXISTS then); a file is never copied onto
-// itself (ERROR_ACCESS_DENIED), which would empty it. A copy that fails half way is
-// removed when this call made the file.
+// is replaced unless failIfExists (ERROR_FILE_EXISTS then) or it is read-only
+// (ERROR_ACCESS_DENIED); a file is never copied onto itself (ERROR_ACCESS_DENIED), which
+// would empty it. While it copies, the source is held for reading shared with readers
+// and the target held by itself; a file that a handle holds against that gives
+// ERROR_SHARING_VIOLATION. A copy that fails half way is removed when this call made
+// the file.
 BOOL CopyFile(const std::string& existingName, const std::string& newName, BOOL failIfExists);
+// Whether the entry at path may be deleted now, as the calls above judge it: FALSE with
+// ERROR_ACCESS_DENIED for a read-only file, ERROR_SHARING_VIOLATION while a handle
+// holds the file, or a file anywhere inside the folder, without sharing deletion; a
+// link is judged by itself. Not a kernel call: the shell asks it before it deletes or
+// moves a folder entry by entry, so that one such file refuses the whole operation
+// instead of stopping it half way.
+BOOL CheckRemovable(const std::string& path);
 
-// File handles. Sharing modes hold between the handles of this process, as Windows
-// applies them: an open that reads (writes) fails with ERROR_SHARING_VIOLATION while
-// a handle to the same file is open without FILE_SHARE_READ (FILE_SHARE_WRITE), and so
-// does an open that does not share the reading (writing) of a handle already open. An
-// open with neither access checks nothing and binds nothing; a refused open leaves the
-// file as it was (CREATE_ALWAYS does not empty it). Other processes, and deleting or
-// renaming a file, are not held back: the POSIX file system has no deny locks.
+// File handles. Sharing modes hold between the handles of this process (the run-time
+// libraries it loads included), as Windows applies them: an open that reads (writes)
+// fails with ERROR_SHARING_VIOLATION while a handle to the same file is open without
+// FILE_SHARE_READ (FILE_SHARE_WRITE), and so does an open that does not share the
+// reading (writing) of a handle already open. While a handle without FILE_SHARE_DELETE
+// is open, the file cannot be deleted, renamed or replaced (DeleteFile, MoveFileEx,
+// CopyFile). An open with neither access checks nothing and binds nothing; a refused
+// open leaves the file as it was (CREATE_ALWAYS does not empty it). Opening a read-only
+// file for writing gives ERROR_ACCESS_DENIED, for the superuser too. Other processes
+// are not held back: the POSIX file system has no deny locks.
 constexpr DWORD GENERIC_READ = 0x80000000u;
 constexpr DWORD GENERIC_WRITE = 0x40000000u;
 constexpr DWORD FILE_SHARE_READ = 0x1;

@@ -184,6 +184,9 @@ bool Operation::Move(const std::string& from, const std::string& to, int depth) 
     DWORD attributes = GetFileAttributes(from);
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;
     bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    // A folder that goes entry by entry (merged, or to another file system) would stop
+    // at a held file half way; it stays whole instead.
+    if (folder && depth == 0 && !CheckRemovable(from)) return false;
     if (!Exists(to)) {
         if (MoveFileEx(from, to, MOVEFILE_COPY_ALLOWED)) return true;
         // A folder on another file system: copied whole, then the source removed.
@@ -281,12 +284,20 @@ bool MoveToTrash(const std::string& path) {
     std::string name = ReserveTrashName(trash, path);
     if (name.empty()) return false;
     if (MoveFile(path, Join(Join(trash, "files"), name))) return true;
+    DWORD error = GetLastError();
     DeleteFile(Join(Join(trash, "info"), name + ".trashinfo"));
-    return false;
+    return Fail(error);
 }
 
 bool Operation::Delete(const std::string& path) const {
-    if (ToTrash() && MoveToTrash(path)) return true;
+    // What the file calls would refuse goes neither into the trash nor half way: a
+    // read-only file, a held file, a folder with a held file inside.
+    if (!CheckRemovable(path)) return false;
+    if (ToTrash()) {
+        if (MoveToTrash(path)) return true;
+        // Taken by another thread since: it stays.
+        if (GetLastError() == ERROR_SHARING_VIOLATION) return false;
+    }
     return DeleteTree(path);
 }
 

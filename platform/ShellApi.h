@@ -43,7 +43,10 @@ struct SHFILEOPSTRUCT {
 // Returns 0 on success, else the error number of the failing step (FileSystem.h):
 // ERROR_FILE_NOT_FOUND for a source that matches nothing, ERROR_ALREADY_EXISTS for a
 // target that may not be replaced, ERROR_INVALID_PARAMETER for an unknown operation,
-// an empty list or a folder copied or moved into itself.
+// an empty list or a folder copied or moved into itself. The file calls' rules hold
+// throughout: a file that an open handle of the process holds is neither replaced,
+// moved nor deleted, nor a folder with such a file inside (ERROR_SHARING_VIOLATION),
+// and a read-only file is neither replaced nor deleted (ERROR_ACCESS_DENIED).
 //  - FO_COPY: one target folder for many sources, or one target per source. A target
 //    that is an existing folder receives the source under its own name; folders are
 //    copied with everything in them (links are followed, kShellMaxFolderDepth deep).
@@ -56,7 +59,8 @@ struct SHFILEOPSTRUCT {
 //  - FO_DELETE: with FOF_ALLOWUNDO into the desktop's trash (the freedesktop layout in
 //    $XDG_DATA_HOME/Trash, else ~/.local/share/Trash, with its ".trashinfo" record),
 //    and permanently when the entry cannot go there (another file system, no home);
-//    without it, permanently. A link is removed, never what it points to.
+//    without it, permanently. A link is removed, never what it points to. An entry
+//    the file calls would not delete (read-only, held) stays where it is.
 int SHFileOperation(SHFILEOPSTRUCT* fileOp);
 
 // Window states of the started program; read and ignored (a program here has no

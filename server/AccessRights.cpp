@@ -129,7 +129,8 @@ bool PathWithin(const std::string& Path, const std::string& Folder) {
 }
 
 bool SameFolder(const std::string& A, const std::string& B) {
-    const std::string a = WithOneSeparatorKind(A), b = WithOneSeparatorKind(B);
+    const std::string a = WithoutTrailingSeparators(WithOneSeparatorKind(A));
+    const std::string b = WithoutTrailingSeparators(WithOneSeparatorKind(B));
     return a.size() == b.size() && StartsWithName(a, b);
 }
 

@@ -47,8 +47,8 @@ bool IsInVirtualFolders(const std::string& List, const std::string& Path);
 // FolderRights at the same place, '|'-separated too) hold the letter of the access.
 bool VirtualFolderGrants(const std::string& List, const std::string& FolderRights, const std::string& Path,
                          TAccessKind Kind, TAccessMode Access);
-// Two folder names for the same folder: equal text apart from the drive letter's case
-// and the spelling of the separators.
+// Two folder names for the same folder: equal text apart from the drive letter's case,
+// the spelling of the separators and a closing separator ("C:\ftp\bob\" is "C:/ftp/bob").
 bool SameFolder(const std::string& A, const std::string& B);
 
 // The decision for one access: the rights of the session, its account's home folder

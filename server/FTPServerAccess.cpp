@@ -7,6 +7,7 @@
 #include "server/Accounts.h"
 #include "server/FTPServerMainF.h"
 #include "server/FieldUtils.h"
+#include "server/ServerLimits.h"
 #include "toolbars/TRECode.h"
 #include "ui/FileUtils.h"
 #include "ui/StdCtrls.h"
@@ -61,8 +62,8 @@ void TFtpServerForm::OpenSession(TFtpCtrlSocket* Client, const std::string& Name
     Client->SetHomeFolder(home);
     // The virtual folders lie outside the home: the engine lets a client whose home is
     // its root reach them, and the rights decide what it may do there.
-    std::vector<std::string> granted;
-    for (const TUserDir& dir : dirs) granted.push_back(dir.RealDir);
+    std::vector<TGrantedFolder> granted;
+    for (const TUserDir& dir : dirs) granted.push_back({dir.RealDir, dir.Alias});
     Client->SetGrantedFolders(granted);
     // A listing shows where a shortcut leads only when the client may read there: a
     // planted shortcut would otherwise tell which folders exist beyond its rights.
@@ -343,7 +344,10 @@ void TFtpServerForm::AppendVirtualFolders(TFtpCtrlSocket* Client, bool Detailed)
     if (!Client->TransferStream()) return;
     std::string text;
     for (const TUserDir& dir : ReadUserDirs(SetupForm->UsersFolder(), Client->UserName())) {
-        const std::string entry = "<" + dir.Alias + ">->" + dir.RealDir + "\r\n";
+        // A client whose home is its root sees the folder as an entry of that root, by the
+        // name it enters it with: where it lies on the disks is not the client's to know.
+        const std::string name = "<" + dir.Alias + ">";
+        const std::string entry = (Client->HomeAsRoot() ? name : name + "->" + dir.RealDir) + "\r\n";
         text += Detailed ? "drwxrwxrwx   1 ftp      ftp            0 Apr 30 19:00 " + entry : entry;
     }
     if (!text.empty()) Client->TransferStream()->WriteBuffer(text.data(), text.size());
@@ -353,7 +357,30 @@ void TFtpServerForm::AppendVirtualFolders(TFtpCtrlSocket* Client, bool Detailed)
 
 void TFtpServerForm::FtpServer1ValidatePut(TObject*, TFtpCtrlSocket* Client, std::string& FilePath,
                                            bool& Allowed) {
+    // Judged before the access is logged as allowed: a refused upload logs nothing.
+    if (AccessAllowed(Client, FilePath, akFile, amWrite)) CheckRestartClaim(Client, FilePath);
     Allowed = CheckAccess(Client, FilePath, akFile, amWrite);
+}
+
+// The gap between the file's end and the restart position takes no disk, but the file
+// claims it: its size is what a copy writes out and what the archive commands count. So
+// the claim is judged as the bytes it would be, against the free space that the copy and
+// the archive commands leave; the data that follows is written for real and needs no
+// judging. A claim the disk could hold is let through, as a client that sends a file in
+// parts at their offsets makes it.
+void TFtpServerForm::CheckRestartClaim(TFtpCtrlSocket* Client, const std::string& FilePath) {
+    const std::int64_t offset = Client->RestartOffset();
+    if (offset <= 0) return;
+    std::int64_t size = 0;
+    TSearchRec entry;
+    if (FindFirst(FilePath, faAnyFile, entry) == 0) {
+        size = entry.Size;
+        FindClose(entry);
+    }
+    if (offset <= size || LeavesFreeSpace(ExtractFilePath(FilePath), static_cast<std::uint64_t>(offset - size)))
+        return;
+    throw Exception(Format("Refused, a restart at byte %lld would leave the disk with less than %llu bytes free.",
+                           static_cast<long long>(offset), kMinFreeBytes));
 }
 
 void TFtpServerForm::FtpServer1ValidateGet(TObject*, TFtpCtrlSocket* Client, std::string& FilePath,
@@ -388,7 +415,6 @@ void TFtpServerForm::FtpServer1StorSessionClosed(TObject*, TFtpCtrlSocket* Clien
         AddLogLine(Client->PeerAddressText() + " Data session closed. Error #" + std::to_string(Error), kLogGreen);
 }
 
-// FIXME: counts received bytes into the statistics once the statistics exist.
 void TFtpServerForm::FtpServer1RetrSessionConnected(TObject*, TFtpCtrlSocket* Client, TWSocket*,
                                                     win::WORD Error) {
     if (Error != 0) {

@@ -166,8 +166,10 @@ TFtpServerForm::TFtpServerForm(TComponent* Owner) : TForm(Owner), m_statisticsCl
 }
 
 TFtpServerForm::~TFtpServerForm() {
-    // The archive library is asked to stop and waited for: it works with Zipper.
+    // The archive library is asked to stop and waited for: it works with Zipper. A
+    // copy is waited for: the shell operation has no way to stop.
     m_archiveCommand.reset();
+    m_siteCopy.reset();
     // OnDestroy and the server's last events run while this window is still whole; the
     // class library's own destructors would run them after it is gone.
     DoDestroy();
@@ -259,11 +261,14 @@ void TFtpServerForm::Dispatch(TMessage& Message) {
         WMAppStart();
         return;
     }
-    // An archive command's messages; those of one that has ended are dropped.
-    if (Message.Msg == WM_ARCHIVE_TEXTS || Message.Msg == WM_ARCHIVE_DONE) {
-        if (!m_archiveCommand || m_archiveCommand->Serial() != Message.WParam) return;
-        if (Message.Msg == WM_ARCHIVE_TEXTS) LogArchiveTexts();
-        else FinishArchiveCommand();
+    // The messages of the SITE work; those of a command that has ended are dropped.
+    if (Message.Msg == WM_ARCHIVE_TEXTS || Message.Msg == WM_SITE_WORK_DONE) {
+        if (m_archiveCommand && m_archiveCommand->Serial() == Message.WParam) {
+            if (Message.Msg == WM_ARCHIVE_TEXTS) LogArchiveTexts();
+            else FinishArchiveCommand();
+        } else if (m_siteCopy && m_siteCopy->Serial() == Message.WParam && Message.Msg == WM_SITE_WORK_DONE) {
+            FinishSiteCopy();
+        }
         return;
     }
     TForm::Dispatch(Message);
@@ -455,6 +460,7 @@ void TFtpServerForm::FtpServer1ClientDisconnect(TObject*, TFtpCtrlSocket* Client
     m_hostStreams.erase(Client);
     m_countedBytesSent.erase(Client);
     if (m_archiveCommand && m_archiveCommand->Client() == Client) m_archiveCommand->ForgetClient();
+    if (m_siteCopy && m_siteCopy->Client() == Client) m_siteCopy->ForgetClient();
     UpdateClientCount();
 }
 

@@ -13,6 +13,7 @@
 // FTPServerSite.cpp (SITE and HELP), FTPServerStatistics.cpp (the statistics).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "ui/Forms.h"
 
 class TArchiveCommand;
+class TSiteWork;
 class TDockX;
 class TExSpeedButton;
 class TExTrayIcon;
@@ -221,6 +223,8 @@ public:
     // the refusal: the login reply before a login, "501 Permission denied" after it.
     std::string CheckSiteRight(TFtpCtrlSocket* Client, int Index);
     std::string ResolveSitePath(TFtpCtrlSocket* Client, const std::string& Path);
+    // Starts the copy on its worker; the client is answered when it is done
+    // (FinishSiteCopy).
     void SiteCopy(TFtpCtrlSocket* Client, const std::string& Arguments);
     void SiteRename(TFtpCtrlSocket* Client, const std::string& Arguments);
     void SiteDelete(TFtpCtrlSocket* Client, const std::string& Arguments);
@@ -231,6 +235,10 @@ public:
     void SiteUnzip(TFtpCtrlSocket* Client, const std::string& Arguments);
     // Whether a SITE ZIP or UNZIP is at work.
     bool ArchiveCommandRunning() const { return m_archiveCommand != nullptr; }
+    // Whether writing Bytes more into the folder of Path (the nearest folder that
+    // exists) leaves the disk kMinFreeBytes free; a disk whose free space cannot be
+    // read is taken as full. Thread-safe: the copy's worker asks it too.
+    static bool LeavesFreeSpace(const std::string& Path, std::uint64_t Bytes);
 
     // The counter list of "FileCount.log" (the log viewer reads and clears it).
     TStringList* FileCountList() const { return m_fileCountList.get(); }
@@ -266,6 +274,11 @@ private:
     void LogArchiveTexts();
     // The end of a SITE ZIP or UNZIP: its last texts logged and the client answered.
     void FinishArchiveCommand();
+    // The end of a SITE COPY: the client answered.
+    void FinishSiteCopy();
+    // A STOR after a REST past the file's end makes the file claim the gap: refused
+    // (raised, as the engine's STOR failure) when the disk could not hold the claim.
+    void CheckRestartClaim(TFtpCtrlSocket* Client, const std::string& FilePath);
     // The real spellings of Folders (POSIX and Windows), each with the client's name for
     // it, the deepest first; and Text with those folders named as the client sees them.
     static std::vector<std::pair<std::string, std::string>> ShownArchiveFolders(
@@ -295,6 +308,8 @@ private:
     // The SITE ZIP or UNZIP that works with Zipper, and the folders its texts name.
     std::unique_ptr<TArchiveCommand> m_archiveCommand;
     std::vector<std::pair<std::string, std::string>> m_archiveFolders;
+    // The SITE COPY at work, one at a time.
+    std::unique_ptr<TSiteWork> m_siteCopy;
     bool m_endsWhenUnableToListen = false;
     int m_exitStatus = 0;
     int m_savedLeft = 0;

@@ -1,22 +1,25 @@
 // SITE and HELP: the command list, copy, rename or move, delete into the trash, program
-// start, zip and unzip through Zipper, and the password change. The archive commands run
-// on a worker thread (ArchiveCommand.h) and are answered when it is done; the others run
-// on the GUI thread. Nothing here opens a window: what goes wrong is told in the reply
-// and the activity log.
+// start, zip and unzip through Zipper, and the password change. The copy and the archive
+// commands run on a worker thread (SiteWork.h, ArchiveCommand.h) and are answered when it
+// is done; the others run on the GUI thread. Nothing here opens a window: what goes wrong
+// is told in the reply and the activity log.
 //
 // Every path a client names is made here (its "." and ".." steps resolved) before the
 // access decision, and the operation then gets exactly the path that was decided on.
 #include "server/FTPServerMainF.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "archive/ZipArch.h"
 #include "engine/FtpSrvC.h"
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/ShellApi.h"
 #include "server/Accounts.h"
 #include "server/ArchiveCommand.h"
 #include "server/FieldUtils.h"
+#include "server/ServerLimits.h"
 #include "server/SiteArguments.h"
 #include "ui/FileUtils.h"
 #include "ui/SysUtils.h"
@@ -28,6 +31,8 @@ constexpr win::FILEOP_FLAGS kSiteDeleteFlags = win::FOF_SILENT | win::FOF_NOCONF
 
 const char* const kPermissionDenied = "501 Permission denied!";
 const char* const kArchiveBusy = "450 The archive component is busy; try again.";
+const char* const kCopyBusy = "450 Another SITE COPY is at work; try again.";
+const char* const kCopyFailure = "501 Unable to fulfill the SITE COPY request!";
 
 // One shell operation on one source (and one target); the lists end with the extra NUL
 // that the shell expects after the last name.
@@ -39,13 +44,6 @@ int ShellOperation(win::UINT Function, const std::string& From, const std::strin
     if (!To.empty()) operation.pTo = To + '\0' + '\0';
     operation.fFlags = Flags;
     return win::SHFileOperation(&operation);
-}
-
-// Text with every From made To, exactly (the names on these disks differ by case).
-std::string ReplacedText(std::string Text, const std::string& From, const std::string& To) {
-    for (std::size_t at = Text.find(From); at != std::string::npos; at = Text.find(From, at + To.size()))
-        Text.replace(at, From.size(), To);
-    return Text;
 }
 
 // Whether a failure's text is a whole reply ("501 Permission denied!", "450 ...busy"), as
@@ -77,6 +75,7 @@ void TFtpServerForm::HandleSiteCommand(TFtpCtrlSocket* Client, std::string& Keyw
     try {
         if (line.Sub == "COPY") {
             SiteCopy(Client, line.Rest);
+            return;  // answered once the copy is done
         } else if (line.Sub == "DELETE") {
             SiteDelete(Client, line.Rest);
         } else if (line.Sub == "RENAME") {
@@ -118,8 +117,10 @@ std::string TFtpServerForm::CheckSiteRight(TFtpCtrlSocket* Client, int Index) {
 
 std::string TFtpServerForm::ResolveSitePath(TFtpCtrlSocket* Client, const std::string& Path) {
     // The "." and ".." steps are resolved before any decision: a path that climbs out of
-    // the home folder is judged where it ends, as the file calls will reach it.
-    return WithoutDotSegments(::ResolveSitePath(Path, Client->HomeAsRoot(), Client->HomeFolder()));
+    // the home folder is judged where it ends, as the file calls will reach it. A virtual
+    // folder named from the root ("/<pub>/a"), as the client is shown it, is its folder.
+    const std::string path = WithoutDotSegments(::ResolveSitePath(Path, Client->HomeAsRoot(), Client->HomeFolder()));
+    return ForwardSlashes(ResolveGrantedFolder(Client, path));
 }
 
 namespace {
@@ -174,16 +175,78 @@ bool TFtpServerForm::FolderRightsAllow(TFtpCtrlSocket* Client, const std::vector
     return true;
 }
 
+namespace {
+
+// The bytes a copy of Pattern writes, walked as the shell operation walks it: each file
+// by the size it claims (the copy writes a sparse file's holes out whole), each folder
+// with everything in it, links followed, no deeper than the copy goes.
+std::uint64_t BytesToCopy(const std::string& Pattern, int Depth = 0) {
+    TSearchRec entry;
+    if (Depth >= win::kShellMaxFolderDepth || FindFirst(Pattern, faAnyFile, entry) != 0) return 0;
+    const std::string folder = ExtractFilePath(Pattern);
+    std::uint64_t bytes = 0;
+    do {
+        if (entry.Name == "." || entry.Name == "..") continue;
+        if ((entry.Attr & faDirectory) != 0)
+            bytes += BytesToCopy(folder + entry.Name + "/*", Depth + 1);
+        else
+            bytes += static_cast<std::uint64_t>(entry.Size);
+    } while (FindNext(entry) == 0);
+    FindClose(entry);
+    return bytes;
+}
+
+// The copy, on the worker: refused whole, before anything is written, when it would
+// leave the disk less free space than the bound.
+std::string CopyWithinFreeSpace(const std::string& Source, const std::string& Target) {
+    if (!TFtpServerForm::LeavesFreeSpace(Target, BytesToCopy(Source)))
+        return std::string(kCopyFailure) + " Refused, the disk would be left with less than " +
+               std::to_string(kMinFreeBytes) + " bytes free.";
+    if (ShellOperation(win::FO_COPY, Source, Target, kSiteFileFlags) != 0) return kCopyFailure;
+    return "230 SITE COPY command successful!";
+}
+
+}  // namespace
+
+bool TFtpServerForm::LeavesFreeSpace(const std::string& Path, std::uint64_t Bytes) {
+    std::string folder = Path;
+    while (!DirectoryExists(folder)) {
+        const std::string above = ExtractFileDir(folder);
+        if (above == folder) return false;
+        folder = above;
+    }
+    std::uint64_t available = 0;
+    if (!win::GetDiskFreeSpaceEx(folder, &available, nullptr, nullptr)) return false;
+    return available >= kMinFreeBytes && available - kMinFreeBytes >= Bytes;
+}
+
+// The checks on the loop, the copy on a worker: a copy of gigabytes would hold every
+// other client for as long as it takes.
 void TFtpServerForm::SiteCopy(TFtpCtrlSocket* Client, const std::string& Arguments) {
-    const std::string failure = "501 Unable to fulfill the SITE COPY request!";
+    if (m_siteCopy) throw Exception(kCopyBusy);
     std::string rest = Arguments;
-    const std::string source = TakeSitePath(*this, Client, rest, failure);
-    const std::string target = TakeSitePath(*this, Client, rest, failure);
+    const std::string source = TakeSitePath(*this, Client, rest, kCopyFailure);
+    const std::string target = TakeSitePath(*this, Client, rest, kCopyFailure);
     // Folders made by a copy need the right that MKD needs.
     if (!FolderRightsAllow(Client, FoldersMadeBy(source, target))) throw Exception(kPermissionDenied);
     if (!CheckAccess(Client, source, akFile, amRead) || !CheckAccess(Client, target, akFile, amWrite))
         throw Exception(kPermissionDenied);
-    if (ShellOperation(win::FO_COPY, source, target, kSiteFileFlags) != 0) throw Exception(failure);
+
+    auto copy = std::make_unique<TSiteWork>(Handle(), Client, "COPY");
+    copy->Start([source, target] { return CopyWithinFreeSpace(source, target); });
+    // Its end comes as a posted message, after this command has returned.
+    m_siteCopy = std::move(copy);
+    FtpServer1->DeferAnswer(Client);
+}
+
+void TFtpServerForm::FinishSiteCopy() {
+    m_siteCopy->Join();
+    const std::unique_ptr<TSiteWork> copy = std::move(m_siteCopy);
+    if (!copy->Client()) return;
+    // No answer: the copy raised (out of memory), and says why.
+    const std::string answer =
+        copy->Answer().empty() ? std::string(kCopyFailure) + " " + copy->Failure() : copy->Answer();
+    FtpServer1->SendDeferredAnswer(copy->Client(), answer);
 }
 
 void TFtpServerForm::SiteRename(TFtpCtrlSocket* Client, const std::string& Arguments) {
@@ -239,7 +302,8 @@ void TFtpServerForm::SiteExec(TFtpCtrlSocket* Client, const std::string& Argumen
     if (path.find('"') != std::string::npos || !CheckAccess(Client, path, akFile, amExecute))
         throw Exception("501 Execute: Permission denied!");
     const win::UINT result = win::WinExec("\"" + path + "\"", win::SW_SHOW);
-    if (result < 32) throw Exception("550 Unable to execute: \"" + path + "\" (" + IntToStr(result) + ")");
+    if (result < 32)
+        throw Exception("550 Unable to execute: \"" + ShownPath(Client, path) + "\" (" + IntToStr(result) + ")");
 }
 
 namespace {
@@ -360,7 +424,7 @@ std::vector<std::pair<std::string, std::string>> TFtpServerForm::ShownArchiveFol
         std::replace(windows.begin(), windows.end(), '\\', '/');
         while (windows.size() > 1 && windows.back() == '/') windows.pop_back();
         if (windows.empty()) continue;
-        const std::string client = ShownDirectory(Client, windows);
+        const std::string client = ShownPath(Client, windows);
         const std::string posix = win::WithoutTrailingSlash(win::ToPosixPath(windows));
         // The library names files by their paths on this machine, the component by the
         // paths the command gave it.
@@ -373,10 +437,5 @@ std::vector<std::pair<std::string, std::string>> TFtpServerForm::ShownArchiveFol
 }
 
 std::string TFtpServerForm::ShownArchiveText(const std::string& Text) const {
-    std::string text = Text;
-    for (const auto& [real, client] : m_archiveFolders) {
-        text = ReplacedText(text, real + "/", client == "/" ? client : client + "/");
-        text = ReplacedText(text, real, client);
-    }
-    return text;
+    return ShownFoldersIn(Text, m_archiveFolders);
 }

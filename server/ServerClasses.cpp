@@ -13,6 +13,7 @@
 #include "controls/Placemnt.h"
 #include "effects/EffectsClasses.h"
 #include "engine/FtpSrv.h"
+#include "engine/Wait.h"
 #include "server/AdditionalDirsF.h"
 #include "server/FTPServerMainF.h"
 #include "server/FolderFormF.h"
@@ -77,6 +78,7 @@ void RegisterServerClasses() {
     registered = true;
     RegisterFtpServer();
     RegisterZipArchiver();
+    RegisterWaitClasses();
     RegisterExSpinEditClasses();
     RegisterExHookClasses();
     RegisterExSplitterClasses();

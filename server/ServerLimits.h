@@ -1,6 +1,8 @@
 // The bounds of the server application, in one place.
 #pragma once
 
+#include "archive/ZipLimits.h"
+
 // Session slots: 0-999 are each one client's; every login past them shares slot 1000.
 constexpr int kSessionSlots = 1001;
 constexpr int kSharedSessionSlot = kSessionSlots - 1;
@@ -31,3 +33,8 @@ constexpr int kStatisticsHours = 24;
 // While data flows, the graph on show is drawn anew at most once in this many
 // milliseconds (a redraw per received block would slow the transfer down).
 constexpr unsigned kStatisticsRedrawPeriod = 250;
+
+// SITE COPY, and an upload that starts past the end of its file, leave the disk at least
+// as much free space as the archive commands do: the disk also holds the program's logs
+// and everyone's uploads.
+constexpr unsigned long long kMinFreeBytes = ZipMinFreeBytes;

@@ -32,6 +32,14 @@ std::string Slashed(std::string path, char from, char to) {
     return path;
 }
 
+bool StartsPath(const std::string& Text, std::size_t At) {
+    return At == 0 || std::string(" \t\"'(").find(Text[At - 1]) != std::string::npos;
+}
+
+bool EndsPath(const std::string& Text, std::size_t At) {
+    return At == Text.size() || std::string("/\\ \t\"',;:)").find(Text[At]) != std::string::npos;
+}
+
 }  // namespace
 
 TSiteLine SplitSiteLine(const std::string& Params) {
@@ -127,4 +135,26 @@ std::string ArchiveReply(const std::string& Sub, int ResultCount, const std::str
     const std::string failure = "501 Unable to fulfill the SITE " + Sub + " request!";
     const std::string& reason = LibraryReason.empty() ? ComponentReason : LibraryReason;
     return reason.empty() ? failure : failure + " " + reason;
+}
+
+std::string ShownFoldersIn(const std::string& Text, const std::vector<std::pair<std::string, std::string>>& Folders) {
+    std::string shown;
+    std::size_t at = 0;
+    while (at < Text.size()) {
+        const auto folder = std::find_if(Folders.begin(), Folders.end(), [&](const auto& entry) {
+            const std::string& real = entry.first;
+            return !real.empty() && StartsPath(Text, at) && Text.compare(at, real.size(), real) == 0 &&
+                   EndsPath(Text, at + real.size());
+        });
+        if (folder == Folders.end()) {
+            shown += Text[at++];
+            continue;
+        }
+        const std::string& client = folder->second;
+        shown += client;
+        at += folder->first.size();
+        // The client's root is "/" already: "/" + "/a.zip" would double it.
+        if (!client.empty() && client.back() == '/' && at < Text.size() && Text[at] == '/') ++at;
+    }
+    return shown;
 }

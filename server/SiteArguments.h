@@ -9,6 +9,8 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 // 0-based positions of the sub-commands in the SITE command mask.
 enum TSiteCommand {
@@ -76,3 +78,12 @@ TSiteArchiveArguments ParseSiteArchiveArguments(const std::string& Rest);
 // component's texts after a success are about its entry list, not the command.
 std::string ArchiveReply(const std::string& Sub, int ResultCount, const std::string& LibraryReason,
                          const std::string& ComponentReason);
+
+// Text (an archive command's message) with each real folder of Folders (its real
+// spelling, then the client's name for it; the deepest first) named as the client sees
+// it. One pass from the front: a name put in is never looked at again, so a spelling
+// that holds another (the Windows "C:/srv/x" holds the POSIX "/srv/x") is replaced once.
+// A folder counts only as a whole path: at the start of the text or after a blank, a
+// quote or a parenthesis, and followed by the end, a separator, a blank or punctuation,
+// so "/srv/x2" is no "/srv/x".
+std::string ShownFoldersIn(const std::string& Text, const std::vector<std::pair<std::string, std::string>>& Folders);

@@ -12,6 +12,7 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <algorithm>
+#include <functional>
 
 #include "platform/CodePage.h"
 #include "ui/Forms.h"
@@ -20,6 +21,40 @@
 #include "ui/TypInfo.h"
 
 namespace {
+
+// A scroll bar that tells of its own use: a move that comes of its own handling of the
+// mouse (arrows, page areas, thumb), of its menu or of its repeat timer. A move that the
+// edit asks of it (the page keys, the wheel over the text or over the bar) or that code
+// makes is not told: it is no use of the scroll bar.
+class TOwnUseScrollBar : public QScrollBar {
+public:
+    TOwnUseScrollBar(Qt::Orientation orientation, std::function<void(int value)> used)
+        : QScrollBar(orientation), m_used(std::move(used)) {
+        // An action is the bar's own when it comes during its own handling and moves the
+        // thumb away from the value it is about to set.
+        connect(this, &QAbstractSlider::actionTriggered,
+                [this](int) { m_ownMove = m_ownHandling > 0 && sliderPosition() != value(); });
+        connect(this, &QAbstractSlider::valueChanged, [this](int value) {
+            if (!m_ownMove) return;
+            m_ownMove = false;
+            m_used(value);
+        });
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::Wheel) return QScrollBar::event(event);
+        ++m_ownHandling;
+        const bool handled = QScrollBar::event(event);
+        --m_ownHandling;
+        return handled;
+    }
+
+private:
+    std::function<void(int value)> m_used;
+    int m_ownHandling = 0;  // nesting depth of the bar's own event handling
+    bool m_ownMove = false;
+};
 
 // Paints the list view's grid lines and keeps the selection to the first column when
 // whole rows are not selected.
@@ -442,23 +477,15 @@ QWidget* TCustomRichEdit::CreateWidget(const TCreateParams&) {
         m_modified = true;
         Change();
     });
-    ReportScrollBarUse(edit->verticalScrollBar(), win::WM_VSCROLL);
-    ReportScrollBarUse(edit->horizontalScrollBar(), win::WM_HSCROLL);
+    // Scroll-bar use reaches the window as the scroll message once the text has moved.
+    auto report = [this](win::UINT message) {
+        return [this, message](int value) {
+            win::SendMessage(Handle(), message, win::MAKELONG(SB_THUMBPOSITION, static_cast<win::WORD>(value)), 0);
+        };
+    };
+    edit->setVerticalScrollBar(new TOwnUseScrollBar(Qt::Vertical, report(win::WM_VSCROLL)));
+    edit->setHorizontalScrollBar(new TOwnUseScrollBar(Qt::Horizontal, report(win::WM_HSCROLL)));
     return edit;
-}
-
-// Scroll-bar use (its arrows, page areas and thumb, or the wheel) reaches the window as
-// the scroll message once the text has moved; a scroll made by code sends none. An
-// action is the user's when it moves the thumb away from the value it is about to set.
-void TCustomRichEdit::ReportScrollBarUse(QScrollBar* bar, win::UINT message) {
-    auto byUser = std::make_shared<bool>(false);
-    QObject::connect(bar, &QAbstractSlider::actionTriggered,
-                     [bar, byUser](int) { *byUser = bar->sliderPosition() != bar->value(); });
-    QObject::connect(bar, &QAbstractSlider::valueChanged, [this, byUser, message](int value) {
-        if (!*byUser) return;
-        *byUser = false;
-        win::SendMessage(Handle(), message, win::MAKELONG(SB_THUMBPOSITION, static_cast<win::WORD>(value)), 0);
-    });
 }
 
 QTextEdit* TCustomRichEdit::Edit() {

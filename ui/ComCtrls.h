@@ -12,7 +12,6 @@
 
 class QTreeWidget;
 class QTreeWidgetItem;
-class QScrollBar;
 class QTextEdit;
 class TListView;
 class TItemStrings;
@@ -207,7 +206,6 @@ private:
     friend class TTextAttributes;
     QTextEdit* Edit();
     void ScrollLines(int lines);
-    void ReportScrollBarUse(QScrollBar* bar, win::UINT message);
     std::unique_ptr<TTextAttributes> m_selAttributes;
     bool m_plainText = false;
 };

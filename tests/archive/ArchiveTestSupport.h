@@ -96,6 +96,16 @@ inline CommandResult Shell(const std::string& folder, const std::string& command
     return result;
 }
 
+// Writes archive in folder with count empty entries "e0.txt", "e1.txt", ..., after lead
+// bytes of junk (a self-extractor's program, as far as the libraries can tell).
+inline CommandResult MakeManyEntries(const std::string& folder, const std::string& archive, std::size_t count,
+                                     std::size_t lead = 0) {
+    return Shell(folder, "python3 -c \"import zipfile\n"
+                         "out = open('" + archive + "', 'wb'); out.write(bytes(" + std::to_string(lead) + "))\n"
+                         "with zipfile.ZipFile(out, 'w') as z:\n"
+                         "    for i in range(" + std::to_string(count) + "): z.writestr('e%d.txt' % i, b'')\n\"");
+}
+
 // Records ShowMessage texts and the component's messages while it lives.
 class Recorder {
 public:

@@ -1,5 +1,7 @@
 // The entry list that TZipArchiver reads from an archive's local headers.
+#include "archive/ZipLimits.h"
 #include "tests/archive/ArchiveTestSupport.h"
+#include "ui/Streams.h"
 
 namespace {
 
@@ -138,6 +140,53 @@ TEST_F(ZipArchScan, LongNamesAreCutAndTheScanGoesOn) {
     zipper.SetZipFilename(dir.Windows("long.zip"));
     EXPECT_EQ(Names(), (std::vector<std::string>{longName.substr(0, 255), "after.txt"}));
     EXPECT_EQ(zipper.DirEntry(0).FileNameLength, 300);
+}
+
+// The archive is read as the account files are, denying others the right to write it:
+// while another handle of the program writes it (an upload), the scan cannot open it.
+TEST_F(ZipArchScan, AnArchiveBeingWrittenIsNotRead) {
+    struct Case {
+        const char* label;
+        unsigned holderMode;
+        bool read;
+    } cases[] = {
+        {"a writer that shares everything", fmOpenWrite | fmShareDenyNone, false},
+        {"a writer that shares nothing", fmOpenReadWrite | fmShareExclusive, false},
+        {"a reader that lets others read", fmOpenRead | fmShareDenyWrite, true},
+        {"a reader that shares everything", fmOpenRead | fmShareDenyNone, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        zipper.SetZipFilename("");
+        TFileStream holder(dir.Windows("plain.zip"), c.holderMode);
+        if (c.read) {
+            zipper.SetZipFilename(dir.Windows("plain.zip"));
+            EXPECT_EQ(zipper.Count(), 3);
+        } else {
+            EXPECT_THROW(zipper.SetZipFilename(dir.Windows("plain.zip")), EFOpenError);
+            EXPECT_EQ(zipper.Count(), 0);
+        }
+    }
+    // The scan's own handle is gone once it is over.
+    EXPECT_NO_THROW(TFileStream(dir.Windows("plain.zip"), fmOpenWrite | fmShareExclusive));
+}
+
+// An archive of more entries than one command may handle is refused by its scan, which
+// lists no further; one of exactly that many is listed whole.
+TEST_F(ZipArchScan, TheListStopsAtTheEntryBound) {
+    ASSERT_EQ(MakeManyEntries(dir.Path(), "full.zip", ZipMaxCommandEntries).status, 0);
+    ASSERT_EQ(MakeManyEntries(dir.Path(), "over.zip", ZipMaxCommandEntries + 1).status, 0);
+    zipper.SetZipFilename(dir.Windows("full.zip"));
+    EXPECT_EQ(static_cast<std::size_t>(zipper.Count()), ZipMaxCommandEntries);
+    try {
+        zipper.SetZipFilename(dir.Windows("over.zip"));
+        FAIL() << "no error raised";
+    } catch (const EStreamError& error) {
+        EXPECT_EQ(error.Message(),
+                  "Error - more than " + std::to_string(ZipMaxCommandEntries) + " entries in the zip file");
+    }
+    EXPECT_EQ(static_cast<std::size_t>(zipper.Count()), ZipMaxCommandEntries);
+    EXPECT_EQ(updates, 2);
 }
 
 TEST_F(ZipArchScan, NothingIsReadWhileDesigning) {

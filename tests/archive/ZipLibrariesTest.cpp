@@ -8,6 +8,7 @@
 #include <set>
 
 #include "archive/ZipLimits.h"
+#include "platform/FileSystem.h"
 #include "tests/archive/ArchiveTestSupport.h"
 #include "tests/support/ScopedEnvironment.h"
 
@@ -469,6 +470,84 @@ TEST_F(ZipLibraries, CancellingLeavesTheArchiveAsItWas) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);  // src, c.zip
 }
 
+// The libraries carry a copy of the platform layer, yet keep to the program's share
+// modes: a file that the program holds open (as a transfer does) is neither replaced,
+// nor read while it is written, and a read-only file is not replaced either.
+struct HoldCase {
+    const char* label;
+    const char* file;  // held, or made read-only (access 0)
+    win::DWORD access, share;
+    bool zip;           // SITE ZIP of src/a.txt into z.zip, else SITE UNZIP of z.zip into out
+    const char* message;
+};
+
+TEST_F(ZipLibraries, FilesTheProgramHoldsOrThatAreReadOnlyAreLeftAlone) {
+    using namespace win;
+    const char* const inUse = "The process cannot access the file because it is being used by another process";
+    const HoldCase cases[] = {
+        {"extracted onto an upload", "out/a.txt", GENERIC_READ | GENERIC_WRITE, 0, false, "Cannot write a.txt: "},
+        {"extracted onto a download", "out/a.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, false,
+         "Cannot write a.txt: "},
+        {"extracted onto a read-only file", "out/a.txt", 0, 0, false, "Cannot write a.txt: Access is denied"},
+        {"extracted from an archive being uploaded", "z.zip", GENERIC_READ | GENERIC_WRITE, 0, false,
+         "Cannot open zip archive: "},
+        {"zipped onto a download", "z.zip", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true,
+         "Cannot replace "},
+        {"zipped from an upload", "src/a.txt", GENERIC_WRITE, FILE_SHARE_READ, true, "Cannot read "},
+    };
+    // The archive is named, and its entries read, before anything is held: the
+    // component's own scan refuses an archive that is being written, and this is about
+    // what the libraries do.
+    const auto name = [&] { zipper.SetZipFilename(ToWindowsPath(dir / "z.zip")); };
+    const auto run = [&](bool zip) {
+        if (zip) {
+            zipper.FSpecArgs()->Add(ToWindowsPath(dir / "src/a.txt"));
+            zipper.AddFiles();
+        } else {
+            zipper.SetExtrBaseDir(ToWindowsPath(dir / "out"));
+            zipper.SetExtrOptions({ExtrOverWrite});
+            zipper.ExtractFiles();
+        }
+    };
+    for (const HoldCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const char* entry : {"src", "out", "z.zip"}) fs::remove_all(dir / entry);
+        WriteFile(dir / "src/a.txt", "new text");
+        ASSERT_EQ(Shell(dir / "src", "zip -q ../z.zip a.txt").status, 0);
+        WriteFile(dir / "out/a.txt", "old text");
+        const std::string held = dir / c.file;
+        const std::string before = ReadFile(held);
+        name();
+        HANDLE handle = INVALID_HANDLE_VALUE;
+        if (c.access == 0)
+            fs::permissions(held, fs::perms(0444));
+        else
+            ASSERT_NE(handle = CreateFile(ToWindowsPath(held), c.access, c.share, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+        recorder.messages.clear();
+        run(c.zip);
+        EXPECT_EQ(zipper.ResultCount(), 0);
+        const std::string messages = recorder.AllMessages();
+        EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+        if (c.access != 0) {
+            EXPECT_NE(messages.find(inUse), std::string::npos) << messages;
+        }
+        EXPECT_TRUE(SameBytes(ReadFile(held), before));
+        EXPECT_EQ(ReadFile(dir / "out/a.txt"), "old text");
+
+        // Free again, the same command does its work.
+        if (c.access == 0)
+            fs::permissions(held, fs::perms(0644));
+        else
+            CloseHandle(handle);
+        name();
+        run(c.zip);
+        EXPECT_EQ(zipper.ResultCount(), 1) << recorder.AllMessages();
+        if (!c.zip) {
+            EXPECT_EQ(ReadFile(dir / "out/a.txt"), "new text");
+        }
+    }
+}
+
 struct ForgedCase {
     const char* label;
     const char* name;
@@ -562,6 +641,45 @@ TEST_F(ZipLibraries, OneArchiveTakesInNoMoreThanTheLimit) {
     EXPECT_EQ(recorder.messages,
               (std::vector<std::string>{"Refused, the archive would take in more than 1000 bytes: " + (dir / "src/b.bin")}));
     EXPECT_EQ(Listing("l.zip"), (std::set<std::string>{"a.bin", "c.bin"}));
+}
+
+TEST_F(ZipLibraries, AnExtractionOfTooManyEntriesIsRefusedWhole) {
+    // Behind 70000 bytes the entry scan finds no header; the library counts the entries
+    // in the central directory itself before it writes anything.
+    ASSERT_EQ(MakeManyEntries(dir.Path(), "over.zip", ZipMaxCommandEntries + 1, 70000).status, 0);
+    fs::create_directories(dir / "out");
+    Unzip(dir / "over.zip", dir / "out", {ExtrOverWrite});
+    ASSERT_EQ(zipper.Count(), 0);
+    EXPECT_EQ(zipper.ResultCount(), 0);
+    EXPECT_EQ(recorder.messages, (std::vector<std::string>{"Refused, the archive holds more than " +
+                                                           std::to_string(ZipMaxCommandEntries) +
+                                                           " entries: " + (dir / "over.zip")}));
+    EXPECT_TRUE(FilesBelow(dir / "out").empty());
+}
+
+TEST_F(ZipLibraries, AnArchiveOfTooManyEntriesIsNotWritten) {
+    // New files past the bound: no archive at all.
+    for (std::size_t i = 0; i <= ZipMaxCommandEntries; ++i) WriteFile(dir / ("src/f" + std::to_string(i)), "");
+    Zip(dir / "new.zip", {dir / "src/*"});
+    EXPECT_EQ(zipper.ResultCount(), 0);
+    const std::string refusal = "Refused, the archive would hold more than " + std::to_string(ZipMaxCommandEntries) +
+                                " entries: ";
+    EXPECT_EQ(recorder.messages, (std::vector<std::string>{refusal + (dir / "new.zip")}));
+    EXPECT_FALSE(fs::exists(dir / "new.zip"));
+
+    // A full archive takes no new entry, but an entry may still be written anew.
+    ASSERT_EQ(MakeManyEntries(dir.Path(), "full.zip", ZipMaxCommandEntries).status, 0);
+    const std::string before = ReadFile(dir / "full.zip");
+    WriteFile(dir / "add/new.txt", "new");
+    WriteFile(dir / "add/e0.txt", "again");
+    recorder.messages.clear();
+    Zip(dir / "full.zip", {dir / "add/new.txt"});
+    EXPECT_EQ(zipper.ResultCount(), 0);
+    EXPECT_EQ(recorder.messages, (std::vector<std::string>{refusal + (dir / "full.zip")}));
+    EXPECT_EQ(ReadFile(dir / "full.zip"), before);
+    Zip(dir / "full.zip", {dir / "add/e0.txt"});
+    EXPECT_EQ(zipper.ResultCount(), 1);
+    EXPECT_EQ(static_cast<std::size_t>(zipper.Count()), ZipMaxCommandEntries);
 }
 
 TEST_F(ZipLibraries, AFileNameWithAControlCharacterIsNotAdded) {

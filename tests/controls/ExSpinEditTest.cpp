@@ -1,5 +1,6 @@
-// The spin edit: value and text, the range held for typed and pasted text, the keys,
-// the wheel, and its painted button with the auto-repeat.
+// The spin edit: value and text, the characters allowed in typed and pasted text (the
+// range holds only for Value written and for the control left), the keys, the wheel,
+// and its painted button with the auto-repeat.
 #include "controls/ExSpinEdit.h"
 
 #include <QApplication>

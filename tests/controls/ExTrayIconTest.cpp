@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -295,6 +296,57 @@ TEST_F(TrayIconTest, StoredFormGivesFramesAndProperties) {
     ASSERT_EQ(tray->Icons()->Count(), 2);
     EXPECT_EQ(tray->Icons()->Icons(0), nullptr);  // size 0: an empty entry
     EXPECT_EQ(tray->Icons()->Icons(1)->ToQImage().pixel(3, 3), 0xFF00FF00);
+}
+
+// A tray icon on a form that is being designed.
+class TDesignedTrayIcon : public TExTrayIcon {
+public:
+    explicit TDesignedTrayIcon(TComponent* Owner) : TExTrayIcon(Owner) {
+        SetComponentState(ComponentState() | csDesigning);
+    }
+};
+
+// ShowDesign shows or hides the icon while designing and keeps what came of it; at run
+// time the write is ignored and leaves the icon as Active has it.
+TEST_F(TrayIconTest, ShowDesignActsOnlyWhileDesigning) {
+    struct Case {
+        const char* what;
+        bool designing;
+        bool write;
+        bool showDesign;
+        bool shown;
+    } cases[] = {
+        {"run time, True", false, true, false, true},
+        {"run time, False", false, false, false, true},
+        {"designing, True", true, true, true, true},
+        {"designing, False", true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<TExTrayIcon> icon;
+        if (c.designing) icon = std::make_unique<TDesignedTrayIcon>(nullptr);
+        else icon = std::make_unique<TExTrayIcon>(nullptr);
+        icon->SetIcon(SolidIcon(0xFF0000FF).get());
+        if (c.designing && !c.write) icon->SetShowDesign(true);  // shown first, so that False hides
+        icon->SetShowDesign(c.write);
+        EXPECT_EQ(icon->ShowDesign(), c.showDesign) << c.what;
+        EXPECT_EQ(icon->Shown(), c.shown) << c.what;
+    }
+}
+
+// Interval is a 16-bit value: a stored number beyond it keeps only its low 16 bits.
+TEST_F(TrayIconTest, IntervalHoldsSixteenBits) {
+    const struct {
+        const char* stored;
+        unsigned interval;
+    } cases[] = {{"400", 400}, {"65535", 65535}, {"65536", 0}, {"70000", 4464}};
+    for (const auto& c : cases) {
+        TForm form(nullptr);
+        form.ReadStoredForm(std::string("F : TForm { ExTrayIcon1 : TExTrayIcon { Active = False Interval = ") +
+                            c.stored + " } }");
+        auto* tray = dynamic_cast<TExTrayIcon*>(form.FindComponent("ExTrayIcon1"));
+        ASSERT_NE(tray, nullptr);
+        EXPECT_EQ(tray->Interval(), c.interval) << c.stored;
+    }
 }
 
 TEST(IconList, StoredBytesRoundTripAndRefuseShortData) {

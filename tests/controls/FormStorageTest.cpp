@@ -33,6 +33,7 @@ StorageForm : TStorageTestForm {
                    "FormStorage1.Options" "Memo1.Lines" "ListView1.Columns" "Gone1.Tag" "Panel1.NoSuchProperty")
   }
   PopupMenu1 : TPopupMenu { }
+  PopupMenu2 : TPopupMenu { }
   Panel1 : TPanel { Left = 0 Top = 0 Width = 50 Height = 50 PopupMenu = PopupMenu1 }
   Edit1 : TEdit { Left = 60 Top = 0 Width = 80 Height = 20 }
   SpinEdit1 : TExSpinEdit { Left = 60 Top = 30 Width = 80 Height = 20 Increment = 1 }
@@ -288,12 +289,21 @@ TEST_F(FormStorageTest, ComponentReferencesAndListsFollowTheirRules) {
         EXPECT_DOUBLE_EQ(form.Get<TExSpinEdit>("SpinEdit1")->Increment(), 1.0);
         EXPECT_EQ(form.Storage()->Options(), 1u << fpPosition);
     }
-    // A reference by name resolves, also where the design left it empty.
-    ini.WriteString("TStorageTestForm", "Panel1_PopupMenu", "popupmenu1");
-    TStorageTestForm form(nullptr);
-    form.Get<TPanel>("Panel1")->SetPopupMenu(nullptr);
-    form.Show();
-    EXPECT_EQ(form.Get<TPanel>("Panel1")->PopupMenu(), form.Get<TPopupMenu>("PopupMenu1"));
+    // A reference by name (in any letter case) replaces the one the property holds; a
+    // property that holds none ignores the stored name.
+    struct Case {
+        const char* what;
+        bool designedEmpty;
+        const char* expected;
+    } cases[] = {{"holds PopupMenu1", false, "PopupMenu2"}, {"holds none", true, nullptr}};
+    for (const Case& c : cases) {
+        ini.WriteString("TStorageTestForm", "Panel1_PopupMenu", "popupmenu2");
+        TStorageTestForm form(nullptr);
+        if (c.designedEmpty) form.Get<TPanel>("Panel1")->SetPopupMenu(nullptr);
+        form.Show();
+        TComponent* expected = c.expected ? form.FindComponent(c.expected) : nullptr;
+        EXPECT_EQ(form.Get<TPanel>("Panel1")->PopupMenu(), expected) << c.what;
+    }
 }
 
 TEST_F(FormStorageTest, ADamagedLineCountKeepsTheLinesInsteadOfReadingThatMany) {

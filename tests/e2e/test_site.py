@@ -10,7 +10,9 @@ import io
 import os
 import random
 import select
+import shutil
 import subprocess
+import tempfile
 import unittest
 import zipfile
 
@@ -396,6 +398,60 @@ class NoWindowForAClientTest(unittest.TestCase):
         self.assertIn(b"SITE UNZIP: No valid zip entries found", host.output)
 
 
+class ArchiveRepliesTest(unittest.TestCase):
+    """Each archive command is answered from its own work: a failure that follows
+    another client's successful ZIP is no success. The paths of a reason are given once,
+    as the client sees them: on a drive whose root is the file system's root (as drive
+    C: is by default, here drive D:) the real path of a folder lies inside its Windows
+    path, and a client whose home is its root sees its home as "/"."""
+
+    def test_a_failure_after_a_success_is_no_success(self):
+        with Vantor([user_line("alice", "secret", "C:\\homes\\alice", ALL_RIGHTS, ALL_COMMANDS)],
+                    settings=SETTINGS) as host:
+            host.put("C:\\homes\\alice\\a.txt", b"packed")
+            host.mkdir("C:\\homes\\alice\\out")
+            archive = io.BytesIO()
+            with zipfile.ZipFile(archive, "w") as made:
+                made.writestr("one.txt", b"1" * 100)
+                made.writestr("two.txt", b"2" * 1000)
+            data = archive.getvalue()
+            # Cut inside the second entry's data: its scan raises.
+            host.put("C:\\homes\\alice\\cut.zip", data[:data.index(b"PK\x03\x04", 4) + 30 + 7 + 500])
+            zipping = vantorhost.login(host.port, "alice", "secret", TIMEOUT)
+            self.addCleanup(zipping.close)
+            unzipping = vantorhost.login(host.port, "alice", "secret", TIMEOUT)
+            self.addCleanup(unzipping.close)
+            self.assertEqual(reply(zipping, "SITE ZIP FIL:a.zip DIR:C:/homes/alice LST:a.txt"),
+                             "230 SITE ZIP command successful!")
+            self.assertEqual(reply(unzipping, "SITE UNZIP FIL:C:/homes/alice/cut.zip DIR:C:/homes/alice/out LST:"),
+                             "501 Unable to fulfill the SITE UNZIP request! Error 3 reading Zip file")
+            self.assertEqual(os.listdir(host.path("C:\\homes\\alice\\out")), [])
+
+    def test_paths_in_a_reason_are_named_once_as_the_client_sees_them(self):
+        tmp = tempfile.mkdtemp(prefix="vantor-e2e-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        # Drive D: is the file system's root, so its Windows paths hold their real ones.
+        dora = "D:" + os.path.join(tmp, "drive", "homes", "dora").replace("/", "\\")
+        users = [user_line("dora", "secret", dora, ALL_RIGHTS, ALL_COMMANDS),
+                 user_line("hal", "secret", "C:\\homes\\hal", ALL_RIGHTS, ALL_COMMANDS, root="True")]
+        archive = io.BytesIO()
+        with zipfile.ZipFile(archive, "w") as made:
+            made.writestr("a.txt", b"a")
+        with Vantor(users, settings=SETTINGS, tmp=tmp, environment={"VANTOR_DRIVE_D": "/"}) as host:
+            host.put("C:\\homes\\dora\\a.zip", archive.getvalue())
+            host.put("C:\\homes\\hal\\a.zip", archive.getvalue())
+            host.mkdir("C:\\homes\\hal\\sub")
+            missing = "501 Unable to fulfill the SITE UNZIP request! Error - extraction directory not found: "
+            home = dora.replace("\\", "/")
+            ftp = vantorhost.login(host.port, "dora", "secret", TIMEOUT)
+            self.addCleanup(ftp.close)
+            self.assertEqual(reply(ftp, "SITE UNZIP FIL:%s/a.zip DIR:%s/none LST:" % (home, home)),
+                             missing + home + "/none")
+            ftp = vantorhost.login(host.port, "hal", "secret", TIMEOUT)
+            self.addCleanup(ftp.close)
+            self.assertEqual(reply(ftp, "SITE UNZIP FIL:/a.zip DIR:/sub/x LST:"), missing + "/sub/x")
+
+
 class UnzipLeavesFreeSpaceTest(unittest.TestCase):
     """SITE UNZIP onto a small disk: the extraction stops before the disk would be left
     with less free space than the archive layer's margin (ZipMinFreeBytes, 512 MiB),
@@ -405,14 +461,7 @@ class UnzipLeavesFreeSpaceTest(unittest.TestCase):
     MARGIN = 512 << 20
 
     def test_extraction_stops_before_the_margin(self):
-        vantorhost.program()
-        probe = os.path.join(os.environ.get("TMPDIR", "/tmp"), "vantor-small-disk-probe-%d" % os.getpid())
-        os.makedirs(probe, exist_ok=True)
-        try:
-            available = vantorhost.small_disk(probe, 1 << 20)
-        finally:
-            os.rmdir(probe)
-        if available is None:
+        if not vantorhost.small_disk_possible():
             self.skipTest("no mount namespace for a small disk on this machine")
         users = [user_line("alice", "secret", "C:\\small", ALL_RIGHTS, ALL_COMMANDS)]
         host = Vantor(users, settings=SETTINGS)
@@ -441,30 +490,50 @@ class UnzipLeavesFreeSpaceTest(unittest.TestCase):
                       host.output)
 
 
-class ArchiveWorkOffTheLoopTest(unittest.TestCase):
-    """A large SITE ZIP (a sparse file of 512 MiB, which takes no disk) runs while the
-    server serves everyone: another client's NOOP is answered before the archive is
-    made, and the client who asked gets its replies in the order of its commands."""
+class SiteWorkOffTheLoopTest(unittest.TestCase):
+    """A large SITE ZIP or SITE COPY (a sparse file of 512 MiB: the archive takes no disk,
+    the copy writes it out) runs while the server serves everyone: another client's NOOP
+    is answered, and its own command of the same kind is told to wait ("450"), before the
+    work is done; the client who asked gets its replies in the order of its commands."""
 
-    def test_another_client_is_served_while_a_large_file_is_zipped(self):
+    CASES = (
+        ("SITE ZIP FIL:big.zip DIR:C:/homes/alice LST:big.bin", "230 SITE ZIP command successful!",
+         "SITE ZIP FIL:small.zip DIR:C:/homes/alice LST:small.txt", "450 The archive component is busy; try again.",
+         "230 SITE ZIP command successful!"),
+        ("SITE COPY big.bin copy.bin", "230 SITE COPY command successful!",
+         "SITE COPY small.txt small2.txt", "450 Another SITE COPY is at work; try again.",
+         "230 SITE COPY command successful!"),
+    )
+
+    def test_other_clients_are_served_while_a_large_file_is_zipped_or_copied(self):
         with Vantor([user_line("alice", "secret", "C:\\homes\\alice", ALL_RIGHTS, ALL_COMMANDS)],
                     settings=SETTINGS) as host:
             host.mkdir("C:\\homes\\alice")
             with open(host.path("C:\\homes\\alice\\big.bin"), "wb") as f:
                 f.truncate(512 << 20)
-            zipping = vantorhost.login(host.port, "alice", "secret", 300)
-            self.addCleanup(zipping.close)
-            other = vantorhost.login(host.port, "alice", "secret", TIMEOUT)
-            self.addCleanup(other.close)
-            zipping.putcmd("SITE ZIP FIL:big.zip DIR:C:/homes/alice LST:big.bin")
-            zipping.putcmd("NOOP")
-            self.assertEqual(reply(other, "NOOP"), "200 Ok. Parameter was ''.")
-            ready, _, _ = select.select([zipping.sock], [], [], 0)
-            self.assertEqual(ready, [], "the archive is still being made")
-            self.assertEqual(zipping.getmultiline(), "230 SITE ZIP command successful!")
-            self.assertEqual(zipping.getmultiline(), "200 Ok. Parameter was ''.")
+            host.put("C:\\homes\\alice\\small.txt", b"small")
+            for command, done, second, busy, second_done in self.CASES:
+                with self.subTest(command):
+                    working = vantorhost.login(host.port, "alice", "secret", 300)
+                    self.addCleanup(working.close)
+                    other = vantorhost.login(host.port, "alice", "secret", TIMEOUT)
+                    self.addCleanup(other.close)
+                    working.putcmd(command)
+                    working.putcmd("NOOP")
+                    # The server has taken the command (the activity log shows it) before
+                    # the other client asks.
+                    vantorhost.wait_for(lambda: any(line.endswith(" " + command) for line in host.run.lines),
+                                        "the log line of " + command, TIMEOUT)
+                    self.assertEqual(reply(other, "NOOP"), "200 Ok. Parameter was ''.")
+                    self.assertEqual(reply(other, second), busy)
+                    ready, _, _ = select.select([working.sock], [], [], 0)
+                    self.assertEqual(ready, [], "the work is still going on")
+                    self.assertEqual(working.getmultiline(), done)
+                    self.assertEqual(working.getmultiline(), "200 Ok. Parameter was ''.")
+                    self.assertEqual(reply(other, second), second_done)
             with zipfile.ZipFile(host.path("C:\\homes\\alice\\big.zip")) as made:
                 self.assertEqual([(i.filename, i.file_size) for i in made.infolist()], [("big.bin", 512 << 20)])
+            self.assertEqual(os.path.getsize(host.path("C:\\homes\\alice\\copy.bin")), 512 << 20)
 
 
 class ArchiveLimitTest(unittest.TestCase):

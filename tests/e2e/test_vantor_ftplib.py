@@ -347,27 +347,28 @@ class VirtualFolders(unittest.TestCase):
             server.put("C:\\srv\\private.txt", b"private")
             ftp = connect(server, "bob", "pw")
             self.assertEqual(ftp.pwd(), "/")
-            self.assertEqual(ftp.nlst()[-2:], ["<pub>->C:\\srv\\pub", "<drop>->C:\\srv\\drop"])
+            # Each folder is an entry of the root, by the name the client enters it with.
+            self.assertEqual(ftp.nlst()[-2:], ["<pub>", "<drop>"])
             # The read-only folder: entered, listed, read; nothing written.
-            self.assertIn("C:/srv/pub", ftp.cwd("<pub>"))
-            self.assertEqual(ftp.pwd(), "C:/srv/pub/")
+            self.assertIn('"/<pub>/"', ftp.cwd("<pub>"))
+            self.assertEqual(ftp.pwd(), "/<pub>/")
             self.assertEqual(sorted(set(ftp.nlst()) - {".", ".."}), ["p.txt", "sub"])
             self.assertEqual(retr(ftp, "p.txt"), b"pub file")
-            self.assertIn("C:/srv/pub/sub", ftp.cwd("sub"))
-            self.assertIn("C:/srv/pub", ftp.cwd(".."))
+            self.assertIn('"/<pub>/sub/"', ftp.cwd("sub"))
+            self.assertIn('"/<pub>/"', ftp.cwd(".."))
             self.assertEqual(outcome(lambda: ftp.storbinary("STOR up.txt", io.BytesIO(b"up"))), "500")
             self.assertEqual(outcome(lambda: ftp.mkd("made")), "550")
-            # Above the folder is outside the home: refused, the folder stays current.
-            self.assertEqual(outcome(lambda: ftp.cwd("..")), "501")
+            # Above the folder is the client's root, never the folder's real parent.
             self.assertEqual(outcome(lambda: retr(ftp, "../private.txt")), "500")
             self.assertEqual(outcome(lambda: retr(ftp, "C:/srv/pub/../../private.txt")), "500")
-            self.assertEqual(ftp.pwd(), "C:/srv/pub/")
-            self.assertEqual(ftp.cwd("/"), '250 CWD command successful. "/" is current directory.')
+            self.assertEqual(ftp.pwd(), "/<pub>/")
+            self.assertEqual(ftp.cwd(".."), '250 CWD command successful. "/" is current directory.')
             # The drop box: files go in, nothing comes out or is shown.
             self.assertEqual(outcome(lambda: ftp.cwd("<drop>")), "501")
+            self.assertEqual(outcome(lambda: ftp.retrlines("LIST /<drop>/", lambda line: None)), "451")
             self.assertEqual(outcome(lambda: ftp.retrlines("LIST C:/srv/drop/", lambda line: None)), "451")
-            self.assertEqual(outcome(lambda: retr(ftp, "C:/srv/drop/earlier.txt")), "500")
-            ftp.storbinary("STOR C:/srv/drop/up.txt", io.BytesIO(b"dropped"))
+            self.assertEqual(outcome(lambda: retr(ftp, "/<drop>/earlier.txt")), "500")
+            ftp.storbinary("STOR /<drop>/up.txt", io.BytesIO(b"dropped"))
             with open(server.path("C:\\srv\\drop\\up.txt"), "rb") as f:
                 self.assertEqual(f.read(), b"dropped")
             # Everything else outside the home stays refused.

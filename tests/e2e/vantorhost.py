@@ -81,6 +81,16 @@ def small_disk(folder, size):
     return None
 
 
+def small_disk_possible():
+    """Whether this machine lets small_disk() mount a file system (tried on a probe)."""
+    probe = os.path.join(os.environ.get("TMPDIR", "/tmp"), "vantor-small-disk-probe-%d" % os.getpid())
+    os.makedirs(probe, exist_ok=True)
+    try:
+        return small_disk(probe, 1 << 20) is not None
+    finally:
+        os.rmdir(probe)
+
+
 def reset(conn):
     """Ends a connection with a reset, whatever it still holds."""
     conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
@@ -120,6 +130,15 @@ def login(port, user, password, timeout=20):
         ftp.close()
         raise
     return ftp
+
+
+def wait_for(condition, what, timeout):
+    """Waits, a bounded time, until condition() holds."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError("waited in vain for " + what)
+        time.sleep(0.01)
 
 
 def free_port():

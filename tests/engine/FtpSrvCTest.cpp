@@ -78,13 +78,14 @@ TEST(FtpCtrlSocketTest, HomeAsRootKeepsEveryChangeInsideTheHomeFolder) {
     for (const ChangeCase& c : cases) EXPECT_EQ(ChangeFrom(c.current, c.dir, true), c.expected) << c.dir;
 }
 
-// The folders the host grants (virtual folders) are reachable too, their ".." steps
-// stopping at the folder; the rest of the disks stays out of reach.
+// The folders the host grants (virtual folders) are reachable too, by their real paths
+// and by the names the client is shown ("/<pub>"); their ".." steps lead to the client's
+// root, never above it; the rest of the disks stays out of reach.
 TEST(FtpCtrlSocketTest, HomeAsRootAlsoReachesTheGrantedFolders) {
     TFtpCtrlSocket client(nullptr);
     client.SetHomeFolder("C:\\FTP");
     client.SetHomeAsRoot(true);
-    client.SetGrantedFolders({"C:\\shared\\", "C:/data/pub", ""});
+    client.SetGrantedFolders({{"C:\\shared\\", "shared"}, {"C:/data/pub", "pub"}, {"", "none"}});
     client.SetCurrentFolder("C:\\FTP\\");
     struct Case {
         std::string path, expected;  // the full path, or the refusal's text
@@ -93,9 +94,17 @@ TEST(FtpCtrlSocketTest, HomeAsRootAlsoReachesTheGrantedFolders) {
         {"C:/shared", "C:\\shared"},
         {"C:/shared/a/b.txt", "C:\\shared\\a\\b.txt"},
         {"C:/data/pub/x/", "C:\\data\\pub\\x\\"},
-        {"C:/shared/../../etc/passwd", "C:\\shared\\etc\\passwd"},
-        {"C:/data/pub/../secret", "C:\\data\\pub\\secret"},
+        {"C:/shared/../../etc/passwd", "C:\\FTP\\etc\\passwd"},
+        {"C:/data/pub/../secret", "C:\\FTP\\secret"},
+        {"C:/data/pub/../<shared>/x", "C:\\shared\\x"},
         {"/a.txt", "C:\\FTP\\a.txt"},
+        {"/<pub>", "C:\\data\\pub"},
+        {"/<pub>//x/../y.txt", "C:\\data\\pub\\y.txt"},
+        {"<shared>/a/", "C:\\shared\\a\\"},
+        {"/<pub>/../../a.txt", "C:\\FTP\\a.txt"},
+        {"/<none>/a", "C:\\FTP\\<none>\\a"},
+        {"/sub/<pub>/a", "C:\\FTP\\sub\\<pub>\\a"},
+        {"/<PUB>/a", "C:\\FTP\\<PUB>\\a"},
         {"C:/sharedx/a", "Cannot accept path outside home folder"},
         {"C:/data/private", "Cannot accept path outside home folder"},
         {"C:/SHARED/a", "Cannot accept path outside home folder"},
@@ -114,7 +123,13 @@ TEST(FtpCtrlSocketTest, HomeAsRootAlsoReachesTheGrantedFolders) {
     EXPECT_EQ(client.CurrentFolder(), "C:\\shared\\sub\\");
     client.ChangeDir("..");
     EXPECT_EQ(client.CurrentFolder(), "C:\\shared\\");
-    EXPECT_THROW(client.ChangeDir(".."), Exception);  // the folder's parent is outside
+    // The folder's parent is the root that lists it.
+    client.ChangeDir("..");
+    EXPECT_EQ(client.CurrentFolder(), "C:\\FTP\\");
+    client.ChangeDir(BuildFilePath(&client, "/<pub>/sub"));
+    EXPECT_EQ(client.CurrentFolder(), "C:\\data\\pub\\sub\\");
+    client.SetCurrentFolder("C:\\FTP\\");
+    client.ChangeDir("<shared>");
     EXPECT_EQ(client.CurrentFolder(), "C:\\shared\\");
     client.SetGrantedFolders({});
     EXPECT_THROW(client.ChangeDir("C:\\shared\\sub"), Exception);
@@ -144,6 +159,58 @@ TEST(FtpCtrlSocketTest, ClientPathsMapUnderTheHomeAndShowRelativeToIt) {
     EXPECT_EQ(ShownPath(&plain, "C:\\A\\b.txt"), "C:\\A\\b.txt");
     EXPECT_EQ(ShownPathIn(&plain, "Cannot open file C:\\A\\b", "C:\\A\\b"), "Cannot open file C:\\A\\b");
     EXPECT_EQ(ClientFullPath(&plain, "../x"), "C:\\A\\..\\x");
+}
+
+// A HomeAsRoot client is shown a granted folder by the name it can use, never by where it
+// lies; the other clients keep the real paths.
+TEST(FtpCtrlSocketTest, AGrantedFolderIsShownByItsNameAtTheRoot) {
+    for (const std::string home : {"C:\\FTP\\bob", "C:\\FTP\\bob\\"}) {
+        TFtpCtrlSocket client(nullptr);
+        client.SetHomeFolder(home);
+        client.SetHomeAsRoot(true);
+        client.SetGrantedFolders({{"C:\\srv\\pub\\", "pub"}, {"C:/FTP", "all"}});
+        struct Case {
+            std::string path, shown;
+        };
+        const std::vector<Case> cases = {
+            {"C:\\srv\\pub", "/<pub>"},
+            {"C:\\srv\\pub\\", "/<pub>/"},
+            {"C:\\srv\\pub\\sub\\a.txt", "/<pub>/sub/a.txt"},
+            {"C:/srv/pub//sub", "/<pub>/sub"},
+            {"C:\\FTP\\bob\\\\nothere", "/nothere"},
+            {"C:\\FTP\\bob\\x", "/x"},
+            {"c:\\FTP\\bob\\x", "/x"},
+            {"C:\\FTP\\ann\\x", "/<all>/ann/x"},
+        };
+        for (const Case& c : cases) {
+            EXPECT_EQ(ShownPath(&client, c.path), c.shown) << home << " " << c.path;
+            EXPECT_EQ(ShownDirectory(&client, c.path), c.shown) << home << " " << c.path;
+        }
+        EXPECT_EQ(ShownPathIn(&client, "Cannot open file C:\\srv\\pub\\none", "C:\\srv\\pub\\none"),
+                  "Cannot open file /<pub>/none");
+        EXPECT_EQ(ResolveGrantedFolder(&client, "C:/FTP/bob/<pub>/a"), "C:\\srv\\pub\\a");
+        EXPECT_EQ(ResolveGrantedFolder(&client, "C:/FTP/bob/<none>/a"), "C:/FTP/bob/<none>/a");
+        EXPECT_EQ(ResolveGrantedFolder(&client, "C:/FTP/bob/a"), "C:/FTP/bob/a");
+        client.SetHomeAsRoot(false);
+        EXPECT_EQ(ShownDirectory(&client, "C:\\srv\\pub\\"), "C:/srv/pub/");
+        EXPECT_EQ(ShownPath(&client, "C:\\srv\\pub\\a"), "C:\\srv\\pub\\a");
+        EXPECT_EQ(ResolveGrantedFolder(&client, "C:/FTP/bob/<pub>/a"), "C:/FTP/bob/<pub>/a");
+    }
+}
+
+// A reply is one line whatever its text holds.
+TEST(FtpCtrlSocketTest, ReplyLinesHoldNoLineBreak) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"226 File sent ok", "226 File sent ok"},
+        {"501 Cannot RETR. x\r\n227 Entering Passive Mode (10,6,6,6,4,1).",
+         "501 Cannot RETR. x 227 Entering Passive Mode (10,6,6,6,4,1)."},
+        {"500 PASV exception: 'Error 10024 in function socket\r\nToo many open files'.",
+         "500 PASV exception: 'Error 10024 in function socket Too many open files'."},
+        {"a\rb\nc\n\r\n\nd", "a b c d"},
+        {"\r\n", " "},
+        {"", ""},
+    };
+    for (const auto& [text, line] : cases) EXPECT_EQ(ReplyLine(text), line);
 }
 
 TEST(FtpCtrlSocketTest, ShortcutsOfAHomeAsRootClientLeadNowhereOutsideItsHome) {

@@ -269,6 +269,38 @@ TEST_F(TransferTest, UploadsAreWrittenWholeAndToldOfInTheirReceives) {
     }
 }
 
+// A resumed upload holds its file against other writers: a second one to the same name
+// fails as it starts, and only the upload whose bytes are in the file is told it worked.
+TEST_F(TransferTest, ASecondResumedUploadToOneNameFailsAtItsStart) {
+    const std::string old = Pattern(5000, 11);
+    const std::string first = Pattern(300000, 12);
+    folder.WriteFile("up.bin", old);
+    TestClient one(server);
+    TestClient two(server);
+    one.LogIn();
+    two.LogIn();
+    DataClient oneData(one);
+    DataClient twoData(two);
+    ASSERT_TRUE(oneData.Connect());
+    ASSERT_TRUE(twoData.Connect());
+    ASSERT_EQ(one.Ask("REST 1000"), "350 REST supported. Ready to resume at byte offset 1000.");
+    ASSERT_EQ(one.Ask("STOR up.bin"), "150 Opening data connection for up.bin.");
+    oneData.Socket().SendText(first.substr(0, 1000));
+    // Its first block is in the file, which it holds from then on.
+    ASSERT_TRUE(PumpUntil([this] { return !received.empty(); }));
+
+    ASSERT_EQ(two.Ask("REST 1000"), "350 REST supported. Ready to resume at byte offset 1000.");
+    ASSERT_EQ(two.Ask("STOR up.bin"), "150 Opening data connection for up.bin.");
+    twoData.Socket().SendText(Pattern(3000, 13));
+    EXPECT_EQ(two.Line(), "426 Connection closed; Cannot open file " + folder.Windows("up.bin") + ".");
+
+    oneData.Socket().SendText(first.substr(1000));
+    ASSERT_TRUE(PumpUntil([&] { return oneData.Socket().AllSent(); }));
+    oneData.Socket().Close();
+    EXPECT_EQ(one.Line(), "226 File received ok");
+    EXPECT_TRUE(folder.ReadFile("up.bin") == old.substr(0, 1000) + first);
+}
+
 // A host that fails on the upload's second step has it aborted: the rest is taken and
 // dropped without holding the loop, and the reply tells why.
 TEST_F(TransferTest, AnUploadTheHostFailsEndsWithItsReason) {

@@ -1,6 +1,11 @@
 // The paths that replies and listings name: a client whose home is shown as its root
-// sees them below its root and never the folders above it, the others see them as they
-// stand; and shortcuts that cannot be followed, listed as the plain files they are.
+// sees them below its root (its granted folders as "/<alias>") and never the folders
+// above it, the others see them as they stand; shortcuts that cannot be followed, listed
+// as the plain files they are; and replies that stay one line whatever text they carry.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,6 +36,7 @@ protected:
                                        bool&) {
             client->SetHomeFolder(home);
             client->SetHomeAsRoot(homeAsRoot);
+            client->SetGrantedFolders(granted);
         };
         server.StartListening();
     }
@@ -56,7 +62,26 @@ protected:
     TempFolder folder;
     const std::string home = folder.Windows("home");
     bool homeAsRoot = false;
+    std::vector<TGrantedFolder> granted;
     TFtpServer server{nullptr};
+};
+
+// Every descriptor number the process may still use taken, as in a process that has run
+// out of them: the next socket or file fails.
+class NoDescriptorLeft {
+public:
+    NoDescriptorLeft() {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        const int lowestFree = ::open("/dev/null", O_RDONLY);
+        ::close(lowestFree);
+        struct rlimit lowered = m_saved;
+        lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~NoDescriptorLeft() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+
+private:
+    struct rlimit m_saved {};
 };
 
 TEST_F(ShownPathsTest, RepliesNamePathsAsTheClientSeesThem) {
@@ -109,6 +134,71 @@ TEST_F(ShownPathsTest, RepliesNamePathsAsTheClientSeesThem) {
                       (asRoot ? std::string("/docs/gone/up.bin") : real + "docs\\gone\\up.bin") + ".");
         std::filesystem::remove(folder.Posix("home/docs/loop.lnk"));
     }
+}
+
+// A granted folder (a virtual folder of the host) is shown to a client whose home is its
+// root by the name it may use, "/<alias>", in every reply inside it; its parent is the root.
+TEST_F(ShownPathsTest, AGrantedFolderIsNamedAsTheClientSeesIt) {
+    std::filesystem::create_directories(folder.Posix("pub/sub"));
+    folder.WriteFile("pub/sub/p.txt", "pub");
+    const std::string pub = folder.Windows("pub");
+    granted = {{pub, "pub"}};
+    const std::vector<std::pair<std::string, std::string>> dialogue = {
+        {"CWD <pub>", "250 CWD command successful. \"/<pub>/\" is current directory."},
+        {"PWD", "257 \"/<pub>/\" is current directory."},
+        {"CWD sub", "250 CWD command successful. \"/<pub>/sub/\" is current directory."},
+        {"XPWD", "257 \"/<pub>/sub/\" is current directory."},
+        {"SIZE p.txt", "213 3"},
+        {"SIZE none", "550 Command failed: Cannot open file /<pub>/sub/none."},
+        {"DELE none", "550 '/<pub>/sub/none': no such file or directory."},
+        {"MKD /<pub>/new", "257 '/<pub>/new': directory created."},
+        {"RMD /<pub>/new", "250 '/<pub>/new': directory removed."},
+        {"CDUP", "250 CWD command successful. \"/<pub>/\" is current directory."},
+        {"CDUP", "250 CWD command successful. \"/\" is current directory."},
+        {"CDUP", "250 CWD command successful. \"/\" is current directory."},
+        {"CWD /<pub>/sub", "250 CWD command successful. \"/<pub>/sub/\" is current directory."},
+        {"SIZE /<pub>/sub/p.txt", "213 3"},
+        {"CWD ../..", "501 CWD failed. Cannot accept relative path using dot notation"},
+        {"CWD /<nothere>", "250 CWD command successful. \"/<nothere>/\" is current directory."},
+    };
+    homeAsRoot = true;
+    TestClient client(server);
+    client.LogIn();
+    for (const auto& [command, reply] : dialogue) EXPECT_EQ(client.Ask(command), reply) << command;
+    client.Ask("CWD /<pub>/sub");
+    EXPECT_EQ(Transfer(client, "RETR p.txt"), std::make_pair(std::string("226 File sent ok"), std::string("pub")));
+    EXPECT_EQ(Transfer(client, "RETR nothere").first, "501 Cannot RETR. Cannot open file /<pub>/sub/nothere");
+    EXPECT_EQ(Transfer(client, "LIST nothere").second, "/<pub>/sub/nothere not found\r\n");
+    EXPECT_EQ(Transfer(client, "NLST /<pub>/sub").second, ".\r\n..\r\np.txt\r\n");
+
+    // The others are shown where the folder lies, as before.
+    homeAsRoot = false;
+    TestClient plain(server);
+    plain.LogIn();
+    EXPECT_EQ(plain.Ask("CWD " + pub), "250 CWD command successful. \"" + ForwardSlashes(pub) + "/\" is current directory.");
+    EXPECT_EQ(plain.Ask("SIZE none"), "550 Command failed: Cannot open file " + pub + "\\none.");
+}
+
+// A text that holds line breaks (a system message, a host's answer, the banner) still goes
+// out as one reply line, and the next reply is the next line.
+TEST_F(ShownPathsTest, EveryReplyIsOneLine) {
+    server.SetBanner("220 Welcome\r\n227 Entering Passive Mode (10,6,6,6,4,1).");
+    server.OnClientCommand = [](TObject*, TFtpCtrlSocket*, std::string& keyword, std::string&, std::string& answer) {
+        if (keyword == "HOST") answer = "200 first\r\n150 second\n226 third";
+    };
+    TestClient client(server);
+    EXPECT_EQ(client.Line(), "220 Welcome 227 Entering Passive Mode (10,6,6,6,4,1).");
+    client.Ask("USER u");
+    client.Ask("PASS p");
+    EXPECT_EQ(client.Ask("HOST"), "200 first 150 second 226 third");
+    std::string pasv;
+    {
+        NoDescriptorLeft full;
+        pasv = client.Ask("PASV");
+    }
+    EXPECT_EQ(pasv, "500 PASV exception: 'Error 10024 in function socket Too many open files'.");
+    EXPECT_EQ(client.Ask("NOOP"), "200 Ok. Parameter was ''.");
+    EXPECT_EQ(client.Pending(), "");
 }
 
 // A shortcut that cannot be followed must not deny the listing of its folder, nor tell

@@ -135,6 +135,28 @@ TEST(WSocketTest, BindFailureNamesTheErrorTheFunctionAndItsText) {
     EXPECT_EQ(second.HSocket(), win::INVALID_SOCKET);
 }
 
+// Unlike a close of an open socket, a failed bind leaves Port and Addr assigned: once the
+// port is free, the same Listen is simply tried again.
+TEST(WSocketTest, AfterAFailedBindListenRetriesWithTheSamePort) {
+    auto first = std::make_unique<TWSocket>(nullptr);
+    first->SetAddr("127.0.0.1");
+    first->SetPort("0");
+    first->Listen();
+    const std::string port = first->LocalPortText();
+    TWSocket second(nullptr);
+    int errors = 0;
+    second.OnError = [&](TObject*) { ++errors; };
+    second.SetAddr("127.0.0.1");
+    second.SetPort(port);
+    EXPECT_EQ(second.Listen(), -1);
+    EXPECT_EQ(errors, 1);
+    first.reset();
+    EXPECT_EQ(second.Listen(), 0);
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(second.State(), wsListening);
+    EXPECT_EQ(second.LocalPortText(), port);
+}
+
 TEST(WSocketTest, WithOnErrorFailuresReturnInsteadOfRaising) {
     TWSocket socket(nullptr);
     int errors = 0;
@@ -399,11 +421,68 @@ TEST(WSocketTest, BothEndsOfAConnectionSendSmallWritesAtOnce) {
     EXPECT_TRUE(SendsSmallWritesAtOnce(*pair.server)) << "accepted and attached";
 }
 
+// Every code of the table by its number, so that a wrong constant shows as well as a
+// wrong text; the codes between and around them are not Winsock errors.
 TEST(WSocketTest, ErrorTextsCoverTheTableAndUnknownCodes) {
-    EXPECT_EQ(SocketErrorText(0), "No Error");
-    EXPECT_EQ(SocketErrorText(10061), "Connection refused");
-    EXPECT_EQ(SocketErrorText(11004), "No Data");
-    EXPECT_EQ(SocketErrorText(12345), "Not a WinSock error");
+    const struct {
+        int code;
+        const char* text;
+    } table[] = {
+        {0, "No Error"},
+        {10004, "Interrupted system call"},
+        {10009, "Bad file number"},
+        {10013, "Permission denied"},
+        {10014, "Bad address"},
+        {10022, "Invalid argument"},
+        {10024, "Too many open files"},
+        {10035, "Operation would block"},
+        {10036, "Operation now in progress"},
+        {10037, "Operation already in progress"},
+        {10038, "Socket operation on non-socket"},
+        {10039, "Destination address required"},
+        {10040, "Message too long"},
+        {10041, "Protocol wrong type for socket"},
+        {10042, "Protocol not available"},
+        {10043, "Protocol not supported"},
+        {10044, "Socket type not supported"},
+        {10045, "Operation not supported on socket"},
+        {10046, "Protocol family not supported"},
+        {10047, "Address family not supported by protocol family"},
+        {10048, "Address already in use"},
+        {10049, "Address not available"},
+        {10050, "Network is down"},
+        {10051, "Network is unreachable"},
+        {10052, "Network dropped connection on reset"},
+        {10053, "Connection aborted"},
+        {10054, "Connection reset by peer"},
+        {10055, "No buffer space available"},
+        {10056, "Socket is already connected"},
+        {10057, "Socket is not connected"},
+        {10058, "Can't send after socket shutdown"},
+        {10059, "Too many references: can't splice"},
+        {10060, "Connection timed out"},
+        {10061, "Connection refused"},
+        {10062, "Too many levels of symbolic links"},
+        {10063, "File name too long"},
+        {10064, "Host is down"},
+        {10065, "No route to host"},
+        {10066, "Directory not empty"},
+        {10067, "Too many processes"},
+        {10068, "Too many users"},
+        {10069, "Disc quota exceeded"},
+        {10070, "Stale NFS file handle"},
+        {10071, "Too many levels of remote in path"},
+        {10091, "Network sub-system is unusable"},
+        {10092, "WinSock DLL cannot support this application"},
+        {10093, "WinSock not initialized"},
+        {11001, "Host not found"},
+        {11002, "Non-authoritative host not found"},
+        {11003, "Non-recoverable error"},
+        {11004, "No Data"},
+    };
+    for (const auto& row : table) EXPECT_EQ(SocketErrorText(row.code), row.text) << row.code;
+    for (int unknown : {-1, 1, 10000, 10001, 10072, 10090, 10094, 11000, 11005, 12345})
+        EXPECT_EQ(SocketErrorText(unknown), "Not a WinSock error") << unknown;
 }
 
 }  // namespace

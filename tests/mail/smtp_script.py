@@ -11,6 +11,7 @@ Scenarios:
   bad_data       DATA answered 250 instead of 354
   multiline      greeting and HELO reply are multi-line replies sent in one segment
   silent         the connection is accepted and never answered
+  cut_reply      the greeting's second line is cut off by closing the connection
 """
 import socket
 import sys
@@ -55,6 +56,10 @@ try:
     deadline = time.monotonic() + TIME_LIMIT
     if scenario == "multiline":
         conn.sendall(b"220-Welcome\r\n220-to the test\r\n220 server\r\n")
+    elif scenario == "cut_reply":
+        conn.sendall(b"220-Welcome\r\n220-to the")
+        conn.close()
+        raise StopIteration
     elif scenario != "silent":
         conn.sendall(b"220 Test server ready\r\n")
     buffer = b""

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "MailTestSupport.h"
 #include "mail/mscoder.h"
@@ -141,6 +142,46 @@ TEST(QuotedPrintable, LongLinesAreCutWithSoftBreaksAndReadBack) {
 TEST(QuotedPrintable, DataWithoutFinalBreakComesBackWithout) {
     EXPECT_EQ(DecodeQuotedPrintable(EncodeQuotedPrintable("no break at the end")), "no break at the end");
     EXPECT_EQ(DecodeQuotedPrintableWord("a=3Db=ZZ"), "a=b=ZZ");
+}
+
+// A paragraph of 65 characters or more is cut after 65 (no blank to cut at), each cut
+// line with its soft break; one that ends right at the cut ends with an empty line.
+TEST(QuotedPrintable, ParagraphsAreCutAfterSixtyFiveCharacters) {
+    const std::string a65(65, 'a');
+    const struct {
+        std::size_t length;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {64, {std::string(64, 'a')}},
+        {65, {a65 + "=", ""}},
+        {66, {a65 + "=", "a"}},
+        {130, {a65 + "=", a65 + "=", ""}},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(c.length, 'a') + "\r\n";
+        EXPECT_EQ(EncodeQuotedPrintable(text), c.lines) << c.length;
+        EXPECT_EQ(DecodeQuotedPrintable(c.lines), text) << c.length;
+    }
+}
+
+// Paragraphs are bounded both ways: the writer takes 24,576 bytes and refuses one more,
+// the reader refuses a paragraph from 24,575 bytes on.
+TEST(QuotedPrintable, ATooLargeParagraphIsRefused) {
+    auto refused = [](const std::function<void()>& code) {
+        try {
+            code();
+        } catch (const Exception& error) {
+            return error.Message() == "Paragraph is too large";
+        }
+        return false;
+    };
+    EXPECT_FALSE(refused([] { EncodeQuotedPrintable(std::string(24576, 'a') + "\r\n" + std::string(24576, 'b')); }));
+    EXPECT_TRUE(refused([] { EncodeQuotedPrintable(std::string(24577, 'a') + "\r\n"); }));
+    EXPECT_TRUE(refused([] { EncodeQuotedPrintable("short\r\n" + std::string(24577, 'a')); }));
+    EXPECT_FALSE(refused([] { DecodeQuotedPrintable({std::string(24574, 'a')}); }));
+    EXPECT_TRUE(refused([] { DecodeQuotedPrintable({std::string(24575, 'a')}); }));
+    // Soft breaks join lines into one paragraph.
+    EXPECT_TRUE(refused([] { DecodeQuotedPrintable(std::vector<std::string>(400, std::string(64, 'a') + "=")); }));
 }
 
 TEST(UU, LinesAndBeginLines) {
@@ -313,6 +354,27 @@ TEST_F(RoundTrip, BccIsNeverWrittenAndNamesWithSpecialsAreQuoted) {
     ASSERT_EQ(in.Recipients().Count(), 3);
     EXPECT_EQ(in.Recipients().Items(1)->Name(), "Doe, Jane");
     EXPECT_EQ(in.Recipients().Items(2)->Address(), "d@example.com");
+}
+
+// Mail that says it is MIME text but carries a UU block is read again as plain mail; the
+// message keeps every header it came with.
+TEST(Decoder, MimeTextWithAUUBlockKeepsItsHeaders) {
+    TmxMessage message(nullptr);
+    TMemoryStream input;
+    WriteString(input,
+                "From: a@example.com\r\nTo: b@example.com\r\nMime-Version: 1.0\r\n"
+                "Content-Type: text/plain\r\nContent-Transfer-Encoding: 7bit\r\n\r\n"
+                "Text before the file.\r\nbegin 644 cat.txt\r\n#0V%T\r\n`\r\nend\r\n");
+    input.SetPosition(0);
+    message.LoadFromStream(input);
+    EXPECT_EQ(message.Encoding(), TMsgEncoding::meUU);
+    ASSERT_EQ(message.Attachments().Count(), 1);
+    EXPECT_EQ(message.Attachments().Items(0)->FileName(), "cat.txt");
+    EXPECT_EQ(MemoryText(message.Attachments().Items(0)->Data()), "Cat");
+    ASSERT_EQ(message.Recipients().Count(), 1) << "the headers are parsed once more, not added twice";
+    EXPECT_EQ(message.Headers().GetHeader("Mime-Version"), "1.0");
+    EXPECT_EQ(message.Headers().GetHeader("Content-Type"), "text/plain");
+    EXPECT_EQ(message.Headers().GetHeader("Content-Transfer-Encoding"), "7bit");
 }
 
 // Broken messages end as a readable report with the received text attached.

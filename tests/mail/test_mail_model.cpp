@@ -59,6 +59,9 @@ TEST(ParseAddress, FormsOfAnAddress) {
         {"\"Doe, John\" <john@example.com>", "Doe, John", "john@example.com"},
         {"john@example.com", "", "john@example.com"},
         {"<john@example.com>", "", "john@example.com"},
+        {"x>y@d.e", "", "x>y@d.e"},  // without "<" a ">" is part of the address
+        {"x>y@d.e (X)", "X", "x>y@d.e"},
+        {"\"Doe <Jr>\" <john@example.com>", "Doe <Jr>", "john@example.com"},
     };
     for (const Case& c : cases) {
         TmxMailAddress address;
@@ -67,7 +70,7 @@ TEST(ParseAddress, FormsOfAnAddress) {
         EXPECT_EQ(address.Address(), c.address) << c.text;
     }
     TmxMailAddress address;
-    for (const char* bad : {"John <john@example.com", "john>@x <"}) {
+    for (const char* bad : {"John <john@example.com", "john>@x <", "a>b <j@d.e>"}) {
         try {
             ParseAddress(bad, address);
             FAIL() << bad;

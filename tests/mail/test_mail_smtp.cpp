@@ -317,13 +317,44 @@ TEST(TblSocket, TheSocketSendsSmallWritesAtOnce) {
     socket.Close();
 }
 
-TEST(TblSocket, ReplyCodeIsTheFirstThreeDigits) {
+TEST(TblSocket, ReplyCodeIsTheNumberOfTheFirstThreeCharacters) {
     TblSocket socket(nullptr);
-    EXPECT_EQ(socket.ReplyCode("220 Ready"), 220);
-    EXPECT_EQ(socket.ReplyCode("250-more"), 250);
-    EXPECT_EQ(socket.ReplyCode("abc"), -1);
-    EXPECT_EQ(socket.ReplyCode("2x0 no"), -1);
-    EXPECT_EQ(socket.ReplyCode(""), -1);
+    const struct {
+        const char* line;
+        int code;
+    } cases[] = {{"220 Ready", 220}, {"250-more", 250}, {"25", 25}, {"5", 5}, {"354", 354},
+                 {"abc", -1},        {"2x0 no", -1},    {"", -1},   {"25x", -1}};
+    for (const auto& c : cases) EXPECT_EQ(socket.ReplyCode(c.line), c.code) << c.line;
+}
+
+// Exposes the connection step that a mail client's login takes.
+class TConnectingSocket : public TblSocket {
+public:
+    using TblSocket::TblSocket;
+    using TblSocket::ConnectSocket;
+};
+
+// LastReply is the last line read: the final line of a whole reply, nothing of one that
+// the peer cut off before its final line.
+TEST(TblSocket, LastReplyOfAWholeAndOfACutOffReply) {
+    const struct {
+        const char* scenario;
+        const char* lastReply;
+    } cases[] = {{"multiline", "220 server"}, {"cut_reply", ""}};
+    for (const auto& c : cases) {
+        PythonHelper server("smtp_script.py", c.scenario);
+        TConnectingSocket socket(nullptr);
+        socket.SetWinsockLoaded(true);
+        socket.SetTimeOut(15);
+        socket.SetServer("127.0.0.1:" + std::to_string(server.Port()));
+        socket.ResetState();
+        socket.Open();
+        socket.ConnectSocket();
+        EXPECT_EQ(socket.ReadReply(), 220) << c.scenario;
+        EXPECT_EQ(socket.LastReply(), c.lastReply) << c.scenario;
+        socket.Close();
+        server.Report();
+    }
 }
 
 TEST(TblSocket, UnloadedSocketsRaiseNotLoaded) {

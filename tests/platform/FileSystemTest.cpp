@@ -81,7 +81,9 @@ TEST_F(FileSystemTest, SearchGivesEveryEntryWithItsAttributes) {
 TEST_F(FileSystemTest, ReadOnlyComesFromTheWriteBits) {
     // Judged from the permission bits, so that it holds for the superuser too, for whom
     // every file is writable by access().
-    const std::pair<unsigned, bool> cases[] = {{0444, true}, {0555, true}, {0644, false}, {0200, false}};
+    // The owner's write bit decides for everyone: 0466 is read-only for the superuser too.
+    const std::pair<unsigned, bool> cases[] = {{0444, true}, {0555, true}, {0644, false}, {0200, false},
+                                               {0466, true}};
     for (const auto& c : cases) {
         std::filesystem::permissions(m_folder.Posix("a.txt"), std::filesystem::perms(c.first));
         EXPECT_EQ((GetFileAttributes(m_folder.Windows("a.txt")) & FILE_ATTRIBUTE_READONLY) != 0, c.second)
@@ -335,6 +337,119 @@ TEST_F(FileSystemTest, ARefusedOpenLeavesTheFileAndAClosedHandleFreesIt) {
     again = CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
     EXPECT_NE(again, INVALID_HANDLE_VALUE);
     CloseHandle(again);
+}
+
+// The file calls that take a file away from its name, or write it whole, each checked
+// against a handle that holds it.
+struct NameOperation {
+    const char* what;
+    BOOL (*run)(const std::string& held, const std::string& other);
+};
+
+const NameOperation kNameOperations[] = {
+    {"delete", [](const std::string& held, const std::string&) { return DeleteFile(held); }},
+    {"rename", [](const std::string& held, const std::string& other) { return MoveFile(held, other + ".new"); }},
+    {"replace", [](const std::string& held, const std::string& other) {
+         return MoveFileEx(other, held, MOVEFILE_REPLACE_EXISTING);
+     }},
+    {"copy onto", [](const std::string& held, const std::string& other) { return CopyFile(other, held, 0); }},
+    {"copy from", [](const std::string& held, const std::string& other) { return CopyFile(held, other + ".new", 1); }},
+};
+
+struct HeldCase {
+    const char* what;
+    DWORD access, share;
+    bool removable;   // deleted, renamed, replaced
+    bool copiedFrom;  // a copy reads sharing with other readers only
+};
+
+TEST_F(FileSystemTest, AHeldFileIsNeitherDeletedRenamedNorReplaced) {
+    constexpr DWORD R = GENERIC_READ, W = GENERIC_WRITE, RW = R | W;
+    constexpr DWORD SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE, SRW = SR | SW, SD = FILE_SHARE_DELETE;
+    const HeldCase cases[] = {
+        {"an upload", RW, 0, false, false},
+        {"a resumed upload", W, SR, false, false},
+        {"a download", R, SRW, false, true},
+        {"a reader that shares deletion", R, SRW | SD, true, true},
+        {"a handle with no access", 0, 0, true, true},
+    };
+    const std::string held = m_folder.Windows("held.bin");
+    const std::string other = m_folder.Windows("other.bin");
+    for (const HeldCase& c : cases) {
+        for (const NameOperation& operation : kNameOperations) {
+            SCOPED_TRACE(std::string(c.what) + ", " + operation.what);
+            m_folder.WriteFile("held.bin", "kept");
+            m_folder.WriteFile("other.bin", "other");
+            HANDLE handle = CreateFile(held, c.access, c.share, OPEN_EXISTING);
+            ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+            const bool copyFrom = std::string(operation.what) == "copy from";
+            const bool copyOnto = std::string(operation.what) == "copy onto";
+            const bool allowed = copyFrom ? c.copiedFrom : copyOnto ? c.access == 0 : c.removable;
+            EXPECT_EQ(operation.run(held, other) != 0, allowed);
+            if (!allowed) {
+                EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+                EXPECT_EQ(m_folder.ReadFile("held.bin"), "kept");
+                EXPECT_EQ(m_folder.ReadFile("other.bin"), "other");
+            }
+            CloseHandle(handle);
+            std::filesystem::remove(m_folder.Posix("other.bin.new"));
+        }
+    }
+    // Once closed, the file is free for all of them.
+    for (const NameOperation& operation : kNameOperations) {
+        m_folder.WriteFile("held.bin", "kept");
+        m_folder.WriteFile("other.bin", "other");
+        EXPECT_TRUE(operation.run(held, other)) << operation.what;
+        std::filesystem::remove(m_folder.Posix("other.bin.new"));
+    }
+}
+
+TEST_F(FileSystemTest, AFolderHoldingAHeldFileIsNotRenamed) {
+    m_folder.WriteFile("sub/deep.bin", "kept");
+    HANDLE handle = CreateFile(m_folder.Windows("sub\\deep.bin"), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(MoveFile(m_folder.Windows("sub"), m_folder.Windows("moved")));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(CheckRemovable(m_folder.Windows("sub")));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_TRUE(CheckRemovable(m_folder.Windows("a.txt")));
+    CloseHandle(handle);
+    EXPECT_TRUE(CheckRemovable(m_folder.Windows("sub")));
+    EXPECT_TRUE(MoveFile(m_folder.Windows("sub"), m_folder.Windows("moved")));
+}
+
+// Whoever runs the program, the superuser included: the owner's write bit is the file's
+// read-only attribute, and the file calls keep to it.
+TEST_F(FileSystemTest, AReadOnlyFileRefusesWritesWhoeverRunsTheProgram) {
+    const std::string readOnly = m_folder.Windows("ro.txt");
+    const std::string other = m_folder.Windows("a.txt");
+    for (DWORD disposition : {OPEN_EXISTING, OPEN_ALWAYS, CREATE_ALWAYS, TRUNCATE_EXISTING}) {
+        EXPECT_EQ(CreateFile(readOnly, GENERIC_READ | GENERIC_WRITE, 0, disposition), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << disposition;
+    }
+    EXPECT_FALSE(DeleteFile(readOnly));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(CheckRemovable(readOnly));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(MoveFileEx(other, readOnly, MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(CopyFile(other, readOnly, 0));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(m_folder.ReadFile("ro.txt"), "fixed");
+    EXPECT_EQ(m_folder.ReadFile("a.txt"), "hello");
+
+    // A link to it is a file of its own.
+    ASSERT_EQ(::symlink(m_folder.Posix("ro.txt").c_str(), m_folder.Posix("link.txt").c_str()), 0);
+    EXPECT_TRUE(CheckRemovable(m_folder.Windows("link.txt")));
+    EXPECT_TRUE(DeleteFile(m_folder.Windows("link.txt")));
+
+    // It is read, copied and renamed as any other file.
+    HANDLE reader = CreateFile(readOnly, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+    CloseHandle(reader);
+    EXPECT_TRUE(CopyFile(readOnly, m_folder.Windows("copy.txt"), 1));
+    EXPECT_TRUE(MoveFile(readOnly, m_folder.Windows("renamed.txt")));
+    EXPECT_EQ(m_folder.ReadFile("renamed.txt"), "fixed");
 }
 
 TEST_F(FileSystemTest, OnlyPlainFilesOpen) {

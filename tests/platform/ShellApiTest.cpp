@@ -199,6 +199,63 @@ TEST_F(TrashTest, WithoutATrashTheDeleteIsPermanent) {
     EXPECT_FALSE(fs::exists(m_folder.Posix("a.txt")));
 }
 
+// What SITE COPY, RENAME and DELETE do to a file that a transfer holds, or to a folder
+// with such a file inside: nothing, not even half of it.
+TEST_F(TrashTest, AHeldFileStaysWhereItIsAndAsItIs) {
+    m_folder.WriteFile("src/held.bin", "held");
+    HANDLE held = CreateFile(m_folder.Windows("src\\held.bin"), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    struct Case {
+        const char* what;
+        UINT function;
+        const char* from;
+        const char* to;
+        FILEOP_FLAGS flags;
+    };
+    const Case cases[] = {
+        {"copy onto", FO_COPY, "a.txt", "src/held.bin", kSiteFlags},
+        {"move onto", FO_MOVE, "a.txt", "src/held.bin", kSiteFlags},
+        {"rename", FO_RENAME, "src/held.bin", "src/other.bin", kSiteFlags},
+        {"delete", FO_DELETE, "src/held.bin", "", FOF_SILENT | FOF_NOCONFIRMATION},
+        {"delete to the trash", FO_DELETE, "src/held.bin", "", FOF_SILENT | FOF_NOCONFIRMATION | FOF_ALLOWUNDO},
+        {"move its folder", FO_MOVE, "src", "dst", kSiteFlags},
+        {"rename its folder", FO_RENAME, "src", "renamed", kSiteFlags},
+        {"delete its folder", FO_DELETE, "src", "", FOF_SILENT | FOF_NOCONFIRMATION},
+        {"delete its folder to the trash", FO_DELETE, "src", "", FOF_SILENT | FOF_NOCONFIRMATION | FOF_ALLOWUNDO},
+    };
+    for (const Case& c : cases) {
+        const std::string to = *c.to ? m_folder.Windows(c.to) : std::string();
+        EXPECT_EQ(Operate(c.function, m_folder.Windows(c.from), to, c.flags), static_cast<int>(ERROR_SHARING_VIOLATION))
+            << c.what;
+        EXPECT_EQ(m_folder.ReadFile("src/held.bin"), "held") << c.what;
+        EXPECT_EQ(m_folder.ReadFile("src/one.txt"), "one") << c.what;
+        EXPECT_EQ(m_folder.ReadFile("a.txt"), "alpha") << c.what;
+    }
+    CloseHandle(held);
+    EXPECT_EQ(Operate(FO_COPY, m_folder.Windows("a.txt"), m_folder.Windows("src/held.bin"), kSiteFlags), 0);
+    EXPECT_EQ(m_folder.ReadFile("src/held.bin"), "alpha");
+    EXPECT_EQ(Operate(FO_DELETE, m_folder.Windows("src"), "", FOF_SILENT | FOF_NOCONFIRMATION | FOF_ALLOWUNDO), 0);
+}
+
+TEST_F(TrashTest, AReadOnlyFileIsNeitherReplacedNorDeleted) {
+    m_folder.WriteFile("ro.txt", "fixed");
+    fs::permissions(m_folder.Posix("ro.txt"), fs::perms(0444));
+    EXPECT_EQ(Operate(FO_COPY, m_folder.Windows("a.txt"), m_folder.Windows("ro.txt"), kSiteFlags),
+              static_cast<int>(ERROR_ACCESS_DENIED));
+    for (FILEOP_FLAGS flags : {FOF_SILENT | FOF_NOCONFIRMATION, FOF_SILENT | FOF_NOCONFIRMATION | FOF_ALLOWUNDO})
+        EXPECT_EQ(Operate(FO_DELETE, m_folder.Windows("ro.txt"), "", flags), static_cast<int>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(m_folder.ReadFile("ro.txt"), "fixed");
+    // A link to it goes, as a file of its own.
+    fs::create_symlink(m_folder.Posix("ro.txt"), m_folder.Posix("link.txt"));
+    EXPECT_EQ(Operate(FO_DELETE, m_folder.Windows("link.txt"), "", FOF_SILENT | FOF_NOCONFIRMATION | FOF_ALLOWUNDO), 0);
+    EXPECT_EQ(m_folder.ReadFile("ro.txt"), "fixed");
+    // It may still be copied, and moved or renamed.
+    EXPECT_EQ(Operate(FO_COPY, m_folder.Windows("ro.txt"), m_folder.Windows("copy.txt"), kSiteFlags), 0);
+    EXPECT_EQ(Operate(FO_RENAME, m_folder.Windows("ro.txt"), m_folder.Windows("renamed.txt"), kSiteFlags), 0);
+    EXPECT_EQ(m_folder.ReadFile("renamed.txt"), "fixed");
+}
+
 TEST(ShellFileOperationArgumentsTest, BadRequestsAreRefused) {
     SHFILEOPSTRUCT op;
     op.wFunc = FO_COPY;

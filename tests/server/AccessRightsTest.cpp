@@ -76,6 +76,9 @@ TEST(AccessRightsTest, PathWithinAFolder) {
     EXPECT_TRUE(SameFolder("c:\\ftp\\bob", "C:\\ftp\\bob"));
     EXPECT_FALSE(SameFolder("C:\\ftp\\Bob", "C:\\ftp\\bob"));
     EXPECT_TRUE(SameFolder("C:/ftp//bob", "C:\\ftp\\bob"));
+    EXPECT_TRUE(SameFolder("C:\\ftp\\bob\\", "C:\\ftp\\bob"));
+    EXPECT_TRUE(SameFolder("C:\\", "C:"));
+    EXPECT_FALSE(SameFolder("C:\\ftp\\bob\\", "C:\\ftp\\bobby"));
 }
 
 // One access decided for the account whose home is C:\ftp\bob.

@@ -537,7 +537,8 @@ TEST_F(Dialogs, AdditionalFoldersAreSavedOnOkOnly) {
         dirs.Execute("a b");
     }
     // Add checks the first three boxes and leaves the last two as the edit before left
-    // them (the boxes are hidden; the server reads no rights from this file).
+    // them: the boxes are hidden, yet the server narrows the account's file rights in the
+    // folder by them.
     EXPECT_EQ(m_folder.ReadFile(file), Join({"C:\\one", "r--r-", "uno"}) + "\r\n" +
                                            Join({"C:\\two", "rwxrw", "two"}) + "\r\n" +
                                            Join({"C:\\three", "rwxr-", "three"}) + "\r\n");

@@ -5,7 +5,9 @@
 // dialog, the placement saved at shut-down, and the statistics with their graph.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -28,6 +30,7 @@
 #include "tests/support/LoopPump.h"
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/ScratchFolders.h"
+#include "toolbars/DockBars.h"
 #include "toolbars/PageControlX.h"
 #include "toolbars/TRECode.h"
 #include "toolbars/frstatus.h"
@@ -37,6 +40,8 @@
 #include "ui/Menus.h"
 #include "ui/NotifyIcon.h"
 #include "ui/StdCtrls.h"
+
+extern const char kFTPServerMainFStoredForm[];
 
 // The platform queue and the toolkit's events both served, as the program's loop does.
 bool PumpUntil(const std::function<bool()>& done) {
@@ -135,11 +140,48 @@ TEST_F(MainWindow, IsCreatedOnTheActivityPageWithAnEmptyLogAndTheLightOff) {
     EXPECT_EQ(form->Statistics().LastHour, TServerStatistics::kNoHour);
     EXPECT_FALSE(form->UpdateStatistics->Enabled());
     EXPECT_FALSE(form->ExTrayIcon1->Active());
-    EXPECT_EQ(form->ExTrayIcon1->Icons()->Count(), 3);
+    EXPECT_EQ(form->ExTrayIcon1->Icons()->Count(), 7);
+    // Both toolbars in the top dock's first row, the status one where the design put it.
+    EXPECT_EQ(form->ToolbarX1->DockedTo(), form->DockX1);
+    EXPECT_EQ(form->ToolbarX2->DockedTo(), form->DockX1);
+    EXPECT_EQ(form->ToolbarX1->DockPos(), 0);
+    EXPECT_EQ(form->ToolbarX2->DockPos(), 335);
+    EXPECT_EQ(form->ToolbarX2->Left(), 335);
     EXPECT_EQ(form->Caption(), "Vantor - Active!");
     EXPECT_EQ(form->FtpServer1->Banner(), "220 Kestrilon's Vantor ready");
     EXPECT_EQ(form->FtpServer2->MaxClients(), 0);
     EXPECT_FALSE(bool(form->FtpServer2->OnClientCommand));
+}
+
+// The tray's animation as the stored form carries it: seven frames of 2,238 bytes each
+// (the stored value 4 + 7 x (4 + 2,238) bytes), each a 32 x 32 picture of its own.
+TEST_F(MainWindow, TheTrayAnimationHasSevenStoredFrames) {
+    const std::string text = kFTPServerMainFStoredForm;
+    const std::string key = "Icons.Icons = hex(";
+    const std::size_t begin = text.find(key);
+    ASSERT_NE(begin, std::string::npos);
+    const std::size_t end = text.find(')', begin);
+    std::string stored;
+    for (std::size_t i = begin + key.size(); i + 1 < end; i += 2)
+        stored += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+    auto int32At = [&stored](std::size_t at) {
+        std::uint32_t value = 0;
+        for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(stored.at(at + i));
+        return value;
+    };
+    EXPECT_EQ(stored.size(), 15698u);
+    ASSERT_EQ(int32At(0), 7u);
+    for (std::size_t frame = 0, at = 4; frame < 7; ++frame, at += 4 + 2238) EXPECT_EQ(int32At(at), 2238u) << frame;
+
+    TFtpServerForm* form = Create();
+    TIconList* frames = form->ExTrayIcon1->Icons();
+    ASSERT_EQ(frames->Count(), 7);
+    for (int i = 0; i < frames->Count(); ++i) {
+        const QImage image = frames->Icons(i)->ToQImage();
+        EXPECT_EQ(image.size(), QSize(32, 32)) << i;
+        EXPECT_NE(image, frames->Icons((i + 1) % frames->Count())->ToQImage()) << i << " steps to a new picture";
+    }
+    EXPECT_EQ(form->ExTrayIcon1->Interval(), 400);
 }
 
 TEST_F(MainWindow, CarriesAnEmptyStatusBarAlongItsBottom) {

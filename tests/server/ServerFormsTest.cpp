@@ -22,15 +22,19 @@
 #include "ui/ComCtrls.h"
 #include "controls/DirectoryEdit.h"
 #include "controls/ExSpinEdit.h"
+#include "engine/Wait.h"
 #include "server/Accounts.h"
 #include "server/FTPServerMainF.h"
 #include "server/FieldUtils.h"
+#include "server/ServerClasses.h"
 #include "server/SetupFormF.h"
 #include "tests/support/LoopPump.h"
 #include "tests/support/TempFolder.h"
 #include "toolbars/TRECode.h"
 #include "ui/ComCtrls.h"
 #include "ui/StdCtrls.h"
+#include "ui/StoredForms.h"
+#include "ui/TypInfo.h"
 
 namespace {
 
@@ -324,6 +328,25 @@ TEST_F(ServerForms, SplashAnimationIsFoundOrHidden) {
     TSplashForm splash(nullptr);
     EXPECT_TRUE(splash.Animate1->Visible());
     EXPECT_TRUE(splash.Animate1->Active());
+}
+
+// Every component family that the program carries can be made by a stored form, the
+// countdown wait of the socket unit among them.
+TEST_F(ServerForms, EveryComponentFamilyIsKnownToStoredForms) {
+    RegisterServerClasses();
+    for (const char* name : {"TFtpServer", "TZipArchiver", "TWait", "TExSpinEdit", "TExSplitter", "TExSpeedButton",
+                             "TExTrayIcon", "TDirectoryEdit", "TFormStorage", "TSRichEdit", "TFriendlyStatusBar",
+                             "TDockX", "TToolbarX", "TPageControlX", "TFxLabelFill", "TPlotGraph"}) {
+        const TClassInfo* info = FindClassInfo(name);
+        ASSERT_NE(info, nullptr) << name;
+        EXPECT_TRUE(bool(info->Create)) << name;
+    }
+    TForm form(nullptr);
+    ReadComponentText(&form, "F : TForm { Wait1 : TWait { Caption = \"5\" Interval = 250 } }");
+    auto* wait = dynamic_cast<TWait*>(form.FindComponent("Wait1"));
+    ASSERT_NE(wait, nullptr);
+    EXPECT_EQ(wait->Caption(), "5");
+    EXPECT_EQ(wait->Interval(), 250u);
 }
 
 }  // namespace

@@ -189,4 +189,38 @@ TEST(SiteArchiveReplyTest, SuccessWithWhatWasWrittenOrTheFirstReason) {
     for (const Case& c : cases) EXPECT_EQ(ArchiveReply("ZIP", c.count, c.library, c.component), c.reply) << c.reply;
 }
 
+// The folders of an archive command named as the client sees them, each once: with drive
+// C: at the file system's root (as it is by default) the POSIX spelling of a folder lies
+// inside its Windows spelling, and a name put in is not replaced again.
+TEST(SiteArchiveReplyTest, FoldersInATextAreNamedOnceAsTheClientSeesThem) {
+    const std::vector<std::pair<std::string, std::string>> atRoot = {
+        {"C:/srv/ftp/out", "C:/srv/ftp/out"}, {"/srv/ftp/out", "C:/srv/ftp/out"},
+        {"C:/srv/ftp", "C:/srv/ftp"},         {"/srv/ftp", "C:/srv/ftp"},
+    };
+    const std::vector<std::pair<std::string, std::string>> homeAsRoot = {
+        {"/tmp/d/homes/hal/sub/x", "/sub/x"}, {"C:/homes/hal/sub/x", "/sub/x"},
+        {"/tmp/d/homes/hal", "/"},            {"C:/homes/hal", "/"},
+    };
+    struct Case {
+        const std::vector<std::pair<std::string, std::string>>& folders;
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {atRoot, "Error - extraction directory not found: C:/srv/ftp/out",
+         "Error - extraction directory not found: C:/srv/ftp/out"},
+        {atRoot, "Cannot open zip archive: /srv/ftp/a.zip", "Cannot open zip archive: C:/srv/ftp/a.zip"},
+        {atRoot, "File not found: C:/srv/ftp/out/x.txt, /srv/ftp/y.txt",
+         "File not found: C:/srv/ftp/out/x.txt, C:/srv/ftp/y.txt"},
+        {homeAsRoot, "Error - extraction directory not found: C:/homes/hal/sub/x",
+         "Error - extraction directory not found: /sub/x"},
+        {homeAsRoot, "Cannot open zip archive: /tmp/d/homes/hal/a.zip", "Cannot open zip archive: /a.zip"},
+        {homeAsRoot, "\"C:/homes/hal\" (/tmp/d/homes/hal/sub/x)", "\"/\" (/sub/x)"},
+        // Only whole paths: another folder that begins with the same letters stays.
+        {homeAsRoot, "Cannot write C:/homes/hal2/a and /tmp/d/homes/hal/sub/xy",
+         "Cannot write C:/homes/hal2/a and /sub/xy"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ShownFoldersIn(c.text, c.folders), c.shown) << c.text;
+}
+
 }  // namespace

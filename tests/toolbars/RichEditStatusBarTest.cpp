@@ -3,8 +3,12 @@
 // scroll bars only. The status bar that takes child controls.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextEdit>
+#include <QWheelEvent>
+#include <functional>
 
 #include "tests/toolbars/ToolbarsTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
@@ -100,15 +104,42 @@ TEST_F(RichEditTest, ScrollEventsComeFromTheScrollBarsNotFromCode) {
     edit->SetTopLine(20);
     EXPECT_EQ(vScrolls, 0);
 
-    VerticalBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    // A click on the page area below the thumb, which sits near the top.
+    QScrollBar* bar = VerticalBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() * 3 / 4));
     EXPECT_EQ(vScrolls, 1);
     // The handler ran after the text had moved.
     EXPECT_GT(firstLineSeenByHandler, 20);
     EXPECT_EQ(firstLineSeenByHandler, FirstVisible());
+    EXPECT_EQ(hScrolls, 0);
+}
 
-    VerticalBar()->triggerAction(QAbstractSlider::SliderToMinimum);
-    VerticalBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);  // already at the top
-    EXPECT_EQ(vScrolls, 2);
+// Only the scroll bar's own use tells of scrolling: the page keys and the wheel move the
+// text without it, even the wheel turned over the scroll bar.
+TEST_F(RichEditTest, KeysAndTheWheelScrollWithoutScrollEvents) {
+    Fill(300);
+    auto* text = static_cast<QTextEdit*>(edit->Widget());
+    auto wheel = [](QWidget* target) {
+        const QPointF at(target->width() / 2, target->height() / 2);
+        QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"PageDown", [&] { QTest::keyClick(text, Qt::Key_PageDown); }},
+        {"wheel over the text", [&] { wheel(text->viewport()); }},
+        {"wheel over the scroll bar", [&] { wheel(VerticalBar()); }},
+    };
+    for (const auto& c : cases) {
+        edit->SetTopLine(0);
+        edit->SetCaretLine(0);
+        c.act();
+        EXPECT_GT(FirstVisible(), 0) << c.what << " scrolls the text";
+        EXPECT_EQ(vScrolls, 0) << c.what;
+    }
     EXPECT_EQ(hScrolls, 0);
 }
 
