@@ -16,27 +16,17 @@ import os
 import re
 import subprocess
 import tempfile
-import time
 import unittest
 
 import ftphost
 import vantorhost
-from vantorhost import Vantor, user_line
+from vantorhost import Vantor, user_line, wait_until
 
 TIMEOUT = 240
 BOB = [user_line("bob", "pw", "C:\\ftp\\bob", "rwx---rw--", root="True")]
 SIZE = 256 * 1024 * 1024
 EDGES = 4 * 1024 * 1024
 CUT_SHORT = "426 Connection closed; transfer aborted."
-
-
-def wait_until(condition, timeout=30):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.02)
-    return False
 
 
 class RcloneRanges(unittest.TestCase):

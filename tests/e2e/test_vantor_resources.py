@@ -15,7 +15,7 @@ import time
 import unittest
 
 import vantorhost
-from vantorhost import drop_downloads, Vantor, user_line
+from vantorhost import drop_downloads, Vantor, user_line, wait_until
 
 TIMEOUT = 30
 BOB = [user_line("bob", "pw", "C:\\ftp\\bob", "rwx---rw--", root="True")]
@@ -23,15 +23,6 @@ BOB = [user_line("bob", "pw", "C:\\ftp\\bob", "rwx---rw--", root="True")]
 
 def connect(server):
     return vantorhost.login(server.port, "bob", "pw", TIMEOUT)
-
-
-def wait_until(condition, timeout=TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.02)
-    return False
 
 
 def activity(server, text):
