@@ -268,8 +268,9 @@ class Session:
         self.control.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         self.buffer = b""
         self.expect("220")
-        self.command("USER anonymous", "331")
-        self.command("PASS " + PASSWORD, "230")
+        # A server that asks no password of anonymous logs it in at once.
+        if self.command("USER anonymous", "").startswith("331"):
+            self.command("PASS " + PASSWORD, "230")
         self.command("TYPE I", "200")
 
     def reply(self):
@@ -300,7 +301,7 @@ class Session:
 
     def retr(self, name):
         data = self.data_connection()
-        self.command("RETR " + name, "150")
+        self.command("RETR " + name, "1")  # 150, or 125 when the data connection is open already
         received = 0
         while True:
             chunk = data.recv(65536)
@@ -313,7 +314,7 @@ class Session:
 
     def stor(self, name, content):
         data = self.data_connection()
-        self.command("STOR " + name, "150")
+        self.command("STOR " + name, "1")
         data.sendall(content)
         data.close()
         self.expect("226")
