@@ -285,15 +285,17 @@ class Session:
             if len(line) >= 4 and line[3:4] == b" ":
                 return line.decode("latin-1")
 
-    def expect(self, code):
+    def expect(self, prefix):
+        """The next final reply, whose code must begin with prefix ("1": any preliminary
+        reply; "": any reply)."""
         reply = self.reply()
-        if not reply.startswith(code):
-            raise RuntimeError("expected %s, got %s" % (code, reply))
+        if not reply.startswith(prefix):
+            raise RuntimeError("expected %s, got %s" % (prefix, reply))
         return reply
 
-    def command(self, line, code):
+    def command(self, line, prefix):
         self.control.sendall(line.encode() + b"\r\n")
-        return self.expect(code)
+        return self.expect(prefix)
 
     def data_connection(self):
         numbers = re.search(r"(\d+),(\d+),(\d+),(\d+),(\d+),(\d+)", self.command("PASV", "227")).groups()
