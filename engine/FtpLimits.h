@@ -1,6 +1,8 @@
 // The bounds of the FTP engine, in one place.
 #pragma once
 
+#include <cstddef>
+
 // Shortcuts followed at most from one path to its final target; a longer chain is
 // taken as a loop (see ResolveShortcutChain).
 constexpr int kMaxShortcutChain = 8;
@@ -21,6 +23,19 @@ constexpr int kTransferBufferSize = 256 * 1024;
 // turn (one step of an upload; many receives of a handler that takes little at a time).
 constexpr long long kReadStep = kTransferBufferSize;
 
+// A listing is built in slices, a slice for each listing under way in turn, and between
+// two turns everyone else is served: a folder of 300,000 entries (or of shortcuts that
+// take several file reads each) never holds the loop for more than a slice. A slice
+// reads entries worth kListingSliceCost: a plain entry costs one, a shortcut followed to
+// its target (up to kMaxShortcutChain + 1 file reads) kListingShortcutCost. The server's
+// property of the same name starts with the first.
+constexpr int kListingSliceCost = 1000;
+constexpr int kListingShortcutCost = 10;
+// Milliseconds from the end of one turn to the next. The loop takes a timer only when no
+// message waits, and one set a millisecond ahead is not due yet when the loop next looks,
+// so it looks at the sockets first: the next turn comes after every event ready by then.
+constexpr unsigned kListingTurnDelay = 1;
+
 // How long the server stops accepting when the process has no descriptor left for a new
 // connection (the waiting connection would be announced again at once, for ever); a
 // client that leaves meanwhile ends the pause sooner.
@@ -35,6 +50,10 @@ constexpr unsigned kAcceptPauseMs = 500;
 constexpr unsigned kFailedLoginPause = 1000;
 constexpr int kMaxFailedLogins = 3;
 constexpr unsigned kLoginTimeout = 60000;
+// The pause is the client's address's, not the connection's: the refusals of one address
+// are answered one pause after another, however many connections it guesses on at once.
+// Addresses in a pause at one time, at most: beyond them, the others share one pause.
+constexpr std::size_t kMaxPausedAddresses = 4096;
 
 // Replies that a client's connection has not taken yet (the client reads slowly, or not
 // at all): past this many bytes its further command lines wait, unread, until the

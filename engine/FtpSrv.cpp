@@ -12,9 +12,6 @@
 namespace {
 
 const char* const kServerWindowClass = "FtpServerWindowClass";
-// The timers on the server's window: the end of a pause in accepting, and the deadline watch.
-constexpr win::UINT_PTR kAcceptPauseTimer = 1;
-constexpr win::UINT_PTR kDeadlineWatchTimer = 2;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -40,6 +37,11 @@ std::string WithoutTelnetCommands(const char* buffer, int length) {
     }
     return line;
 }
+
+// The kinds of failure to take a connection that OnAcceptError tells of once each.
+constexpr unsigned kConnectionGone = 1;
+constexpr unsigned kOutOfDescriptors = 2;
+constexpr unsigned kOtherAcceptFailure = 4;
 
 // A byte below 0x20 (a lone CR, say) inside the parameters would reach the host's log
 // files and the replies as a line of its own.
@@ -90,7 +92,8 @@ TFtpServer::~TFtpServer() {
     m_servSocket = nullptr;
     // The clients are components: they go with the server, without events.
     m_clients.clear();
-    win::KillTimer(m_window, kDeadlineWatchTimer);
+    win::KillTimer(m_window, kLoginWatchTimer);
+    win::KillTimer(m_window, kDirListTimer);
     win::SetWindowLongPtr(m_window, 0, 0);
     win::DestroyWindow(m_window);
 }
@@ -118,7 +121,13 @@ void TFtpServer::StartListening() {
     m_servSocket->OnChangeState = [this](TObject* sender, TSocketState oldState, TSocketState newState) {
         ServSocketStateChange(sender, oldState, newState);
     };
-    m_servSocket->Listen();
+    try {
+        m_servSocket->Listen();
+    } catch (const ESocketException& error) {
+        // "Address already in use" alone does not say which: another program may hold
+        // the port, or the settings name another one than the operator thinks.
+        throw ESocketException("Cannot listen on port " + m_port + ": " + error.Message());
+    }
     BoundControlBuffers();
 }
 
@@ -160,7 +169,13 @@ void TFtpServer::ServSocketStateChange(TObject*, TSocketState, TSocketState NewS
 }
 
 void TFtpServer::ServSocketSessionAvailable(TObject*, win::WORD Error) {
-    if (Error != 0) throw FtpServerException("Session available error #" + std::to_string(Error));
+    // Nothing that happens to a connection before it is taken raises out of here: the
+    // failure would reach the application's error display, a box on a desktop, and a
+    // client that connects and resets at once could open one box after another.
+    if (Error != 0) {
+        ReportAcceptFailure(Error);
+        return;
+    }
     ++m_clientCounter;
     auto* client = new TFtpCtrlSocket(this);
     m_clients.push_back(client);
@@ -170,16 +185,16 @@ void TFtpServer::ServSocketSessionAvailable(TObject*, win::WORD Error) {
     client->SetBanner(m_banner);
     try {
         client->SetHSocket(m_servSocket->Accept());
-    } catch (...) {
+    } catch (const std::exception&) {
         const int error = win::WSAGetLastError();
         // A connection that went before it could be taken leaves no client behind.
         m_clients.pop_back();
         delete client;
-        const bool outOfDescriptors = error == win::WSAEMFILE || error == win::WSAENOBUFS;
-        if (outOfDescriptors && !PauseAccepting()) return;
-        throw;
+        if (error == win::WSAEMFILE || error == win::WSAENOBUFS) PauseAccepting();
+        ReportAcceptFailure(error);
+        return;
     }
-    m_acceptFailing = false;
+    m_acceptFailuresReported = 0;
     client->OnCommand = [this](TObject* sender, const char* buffer, int length) {
         ClientCommand(sender, buffer, length);
     };
@@ -197,17 +212,30 @@ void TFtpServer::ServSocketSessionAvailable(TObject*, win::WORD Error) {
     client->StartSession();
     if (m_loginTimeout > 0) {
         client->m_loginDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_loginTimeout);
-        WatchDeadline(client->m_loginDeadline);
+        WatchLogin(client->m_loginDeadline);
     }
 }
 
-bool TFtpServer::PauseAccepting() {
+void TFtpServer::PauseAccepting() {
     m_servSocket->SuspendEvents();
     m_acceptPaused = true;
     win::SetTimer(m_window, kAcceptPauseTimer, kAcceptPauseMs, nullptr);
-    const bool firstOfEpisode = !m_acceptFailing;
-    m_acceptFailing = true;
-    return firstOfEpisode;
+}
+
+void TFtpServer::ReportAcceptFailure(int Error) {
+    const bool gone = IsConnectionGone(Error);
+    const bool outOfDescriptors = Error == win::WSAEMFILE || Error == win::WSAENOBUFS;
+    const unsigned kind = gone ? kConnectionGone : outOfDescriptors ? kOutOfDescriptors : kOtherAcceptFailure;
+    if (m_acceptFailuresReported & kind) return;
+    m_acceptFailuresReported |= kind;
+    const std::string what =
+        gone ? std::string("Connection reset before it was accepted (more go unlogged until a connection is accepted)")
+             : Format("Cannot accept a connection: error %d, %s", Error, SocketErrorText(Error).c_str());
+    try {
+        TriggerAcceptError(static_cast<win::WORD>(Error), what);
+    } catch (...) {
+        // The host's trouble with the notice must not reach the loop's error display either.
+    }
 }
 
 void TFtpServer::ResumeAccepting() {
@@ -291,11 +319,15 @@ win::LRESULT TFtpServer::WindowProc(win::HWND window, win::UINT message, win::WP
         server->ResumeAccepting();
         return 0;
     }
-    if (server && message == win::WM_TIMER && wParam == kDeadlineWatchTimer) {
-        server->DeadlineWatchTimer();
+    if (server && message == win::WM_TIMER && wParam == kLoginWatchTimer) {
+        server->LoginWatchTimer();
         return 0;
     }
-    if (!server || message < WM_FTPSRV_CLOSE_REQUEST || message > WM_FTPSRV_CLOSE_DATA)
+    if (server && message == win::WM_TIMER && wParam == kDirListTimer) {
+        server->DirListTimer();
+        return 0;
+    }
+    if (!server || message < WM_FTPSRV_CLOSE_REQUEST || message > WM_FTPSRV_DIR_READ)
         return win::DefWindowProc(window, message, wParam, lParam);
     server->HandleMessage(message, wParam, lParam);
     return 0;
@@ -316,6 +348,7 @@ void TFtpServer::HandleMessage(win::UINT message, win::WPARAM wParam, win::LPARA
             break;
         case WM_FTPSRV_CLIENT_CLOSED: {
             m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), client), m_clients.end());
+            m_dirListings.erase(client->m_serial);
             std::exception_ptr failure;
             try {
                 TriggerClientDisconnect(client, 0);
@@ -331,6 +364,10 @@ void TFtpServer::HandleMessage(win::UINT message, win::WPARAM wParam, win::LPARA
         case WM_FTPSRV_ABORT_TRANSFER:
             client->DataSocket()->Shutdown(win::SD_BOTH);
             client->DataSocket()->Close();
+            break;
+        case WM_FTPSRV_DIR_READ:
+            // The first slice at once; the rest in turns.
+            if (!DirListTurn(client)) WatchDirListings();
             break;
         case WM_FTPSRV_CLOSE_DATA:
             if (static_cast<long>(wParam) <= 0) {
@@ -420,23 +457,23 @@ void TFtpServer::CmdPASS(TFtpCtrlSocket* Client, std::string&, std::string& Para
         // what the client sent, pipelined guesses included.
         ++Client->m_failedLogins;
         Client->HoldCommands();
-        Client->m_loginPauseEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_failedLoginPause);
-        WatchDeadline(Client->m_loginPauseEnd);
+        QueueLoginPause(Client);
     }
 }
 
-// --- Deadline watch ---------------------------------------------------------------------
+// --- Login watch ------------------------------------------------------------------------
 
-void TFtpServer::WatchDeadline(TFtpCtrlSocket::Deadline Due) {
-    if (m_deadlineWatchOn && m_deadlineWatchDue <= Due) return;
+void TFtpServer::WatchLogin(TFtpCtrlSocket::Deadline Due) {
+    if (m_loginWatchOn && m_loginWatchDue <= Due) return;
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(Due - std::chrono::steady_clock::now());
-    win::SetTimer(m_window, kDeadlineWatchTimer, static_cast<win::UINT>(std::max<long long>(1, wait.count())), nullptr);
-    m_deadlineWatchOn = true;
-    m_deadlineWatchDue = Due;
+    win::SetTimer(m_window, kLoginWatchTimer, static_cast<win::UINT>(std::max<long long>(1, wait.count())), nullptr);
+    m_loginWatchOn = true;
+    m_loginWatchDue = Due;
 }
 
-void TFtpServer::DeadlineWatchTimer() {
-    // Costs one pass over the clients each time a pause or a deadline falls due.
+void TFtpServer::LoginWatchTimer() {
+    // Costs one pass over the clients each time a pause or a deadline falls due, and one
+    // more for each address whose pause ends with refusals waiting for it.
     const auto now = std::chrono::steady_clock::now();
     const std::vector<TFtpCtrlSocket*> clients = m_clients;  // a released client's lines may run
     for (TFtpCtrlSocket* client : clients) {
@@ -450,15 +487,30 @@ void TFtpServer::DeadlineWatchTimer() {
             client->CloseDiscardingReplies();
         }
     }
+    // An address's pause is over: the refusal that waited longest for it starts its own.
+    for (auto pause = m_addressPauses.begin(); pause != m_addressPauses.end();) {
+        TFtpCtrlSocket* next = pause->second <= now ? NextLoginTurn(pause->first) : nullptr;
+        if (next) StartLoginPause(next, now);
+        if (pause->second <= now && !next)
+            pause = m_addressPauses.erase(pause);
+        else
+            ++pause;
+    }
     TFtpCtrlSocket::Deadline next{};
-    for (TFtpCtrlSocket* client : m_clients)
-        for (TFtpCtrlSocket::Deadline due : {client->m_loginPauseEnd, client->m_loginDeadline, client->m_closeDeadline})
-            if (due != TFtpCtrlSocket::Deadline{} && (next == TFtpCtrlSocket::Deadline{} || due < next)) next = due;
-    m_deadlineWatchOn = false;
+    auto consider = [&next](TFtpCtrlSocket::Deadline due) {
+        if (due != TFtpCtrlSocket::Deadline{} && (next == TFtpCtrlSocket::Deadline{} || due < next)) next = due;
+    };
+    for (TFtpCtrlSocket* client : m_clients) {
+        consider(client->m_loginPauseEnd);
+        consider(client->m_loginDeadline);
+        consider(client->m_closeDeadline);
+    }
+    for (const auto& pause : m_addressPauses) consider(pause.second);
+    m_loginWatchOn = false;
     if (next != TFtpCtrlSocket::Deadline{})
-        WatchDeadline(next);
+        WatchLogin(next);
     else
-        win::KillTimer(m_window, kDeadlineWatchTimer);
+        win::KillTimer(m_window, kLoginWatchTimer);
 }
 
 void TFtpServer::CloseWhenDone(TFtpCtrlSocket* Client) {
@@ -472,7 +524,40 @@ void TFtpServer::CloseWhenDone(TFtpCtrlSocket* Client) {
     Client->SetCloseRequested(true);
     if (transferRuns || m_closeGrace == 0 || Client->m_closeDeadline != TFtpCtrlSocket::Deadline{}) return;
     Client->m_closeDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_closeGrace);
-    WatchDeadline(Client->m_closeDeadline);
+    WatchLogin(Client->m_closeDeadline);
+}
+
+void TFtpServer::QueueLoginPause(TFtpCtrlSocket* Client) {
+    const auto now = std::chrono::steady_clock::now();
+    std::string address = Client->PeerAddrText();
+    // Beyond the bound, the addresses not in the table share one pause (under the empty
+    // name), as logins beyond the session table share its last slot.
+    if (m_addressPauses.size() >= kMaxPausedAddresses && !m_addressPauses.count(address)) address.clear();
+    Client->m_loginPauseAddress = address;
+    const auto pause = m_addressPauses.find(address);
+    const bool paused = pause != m_addressPauses.end() && pause->second > now;
+    if (!paused && !NextLoginTurn(address)) {
+        StartLoginPause(Client, now);
+        return;
+    }
+    Client->m_loginTurn = ++m_loginTurns;
+}
+
+void TFtpServer::StartLoginPause(TFtpCtrlSocket* Client, TFtpCtrlSocket::Deadline Now) {
+    Client->m_loginTurn = 0;
+    Client->m_loginPauseEnd = Now + std::chrono::milliseconds(m_failedLoginPause);
+    m_addressPauses[Client->m_loginPauseAddress] = Client->m_loginPauseEnd;
+    WatchLogin(Client->m_loginPauseEnd);
+}
+
+TFtpCtrlSocket* TFtpServer::NextLoginTurn(const std::string& Address) const {
+    // O(clients): refusals are few next to everything else a client costs.
+    TFtpCtrlSocket* next = nullptr;
+    for (TFtpCtrlSocket* client : m_clients)
+        if (client->m_loginTurn != 0 && client->m_loginPauseAddress == Address &&
+            (!next || client->m_loginTurn < next->m_loginTurn))
+            next = client;
+    return next;
 }
 
 void TFtpServer::EndLoginPause(TFtpCtrlSocket* Client) {
@@ -489,6 +574,7 @@ void TFtpServer::EndLoginPause(TFtpCtrlSocket* Client) {
 
 void TFtpServer::EndLoginTime(TFtpCtrlSocket* Client) {
     Client->m_loginDeadline = {};
+    Client->m_loginTurn = 0;  // no longer waits for its address's pause
     Client->HoldCommands();
     SendAnswer(Client, "421 No login in time, closing control connection.");
     PostClientMessage(WM_FTPSRV_CLOSE_REQUEST, Client);
@@ -581,10 +667,19 @@ void TFtpServer::TriggerRetrDataSent(TFtpCtrlSocket* Client, TWSocket* Data, win
     if (OnRetrDataSent) OnRetrDataSent(this, Client, Data, Error);
 }
 
+void TFtpServer::TriggerAcceptError(win::WORD Error, const std::string& Msg) {
+    if (OnAcceptError) OnAcceptError(this, Error, Msg);
+}
+
 void TFtpServer::TriggerBuildDirectory(TFtpCtrlSocket* Client, std::string& Directory, bool Detailed) {
     if (OnBuildDirectory) OnBuildDirectory(this, Client, Directory, Detailed);
 }
 
 void TFtpServer::TriggerAlterDirectory(TFtpCtrlSocket* Client, std::string& Directory, bool Detailed) {
     if (OnAlterDirectory) OnAlterDirectory(this, Client, Directory, Detailed);
+}
+
+bool IsConnectionGone(int Error) {
+    return Error == win::WSAECONNABORTED || Error == win::WSAECONNRESET || Error == win::WSAENOTCONN ||
+           Error == win::WSAEWOULDBLOCK;
 }

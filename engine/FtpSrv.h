@@ -11,16 +11,18 @@
 // commands).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/FtpLimits.h"
 #include "engine/FtpSrvC.h"
 #include "engine/WSocket.h"
-
-struct TSearchRec;
+#include "ui/FileUtils.h"
 
 class FtpServerException : public Exception {
 public:
@@ -54,6 +56,9 @@ using TFtpSrvRetrDataSentEvent = TFtpSrvDataSessionConnectedEvent;
 using TFtpSrvDataAvailableEvent =
     std::function<void(TObject* Sender, TFtpCtrlSocket* Client, TWSocket* Data, const char* Buf,
                        int Len, win::WORD Error)>;
+// A connection could not be taken: Error is the socket error, Msg says what happened in
+// one line.
+using TFtpSrvAcceptErrorEvent = std::function<void(TObject* Sender, win::WORD Error, const std::string& Msg)>;
 
 // A command handler: (Client, var Keyword, var Params, var Answer); the reply line,
 // without its line end, goes into Answer.
@@ -68,6 +73,8 @@ constexpr win::UINT WM_FTPSRV_CLOSE_REQUEST = win::WM_USER + 1;
 constexpr win::UINT WM_FTPSRV_CLIENT_CLOSED = win::WM_USER + 2;
 constexpr win::UINT WM_FTPSRV_ABORT_TRANSFER = win::WM_USER + 3;
 constexpr win::UINT WM_FTPSRV_CLOSE_DATA = win::WM_USER + 4;
+// The names of a folder to be listed have been read (on a thread of their own).
+constexpr win::UINT WM_FTPSRV_DIR_READ = win::WM_USER + 5;
 
 class TFtpServer : public TComponent {
 public:
@@ -76,7 +83,8 @@ public:
     explicit TFtpServer(TComponent* owner);
     ~TFtpServer() override;
 
-    // Raises ESocketException when the port cannot be listened on.
+    // Raises ESocketException, its message naming the port, when the port cannot be
+    // listened on.
     void StartListening();
     // Stops accepting; connected clients stay.
     void StopListening();
@@ -105,8 +113,14 @@ public:
     int UserData() const { return m_userData; }
     void SetUserData(int value) { m_userData = value; }
     // Milliseconds before a refused PASS is answered (the client's further lines wait).
+    // Refusals from one address share the pause: one that comes while another from the
+    // same address waits out its pause waits behind it, and then for its own.
     unsigned FailedLoginPause() const { return m_failedLoginPause; }
     void SetFailedLoginPause(unsigned ms) { m_failedLoginPause = ms; }
+    // What one slice of a listing reads (see kListingSliceCost): the longest the loop
+    // is held for one listing at a time.
+    int ListingSliceCost() const { return m_listingSliceCost; }
+    void SetListingSliceCost(int cost) { m_listingSliceCost = cost; }
     // Milliseconds a connection may take to log in before it is closed (0: no limit).
     unsigned LoginTimeout() const { return m_loginTimeout; }
     void SetLoginTimeout(unsigned ms) { m_loginTimeout = ms; }
@@ -140,6 +154,11 @@ public:
     TFtpSrvDataSessionConnectedEvent OnRetrSessionClosed;
     // Each step of a download that went out; the client's BytesSent has grown by its bytes.
     TFtpSrvRetrDataSentEvent OnRetrDataSent;
+    // A connection that could not be taken: gone before it was (a client that connects
+    // and resets at once, as a port scanner does), no descriptor left, or any other
+    // failure of the accept. None of them stops the server. Each kind is told once until
+    // a connection is taken again, so that a flood of them is one notice.
+    TFtpSrvAcceptErrorEvent OnAcceptError;
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;
@@ -166,6 +185,7 @@ protected:
     virtual void TriggerStorDataAvailable(TFtpCtrlSocket* Client, TWSocket* Data, const char* Buf,
                                           int Len, win::WORD Error);
     virtual void TriggerRetrDataSent(TFtpCtrlSocket* Client, TWSocket* Data, win::WORD Error);
+    virtual void TriggerAcceptError(win::WORD Error, const std::string& Msg);
     void TriggerBuildDirectory(TFtpCtrlSocket* Client, std::string& Directory, bool Detailed);
     void TriggerAlterDirectory(TFtpCtrlSocket* Client, std::string& Directory, bool Detailed);
 
@@ -198,6 +218,12 @@ protected:
     virtual void CmdPASV(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer);
 
 private:
+    // The timers on the server's window: the end of a pause in accepting, the login watch,
+    // and the turns of the listings under way.
+    static constexpr win::UINT_PTR kAcceptPauseTimer = 1;
+    static constexpr win::UINT_PTR kLoginWatchTimer = 2;
+    static constexpr win::UINT_PTR kDirListTimer = 3;
+
     struct TFtpSrvCommandTableItem {
         std::string KeyWord;
         TFtpSrvCommandProc Proc = nullptr;
@@ -222,9 +248,11 @@ private:
     // Small fixed kernel buffers for the control connections (kControlSocketBuffer).
     void BoundControlBuffers();
     // Out of descriptors: accepting stops for kAcceptPauseMs or until a client leaves.
-    // True for the first failure since an accept last worked, the one worth reporting.
-    bool PauseAccepting();
+    void PauseAccepting();
     void ResumeAccepting();
+    // Tells OnAcceptError of a failure to take a connection, unless one of its kind was
+    // told of since a connection was last taken.
+    void ReportAcceptFailure(int Error);
     void ClientCommand(TObject* Sender, const char* CmdBuf, int CmdLen);
     void ClientSessionClosed(TObject* Sender, win::WORD Error);
     void ClientDataSent(TObject* Sender, win::WORD Error);
@@ -232,14 +260,19 @@ private:
     // False (after answering 530) when the client has not logged in.
     bool CheckLoggedIn(TFtpCtrlSocket* Client, std::string& Answer);
 
-    // The deadline watch: one timer on the server's window, due at the earliest login
-    // pause end, login deadline or close deadline of any client, and off while no client
-    // has one.
-    void WatchDeadline(TFtpCtrlSocket::Deadline Due);
-    void DeadlineWatchTimer();
+    // The login watch: one timer on the server's window, due at the earliest pause end,
+    // login deadline or close deadline of any client or address, and off while none has one.
+    void WatchLogin(TFtpCtrlSocket::Deadline Due);
+    void LoginWatchTimer();
     // Closes the client once its replies have gone out (and, when it ended its sending,
     // once the transfer it started has ended), or at its close deadline whatever is left.
     void CloseWhenDone(TFtpCtrlSocket* Client);
+    // A refused PASS takes its turn in its address's pause: at once when the address has
+    // none running and no refusal waits for it, else behind those that wait.
+    void QueueLoginPause(TFtpCtrlSocket* Client);
+    void StartLoginPause(TFtpCtrlSocket* Client, TFtpCtrlSocket::Deadline Now);
+    // The refusal that waits longest for the address's pause, or null.
+    TFtpCtrlSocket* NextLoginTurn(const std::string& Address) const;
     // The pause after a refused PASS is over: the refusal is answered, and the client's
     // lines go on, or after its last allowed try the connection closes.
     void EndLoginPause(TFtpCtrlSocket* Client);
@@ -280,10 +313,39 @@ private:
     // Clears what a transfer leaves on its client, so that the next one can start.
     void EndDataSession(TFtpCtrlSocket* Client);
 
-    // Listings (FtpSrvData.cpp).
+    // Listings (FtpSrvData.cpp). A folder's names are read (and sorted) on a thread of
+    // their own; the lines are then written into the client's stream in slices, one
+    // slice per turn of the listing timer, while the listing's reply and the client's
+    // next commands wait. Everyone else is served between two turns.
+    struct TDirListing {
+        std::string Directory;  // the argument as OnBuildDirectory left it
+        std::string Folder;     // the folder whose entries are listed
+        std::string Pattern;
+        bool Detailed = false;
+        bool ShowHidden = false;
+        int Year = 0;           // the current year: a date of another shows its year
+        TSearchRec Entry;       // the search under way: Entry is the next to list
+        bool EntryFound = false;
+        // Set once the folder has been read: from then on the two above are the loop's.
+        std::atomic<bool> Read{false};
+    };
     void DirectoryCommand(TFtpCtrlSocket* Client, std::string& Params, std::string& Answer, bool Detailed);
-    void BuildDirList(TFtpCtrlSocket* Client, const std::string& Directory, bool Detailed, bool ShowHidden,
-                      TStream& Stream);
+    // Starts the thread that reads the folder's names; false when none could be had.
+    bool ReadDirListOffLoop(TFtpCtrlSocket* Client, const std::shared_ptr<TDirListing>& Listing);
+    // Lists the next slice of entries; true when the search has ended.
+    bool BuildDirListSlice(TFtpCtrlSocket* Client, TDirListing& Listing);
+    // The end of a listing built here: the line for a pattern that found nothing, the
+    // host's additions, the stream rewound.
+    void FinishDirList(TFtpCtrlSocket* Client, TDirListing& Listing);
+    // Starts sending the listing in the client's stream (built here or the host's);
+    // returns the reply.
+    std::string StartDirListTransfer(TFtpCtrlSocket* Client);
+    // A slice of the client's listing, once its folder has been read; the end of the
+    // listing answers the command. False while more is to come.
+    bool DirListTurn(TFtpCtrlSocket* Client);
+    void WatchDirListings();
+    // One turn: a slice for each listing under way.
+    void DirListTimer();
 
     win::HWND m_window = 0;
     TWSocket* m_servSocket = nullptr;  // owned as a component
@@ -292,15 +354,24 @@ private:
     std::vector<TFtpCtrlSocket*> m_clients;  // owned as components
     unsigned m_clientCounter = 0;
     bool m_acceptPaused = false;
-    bool m_acceptFailing = false;  // since the last accept that worked
+    unsigned m_acceptFailuresReported = 0;  // kinds told of since a connection was last taken
     int m_maxClients = 0;
     std::vector<TFtpSrvCommandTableItem> m_cmdTable;
     int m_userData = 0;
     unsigned m_failedLoginPause = kFailedLoginPause;
     unsigned m_loginTimeout = kLoginTimeout;
     unsigned m_closeGrace = kCloseGrace;
-    bool m_deadlineWatchOn = false;
-    TFtpCtrlSocket::Deadline m_deadlineWatchDue{};
+    bool m_loginWatchOn = false;
+    TFtpCtrlSocket::Deadline m_loginWatchDue{};
+    // Address -> the end of the pause that runs for it (a refusal's, whose client may
+    // have gone since: closing the connection does not shorten it). Bounded by
+    // kMaxPausedAddresses; an entry goes once its pause is over and nobody waits.
+    std::map<std::string, TFtpCtrlSocket::Deadline> m_addressPauses;
+    std::uint64_t m_loginTurns = 0;
+    int m_listingSliceCost = kListingSliceCost;
+    // The listings under way, by their client's serial number; a reader thread holds its
+    // listing too, until it has read the folder.
+    std::map<unsigned, std::shared_ptr<TDirListing>> m_dirListings;
 };
 
 // --- Listing helpers ------------------------------------------------------------------
@@ -327,3 +398,8 @@ std::string FormatDirEntry(const TSearchRec& Entry, const std::string& Directory
 std::string ListedName(const std::string& Name);
 // True for a drive root ("C:\"), "\" and a path the file system finds as a directory.
 bool IsDirectoryPath(const std::string& Path);
+
+// Whether a failure to take a connection (the accept, or the first look at the peer of
+// what it gave) says that the connection is gone: reset or aborted by its client, or
+// withdrawn before it could be taken. Nobody is left to tell of it.
+bool IsConnectionGone(int Error);

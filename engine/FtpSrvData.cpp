@@ -1,6 +1,9 @@
 // The server's data connections: PORT and PASV, the STOR, RETR, LIST and NLST
 // commands, the data-socket routines that move the bytes, and the listing lines.
+#include <algorithm>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "engine/FtpLimits.h"
 #include "engine/FtpSrv.h"
@@ -152,7 +155,16 @@ void TFtpServer::DataSessionAvailable(TObject* Sender, win::WORD) {
     TFtpCtrlSocket* client = ClientOfData(Sender);
     if (!client) return;
     TWSocket* data = client->DataSocket();
-    win::SOCKET handle = data->Accept();
+    win::SOCKET handle = win::INVALID_SOCKET;
+    try {
+        handle = data->Accept();
+    } catch (const std::exception&) {
+        // A connection gone before it was taken is nobody's: the listener waits on. Any
+        // other failure (no descriptor left) would be announced again at once, for ever:
+        // the offer ends, and a transfer that waits for it fails.
+        if (!IsConnectionGone(win::WSAGetLastError())) data->Close();
+        return;
+    }
     if (handle == win::INVALID_SOCKET) return;
     // Only the client itself may take its passive connection: anyone else who finds
     // the port is turned away, and the listener goes on waiting.
@@ -529,43 +541,131 @@ void TFtpServer::DirectoryCommand(TFtpCtrlSocket* Client, std::string& Params, s
         Params = BuildFilePath(Client, WithoutListOptions(Params, showHidden));
         std::string directory = Params;
         TriggerBuildDirectory(Client, directory, Detailed);
-        if (!Client->TransferStream()) {
-            Client->SetOwnedTransferStream(std::make_unique<TMemoryStream>());
-            BuildDirList(Client, directory, Detailed, showHidden, *Client->TransferStream());
-            TriggerAlterDirectory(Client, directory, Detailed);
-            Client->TransferStream()->Seek(0, soBeginning);
+        if (Client->TransferStream()) {
+            Answer = StartDirListTransfer(Client);
+            return;
         }
-        Client->m_transferPath.clear();
-        Answer = "150 Opening data connection for directory list.";
-        PrepareRetrData(Client);
+        Client->SetOwnedTransferStream(std::make_unique<TMemoryStream>());
+        auto listing = std::make_shared<TDirListing>();
+        listing->Directory = directory;
+        listing->Pattern = DirListPattern(Client, directory);
+        listing->Folder = ExtractFilePath(listing->Pattern);
+        listing->Detailed = Detailed;
+        listing->ShowHidden = showHidden;
+        std::uint16_t year, month, day;
+        DecodeDate(Now(), year, month, day);
+        listing->Year = year;
+        // A pattern without wildcards names one entry: a look at it is all the reading.
+        const bool folder = listing->Pattern.find_first_of("*?") != std::string::npos;
+        if (!folder || !ReadDirListOffLoop(Client, listing)) {
+            listing->EntryFound = FindFirst(listing->Pattern, faAnyFile, listing->Entry) == 0;
+            listing->Read = true;
+            if (BuildDirListSlice(Client, *listing)) {
+                FinishDirList(Client, *listing);
+                Answer = StartDirListTransfer(Client);
+                return;
+            }
+            WatchDirListings();
+        }
+        // The rest comes from the loop; the reply and the client's next commands wait.
+        DeferAnswer(Client);
+        m_dirListings[Client->m_serial] = listing;
     } catch (const std::exception& error) {
         Answer = Format("451 Failed: %s.", error.what());
     }
 }
 
-void TFtpServer::BuildDirList(TFtpCtrlSocket* Client, const std::string& Directory, bool Detailed, bool ShowHidden,
-                              TStream& Stream) {
-    std::uint16_t year, month, day;
-    DecodeDate(Now(), year, month, day);
-    const std::string pattern = DirListPattern(Client, Directory);
-    const std::string folder = ExtractFilePath(pattern);
+bool TFtpServer::ReadDirListOffLoop(TFtpCtrlSocket* Client, const std::shared_ptr<TDirListing>& Listing) {
+    // Reading 300,000 names and putting them in order takes a good part of a second, which
+    // nobody else should wait for. The thread keeps the listing for as long as it reads.
+    try {
+        std::thread([Listing, window = m_window, serial = static_cast<win::LPARAM>(Client->m_serial)] {
+            Listing->EntryFound = FindFirst(Listing->Pattern, faAnyFile, Listing->Entry) == 0;
+            Listing->Read = true;
+            win::PostMessage(window, WM_FTPSRV_DIR_READ, 0, serial);
+        }).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
 
-    TSearchRec entry;
-    if (FindFirst(pattern, faAnyFile, entry) == 0) {
-        do {
-            // Both listings show the same entries, so that a client comparing them finds
-            // no file in one that the other lacks.
-            if (!IsListedEntry(entry, ShowHidden)) continue;
-            const std::string line =
-                Detailed ? FormatDirEntry(entry, folder, year, Client) : ListedName(entry.Name) + "\r\n";
-            Stream.WriteBuffer(line.data(), line.size());
-        } while (FindNext(entry) == 0);
-        FindClose(entry);
+bool TFtpServer::BuildDirListSlice(TFtpCtrlSocket* Client, TDirListing& Listing) {
+    TStream& stream = *Client->TransferStream();
+    for (int cost = 0; Listing.EntryFound && cost < m_listingSliceCost;) {
+        const TSearchRec& entry = Listing.Entry;
+        // Both listings show the same entries, so that a client comparing them finds no
+        // file in one that the other lacks.
+        if (IsListedEntry(entry, Listing.ShowHidden)) {
+            const std::string line = Listing.Detailed ? FormatDirEntry(entry, Listing.Folder, Listing.Year, Client)
+                                                      : ListedName(entry.Name) + "\r\n";
+            stream.WriteBuffer(line.data(), line.size());
+        }
+        const bool followed = Listing.Detailed && UpperCase(ExtractFileExt(entry.Name)) == ".LNK";
+        cost += followed ? kListingShortcutCost : 1;
+        Listing.EntryFound = FindNext(Listing.Entry) == 0;
     }
-    if (Stream.Size() == 0) {
-        const std::string line = ShownPath(Client, pattern) + " not found\r\n";
-        Stream.WriteBuffer(line.data(), line.size());
+    return !Listing.EntryFound;
+}
+
+void TFtpServer::FinishDirList(TFtpCtrlSocket* Client, TDirListing& Listing) {
+    FindClose(Listing.Entry);
+    TStream& stream = *Client->TransferStream();
+    if (stream.Size() == 0) {
+        const std::string line = ShownPath(Client, Listing.Pattern) + " not found\r\n";
+        stream.WriteBuffer(line.data(), line.size());
     }
+    TriggerAlterDirectory(Client, Listing.Directory, Listing.Detailed);
+    Client->TransferStream()->Seek(0, soBeginning);
+}
+
+std::string TFtpServer::StartDirListTransfer(TFtpCtrlSocket* Client) {
+    Client->m_transferPath.clear();
+    PrepareRetrData(Client);
+    return "150 Opening data connection for directory list.";
+}
+
+bool TFtpServer::DirListTurn(TFtpCtrlSocket* Client) {
+    const auto found = m_dirListings.find(Client->m_serial);
+    if (found == m_dirListings.end()) return true;
+    const std::shared_ptr<TDirListing> listing = found->second;
+    if (!listing->Read) return false;
+    std::string answer;
+    // A client on its way out (its connection closed) gets nothing more.
+    if (Client->State() == wsConnected) {
+        try {
+            if (!BuildDirListSlice(Client, *listing)) return false;
+            FinishDirList(Client, *listing);
+            answer = StartDirListTransfer(Client);
+        } catch (const std::exception& error) {
+            answer = Format("451 Failed: %s.", error.what());
+        }
+    }
+    // Gone before the answer lets the client's next commands run: one may be a listing.
+    m_dirListings.erase(Client->m_serial);
+    if (!answer.empty()) SendDeferredAnswer(Client, answer);
+    return true;
+}
+
+void TFtpServer::WatchDirListings() {
+    win::SetTimer(m_window, kDirListTimer, kListingTurnDelay, nullptr);
+}
+
+void TFtpServer::DirListTimer() {
+    win::KillTimer(m_window, kDirListTimer);
+    std::vector<unsigned> serials;
+    for (const auto& listing : m_dirListings) serials.push_back(listing.first);
+    for (unsigned serial : serials) {
+        if (TFtpCtrlSocket* client = LiveClient(serial))
+            DirListTurn(client);
+        else
+            m_dirListings.erase(serial);
+    }
+    // Set once this turn is over, so that the next comes after a look at the sockets. A
+    // listing whose folder is still being read sets it when its names have come.
+    const bool waiting = std::any_of(m_dirListings.begin(), m_dirListings.end(),
+                                     [](const auto& listing) { return listing.second->Read.load(); });
+    if (waiting) WatchDirListings();
 }
 
 std::string WithoutListOptions(const std::string& Params, bool& ShowHidden) {

@@ -252,7 +252,8 @@ struct SearchTable {
 };
 
 SearchTable& Searches() {
-    static SearchTable table;
+    // Never destroyed: a thread that reads a folder may still search while the process exits.
+    static SearchTable& table = *new SearchTable;
     return table;
 }
 

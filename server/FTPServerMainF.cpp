@@ -95,6 +95,7 @@ TFtpServerForm::TFtpServerForm(TComponent* Owner) : TForm(Owner), m_statisticsCl
     RegisterHandler("FtpServer1Authenticate", &TFtpServerForm::FtpServer1Authenticate);
     RegisterHandler("FtpServer1ClientConnect", &TFtpServerForm::FtpServer1ClientConnect);
     RegisterHandler("FtpServer1ClientDisconnect", &TFtpServerForm::FtpServer1ClientDisconnect);
+    RegisterHandler("FtpServer1AcceptError", &TFtpServerForm::FtpServer1AcceptError);
     RegisterHandler("FtpServer1ClientCommand", &TFtpServerForm::FtpServer1ClientCommand);
     RegisterHandler("FtpServer1AnswerToClient", &TFtpServerForm::FtpServer1AnswerToClient);
     RegisterHandler("FtpServer1ChangeDirectory", &TFtpServerForm::FtpServer1ChangeDirectory);
@@ -462,6 +463,12 @@ void TFtpServerForm::FtpServer1ClientDisconnect(TObject*, TFtpCtrlSocket* Client
     if (m_archiveCommand && m_archiveCommand->Client() == Client) m_archiveCommand->ForgetClient();
     if (m_siteCopy && m_siteCopy->Client() == Client) m_siteCopy->ForgetClient();
     UpdateClientCount();
+}
+
+// A connection the server could not take is the log's to tell, never a box's: a client
+// that connects and resets at once must not be able to put windows on the screen.
+void TFtpServerForm::FtpServer1AcceptError(TObject*, win::WORD, const std::string& Msg) {
+    AddLogLine(Msg, kLogGreen);
 }
 
 void TFtpServerForm::FtpServer1ClientCommand(TObject*, TFtpCtrlSocket* Client, std::string& Keyword,

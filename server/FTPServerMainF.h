@@ -141,6 +141,7 @@ public:
                                 const std::string& Password, bool& Authenticated);
     void FtpServer1ClientConnect(TObject* Sender, TFtpCtrlSocket* Client, win::WORD Error);
     void FtpServer1ClientDisconnect(TObject* Sender, TFtpCtrlSocket* Client, win::WORD Error);
+    void FtpServer1AcceptError(TObject* Sender, win::WORD Error, const std::string& Msg);
     void FtpServer1ClientCommand(TObject* Sender, TFtpCtrlSocket* Client, std::string& Keyword,
                                  std::string& Params, std::string& Answer);
     void FtpServer1AnswerToClient(TObject* Sender, TFtpCtrlSocket* Client, std::string& Answer);

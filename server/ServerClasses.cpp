@@ -39,6 +39,7 @@ void RegisterFtpServer() {
         .Integer("MaxClients", &TFtpServer::MaxClients, &TFtpServer::SetMaxClients)
         .String("Port", &TFtpServer::Port, &TFtpServer::SetPort)
         .Integer("UserData", &TFtpServer::UserData, &TFtpServer::SetUserData)
+        .Event("OnAcceptError", &TFtpServer::OnAcceptError)
         .Event("OnAlterDirectory", &TFtpServer::OnAlterDirectory)
         .Event("OnAnswerToClient", &TFtpServer::OnAnswerToClient)
         .Event("OnAuthenticate", &TFtpServer::OnAuthenticate)

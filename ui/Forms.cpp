@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
+#include "platform/Console.h"
 #include "platform/RuntimeFolder.h"
 #include "ui/Dialogs.h"
 #include "ui/Menus.h"
@@ -76,6 +78,88 @@ void StartToolkitThreads() {
     release->release(count);
 }
 
+bool IsSet(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+// The window systems the environment names, to be tried in turn, each with its
+// variable as it stands ("DISPLAY=:77") for the one line that tells when none opens.
+struct TDisplayChoice {
+    std::string Platforms;
+    std::string Named;
+};
+
+TDisplayChoice ChooseDisplay() {
+    TDisplayChoice choice;
+    auto name = [&choice](const char* variable) {
+        if (!choice.Named.empty()) choice.Named += ", ";
+        choice.Named += std::string(variable) + "=" + std::getenv(variable);
+    };
+    if (IsSet("QT_QPA_PLATFORM")) {
+        choice.Platforms = std::getenv("QT_QPA_PLATFORM");
+        name("QT_QPA_PLATFORM");
+    } else {
+        if (IsSet("WAYLAND_DISPLAY")) choice.Platforms = "wayland;";
+        if (IsSet("DISPLAY")) choice.Platforms += "xcb;";
+        if (!choice.Platforms.empty()) choice.Platforms.pop_back();
+    }
+    if (IsSet("WAYLAND_DISPLAY")) name("WAYLAND_DISPLAY");
+    if (IsSet("DISPLAY")) name("DISPLAY");
+    return choice;
+}
+
+// Holds back the toolkit's messages while it starts its window system. A display that
+// cannot be opened (a stale variable over a remote shell) makes it complain in several
+// lines before it falls back; the program then says so in one line of its own. When a
+// display did open, what was held back is passed on as it would have been.
+class THeldStartMessages {
+public:
+    THeldStartMessages() {
+        s_held = &m_messages;
+        m_previous = qInstallMessageHandler(&Hold);
+    }
+    ~THeldStartMessages() {
+        qInstallMessageHandler(m_previous);
+        s_held = nullptr;
+    }
+    void PassOn() const {
+        for (const Message& message : m_messages) {
+            const QMessageLogContext context(nullptr, 0, nullptr, message.Category.c_str());
+            if (m_previous) m_previous(message.Type, context, message.Text);
+        }
+    }
+
+private:
+    struct Message {
+        QtMsgType Type;
+        std::string Category;
+        QString Text;
+    };
+    static void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (s_held) s_held->push_back(Message{type, context.category ? context.category : "", text});
+    }
+    static inline std::vector<Message>* s_held = nullptr;
+    std::vector<Message> m_messages;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// Starts the toolkit on the window system the environment names, or on none (offscreen)
+// when there is none or it cannot be opened: a program without its windows still does
+// its work, where the toolkit alone would end it (aborted) at once.
+void StartToolkit() {
+    const TDisplayChoice choice = ChooseDisplay();
+    const bool wanted = !choice.Platforms.empty() && choice.Platforms != "offscreen";
+    setenv("QT_QPA_PLATFORM", wanted ? (choice.Platforms + ";offscreen").c_str() : "offscreen", 1);
+    THeldStartMessages held;
+    new QApplication(g_argc, g_argv);  // lives as long as the process
+    if (wanted && QGuiApplication::platformName() == "offscreen")
+        win::WriteConsoleLine(win::TStandardStream::Error,
+                              "Cannot open the display (" + choice.Named + "); running without one.");
+    else
+        held.PassOn();
+}
+
 }  // namespace
 
 bool IsHeadless() {
@@ -86,12 +170,8 @@ bool IsHeadless() {
 void EnsureApplication() {
     if (Application) return;
     if (!QApplication::instance()) {
-        const char* display = std::getenv("DISPLAY");
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        if (!std::getenv("QT_QPA_PLATFORM") && (!display || !*display) && (!wayland || !*wayland))
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
         win::ProvideRuntimeFolder();
-        new QApplication(g_argc, g_argv);  // lives as long as the process
+        StartToolkit();
         QApplication::setStyle(QStyleFactory::create("Fusion"));
         QApplication::setPalette(SystemPalette());
         TFont font;

@@ -2,13 +2,15 @@
 person would with the mouse and the keyboard (xdotool) and looked at in screenshots (xwd):
 the window opens on the Activity page and each tab click shows its page; tray mode keeps
 the window off the screen with the icon in the tray, and the icon's "Sh&ow..." brings the
-window back; closing the window writes the placement and "vantor.ini".
+window back; closing the window writes the placement and "vantor.ini"; connections reset
+before the program took them put no window on the screen.
 
 The pages are told apart by colours only they show inside the page area: the activity
 log's green event lines, the graph's navy title, and neither on the users list. The tabs
 are found by the yellow head of the Current tab's image. Each case leaves its last
 screenshot in VANTOR_SCREENSHOTS when that names a folder."""
 
+import ftplib
 import os
 import re
 import shutil
@@ -160,6 +162,23 @@ class TrayMode(DesktopCase):
         self.assertGreaterEqual(left, 0)
         self.assertEqual(self.close_window(server, window), 0, server.output)
         self.assertGreaterEqual(int(server.placement()["NormPos"].split(",")[0]), 0)
+
+
+class ResetConnections(DesktopCase):
+    def test_connections_reset_before_they_are_taken_open_no_window(self):
+        server = self.start()
+        window = self.main_window()
+        before = set(self.desktop.windows(classname="vantor"))
+        vantorhost.reset_before_taken(server.run, server.port, 300)
+        # Taken after all of them, and served.
+        ftp = ftplib.FTP()
+        ftp.connect("127.0.0.1", server.port, timeout=START_TIMEOUT)
+        self.assertEqual(ftp.voidcmd("NOOP"), "200 Ok. Parameter was ''.")
+        ftp.close()
+        self.assertEqual(set(self.desktop.windows(classname="vantor")) - before, set(), "a window opened")
+        self.last_screen = self.look(window)
+        self.assertEqual(self.close_window(server, window), 0, server.output)
+        self.assertEqual(server.errors, b"")
 
 
 if __name__ == "__main__":

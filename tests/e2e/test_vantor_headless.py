@@ -125,15 +125,60 @@ class CannotListen(unittest.TestCase):
         with socket.socket() as taken:
             taken.bind(("127.0.0.1", 0))
             taken.listen()
-            server = Vantor(settings={"StartUp": {"iPort": str(taken.getsockname()[1])}})
+            port = taken.getsockname()[1]
+            server = Vantor(settings={"StartUp": {"iPort": str(port)}})
             try:
                 run = Process(server.env())
                 code = run.wait(timeout=START_TIMEOUT)
             finally:
                 subprocess.run(["rm", "-rf", server.tmp], check=False)
         self.assertEqual(code, 1, run.output())
-        self.assertRegex(run.errors.decode(), r"^Error: Unable to start the FTP server\.\n\nReason: .*\S")
+        self.assertRegex(run.errors.decode(), r"^Error: Unable to start the FTP server\.\n\nReason: Cannot listen on "
+                                              r"port %d: .*\nAddress already in use" % port)
         self.assertNotIn("Server started", "\n".join(run.lines))
+
+
+def unused_x_display():
+    """A display number no X server answers on here (no socket, no port)."""
+    for number in range(77, 177):
+        if os.path.exists("/tmp/.X11-unix/X%d" % number):
+            continue
+        with socket.socket() as probe:
+            if probe.connect_ex(("127.0.0.1", 6000 + number)) != 0:
+                return ":%d" % number
+    raise RuntimeError("no free display number")
+
+
+class UnreachableDisplay(unittest.TestCase):
+    def test_a_display_that_cannot_be_opened_is_said_once_and_the_program_serves_without_it(self):
+        for variable, value in (("DISPLAY", unused_x_display()), ("WAYLAND_DISPLAY", "vantor-no-such-wayland")):
+            with self.subTest(variable=variable):
+                server = Vantor([user_line("bob", "secret", "C:\\ftp\\bob", "rw----rw--")],
+                                environment={variable: value})
+                # As a remote shell leaves it: a display named, no window system chosen.
+                server.env = lambda plain=server.env: {k: v for k, v in plain().items() if k != "QT_QPA_PLATFORM"}
+                with server:
+                    os.makedirs(server.path("C:\\ftp\\bob"))
+                    connect(server.port, "bob", "secret").quit()
+                    self.assertEqual(server.stop(), 0)
+                self.assertEqual(server.errors.decode(),
+                                 "Cannot open the display (%s=%s); running without one.\n" % (variable, value))
+                self.assertIn("127.0.0.1 User 'bob' authenticated", server.output.decode())
+
+
+class ResetsBeforeAccept(unittest.TestCase):
+    def test_connections_reset_before_they_are_taken_are_dropped_quietly(self):
+        with Vantor([user_line("bob", "secret", "C:\\ftp\\bob", "rw----rw--")]) as server:
+            os.makedirs(server.path("C:\\ftp\\bob"))
+            vantorhost.reset_before_taken(server.run, server.port, 500)
+            # Taken after all of them, and served.
+            connect(server.port, "bob", "secret").quit()
+            self.assertEqual(server.stop(), 0)
+        self.assertEqual(server.errors, b"")
+        texts = [re.sub("^" + STAMP, "", line) for line in server.output.decode().splitlines()]
+        self.assertEqual([text for text in texts if "reset" in text],
+                         ["Connection reset before it was accepted (more go unlogged until a connection is accepted)"])
+        self.assertEqual(texts.count("127.0.0.1 connected"), 1, texts)
 
 
 class FirstStart(unittest.TestCase):

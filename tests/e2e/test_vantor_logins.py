@@ -1,10 +1,12 @@
 """The real program against clients that never get a login: a password guesser that
-pipelines its tries (each refusal comes after a pause, the third ends the connection),
+pipelines its tries (each refusal comes after a pause, the third ends the connection), a
+guesser on several connections at once (its refusals share its address's pause),
 connections that never log in (closed after the login time-out, which VANTOR_LOGIN_TIMEOUT
 shortens here), and one that pipelines commands and reads no reply. Meanwhile another
 client is served at once."""
 
 import select
+import selectors
 import socket
 import struct
 import time
@@ -21,8 +23,8 @@ USERS = [user_line("bob", "right", "C:\\ftp\\bob", "rwx---rw--"),
 class RawClient:
     """A control connection read line by line, each line with the moment it came."""
 
-    def __init__(self, port):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT)
+    def __init__(self, port, source="127.0.0.1"):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT, source_address=(source, 0))
         self.file = self.sock.makefile("rb")
 
     def send(self, *lines):
@@ -78,6 +80,43 @@ class Logins(unittest.TestCase):
             log = "\n".join(server.run.lines)
             self.assertEqual(log.count("User 'bob' denied access!"), 3, log)
             self.assertNotIn("User 'bob' authenticated", log)
+
+    def test_refusals_from_one_address_come_one_pause_after_another(self):
+        with Vantor(USERS) as server:
+            server.mkdir("C:\\ftp\\ann")
+            server.mkdir("C:\\ftp\\bob")
+            # Three connections guess at once from 127.0.0.1, one from 127.0.0.2, and ann
+            # logs in from 127.0.0.1 meanwhile.
+            logins = [("g1", "127.0.0.1", "bob", "a"), ("g2", "127.0.0.1", "bob", "b"),
+                      ("g3", "127.0.0.1", "bob", "c"), ("elsewhere", "127.0.0.2", "bob", "d"),
+                      ("ann", "127.0.0.1", "ann", "pw")]
+            clients = {}
+            for name, source, user, password in logins:
+                clients[name] = RawClient(server.port, source)
+                self.assertTrue(clients[name].line()[0].startswith("220"))
+            for name, source, user, password in logins:
+                clients[name].send("USER " + user, "PASS " + password)
+            # The login replies in the order they came, from whichever connection.
+            order = []
+            with selectors.DefaultSelector() as selector:
+                for name, client in clients.items():
+                    selector.register(client.sock, selectors.EVENT_READ, name)
+                deadline = time.monotonic() + TIMEOUT
+                while len(order) < len(logins) and time.monotonic() < deadline:
+                    for key, _ in selector.select(timeout=1):
+                        text = clients[key.data].line()[0]
+                        if text.startswith(("230", "530")):
+                            order.append(key.data + " " + text[:3])
+                            selector.unregister(key.fileobj)
+            self.assertEqual(order[0], "ann 230", order)
+            guessers = [entry for entry in order if entry.startswith("g")]
+            self.assertEqual(sorted(guessers), ["g1 530", "g2 530", "g3 530"], order)
+            # 127.0.0.2 waited for its own pause only, not behind the second of 127.0.0.1.
+            self.assertLess(order.index("elsewhere 530"), order.index(guessers[1]), order)
+            for client in clients.values():
+                client.close()
+            log = "\n".join(server.run.lines)
+            self.assertEqual(log.count("User 'bob' denied access!"), 4, log)
 
     def test_connections_that_do_not_log_in_in_time_are_closed(self):
         with QuickLoginTimeout(USERS) as server:

@@ -1,21 +1,23 @@
 """The real program where clients contend for what it holds: two uploads to one name (curl,
 one of them slowed down so that they overlap) and a download of a file still being
-uploaded; a process that runs out of descriptors; and downloads whose clients hang up
-or reset their data connections half way. Through all of it the loop goes on serving
-the other clients."""
+uploaded; a process that runs out of descriptors; downloads whose clients hang up or reset
+their data connections half way; and a listing of a folder of 50,000 files and chained
+shortcuts. Through all of it the loop goes on serving the other clients."""
 
 import ftplib
 import io
 import os
+import re
 import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
 import vantorhost
-from vantorhost import drop_downloads, Vantor, user_line, wait_until
+from vantorhost import drop_downloads, lnk_bytes, Vantor, user_line, wait_until
 
 TIMEOUT = 30
 BOB = [user_line("bob", "pw", "C:\\ftp\\bob", "rwx---rw--", root="True")]
@@ -144,8 +146,12 @@ class Descriptors(unittest.TestCase):
             finally:
                 for sock in fillers:
                     sock.close()
-        # Each of the two episodes was reported once, not once per try.
-        self.assertEqual(server.errors.count(b"Too many open files"), 2, server.errors[-2000:])
+        # Each of the two episodes was logged once, not once per try, and no box (or its
+        # text on the error stream) told of it.
+        logged = [line for line in server.output.decode().splitlines()
+                  if line.endswith(": Cannot accept a connection: error 10024, Too many open files")]
+        self.assertEqual(len(logged), 2, server.output[-2000:])
+        self.assertNotIn(b"Too many open files", server.errors)
 
 
 class BrokenDownloads(unittest.TestCase):
@@ -158,6 +164,50 @@ class BrokenDownloads(unittest.TestCase):
             self.assertIn("large.bin", ftp.nlst())
             self.assertEqual(ftp.size("large.bin"), 64 * 1024 * 1024)
             ftp.quit()
+
+
+class LargeListings(unittest.TestCase):
+    def test_other_clients_are_served_while_a_large_folder_is_listed(self):
+        files, shortcuts = 50000, 2000
+        with Vantor(BOB) as server:
+            home = server.path("C:\\ftp\\bob")
+            os.makedirs(home)
+            for i in range(files):
+                os.close(os.open(os.path.join(home, "f%05d.txt" % i), os.O_CREAT | os.O_WRONLY))
+            # Shortcuts in chains of eight, each read on the way to its file.
+            for i in range(shortcuts):
+                target = "l%05d.lnk" % (i + 1) if (i + 1) % 8 else "f%05d.txt" % i
+                with open(os.path.join(home, "l%05d.lnk" % i), "wb") as f:
+                    f.write(lnk_bytes("C:\\ftp\\bob\\" + target))
+            lister = connect(server)
+            # The other client, from 127.0.0.2: its lines in the log are its own.
+            other = ftplib.FTP(source_address=("127.0.0.2", 0))
+            other.connect("127.0.0.1", server.port, timeout=TIMEOUT)
+            done = threading.Event()
+
+            def ping():
+                while not done.is_set():
+                    other.voidcmd("NOOP")
+
+            pinger = threading.Thread(target=ping)
+            pinger.start()
+            try:
+                listing = []
+                lister.retrlines("LIST", listing.append)
+            finally:
+                done.set()
+                pinger.join(TIMEOUT)
+            other.quit()
+            lister.quit()
+            self.assertEqual(len(listing), files + shortcuts + 2, "with . and ..")
+            self.assertEqual(sum("->" in line for line in listing), shortcuts)
+            # Order of events in the log: the other client was answered between the
+            # LIST and its 150, while the listing was being built.
+            texts = [re.sub(r"^[\d: -]+: ", "", line) for line in server.run.lines]
+            start = texts.index("127.0.0.1 LIST ")
+            built = texts.index("127.0.0.1 150 Opening data connection for directory list.")
+            between = [text for text in texts[start:built] if text.startswith("127.0.0.2 200 Ok.")]
+            self.assertGreater(len(between), 0, texts[start:built + 1][:20])
 
 
 if __name__ == "__main__":

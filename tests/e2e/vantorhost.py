@@ -97,6 +97,17 @@ def reset(conn):
     conn.close()
 
 
+def reset_before_taken(run, port, count):
+    """count connections to the program that are reset before it takes them: it is
+    stopped meanwhile, and the system queues them for it."""
+    run.process.send_signal(signal.SIGSTOP)
+    try:
+        for _ in range(count):
+            reset(socket.create_connection(("127.0.0.1", port), timeout=START_TIMEOUT))
+    finally:
+        run.process.send_signal(signal.SIGCONT)
+
+
 def shut_then_close(conn):
     """Ends sending first, then closes with data unread: the peer sees an end, then a
     reset, and its next send a broken pipe."""

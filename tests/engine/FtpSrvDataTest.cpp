@@ -2,8 +2,11 @@
 // OnStorDataAvailable; REST offsets; partial sends; and a loop that stays shared while
 // a huge download runs (ABOR, QUIT and other clients' transfers are served meanwhile).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -96,6 +99,19 @@ protected:
         server.OnStorDataAvailable = [this](TObject*, TFtpCtrlSocket*, TWSocket*, const char*, int length,
                                             win::WORD) { received.push_back(length); };
         server.StartListening();
+    }
+
+    // What a new client receives for Command (RETR, LIST or NLST), run to its end; Started
+    // is the reply that starts it.
+    std::string ReceivedByNewClient(const std::string& Command, const std::string& Started) {
+        TestClient client(server);
+        client.LogIn();
+        DataClient data(client);
+        EXPECT_TRUE(data.Connect());
+        EXPECT_EQ(client.Ask(Command), Started);
+        EXPECT_EQ(client.Line(), "226 File sent ok");
+        EXPECT_TRUE(data.WaitClosed());
+        return data.Received();
     }
 
     // The one client's record of its download steps.
@@ -338,6 +354,98 @@ TEST_F(TransferTest, AborIsAnsweredWhileALargeUploadRuns) {
 
 // The huge downloads below never end by themselves: a host's endless stream, and a file
 // far larger than any test could send, sent by the kernel.
+TEST_F(TransferTest, OtherClientsAreServedWhileALargeFolderIsListed) {
+    constexpr int kEntries = 700;
+    for (int i = 0; i < kEntries; ++i) std::ofstream(folder.Posix("f" + std::to_string(i) + ".txt")).close();
+    // 70 slices: more turns than the loop would take without a look at the sockets.
+    server.SetListingSliceCost(10);
+    TestClient lister(server);
+    lister.LogIn();
+    TestClient other(server);
+    other.LogIn();
+    DataClient data(lister);
+    ASSERT_TRUE(data.Connect());
+    std::vector<std::string> answers;
+    server.OnAnswerToClient = [&](TObject*, TFtpCtrlSocket*, std::string& answer) { answers.push_back(answer); };
+    // The other client's command is there as soon as the listing has begun.
+    server.OnBuildDirectory = [&](TObject*, TFtpCtrlSocket*, std::string&, bool) { other.Send("NOOP during"); };
+    lister.Send("LIST");
+    EXPECT_EQ(other.Line(), "200 Ok. Parameter was 'during'.");
+    EXPECT_EQ(lister.Line(), "150 Opening data connection for directory list.");
+    EXPECT_EQ(lister.Line(), "226 File sent ok");
+    ASSERT_TRUE(data.WaitClosed());
+    const auto at = [&](const std::string& answer) { return std::find(answers.begin(), answers.end(), answer); };
+    EXPECT_LT(at("200 Ok. Parameter was 'during'."), at("150 Opening data connection for directory list."));
+    const std::string& listing = data.Received();
+    EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), kEntries + 2) << "with . and ..";
+    EXPECT_NE(listing.find(" f699.txt\r\n"), std::string::npos);
+}
+
+TEST_F(TransferTest, AClientThatLeavesWhileItsFolderIsListedLeavesTheServerServing) {
+    constexpr int kEntries = 2000;
+    for (int i = 0; i < kEntries; ++i) std::ofstream(folder.Posix("f" + std::to_string(i) + ".txt")).close();
+    server.SetListingSliceCost(10);
+    int disconnects = 0;
+    server.OnClientDisconnect = [&](TObject*, TFtpCtrlSocket*, win::WORD) { ++disconnects; };
+    bool begun = false;
+    server.OnBuildDirectory = [&](TObject*, TFtpCtrlSocket*, std::string&, bool) { begun = true; };
+    auto leaving = std::make_unique<TestClient>(server);
+    leaving->LogIn();
+    leaving->Send("LIST");
+    ASSERT_TRUE(PumpUntil([&] { return begun; }));
+    leaving.reset();
+    ASSERT_TRUE(PumpUntil([&] { return disconnects == 1; }));
+    // Whatever of its listing was still to come (the folder's names, slices) is dropped.
+    const std::string names = ReceivedByNewClient("NLST", "150 Opening data connection for directory list.");
+    EXPECT_EQ(std::count(names.begin(), names.end(), '\n'), kEntries + 2);
+}
+
+// Holds the process to the descriptors it has open: the next one it asks for fails.
+class NoDescriptorLeft {
+public:
+    NoDescriptorLeft() {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        const int lowestFree = ::dup(0);
+        ::close(lowestFree);
+        const rlimit held{static_cast<rlim_t>(lowestFree), m_saved.rlim_max};
+        ::setrlimit(RLIMIT_NOFILE, &held);
+    }
+    ~NoDescriptorLeft() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+
+private:
+    rlimit m_saved{};
+};
+
+TEST_F(TransferTest, APassiveConnectionThatCannotBeTakenEndsTheOfferAndNothingRaises) {
+    TestClient control(server);
+    control.LogIn();
+    unsigned f[6] = {};
+    ASSERT_EQ(std::sscanf(control.Ask("PASV").c_str(), "227 Entering Passive Mode (%u,%u,%u,%u,%u,%u)", &f[0], &f[1],
+                          &f[2], &f[3], &f[4], &f[5]),
+              6);
+    const win::SOCKET waiting = engine_testing::ConnectWithoutLoop(std::to_string(f[4] * 256 + f[5]));
+    // The sanitizers' check of a failure's type looks at memory through a pipe of their
+    // own, which they cannot make with no descriptor left: a failure of the same type,
+    // seen before, spares them the look.
+    try {
+        TWSocket(nullptr).Send("x", 1);
+    } catch (const ESocketException&) {
+    }
+    {
+        // The server cannot take the connection: the offer ends, with no error raised out
+        // of the loop (it would be announced again at once, for ever).
+        NoDescriptorLeft full;
+        EXPECT_EQ(control.Ask("NOOP"), "200 Ok. Parameter was ''.");
+        EXPECT_EQ(control.Ask("NOOP again"), "200 Ok. Parameter was 'again'.");
+    }
+    win::closesocket(waiting);
+    EXPECT_EQ(control.Ask("LIST"), "451 Failed: Data connection closed.");
+    DataClient data(control);
+    ASSERT_TRUE(data.Connect());
+    EXPECT_EQ(control.Ask("NLST"), "150 Opening data connection for directory list.");
+    EXPECT_EQ(control.Line(), "226 File sent ok");
+}
+
 class HugeDownloadTest : public TransferTest {
 protected:
     void SetUp() override {
@@ -424,14 +532,7 @@ TEST_F(HugeDownloadTest, ASmallDownloadFinishesWhileItRuns) {
     for (const char* name : kHugeDownloads) {
         SCOPED_TRACE(name);
         Start(name);
-        TestClient other(server);
-        other.LogIn();
-        DataClient otherData(other);
-        ASSERT_TRUE(otherData.Connect());
-        EXPECT_EQ(other.Ask("RETR small.bin"), "150 Opening data connection for small.bin.");
-        EXPECT_EQ(other.Line(), "226 File sent ok");
-        ASSERT_TRUE(otherData.WaitClosed());
-        EXPECT_EQ(otherData.Received(), small);
+        EXPECT_EQ(ReceivedByNewClient("RETR small.bin", "150 Opening data connection for small.bin."), small);
         EXPECT_FALSE(data->Closed()) << "the huge one still runs";
         EXPECT_EQ(control->Ask("ABOR"), "426 Connection closed; ABORT requested by client.");
         EXPECT_EQ(control->Line(), "225 ABOR command successful.");

@@ -32,8 +32,19 @@ protected:
         ASSERT_TRUE(server.IsListening());
     }
 
+    // Lets in the logins whose password is "right" (at C:\srv); tries counts the decisions.
+    void LetInRightPasswords() {
+        server.OnAuthenticate = [this](TObject*, TFtpCtrlSocket* client, const std::string&,
+                                       const std::string& password, bool& authenticated) {
+            ++tries;
+            authenticated = password == "right";
+            client->SetHomeFolder("C:\\srv");
+        };
+    }
+
     TFtpServer server{nullptr};
     int disconnects = 0;
+    int tries = 0;
 };
 
 TEST_F(FtpServerTest, DispatcherSplitsKeywordAndParameters) {
@@ -139,13 +150,7 @@ TEST_F(FtpServerTest, LoginRunsThroughTheHostsDecision) {
 
 TEST_F(FtpServerTest, RefusedLoginsWaitOutThePauseAndTheThirdEndsTheConnection) {
     server.SetFailedLoginPause(300);
-    int tries = 0;
-    server.OnAuthenticate = [&](TObject*, TFtpCtrlSocket* client, const std::string&, const std::string& password,
-                                bool& authenticated) {
-        ++tries;
-        authenticated = password == "right";
-        client->SetHomeFolder("C:\\srv");
-    };
+    LetInRightPasswords();
     TestClient guesser(server);
     TestClient other(server);
     guesser.Line();
@@ -169,6 +174,46 @@ TEST_F(FtpServerTest, RefusedLoginsWaitOutThePauseAndTheThirdEndsTheConnection) 
     EXPECT_EQ(guesser.Pending(), "");
     EXPECT_EQ(tries, 3);
     EXPECT_EQ(other.Ask("NOOP"), "200 Ok. Parameter was ''.");
+}
+
+TEST_F(FtpServerTest, RefusalsFromOneAddressShareOnePauseWhileOtherAddressesAndRightPasswordsGoOn) {
+    server.SetFailedLoginPause(200);
+    LetInRightPasswords();
+    // The login answers in the order they went out, each as "<user> <code>".
+    std::vector<std::string> answers;
+    server.OnAnswerToClient = [&](TObject*, TFtpCtrlSocket* client, std::string& answer) {
+        if (answer.rfind("230", 0) == 0 || answer.rfind("530", 0) == 0)
+            answers.push_back(client->UserName() + " " + answer.substr(0, 3));
+    };
+    struct Login {
+        const char* user;
+        const char* from;
+        const char* password;
+    };
+    const Login logins[] = {{"g1", "127.0.0.1", "a"}, {"g2", "127.0.0.1", "b"}, {"g3", "127.0.0.1", "c"},
+                            {"other", "127.0.0.2", "a"}, {"owner", "127.0.0.1", "right"}};
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (const Login& login : logins) {
+        clients.push_back(std::make_unique<TestClient>(server, login.from));
+        EXPECT_EQ(clients.back()->Line(), "220 Orvane FTP Server ready.");
+    }
+    // All at once: three guessers on one address, one elsewhere, the owner of the account.
+    for (std::size_t i = 0; i < clients.size(); ++i)
+        clients[i]->Send(std::string("USER ") + logins[i].user + "\r\nPASS " + logins[i].password);
+    ASSERT_TRUE(PumpUntil([&] { return answers.size() == 5; })) << answers.size();
+    auto at = [&](const std::string& answer) {
+        return std::find(answers.begin(), answers.end(), answer) - answers.begin();
+    };
+    EXPECT_EQ(at("owner 230"), 0) << "a right password waits for nobody";
+    EXPECT_LT(at("g1 530"), at("g2 530")) << "the second refusal of 127.0.0.1 waits behind the first";
+    EXPECT_LT(at("g2 530"), at("g3 530"));
+    EXPECT_LT(at("other 530"), at("g2 530")) << "127.0.0.2 waits only for its own pause";
+    EXPECT_EQ(tries, 5);
+    // The pauses are over: a new refusal from the first address waits for its own only.
+    answers.clear();
+    clients[0]->Send("USER g1\r\nPASS d");
+    EXPECT_EQ(clients[0]->Line(), "331 Password required for g1.");
+    EXPECT_EQ(clients[0]->Line(), "530 Login incorrect.");
 }
 
 TEST_F(FtpServerTest, ConnectionsThatDoNotLogInInTimeAreClosed) {
@@ -426,6 +471,40 @@ TEST_F(FtpServerTest, ABurstOfClientsAllGetTheBanner) {
     }));
     for (auto& client : clients) EXPECT_EQ(client->Line(), "220 Orvane FTP Server ready.");
     EXPECT_EQ(server.ClientCount(), 100);
+}
+
+TEST_F(FtpServerTest, AFailureToListenNamesThePort) {
+    TFtpServer second(nullptr);
+    const std::string port = server.ServSocket()->LocalPortText();
+    second.SetPort(port);
+    try {
+        second.StartListening();
+        FAIL() << "listened on a port taken already";
+    } catch (const ESocketException& error) {
+        EXPECT_EQ(error.Message(),
+                  "Cannot listen on port " + port + ": Error 10048 in function Bind\r\nAddress already in use");
+    }
+    EXPECT_FALSE(second.IsListening());
+}
+
+TEST_F(FtpServerTest, ConnectionsResetBeforeTheyAreTakenAreDroppedAndToldOfOncePerBurst) {
+    std::vector<int> notices;
+    server.OnAcceptError = [&](TObject*, win::WORD error, const std::string&) { notices.push_back(error); };
+    int connects = 0;
+    server.OnClientConnect = [&](TObject*, TFtpCtrlSocket*, win::WORD) { ++connects; };
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (int burst = 1; burst <= 2; ++burst) {
+        for (int i = 0; i < 50; ++i) engine_testing::ResetConnection(engine_testing::ConnectWithoutLoop(server.ServSocket()->LocalPortText()));
+        // Taken after the resets before it: the server takes connections in their order.
+        clients.push_back(std::make_unique<TestClient>(server));
+        EXPECT_EQ(clients.back()->Line(), "220 Orvane FTP Server ready.");
+        ASSERT_EQ(notices.size(), static_cast<std::size_t>(burst)) << "once for each burst";
+        EXPECT_TRUE(IsConnectionGone(notices.back())) << notices.back();
+    }
+    EXPECT_EQ(connects, 2);
+    EXPECT_EQ(server.ClientCount(), 2);
+    EXPECT_EQ(disconnects, 0) << "a connection never taken has no client to lose";
+    EXPECT_EQ(clients[0]->Ask("NOOP"), "200 Ok. Parameter was ''.");
 }
 
 TEST_F(FtpServerTest, TheTableTakes32Commands) {

@@ -13,17 +13,44 @@ namespace engine_testing {
 
 using testing_support::PumpUntil;
 
+// A connection to Port on 127.0.0.1 from the loopback address Local (127.x.y.z), made
+// without the loop: when this returns the server has not taken it yet.
+inline win::SOCKET ConnectWithoutLoop(const std::string& Port, const char* Local = "127.0.0.1") {
+    const win::SOCKET handle = win::socket(win::AF_INET, win::SOCK_STREAM, win::IPPROTO_TCP);
+    win::sockaddr_in address{};
+    address.sin_family = win::AF_INET;
+    address.sin_addr.s_addr = win::inet_addr(Local);
+    win::bind(handle, reinterpret_cast<win::sockaddr*>(&address), sizeof address);
+    address.sin_addr.s_addr = win::inet_addr("127.0.0.1");
+    address.sin_port = win::htons(static_cast<win::u_short>(std::stoi(Port)));
+    win::connect(handle, reinterpret_cast<win::sockaddr*>(&address), sizeof address);
+    return handle;
+}
+
+// Ends a connection with a reset, as a port scanner does.
+inline void ResetConnection(win::SOCKET handle) {
+    win::linger abort{1, 0};
+    win::setsockopt(handle, win::SOL_SOCKET, win::SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort);
+    win::closesocket(handle);
+}
+
 class TestClient {
 public:
-    explicit TestClient(TFtpServer& server) {
-        m_socket.SetAddr("127.0.0.1");
-        m_socket.SetPort(server.ServSocket()->LocalPortText());
+    // Local: the loopback address the client connects from (the server tells clients
+    // apart by it).
+    explicit TestClient(TFtpServer& server, const char* Local = nullptr) {
         m_socket.OnDataAvailable = [this](TObject*, win::WORD) {
             char buffer[4096];
             int got = m_socket.Receive(buffer, sizeof buffer);
             if (got > 0) m_received.append(buffer, static_cast<std::size_t>(got));
         };
         m_socket.OnSessionClosed = [this](TObject*, win::WORD) { m_closed = true; };
+        if (Local) {
+            m_socket.SetHSocket(ConnectWithoutLoop(server.ServSocket()->LocalPortText(), Local));
+            return;
+        }
+        m_socket.SetAddr("127.0.0.1");
+        m_socket.SetPort(server.ServSocket()->LocalPortText());
         m_socket.Connect();
     }
 

@@ -232,7 +232,9 @@ TEST_F(MainWindow, AFailureToListenIsShownAndTheWindowStaysSuspended) {
     TFtpServerForm* form = Create();
     form->Show();
     ASSERT_TRUE(PumpUntil([&] { return !m_boxes.empty(); }));
-    EXPECT_EQ(m_boxes[0].rfind("Unable to start the FTP server.\r\rReason: ", 0), 0u) << m_boxes[0];
+    EXPECT_EQ(m_boxes[0].rfind("Unable to start the FTP server.\r\rReason: Cannot listen on port " + m_port + ": ", 0),
+              0u)
+        << m_boxes[0];
     EXPECT_EQ(form->Caption(), "Vantor - Suspended");
     EXPECT_TRUE(form->StartBtn->Visible());
 }
