@@ -514,9 +514,12 @@ void TFtpServer::LoginWatchTimer() {
 }
 
 void TFtpServer::CloseWhenDone(TFtpCtrlSocket* Client) {
-    // A client that ended its sending still gets the end of the transfer it started;
-    // the transfer's final reply going out asks again.
-    const bool transferRuns = Client->PeerFinished() && Client->m_transferSerial != 0;
+    // A client that ended its sending still gets the end of the transfer it started (the
+    // final reply going out asks again), once its data connection is made or being made:
+    // a passive one that it never came to would hold the connection for ever.
+    const TSocketState data = Client->DataSocket()->State();
+    const bool transferRuns = Client->PeerFinished() && Client->m_transferSerial != 0 &&
+                              (Client->m_dataSessionActive || data == wsConnecting);
     if (!transferRuns && Client->AllSent()) {
         Client->Close();
         return;

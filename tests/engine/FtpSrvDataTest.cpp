@@ -253,6 +253,15 @@ TEST_F(TransferTest, AClientThatEndsItsSendingAfterRetrStillGetsTheDownloadAndIt
     EXPECT_TRUE(data.Received() == content);
     ASSERT_TRUE(client.WaitClosed());
     EXPECT_TRUE(PumpUntil([&] { return disconnects == 1; }));
+
+    // A passive transfer that the client never came to holds nothing.
+    TestClient gone(server);
+    gone.LogIn();
+    EXPECT_EQ(gone.Ask("PASV").substr(0, 4), "227 ");
+    EXPECT_EQ(gone.Ask("RETR file.bin"), "150 Opening data connection for file.bin.");
+    gone.EndSending();
+    ASSERT_TRUE(gone.WaitClosed());
+    EXPECT_TRUE(PumpUntil([&] { return disconnects == 2; }));
 }
 
 TEST_F(TransferTest, UploadsAreWrittenWholeAndToldOfInTheirReceives) {
