@@ -1,8 +1,17 @@
 // The program's standard output and error streams: a server with no display speaks
 // through them (its ready line, its activity log, why it ends). Lines are code page
 // 1252 text, written as UTF-8 as the terminal expects.
+//
+// Standard output never holds the caller: its lines wait in a bounded queue that a
+// thread of this unit writes out in order, so a reader that stops reading (a full pipe,
+// a stopped terminal) costs the program nothing but the lines that no longer fit. Those
+// are dropped and counted (until the reader has taken half of what waits), and a line
+// in their place says how many went.
+// Standard error is written at once: it carries the few lines that say why something
+// failed or why the program ends.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace win {
@@ -15,5 +24,13 @@ enum class TStandardStream { Output, Error };
 void WriteConsoleLine(TStandardStream Stream, const std::string& Line);
 // The same for a line that is UTF-8 already.
 void WriteConsoleUtf8Line(TStandardStream Stream, const std::string& Line);
+
+// Waits until every line given for standard output has been written, at most
+// Milliseconds; false when some still wait. The program's end waits so, bounded by
+// kConsoleDrainTimeout, before it lets the lines go.
+bool DrainConsoleOutput(unsigned Milliseconds);
+
+// The line that stands for Count lines of standard output that were dropped.
+std::string DroppedConsoleLinesText(std::uint64_t Count);
 
 }  // namespace win

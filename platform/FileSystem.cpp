@@ -666,6 +666,45 @@ BOOL CopyFile(const std::string& existingName, const std::string& newName, BOOL 
     return error == ERROR_SUCCESS ? Succeed() : FailWith(error);
 }
 
+BOOL ReplaceFileContents(const std::string& path, const std::string& data) {
+    std::string target;
+    if (!ToFileSystemPath(path, target)) return 0;
+    const std::string temporary = target + ".tmp";
+    // One left by a crash may carry another owner's permissions: it is made anew. A
+    // folder of that name stays, and the exclusive open below then fails.
+    ::unlink(temporary.c_str());
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
+    if (fd < 0) return FailForPath(temporary);
+    struct stat replaced;
+    if (::stat(target.c_str(), &replaced) == 0) {
+        // The owner before the mode, whose set-id bits a change of owner would clear.
+        // Not the superuser: the group alone, when the process is one of its members.
+        if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0)
+            (void)::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid);
+        ::fchmod(fd, replaced.st_mode & 07777);
+    }
+    int error = 0;
+    for (std::size_t done = 0; done < data.size() && error == 0;) {
+        const ssize_t put = ::write(fd, data.data() + done, data.size() - done);
+        if (put > 0) done += static_cast<std::size_t>(put);
+        else if (put == 0) error = ENOSPC;
+        else if (errno != EINTR) error = errno;
+    }
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+    DWORD refusal = ERROR_SUCCESS;
+    if (error == 0) {
+        // Looked at and renamed in one step for the other threads, as MoveFileEx does.
+        FileSharingTable::Guard guard = Sharing().Lock();
+        if (::lstat(target.c_str(), &replaced) == 0) refusal = RemovalRefusal(guard, target, replaced, Removal::Erase);
+        if (refusal == ERROR_SUCCESS && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+    }
+    if (error == 0 && refusal == ERROR_SUCCESS) return Succeed();
+    ::unlink(temporary.c_str());
+    return FailWith(refusal != ERROR_SUCCESS ? refusal : ErrorFromErrno(error));
+}
+
 // ---- File handles ----------------------------------------------------------------
 
 namespace {

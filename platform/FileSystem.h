@@ -149,6 +149,17 @@ BOOL GetDiskFreeSpaceEx(const std::string& directoryName, std::uint64_t* freeByt
 // ERROR_SHARING_VIOLATION. A copy that fails half way is removed when this call made
 // the file.
 BOOL CopyFile(const std::string& existingName, const std::string& newName, BOOL failIfExists);
+// Makes data the whole content of path at once: written to "<path>.tmp" beside it,
+// flushed to the medium and renamed over path, so that a crash or a full disk leaves the
+// old file or the new one, never a cut one. The new file keeps what the replaced one
+// had of its permission bits and, where the process may give them, its owner and group
+// (as a replaced file keeps its security on Windows); a file that did not exist is made
+// readable and writable by its owner only. The temporary is its owner's only from the
+// start: it holds the same text. On failure the old file stays as it was and no
+// temporary is left. Replacing is erasing the old file: one that a handle holds without
+// sharing deletion (ERROR_SHARING_VIOLATION) or a read-only one (ERROR_ACCESS_DENIED)
+// stays as it is.
+BOOL ReplaceFileContents(const std::string& path, const std::string& data);
 // Whether the entry at path may be deleted now, as the calls above judge it: FALSE with
 // ERROR_ACCESS_DENIED for a read-only file, ERROR_SHARING_VIOLATION while a handle
 // holds the file, or a file anywhere inside the folder, without sharing deletion; a

@@ -27,6 +27,14 @@ constexpr std::size_t kLookupEntryBufferSize = 4096;
 // Room for the machine's host name and its terminating zero.
 constexpr std::size_t kHostNameBufferSize = 256;
 
+// --- Standard output -------------------------------------------------------------------
+
+// Bytes of standard output's lines that may wait for a reader; further lines are
+// dropped (and counted) until it has read half of them.
+constexpr std::size_t kConsoleQueueBytes = 1024 * 1024;
+// How long the program's end waits for the reader to take the last lines.
+constexpr unsigned kConsoleDrainTimeout = 2000;
+
 // --- Files and the shell ---------------------------------------------------------------
 
 // Room for the running executable's path.

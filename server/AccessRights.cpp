@@ -37,19 +37,6 @@ std::string WithoutTrailingSeparators(std::string folder) {
     return folder;
 }
 
-// One spelling for the same path: the account files store folders with '\', while SITE
-// paths carry '/' and a doubled separator after the current folder. Every separator
-// becomes '\' and a run of them one.
-std::string WithOneSeparatorKind(const std::string& path) {
-    std::string result;
-    result.reserve(path.size());
-    for (char c : path) {
-        if (!IsSeparator(c)) result += c;
-        else if (result.empty() || result.back() != '\\') result += '\\';
-    }
-    return result;
-}
-
 }  // namespace
 
 bool RightPositions(TAccessKind Kind, TAccessMode Access, TRightPositions& Positions) {
@@ -117,6 +104,18 @@ std::string WithoutDotSegments(const std::string& Path) {
     }
     if (kept.empty() && leading) result += leading;
     else if (folder && !kept.empty()) result += last.separator ? last.separator : '\\';
+    return result;
+}
+
+std::string WithOneSeparatorKind(const std::string& Path) {
+    // The account files store folders with '\', while SITE paths carry '/' and a doubled
+    // separator after the current folder.
+    std::string result;
+    result.reserve(Path.size());
+    for (char c : Path) {
+        if (!IsSeparator(c)) result += c;
+        else if (result.empty() || result.back() != '\\') result += '\\';
+    }
     return result;
 }
 

@@ -37,6 +37,9 @@ std::string RightsText(const std::string& Letters, const std::function<bool(int 
 // Path with its "." steps dropped and each ".." step taking away the step before it
 // (never the drive or the root); a path without such steps comes back unchanged.
 std::string WithoutDotSegments(const std::string& Path);
+// One spelling for the same path: every separator '\', a run of them one ("C:/ftp//a"
+// is "C:\ftp\a").
+std::string WithOneSeparatorKind(const std::string& Path);
 // True when Path names Folder itself or something below it. Folder may end with a
 // separator; an empty Folder holds nothing.
 bool PathWithin(const std::string& Path, const std::string& Folder);

@@ -101,25 +101,14 @@ void LoadRecordFile(TStrings& List, const std::string& FileName) {
     List.SetText(text);
 }
 
-void SaveRecordFile(const TStrings& List, const std::string& FileName) {
-    // Written whole beside the file and renamed over it: a crash or a full disk leaves
-    // the old file or the new one, never a cut one. The cost is a second name in the
-    // folder for the time of the write and one wait for the disk.
-    const std::string text = List.Text();
-    const std::string temporary = FileName + ".tmp";
-    try {
-        TFileStream file(temporary, fmCreate);
-        if (!text.empty()) file.WriteBuffer(text.data(), text.size());
-        if (!win::FlushFileBuffers(file.Handle())) throw EWriteError("Stream write error");
-    } catch (...) {
-        win::DeleteFile(temporary);
-        throw;
-    }
-    if (!win::MoveFileEx(temporary, FileName, win::MOVEFILE_REPLACE_EXISTING)) {
-        const std::string reason = win::ErrorText(win::GetLastError());
-        win::DeleteFile(temporary);
-        throw EFCreateError("Cannot create file " + FileName + ": " + reason);
-    }
+void SaveRecordFile(const TStrings& List, const std::string& FileName) { SaveRecordText(List.Text(), FileName); }
+
+void SaveRecordText(const std::string& Text, const std::string& FileName) {
+    // Replaced whole: a crash or a full disk leaves the old file or the new one, never a
+    // cut one, and the file keeps who may read it (the passwords are only scrambled).
+    // The cost is one wait for the disk.
+    if (!win::ReplaceFileContents(FileName, Text))
+        throw EFCreateError("Cannot create file " + FileName + ": " + win::ErrorText(win::GetLastError()));
 }
 
 bool CheckUserPassword(const TStrings& Users, const std::string& Name, const std::string& Password) {

@@ -71,9 +71,12 @@ std::string RecordLine(std::initializer_list<std::string> Fields);
 // the file cannot be opened. A missing file is the caller's to test.
 void LoadRecordFile(TStrings& List, const std::string& FileName);
 // The whole list written as the file, CR LF after each line, through a temporary file
-// beside it ("<name>.tmp") that replaces it at once; raises on failure and then leaves
-// the old file as it was.
+// beside it ("<name>.tmp") that replaces it at once; raises EFCreateError on failure and
+// then leaves the old file as it was. The file keeps its permissions (and owner where the
+// process may keep it); a new one is its owner's only.
 void SaveRecordFile(const TStrings& List, const std::string& FileName);
+// The same for the text of a whole file.
+void SaveRecordText(const std::string& Text, const std::string& FileName);
 
 // Look-ups in the user list. Names are compared exactly; the first line that matches
 // decides, except for the password check, which tries every line of the name.

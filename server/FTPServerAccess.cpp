@@ -152,9 +152,11 @@ bool TFtpServerForm::CheckAccess(TFtpCtrlSocket* Client, const std::string& Path
 
 void TFtpServerForm::LogFileAccess(const std::string& UserName, TTransferDirection Direction,
                                    const std::string& Path) {
+    // One file, one line of counts: SITE paths come with '/' and doubled separators.
+    const std::string path = WithOneSeparatorKind(WithoutDotSegments(Path));
     std::string failure;
     try {
-        const std::string record = CompleteLogLine(Now(), UserName, Direction, Path) + "\r\n";
+        const std::string record = CompleteLogLine(Now(), UserName, Direction, path) + "\r\n";
         const std::string completeLog = CompleteLogFileName();
         TFileStream log(completeLog, FileExists(completeLog) ? fmOpenReadWrite | fmShareDenyWrite : fmCreate);
         log.Seek(0, soEnd);
@@ -162,16 +164,26 @@ void TFtpServerForm::LogFileAccess(const std::string& UserName, TTransferDirecti
     } catch (const Exception& error) {
         failure = error.Message();
     }
-    CountFileAccess(*m_fileCountList, Path, Direction);
-    try {
-        SaveRecordFile(*m_fileCountList, FileCountLogFileName());
-    } catch (const Exception& error) {
-        if (failure.empty()) failure = error.Message();
-    }
     // A full disk would otherwise fail every download, and report it with each one.
-    if (!failure.empty() && !m_transferLogFailing)
+    if (!failure.empty() && !m_completeLogFailing)
         AddLogLine("The transfer log could not be written: " + failure, kLogGreen);
-    m_transferLogFailing = !failure.empty();
+    m_completeLogFailing = !failure.empty();
+    // Written to disk off the loop; a failure there comes as WM_FILECOUNT_FAILED.
+    m_fileCountList->CountAccess(path, Direction);
+}
+
+void TFtpServerForm::NoteTransferAccess(TFtpCtrlSocket* Client, bool Allowed, TTransferDirection Direction,
+                                        const std::string& Path) {
+    if (Allowed) m_transferAccess[Client] = {Client->UserName(), Direction, Path};
+    else m_transferAccess.erase(Client);
+}
+
+void TFtpServerForm::LogTransferStart(TFtpCtrlSocket* Client) {
+    const auto access = m_transferAccess.find(Client);
+    if (access == m_transferAccess.end()) return;
+    const TTransferAccess started = std::move(access->second);
+    m_transferAccess.erase(access);
+    LogFileAccess(started.UserName, started.Direction, started.Path);
 }
 
 bool TFtpServerForm::CheckAliasAccess(TFtpCtrlSocket* Client, const std::string& Alias, std::string& RealPath) {
@@ -357,9 +369,10 @@ void TFtpServerForm::AppendVirtualFolders(TFtpCtrlSocket* Client, bool Detailed)
 
 void TFtpServerForm::FtpServer1ValidatePut(TObject*, TFtpCtrlSocket* Client, std::string& FilePath,
                                            bool& Allowed) {
-    // Judged before the access is logged as allowed: a refused upload logs nothing.
-    if (AccessAllowed(Client, FilePath, akFile, amWrite)) CheckRestartClaim(Client, FilePath);
-    Allowed = CheckAccess(Client, FilePath, akFile, amWrite);
+    Allowed = AccessAllowed(Client, FilePath, akFile, amWrite);
+    // Judged before the access is noted as allowed: a refused upload logs nothing.
+    if (Allowed) CheckRestartClaim(Client, FilePath);
+    NoteTransferAccess(Client, Allowed, tdReceived, FilePath);
 }
 
 // The gap between the file's end and the restart position takes no disk, but the file
@@ -401,13 +414,16 @@ void TFtpServerForm::FtpServer1ValidateGet(TObject*, TFtpCtrlSocket* Client, std
         }
         if (!AccessAllowed(Client, target, akFile, amRead)) return;
     }
-    Allowed = CheckAccess(Client, FilePath, akFile, amRead);
+    Allowed = AccessAllowed(Client, FilePath, akFile, amRead);
+    NoteTransferAccess(Client, Allowed, tdSent, FilePath);
 }
 
 void TFtpServerForm::FtpServer1StorSessionConnected(TObject*, TFtpCtrlSocket* Client, TWSocket*, win::WORD Error) {
     if (Error != 0)
         AddLogLine(Client->PeerAddressText() + " Data session failed to open. Error #" + std::to_string(Error),
                    kLogGreen);
+    else
+        LogTransferStart(Client);
 }
 
 void TFtpServerForm::FtpServer1StorSessionClosed(TObject*, TFtpCtrlSocket* Client, TWSocket*, win::WORD Error) {
@@ -422,6 +438,8 @@ void TFtpServerForm::FtpServer1RetrSessionConnected(TObject*, TFtpCtrlSocket* Cl
                    kLogGreen);
         return;
     }
+    // Listings come this way too; they have no file to count.
+    if (!Client->TransferPath().empty()) LogTransferStart(Client);
     const std::string path = UpperCase(Client->TransferPath());
     if (path.compare(0, 19, "C:\\VIRTUAL\\FORBIDEN") == 0) {
         auto refused = std::make_unique<TRefusedStream>("Access prohibed !");

@@ -202,9 +202,7 @@ void TFtpServerForm::FormCreate(TObject*) {
         page->SetImageIndex(index);
     }
     PageControlX1->SetActivePage(TabSheetX1);
-    m_fileCountList = std::make_unique<TStringList>();
-    const std::string counts = ProgramDir() + "FileCount.log";
-    if (FileExists(counts)) LoadRecordFile(*m_fileCountList, counts);
+    m_fileCountList = std::make_unique<TFileCountLog>(FileCountLogFileName(), Handle());
 }
 
 void TFtpServerForm::FormShow(TObject*) {
@@ -254,6 +252,7 @@ void TFtpServerForm::FormClose(TObject*, TCloseAction&) {
 
 void TFtpServerForm::FormDestroy(TObject*) {
     m_hostStreams.clear();
+    // The counts not yet on disk are written before the program ends.
     m_fileCountList.reset();
 }
 
@@ -270,6 +269,11 @@ void TFtpServerForm::Dispatch(TMessage& Message) {
         } else if (m_siteCopy && m_siteCopy->Serial() == Message.WParam && Message.Msg == WM_SITE_WORK_DONE) {
             FinishSiteCopy();
         }
+        return;
+    }
+    if (Message.Msg == WM_FILECOUNT_FAILED) {
+        if (m_fileCountList && !m_fileCountList->WriteFailure().empty())
+            AddLogLine("The transfer log could not be written: " + m_fileCountList->WriteFailure(), kLogGreen);
         return;
     }
     TForm::Dispatch(Message);
@@ -459,6 +463,7 @@ void TFtpServerForm::FtpServer1ClientDisconnect(TObject*, TFtpCtrlSocket* Client
         HideSessionRow(SessionSlot(Client));
     }
     m_hostStreams.erase(Client);
+    m_transferAccess.erase(Client);
     m_countedBytesSent.erase(Client);
     if (m_archiveCommand && m_archiveCommand->Client() == Client) m_archiveCommand->ForgetClient();
     if (m_siteCopy && m_siteCopy->Client() == Client) m_siteCopy->ForgetClient();

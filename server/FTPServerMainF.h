@@ -24,6 +24,7 @@
 #include "engine/FtpSrv.h"
 #include "server/AccessRights.h"
 #include "server/ActivityLog.h"
+#include "server/FileCountLog.h"
 #include "server/Sessions.h"
 #include "server/Statistics.h"
 #include "server/TransferLogs.h"
@@ -200,6 +201,7 @@ public:
     void FlushActivityLog();
     // Whether the client's rights allow Access of Kind at Path; an allowed file access
     // is written to "Complete.log" and counted in "FileCount.log" before it returns.
+    // Downloads and uploads are logged later, once they start (NoteTransferAccess).
     bool CheckAccess(TFtpCtrlSocket* Client, const std::string& Path, TAccessKind Kind, TAccessMode Access);
     // The real folder of one of the client's virtual folders, and whether the client
     // may read it.
@@ -241,8 +243,8 @@ public:
     // read is taken as full. Thread-safe: the copy's worker asks it too.
     static bool LeavesFreeSpace(const std::string& Path, std::uint64_t Bytes);
 
-    // The counter list of "FileCount.log" (the log viewer reads and clears it).
-    TStringList* FileCountList() const { return m_fileCountList.get(); }
+    // The counts of "FileCount.log" (the log viewer reads and clears them).
+    TFileCountLog& FileCountList() const { return *m_fileCountList; }
 
 protected:
     void Dispatch(TMessage& Message) override;
@@ -257,10 +259,16 @@ private:
     bool AccessAllowed(TFtpCtrlSocket* Client, const std::string& Path, TAccessKind Kind, TAccessMode Access);
     // Whether the client may make or remove each of Folders, as MKD and RMD decide.
     bool FolderRightsAllow(TFtpCtrlSocket* Client, const std::vector<std::string>& Folders);
-    // Writes one allowed file access to "Complete.log" and "FileCount.log". A log that
-    // cannot be written never fails the access: the activity log says so, once until a
-    // write succeeds again.
+    // Writes one allowed file access to "Complete.log" and "FileCount.log", the path in
+    // one spelling whatever the command. A log that cannot be written never fails the
+    // access: the activity log says so, once until a write succeeds again.
     void LogFileAccess(const std::string& UserName, TTransferDirection Direction, const std::string& Path);
+    // A download or upload is logged when its data connection is made, not when it is
+    // allowed: one the client never connects for (or that fails before) counts nothing.
+    // Note keeps the allowed access of the client's transfer command; Start logs it.
+    void NoteTransferAccess(TFtpCtrlSocket* Client, bool Allowed, TTransferDirection Direction,
+                            const std::string& Path);
+    void LogTransferStart(TFtpCtrlSocket* Client);
     // The line of the session's account in the user list now, found by its login (lines
     // move when one above is removed); -1 without an account or once it is gone.
     int AccountLine(const TSessionInfo& Session) const;
@@ -302,9 +310,16 @@ private:
     // Bytes of downloads not yet counted in the statistics, by client.
     std::int64_t UncountedBytesSent(TFtpCtrlSocket* Client);
 
-    std::unique_ptr<TStringList> m_fileCountList;
-    // The last write of the transfer logs failed (and was reported).
-    bool m_transferLogFailing = false;
+    std::unique_ptr<TFileCountLog> m_fileCountList;
+    // The last write of "Complete.log" failed (and was reported).
+    bool m_completeLogFailing = false;
+    // The access of each client's transfer command, until its data connection is made.
+    struct TTransferAccess {
+        std::string UserName;
+        TTransferDirection Direction = tdSent;
+        std::string Path;
+    };
+    std::map<TFtpCtrlSocket*, TTransferAccess> m_transferAccess;
     bool m_shown = false;
     // The SITE ZIP or UNZIP that works with Zipper, and the folders its texts name.
     std::unique_ptr<TArchiveCommand> m_archiveCommand;

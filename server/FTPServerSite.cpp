@@ -341,7 +341,9 @@ void PrepareZipper(TZipArchiver& Zipper, const std::string& Zip) {
 void TFtpServerForm::SiteZip(TFtpCtrlSocket* Client, const std::string& Arguments) {
     if (m_archiveCommand) throw Exception(kArchiveBusy);
     const ArchivePaths paths = ResolveArchivePaths(*this, Client, Arguments);
-    if (!CheckAccess(Client, paths.Zip, akFile, amWrite) || !CheckAccess(Client, paths.Dir, akFile, amRead))
+    // The folder is read through the file rights, but it is no file sent: only the
+    // archive is counted.
+    if (!AccessAllowed(Client, paths.Dir, akFile, amRead) || !CheckAccess(Client, paths.Zip, akFile, amWrite))
         throw Exception(kPermissionDenied);
     // Only the folder was decided on: a name of the list that climbs out of it would put
     // any readable file of the disk into the archive.
@@ -364,7 +366,9 @@ void TFtpServerForm::SiteZip(TFtpCtrlSocket* Client, const std::string& Argument
 void TFtpServerForm::SiteUnzip(TFtpCtrlSocket* Client, const std::string& Arguments) {
     if (m_archiveCommand) throw Exception(kArchiveBusy);
     const ArchivePaths paths = ResolveArchivePaths(*this, Client, Arguments);
-    if (!CheckAccess(Client, paths.Zip, akFile, amRead) || !CheckAccess(Client, paths.Dir, akFile, amWrite))
+    // The folder is written through the file rights, but it is no file received: only
+    // the archive is counted.
+    if (!AccessAllowed(Client, paths.Dir, akFile, amWrite) || !CheckAccess(Client, paths.Zip, akFile, amRead))
         throw Exception(kPermissionDenied);
     // Entry names, matched inside the archive; entries are written without their
     // folders, so none of them reaches outside the extraction folder.

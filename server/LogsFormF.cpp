@@ -2,6 +2,7 @@
 
 #include "server/Accounts.h"
 #include "server/FieldUtils.h"
+#include "server/FileCountLog.h"
 #include "server/ServerClasses.h"
 #include "server/SetupFormF.h"
 #include "server/TransferLogs.h"
@@ -14,18 +15,16 @@ extern const char kLogsFormFStoredForm[];
 
 namespace {
 
-// Deletes a log; a log that stays is reported, and false tells the caller to keep
+// Whether a log went; one that stays is reported, and false tells the caller to keep
 // showing it.
-bool DeleteLog(const std::string& FileName) {
-    if (!FileExists(FileName) || DeleteFile(FileName)) return true;
-    MessageDlg("Unable to delete " + FileName + ".", mtError, 1u << mbOK);
-    return false;
+bool LogDeleted(bool Deleted, const std::string& FileName) {
+    if (!Deleted) MessageDlg("Unable to delete " + FileName + ".", mtError, 1u << mbOK);
+    return Deleted;
 }
 
 }  // namespace
 
-TLogsForm::TLogsForm(TComponent* Owner, TStringList& FileCountList)
-    : TForm(Owner), m_fileCountList(FileCountList) {
+TLogsForm::TLogsForm(TComponent* Owner, TFileCountLog& FileCountList) : TForm(Owner), m_fileCountList(FileCountList) {
     RegisterServerClasses();
     RegisterHandler("FormCreate", &TLogsForm::FormCreate);
     RegisterHandler("FormShow", &TLogsForm::FormShow);
@@ -50,8 +49,9 @@ void TLogsForm::FormShow(TObject*) {
     TListItems* items = ListView1->Items();
     items->BeginUpdate();
     items->Clear();
-    for (int i = 0; i < m_fileCountList.Count(); ++i) {
-        const std::string& line = m_fileCountList.Strings(i);
+    const TFileCounts& counts = m_fileCountList.Counts();
+    for (int i = 0; i < counts.Count(); ++i) {
+        const std::string& line = counts.Line(i);
         TListItem* item = items->Add();
         item->SetCaption(ShownLoggedName(Trim(GetDelimitedField(1, line, '|'))));
         item->SubItems()->Add(Trim(GetDelimitedField(2, line, '|')));
@@ -76,13 +76,15 @@ void TLogsForm::PageControlX1Change(TObject*) {
 }
 
 void TLogsForm::Button1Click(TObject*) {
-    if (!Confirmed("Clear all \"Count-log\"?") || !DeleteLog(FileCountLogFileName())) return;
+    if (!Confirmed("Clear all \"Count-log\"?") || !LogDeleted(m_fileCountList.Clear(), FileCountLogFileName())) return;
     ListView1->Items()->Clear();
-    m_fileCountList.Clear();
 }
 
 void TLogsForm::Button2Click(TObject*) {
-    if (!Confirmed("Clear all \"details-log\"?") || !DeleteLog(CompleteLogFileName())) return;
+    const std::string completeLog = CompleteLogFileName();
+    if (!Confirmed("Clear all \"details-log\"?") ||
+        !LogDeleted(!FileExists(completeLog) || DeleteFile(completeLog), completeLog))
+        return;
     RichEdit1->Lines()->Clear();
 }
 

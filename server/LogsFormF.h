@@ -1,5 +1,5 @@
-// The log viewer ("Logs..."): the counter list of "FileCount.log" as the main window
-// keeps it ("Counts") and the text of "Complete.log" ("Detailed", read when the page is
+// The log viewer ("Logs..."): the counts of "FileCount.log" as the main window keeps
+// them ("Counts") and the text of "Complete.log" ("Detailed", read when the page is
 // chosen), each with a button that clears that log after a confirmation.
 //
 // Created by the main window's "View Logs", shown modally and freed when closed.
@@ -8,16 +8,16 @@
 #include "ui/Forms.h"
 
 class TButton;
+class TFileCountLog;
 class TListView;
 class TPageControlX;
 class TRichEdit;
-class TStringList;
 class TTabSheetX;
 
 class TLogsForm : public TForm {
 public:
-    // FileCountList: the main window's counters, shown and, on "Clear log!", cleared.
-    TLogsForm(TComponent* Owner, TStringList& FileCountList);
+    // FileCountList: the main window's counts, shown and, on "Clear log!", cleared.
+    TLogsForm(TComponent* Owner, TFileCountLog& FileCountList);
 
     TPageControlX* PageControlX1 = nullptr;
     TTabSheetX* TabSheetX1 = nullptr;  // "Counts"
@@ -36,5 +36,5 @@ public:
     void CloseBtnClick(TObject* Sender);
 
 private:
-    TStringList& m_fileCountList;
+    TFileCountLog& m_fileCountList;
 };

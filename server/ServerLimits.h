@@ -13,6 +13,13 @@ constexpr int kLogLinesKept = 1000;
 // Lines come to the window's log in batches, at most this many milliseconds apart.
 constexpr unsigned kLogFlushPeriod = 40;
 
+// "FileCount.log" is written at most once in this many milliseconds while counts change
+// (and at the end): what a crash may lose, against one disk write per transfer.
+constexpr unsigned kFileCountWritePeriod = 3000;
+// The writer copies this many count lines at a time, so that a count on the loop waits
+// for one such copy at most (tens of microseconds), not for the whole list's.
+constexpr int kFileCountLinesPerSlice = 1024;
+
 // Width of the user-name column of "Complete.log" (longer names are kept whole).
 constexpr int kLogUserNameWidth = 20;
 

@@ -51,22 +51,63 @@ std::string CompleteLogLine(TDateTime When, const std::string& UserName, TTransf
            LoggedName(Path);
 }
 
-int FindFileCountEntry(const TStrings& Counts, const std::string& Path) {
-    const std::string wanted = win::AnsiUpperCase(LoggedName(Path));
-    for (int i = 0; i < Counts.Count(); ++i)
-        if (win::AnsiUpperCase(Trim(GetDelimitedField(1, Counts.Strings(i), '|'))) == wanted) return i;
-    return -1;
+namespace {
+
+// The key of a counter line's path: what the look-ups compare.
+std::string CountKey(const std::string& LoggedPath) { return win::AnsiUpperCase(LoggedPath); }
+
+}  // namespace
+
+void TFileCounts::SetText(const std::string& Text) {
+    Clear();
+    TStringList lines;
+    lines.SetText(Text);
+    m_lines.reserve(static_cast<std::size_t>(lines.Count()));
+    for (int i = 0; i < lines.Count(); ++i) AddLine(lines.Strings(i));
 }
 
-void CountFileAccess(TStrings& Counts, const std::string& Path, TTransferDirection Direction) {
-    const int index = FindFileCountEntry(Counts, Path);
+std::string TFileCounts::Text() const {
+    std::string text;
+    AppendLines(0, Count(), text);
+    return text;
+}
+
+void TFileCounts::AppendLines(int First, int Last, std::string& Text) const {
+    const auto first = m_lines.begin() + First, last = m_lines.begin() + Last;
+    std::size_t size = Text.size();
+    for (auto line = first; line != last; ++line) size += line->size() + 2;
+    Text.reserve(size);
+    for (auto line = first; line != last; ++line) Text.append(*line).append("\r\n");
+}
+
+int TFileCounts::FindFileCountEntry(const std::string& Path) const {
+    const auto found = m_index.find(CountKey(LoggedName(Path)));
+    return found == m_index.end() ? -1 : found->second;
+}
+
+void TFileCounts::CountAccess(const std::string& Path, TTransferDirection Direction) {
+    const int index = FindFileCountEntry(Path);
     if (index < 0) {
-        Counts.Add(LoggedName(Path) + (Direction == tdSent ? "|1|0" : "|0|1"));
+        AddLine(LoggedName(Path) + (Direction == tdSent ? "|1|0" : "|0|1"));
         return;
     }
     const int field = Direction == tdSent ? 2 : 3;
-    const std::string line = Counts.Strings(index);
+    std::string& line = m_lines[static_cast<std::size_t>(index)];
     // A counter that is no whole number starts again.
     const long long count = StrToInt64Def(Trim(GetDelimitedField(field, line, '|')), 0) + 1;
-    Counts.SetStrings(index, SetDelimitedField(field, line, std::to_string(count), '|'));
+    // The field routine gives the last field three more blanks at each rewrite that keeps
+    // it; readers trim, so the line is rebuilt from its trimmed text, or the line of a
+    // file downloaded often would grow with every download.
+    line = SetDelimitedField(field, Trim(line), std::to_string(count), '|');
+}
+
+void TFileCounts::Clear() {
+    m_lines.clear();
+    m_index.clear();
+}
+
+void TFileCounts::AddLine(std::string Line) {
+    // A path that has a line already keeps it: the later one is never counted.
+    m_index.emplace(CountKey(Trim(GetDelimitedField(1, Line, '|'))), Count());
+    m_lines.push_back(std::move(Line));
 }

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "ui/DateTime.h"
-
-class TStrings;
 
 enum TTransferDirection { tdSent, tdReceived };
 
@@ -32,9 +32,30 @@ std::string ShownLoggedName(const std::string& Logged);
 std::string CompleteLogLine(TDateTime When, const std::string& UserName, TTransferDirection Direction,
                             const std::string& Path);
 
-// The line of Path in the counter list (first field trimmed, compared upper-cased with
-// the logged Path), or -1.
-int FindFileCountEntry(const TStrings& Counts, const std::string& Path);
-// Counts one more send or receipt of Path in the list (adding its line if needed). A
-// counter that is not a number counts as 0.
-void CountFileAccess(TStrings& Counts, const std::string& Path, TTransferDirection Direction);
+// The counter lines of "FileCount.log" ("path|sent|received"), in the order their files
+// were first counted, with an index by path: finding and counting a file costs the same
+// however many files were counted before (a hash look-up and one changed line). Paths are
+// compared upper-cased, as logged (LoggedName); the first line of a path counts for it.
+class TFileCounts {
+public:
+    // The lines of a counter file's text (CR LF, CR or LF ends), as they stand.
+    void SetText(const std::string& Text);
+    // Every line, CR LF after each.
+    std::string Text() const;
+    // Lines First to Last (excluded) added to Text so.
+    void AppendLines(int First, int Last, std::string& Text) const;
+    int Count() const { return static_cast<int>(m_lines.size()); }
+    const std::string& Line(int Index) const { return m_lines.at(static_cast<std::size_t>(Index)); }
+    // The line of Path, or -1.
+    int FindFileCountEntry(const std::string& Path) const;
+    // One more send or receipt of Path, on its line (added at the end when it has none).
+    // A counter that is not a number counts as 0.
+    void CountAccess(const std::string& Path, TTransferDirection Direction);
+    void Clear();
+
+private:
+    void AddLine(std::string Line);
+
+    std::vector<std::string> m_lines;
+    std::unordered_map<std::string, int> m_index;  // upper-cased logged path -> its line
+};

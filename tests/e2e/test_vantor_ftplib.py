@@ -417,6 +417,8 @@ class TransferLogs(unittest.TestCase):
             ftp = connect(server, long_name, "pw")
             retr(ftp, "a.txt")
             ftp.quit()
+            # The counts reach the disk a few seconds apart, and all of them at the end.
+            self.assertEqual(server.stop(), 0)
             complete = server.read("Complete.log").decode("cp1252")
             self.assertRegex(complete,
                              "^" + STAMP + r"bob {18}Sent     C:\\ftp\\bob\\a\.txt\r\n"
@@ -424,13 +426,14 @@ class TransferLogs(unittest.TestCase):
                              + STAMP + r"bob {18}Received C:\\ftp\\bob\\up\.txt\r\n"
                              + STAMP + long_name + r" Sent     C:\\ftp\\bob\\a\.txt\r\n$")
             self.assertEqual(server.read("FileCount.log"),
-                             b"C:\\ftp\\bob\\a.txt|3|0      \r\nC:\\ftp\\bob\\up.txt|0|1\r\n")
+                             b"C:\\ftp\\bob\\a.txt|3|0   \r\nC:\\ftp\\bob\\up.txt|0|1\r\n")
         # A new run goes on counting from the file.
         users = [user_line("bob", "pw", "C:\\ftp\\bob", "rw----rw--")]
         with Vantor(users, tmp=tmp) as again:
             ftp = connect(again, "bob", "pw")
             ftp.storbinary("STOR a.txt", io.BytesIO(b"new"))
             ftp.quit()
+            self.assertEqual(again.stop(), 0)
             self.assertEqual(again.read("FileCount.log"),
                              b"C:\\ftp\\bob\\a.txt|3|1\r\nC:\\ftp\\bob\\up.txt|0|1\r\n")
 

@@ -221,6 +221,64 @@ TEST_F(FileSystemTest, CopiesKeepModeAndTimeAndReplaceOnlyWhenAsked) {
     EXPECT_EQ(m_folder.ReadFile("a.txt"), "fixed");
 }
 
+TEST_F(FileSystemTest, AReplacedFileKeepsItsPermissionsAndANewOneIsItsOwners) {
+    // Whatever the process's mask would give a new file.
+    const mode_t savedMask = ::umask(0);
+    const struct {
+        const char* name;
+        int before;  // -1: no file yet
+        mode_t after;
+        bool replaced;  // a read-only file refuses writes, a replacement too
+    } cases[] = {
+        {"private", 0600, 0600, true}, {"group", 0640, 0640, true}, {"everyone", 0644, 0644, true},
+        {"new", -1, 0600, true},       {"read-only", 0400, 0400, false},
+    };
+    for (const auto& test : cases) {
+        if (test.before >= 0) {
+            m_folder.WriteFile(test.name, "old");
+            ASSERT_EQ(::chmod(m_folder.Posix(test.name).c_str(), static_cast<mode_t>(test.before)), 0);
+        }
+        EXPECT_EQ(ReplaceFileContents(m_folder.Windows(test.name), "new text"), test.replaced) << test.name;
+        struct stat st;
+        ASSERT_EQ(::stat(m_folder.Posix(test.name).c_str(), &st), 0) << test.name;
+        EXPECT_EQ(st.st_mode & 07777, test.after) << test.name;
+        EXPECT_EQ(st.st_uid, ::geteuid()) << test.name;
+        EXPECT_EQ(m_folder.ReadFile(test.name), test.replaced ? "new text" : "old") << test.name;
+        EXPECT_FALSE(std::filesystem::exists(m_folder.Posix(std::string(test.name) + ".tmp"))) << test.name;
+    }
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    // Nor is a file replaced while a handle holds it without sharing deletion.
+    const HANDLE held = CreateFile(m_folder.Windows("private"), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(ReplaceFileContents(m_folder.Windows("private"), "held"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_TRUE(CloseHandle(held));
+    EXPECT_EQ(m_folder.ReadFile("private"), "new text");
+    // A temporary that a crash left, open to everyone, is not the one written.
+    m_folder.WriteFile("left.tmp", "stale");
+    ASSERT_EQ(::chmod(m_folder.Posix("left.tmp").c_str(), 0666), 0);
+    EXPECT_TRUE(ReplaceFileContents(m_folder.Windows("left"), "fresh"));
+    struct stat st;
+    ASSERT_EQ(::stat(m_folder.Posix("left").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ::umask(savedMask);
+    // Another user's file stays that user's where the process may give it away.
+    if (::geteuid() == 0) {
+        m_folder.WriteFile("theirs", "old");
+        ASSERT_EQ(::chown(m_folder.Posix("theirs").c_str(), 4321, 4321), 0);
+        EXPECT_TRUE(ReplaceFileContents(m_folder.Windows("theirs"), "new"));
+        ASSERT_EQ(::stat(m_folder.Posix("theirs").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_gid, 4321u);
+    }
+
+    // A name that a folder holds: nothing is replaced and nothing left behind.
+    EXPECT_FALSE(ReplaceFileContents(m_folder.Windows("sub"), "x"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(std::filesystem::is_directory(m_folder.Posix("sub")));
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Posix("sub.tmp")));
+}
+
 TEST_F(FileSystemTest, HandlesCreateOpenAndWriteAtAnOffset) {
     std::string path = m_folder.Windows("data.bin");
     HANDLE file = CreateFile(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);

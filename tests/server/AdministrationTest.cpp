@@ -340,16 +340,24 @@ TEST_F(Administration, DownloadsGoOnWhileTheTransferLogsCannotBeWritten) {
                 ++count;
         return count;
     };
-    EXPECT_EQ(reports(), 1) << "said once, not with every download";
+    // The counts go to disk off the loop, and their failure comes from there: each log
+    // says it once, not with every download.
+    m_main->FileCountList().Flush();
+    EXPECT_TRUE(PumpUntil([&] { return reports() == 2; }, 10000));
+    m_main->FileCountList().Flush();
+    EXPECT_EQ(ann.Ask("NOOP").substr(0, 3), "200");
+    EXPECT_EQ(reports(), 2);
     // Writable again, the logs go on with every access counted.
     std::filesystem::remove(m_folder.Posix("Complete.log"));
     std::filesystem::remove(m_folder.Posix("FileCount.log.tmp"));
     ASSERT_EQ(ann.Transfer("RETR ann.txt", data).substr(0, 3), "226");
+    m_main->FileCountList().Flush();
     EXPECT_EQ(Trim(m_folder.ReadFile("FileCount.log")), Win("ann") + "\\ann.txt|3|0");
     EXPECT_NE(m_folder.ReadFile("Complete.log").find("Sent     " + Win("ann") + "\\ann.txt"), std::string::npos);
     std::filesystem::create_directory(m_folder.Posix("FileCount.log.tmp"));
     ASSERT_EQ(ann.Transfer("RETR ann.txt", data).substr(0, 3), "226");
-    EXPECT_EQ(reports(), 2) << "a new failure is told again";
+    m_main->FileCountList().Flush();
+    EXPECT_TRUE(PumpUntil([&] { return reports() == 3; }, 10000)) << "a new failure is told again";
 }
 
 TEST_F(Administration, TheLogViewerShowsNamesWithSeparatorsAsTheyAre) {
@@ -398,7 +406,7 @@ TEST_F(Administration, TheLogViewerClearsBothLogs) {
         ASSERT_EQ(ann.Transfer("RETR ann.txt", data).substr(0, 3), "226");
     }
     ASSERT_TRUE(std::filesystem::exists(m_folder.Posix("Complete.log")));
-    ASSERT_EQ(m_main->FileCountList()->Count(), 1);
+    ASSERT_EQ(m_main->FileCountList().Counts().Count(), 1);
     m_dialogs->Answers = {IDYES, IDYES};
     m_dialogs->Scripts.push_back([](TCustomForm& form) {
         auto& logs = static_cast<TLogsForm&>(form);
@@ -415,7 +423,7 @@ TEST_F(Administration, TheLogViewerClearsBothLogs) {
     });
     Click(m_main->LogsBtn);
     EXPECT_EQ(m_dialogs->Texts, (std::vector<std::string>{"Clear all \"Count-log\"?", "Clear all \"details-log\"?"}));
-    EXPECT_EQ(m_main->FileCountList()->Count(), 0);
+    EXPECT_EQ(m_main->FileCountList().Counts().Count(), 0);
     EXPECT_FALSE(std::filesystem::exists(m_folder.Posix("Complete.log")));
     EXPECT_FALSE(std::filesystem::exists(m_folder.Posix("FileCount.log")));
     // The next access starts its file's counter again at one line.
@@ -423,6 +431,7 @@ TEST_F(Administration, TheLogViewerClearsBothLogs) {
     ASSERT_EQ(ann.Login("ann", "a"), "230 User ann logged in.");
     std::string data;
     ASSERT_EQ(ann.Transfer("RETR ann.txt", data).substr(0, 3), "226");
+    m_main->FileCountList().Flush();
     EXPECT_EQ(m_folder.ReadFile("FileCount.log"), Win("ann") + "\\ann.txt|1|0\r\n");
 }
 

@@ -14,6 +14,7 @@
 #include "server/AdditionalDirsF.h"
 #include "server/Accounts.h"
 #include "server/FieldUtils.h"
+#include "server/FileCountLog.h"
 #include "server/FolderFormF.h"
 #include "server/GroupsFormF.h"
 #include "server/InstallFormF.h"
@@ -694,8 +695,7 @@ TEST_F(Dialogs, TheLogViewerShowsAndClearsBothLogs) {
     TScriptedDialogsScope dialogs;
     m_folder.WriteFile("FileCount.log", "C:\\a.txt|2|0   \r\n");
     m_folder.WriteFile("Complete.log", "2024-05-01 13:05:09: ann                  Sent     C:\\a.txt\r\n");
-    TStringList counts;
-    counts.Add("C:\\a.txt|2|0   ");
+    TFileCountLog counts(FileCountLogFileName(), 0);
     dialogs->Answers = {IDNO, IDYES, IDYES};
     dialogs->Scripts.push_back([&](TCustomForm& dialog) {
         auto& logs = static_cast<TLogsForm&>(dialog);
@@ -705,10 +705,10 @@ TEST_F(Dialogs, TheLogViewerShowsAndClearsBothLogs) {
         EXPECT_EQ(logs.ListView1->Items()->Item(0)->SubItems()->Strings(0), "2");
         EXPECT_EQ(logs.ListView1->Items()->Item(0)->SubItems()->Strings(1), "0");
         dialog_test::Click(logs.Button1);  // No
-        EXPECT_EQ(counts.Count(), 1);
+        EXPECT_EQ(counts.Counts().Count(), 1);
         dialog_test::Click(logs.Button1);  // Yes
         EXPECT_EQ(logs.ListView1->Items()->Count(), 0);
-        EXPECT_EQ(counts.Count(), 0);
+        EXPECT_EQ(counts.Counts().Count(), 0);
         logs.PageControlX1->SelectNextPage(true);
         EXPECT_EQ(logs.PageControlX1->ActivePage(), logs.TabSheetX2);
         EXPECT_EQ(logs.RichEdit1->Lines()->Count(), 1);
@@ -728,7 +728,7 @@ TEST_F(Dialogs, TheLogViewerShowsAndClearsBothLogs) {
 
 TEST_F(Dialogs, AMissingDetailedLogIsReportedAndThePageStaysEmpty) {
     TScriptedDialogsScope dialogs;
-    TStringList counts;
+    TFileCountLog counts(FileCountLogFileName(), 0);
     TLogsForm logs(nullptr, counts);
     logs.Show();
     logs.PageControlX1->SelectNextPage(true);

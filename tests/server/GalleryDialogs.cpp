@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "server/AdditionalDirsF.h"
+#include "server/FileCountLog.h"
 #include "server/FolderFormF.h"
 #include "server/GroupsFormF.h"
 #include "server/InstallFormF.h"
@@ -56,6 +57,7 @@ const testing_support::TempFolder& SampleFolder() {
     std::filesystem::create_directories(folder.Posix("Users"));
     folder.WriteFile("Users/ann.dir", Line({"C:\\srv\\shared", "rwxrw", "shared"}) +
                                           Line({"C:\\srv\\music", "r--r-", "music"}));
+    folder.WriteFile("FileCount.log", "C:\\ftp\\ann\\a.txt|3|0\r\nC:\\ftp\\ann\\b.txt|0|1\r\n");
     folder.WriteFile("Complete.log", "2024-05-01 13:05:09: ann                  Sent     C:\\ftp\\ann\\a.txt\r\n"
                                      "2024-05-01 13:06:10: ann                  Received C:\\ftp\\ann\\b.txt\r\n");
     setenv("VANTOR_HOME", folder.Posix().c_str(), 1);
@@ -139,9 +141,7 @@ void RenderInstallAnonymous(const std::string& OutDir) {
 
 void RenderLogs(TTabSheetX* TLogsForm::*Page, const std::string& Path) {
     SampleFolder();
-    TStringList counts;
-    counts.Add("C:\\ftp\\ann\\a.txt|3|0");
-    counts.Add("C:\\ftp\\ann\\b.txt|0|1");
+    TFileCountLog counts(FileCountLogFileName(), 0);
     TLogsForm form(nullptr, counts);
     form.FormShow(nullptr);
     form.PageControlX1->SetActivePage(form.*Page);

@@ -3,7 +3,6 @@
 
 #include "server/Sessions.h"
 #include "server/TransferLogs.h"
-#include "ui/Classes.h"
 
 namespace {
 
@@ -60,18 +59,18 @@ TEST(TransferLogsTest, NamesAreLoggedSoThatNoneForgesAFieldOrALine) {
         EXPECT_EQ(ShownLoggedName(test.logged), test.shown) << test.name;
     }
 
-    TStringList counts;
-    CountFileAccess(counts, "C:\\ftp\\evil", tdSent);
-    CountFileAccess(counts, "C:\\ftp\\evil|424242|31337", tdSent);
-    CountFileAccess(counts, "C:\\ftp\\a\r\nC:\\ftp\\evil|7|7", tdReceived);
-    CountFileAccess(counts, "C:\\ftp\\100|", tdSent);
-    CountFileAccess(counts, "C:\\ftp\\100%7C", tdSent);
+    TFileCounts counts;
+    counts.CountAccess("C:\\ftp\\evil", tdSent);
+    counts.CountAccess("C:\\ftp\\evil|424242|31337", tdSent);
+    counts.CountAccess("C:\\ftp\\a\r\nC:\\ftp\\evil|7|7", tdReceived);
+    counts.CountAccess("C:\\ftp\\100|", tdSent);
+    counts.CountAccess("C:\\ftp\\100%7C", tdSent);
     EXPECT_EQ(counts.Text(), "C:\\ftp\\evil|1|0\r\n"
                              "C:\\ftp\\evil%7C424242%7C31337|1|0\r\n"
                              "C:\\ftp\\a%0D%0AC:\\ftp\\evil%7C7%7C7|0|1\r\n"
                              "C:\\ftp\\100%7C|1|0\r\n"
                              "C:\\ftp\\100%257C|1|0\r\n");
-    EXPECT_EQ(FindFileCountEntry(counts, "C:\\ftp\\evil|424242|31337"), 1);
+    EXPECT_EQ(counts.FindFileCountEntry("C:\\ftp\\evil|424242|31337"), 1);
 
     const TDateTime when = EncodeDate(2024, 5, 1) + EncodeTime(13, 5, 9, 0);
     EXPECT_EQ(CompleteLogLine(when, "b|o\nb", tdSent, "C:\\x\r\n2024-05-01 13:05:09: root Sent C:\\y"),
@@ -80,22 +79,53 @@ TEST(TransferLogsTest, NamesAreLoggedSoThatNoneForgesAFieldOrALine) {
 }
 
 TEST(TransferLogsTest, CountsPerFile) {
-    TStringList counts;
-    CountFileAccess(counts, "C:\\FTProot\\a.txt", tdSent);
+    TFileCounts counts;
+    counts.CountAccess("C:\\FTProot\\a.txt", tdSent);
     ASSERT_EQ(counts.Count(), 1);
-    EXPECT_EQ(counts.Strings(0), "C:\\FTProot\\a.txt|1|0");
-    CountFileAccess(counts, "C:\\FTProot\\a.txt", tdSent);
-    EXPECT_EQ(counts.Strings(0), "C:\\FTProot\\a.txt|2|0   ");
-    CountFileAccess(counts, "c:\\ftproot\\A.TXT", tdReceived);
-    EXPECT_EQ(counts.Strings(0), "C:\\FTProot\\a.txt|2|1");
-    CountFileAccess(counts, "C:\\b", tdReceived);
-    EXPECT_EQ(counts.Strings(1), "C:\\b|0|1");
-    EXPECT_EQ(FindFileCountEntry(counts, "C:\\B"), 1);
-    EXPECT_EQ(FindFileCountEntry(counts, "C:\\c"), -1);
-    // A counter that is no number counts as 0.
-    counts.SetStrings(1, "C:\\b|x|1");
-    CountFileAccess(counts, "C:\\b", tdSent);
-    EXPECT_EQ(counts.Strings(1), "C:\\b|1|1   ");
+    EXPECT_EQ(counts.Line(0), "C:\\FTProot\\a.txt|1|0");
+    counts.CountAccess("C:\\FTProot\\a.txt", tdSent);
+    EXPECT_EQ(counts.Line(0), "C:\\FTProot\\a.txt|2|0   ");
+    counts.CountAccess("c:\\ftproot\\A.TXT", tdReceived);
+    EXPECT_EQ(counts.Line(0), "C:\\FTProot\\a.txt|2|1");
+    counts.CountAccess("C:\\b", tdReceived);
+    EXPECT_EQ(counts.Line(1), "C:\\b|0|1");
+    EXPECT_EQ(counts.FindFileCountEntry("C:\\B"), 1);
+    EXPECT_EQ(counts.FindFileCountEntry("C:\\c"), -1);
+}
+
+TEST(TransferLogsTest, ALineKeepsItsLengthHoweverOftenItsFileIsSent) {
+    TFileCounts counts;
+    for (int sent = 0; sent < 1000; ++sent) counts.CountAccess("C:\\FTProot\\a.txt", tdSent);
+    EXPECT_EQ(counts.Line(0), "C:\\FTProot\\a.txt|1000|0   ");
+}
+
+TEST(TransferLogsTest, CountsGoOnFromTheFilesText) {
+    // Lines as a file holds them: trailing blanks, a counter that is no number (it counts
+    // as 0), a path written twice by hand (its first line counts), and another line end.
+    TFileCounts counts;
+    counts.SetText("C:\\a|2|0   \r\nC:\\b|x|1\r\nc:\\A|7|7\nC:\\d|0|1");
+    ASSERT_EQ(counts.Count(), 4);
+    const struct {
+        std::string path;
+        TTransferDirection direction;
+        int line;
+        std::string counted;
+    } cases[] = {
+        {"C:\\A", tdSent, 0, "C:\\a|3|0   "},
+        {"C:\\b", tdSent, 1, "C:\\b|1|1   "},
+        {"C:\\a", tdReceived, 0, "C:\\a|3|1"},
+        {"C:\\d", tdReceived, 3, "C:\\d|0|2"},
+        {"C:\\e", tdSent, 4, "C:\\e|1|0"},
+    };
+    for (const auto& test : cases) {
+        counts.CountAccess(test.path, test.direction);
+        EXPECT_EQ(counts.Line(test.line), test.counted) << test.path;
+    }
+    EXPECT_EQ(counts.Line(2), "c:\\A|7|7");
+    EXPECT_EQ(counts.Text(), "C:\\a|3|1\r\nC:\\b|1|1   \r\nc:\\A|7|7\r\nC:\\d|0|2\r\nC:\\e|1|0\r\n");
+    counts.Clear();
+    EXPECT_EQ(counts.Count(), 0);
+    EXPECT_EQ(counts.FindFileCountEntry("C:\\a"), -1);
 }
 
 }  // namespace

@@ -1,0 +1,173 @@
+"""The real program's counts and files that outlast it, headless: "FileCount.log" counts only
+transfers that start, one line per file whatever the command's spelling of it, and is whole
+on disk after SIGTERM; rewritten files keep their permissions; and a standard output that
+nobody reads never holds the server."""
+
+import fcntl
+import ftplib
+import io
+import os
+import select
+import signal
+import stat
+import subprocess
+import termios
+import time
+import unittest
+
+import vantorhost
+from vantorhost import READY, Vantor, user_line
+
+TIMEOUT = 20
+BOB = user_line("bob", "pw", "C:\\ftp\\bob", "rw----rw--", site="11100000001")
+F_GETPIPE_SZ = 1032
+
+
+def connect(server, timeout=TIMEOUT):
+    return vantorhost.login(server.port, "bob", "pw", timeout)
+
+
+def retr(ftp, path):
+    data = io.BytesIO()
+    ftp.retrbinary("RETR " + path, data.write)
+    return data.getvalue()
+
+
+def reply(ftp, command):
+    """The whole reply to command, whatever its code."""
+    ftp.putcmd(command)
+    return ftp.getmultiline()
+
+
+def mode(path):
+    return stat.S_IMODE(os.stat(path).st_mode)
+
+
+def wait_for(condition, seconds=10):
+    end = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > end:
+            return False
+        time.sleep(0.02)
+    return True
+
+
+class Counts(unittest.TestCase):
+    def test_only_started_transfers_count_once_per_file_and_the_file_is_whole_after_sigterm(self):
+        server = Vantor([BOB])
+        server.put("C:\\ftp\\bob\\a.txt", b"a")
+        with open(server.file("FileCount.log"), "wb") as f:
+            f.write(b"C:\\ftp\\old.txt|4|0\r\n")
+        os.chmod(server.file("FileCount.log"), 0o640)
+        with server:
+            ftp = connect(server)
+            self.assertEqual(retr(ftp, "a.txt"), b"a")
+            # The first count after a quiet time is on disk at once, while the server runs.
+            self.assertTrue(wait_for(lambda: b"a.txt|1|0\r\n" in server.read("FileCount.log")))
+            ftp.storbinary("STOR up.txt", io.BytesIO(b"up"))
+            # Transfer commands that never get a data connection count nothing.
+            for _ in range(50):
+                self.assertEqual(reply(ftp, "STOR never.txt")[:3], "501")
+                self.assertEqual(reply(ftp, "RETR a.txt")[:3], "501")
+            # SITE paths name the same file as a transfer does ("C:/ftp/bob//a.txt"); the
+            # folder an archive is made of is no file sent.
+            self.assertEqual(reply(ftp, "SITE COPY a.txt b.txt"), "230 SITE COPY command successful!")
+            self.assertEqual(reply(ftp, "SITE ZIP FIL:z.zip DIR:C:\\ftp\\bob LST:a.txt"),
+                             "230 SITE ZIP command successful!")
+            ftp.quit()
+            self.assertEqual(server.stop(), 0)
+            self.assertEqual(server.read("FileCount.log"),
+                             b"C:\\ftp\\old.txt|4|0\r\n"
+                             b"C:\\ftp\\bob\\a.txt|2|0   \r\n"
+                             b"C:\\ftp\\bob\\up.txt|0|1\r\n"
+                             b"C:\\ftp\\bob\\b.txt|0|1\r\n"
+                             b"C:\\ftp\\bob\\z.zip|0|1\r\n")
+            self.assertEqual(mode(server.file("FileCount.log")), 0o640)
+            self.assertFalse(os.path.exists(server.file("FileCount.log.tmp")))
+            complete = server.read("Complete.log").decode("cp1252").splitlines()
+            self.assertEqual([line[42:] for line in complete],
+                             ["Sent     C:\\ftp\\bob\\a.txt", "Received C:\\ftp\\bob\\up.txt",
+                              "Sent     C:\\ftp\\bob\\a.txt", "Received C:\\ftp\\bob\\b.txt",
+                              "Received C:\\ftp\\bob\\z.zip"])
+
+
+class AccountFiles(unittest.TestCase):
+    def test_a_password_change_keeps_the_mode_of_the_users_file(self):
+        with Vantor([BOB]) as server:
+            server.mkdir("C:\\ftp\\bob")
+            for private in (0o600, 0o640):
+                os.chmod(server.file("Users.dat"), private)
+                ftp = connect(server)
+                self.assertEqual(reply(ftp, "SITE PASSWD changed"), "230 SITE PASSWD command successful!")
+                ftp.quit()
+                self.assertEqual(mode(server.file("Users.dat")), private)
+                vantorhost.login(server.port, "bob", "changed", TIMEOUT).quit()
+                ftp = vantorhost.login(server.port, "bob", "changed", TIMEOUT)
+                self.assertEqual(reply(ftp, "SITE PASSWD pw"), "230 SITE PASSWD command successful!")
+                ftp.quit()
+            self.assertFalse(os.path.exists(server.file("Users.dat.tmp")))
+
+
+class StandardOutput(unittest.TestCase):
+    def test_an_output_that_nobody_reads_never_holds_the_server(self):
+        server = Vantor([BOB])
+        self.addCleanup(subprocess.run, ["rm", "-rf", server.tmp], check=False)
+        server.put("C:\\ftp\\bob\\a.txt", b"still served")
+        process = subprocess.Popen([vantorhost.program()], env=server.env(), stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL)
+        self.addCleanup(process.stdout.close)
+        self.addCleanup(process.wait, TIMEOUT)
+        self.addCleanup(process.kill)
+        out = process.stdout.fileno()
+        # Read up to the ready line, then no more.
+        line = b""
+        while True:
+            ready, _, _ = select.select([out], [], [], vantorhost.START_TIMEOUT)
+            self.assertTrue(ready, "no ready line")
+            byte = os.read(out, 1)
+            self.assertTrue(byte, "ended before its ready line")
+            if byte != b"\n":
+                line += byte
+            elif READY.match(line.decode(errors="replace")):
+                break
+            else:
+                line = b""
+        capacity = fcntl.fcntl(out, F_GETPIPE_SZ)
+
+        def unread():
+            return int.from_bytes(fcntl.ioctl(out, termios.FIONREAD, b"\0\0\0\0"), "little")
+
+        # Long commands make long log lines: the pipe fills, then the program's queue, and
+        # the lines after that are dropped. A client that had to wait for the pipe would
+        # run into its time-out here.
+        ftp = connect(server, timeout=10)
+        name = "n" * 900
+        for _ in range(1500):
+            self.assertEqual(reply(ftp, "CWD " + name)[:1], "5")
+        # Full: lines are written whole, so its last page may be part used.
+        self.assertGreater(unread(), capacity - 4096, "the pipe is full")
+        # Another client is served in full meanwhile.
+        other = connect(server, timeout=10)
+        self.assertEqual(retr(other, "a.txt"), b"still served")
+        other.quit()
+        self.assertEqual(ftp.voidcmd("NOOP")[:3], "200")
+        ftp.quit()
+        # The reader comes back: what waited, then how many lines went.
+        text = b""
+        end = time.monotonic() + TIMEOUT
+        while b"standard output was not being read\n" not in text and time.monotonic() < end:
+            ready, _, _ = select.select([out], [], [], 1)
+            if ready:
+                text += os.read(out, 1 << 16)
+        notice = [line for line in text.decode().splitlines() if line.endswith("not being read")]
+        self.assertEqual(len(notice), 1, text[-2000:])
+        self.assertRegex(notice[0], r"^[1-9]\d* lines of output were dropped here: standard output was not being read$")
+        process.send_signal(signal.SIGTERM)
+        rest = process.stdout.read()
+        self.assertEqual(process.wait(TIMEOUT), 0)
+        self.assertTrue(rest.decode().splitlines()[-1].endswith("Server stopped"), rest[-500:])
+
+
+if __name__ == "__main__":
+    vantorhost.program()
+    unittest.main()
