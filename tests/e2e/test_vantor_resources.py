@@ -67,7 +67,10 @@ class SharedFiles(unittest.TestCase):
                     slow.communicate()
             with open(target, "rb") as f, open(first, "rb") as source:
                 self.assertTrue(f.read() == source.read(), "the file is the first upload, whole")
-            self.assertEqual(len(activity(server, "226 File received ok")), 1, server.run.lines)
+            # The log's lines come on the program's output, which is read as it comes: the
+            # line of the reply that ended curl's upload may still be on its way.
+            self.assertTrue(wait_until(lambda: len(activity(server, "226 File received ok")) == 1),
+                            server.run.lines)
             refusals = activity(server, "426 Connection closed; Cannot create file /same.bin.")
             self.assertEqual(len(refusals), 1, server.run.lines)
             # Once the upload has ended the file is free again.
