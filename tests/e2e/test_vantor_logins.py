@@ -96,17 +96,24 @@ class Logins(unittest.TestCase):
                 self.assertTrue(clients[name].line()[0].startswith("220"))
             for name, source, user, password in logins:
                 clients[name].send("USER " + user, "PASS " + password)
-            # The login replies in the order they came, from whichever connection.
+            # The login replies in the order they came, from whichever connection. Read
+            # from the sockets as the replies come: a reader with a buffer of its own could
+            # take the 331 and the 230 that follows it at once, and the socket would not be
+            # readable again for the 230.
             order = []
+            received = {name: b"" for name in clients}
             with selectors.DefaultSelector() as selector:
                 for name, client in clients.items():
                     selector.register(client.sock, selectors.EVENT_READ, name)
                 deadline = time.monotonic() + TIMEOUT
                 while len(order) < len(logins) and time.monotonic() < deadline:
                     for key, _ in selector.select(timeout=1):
-                        text = clients[key.data].line()[0]
-                        if text.startswith(("230", "530")):
-                            order.append(key.data + " " + text[:3])
+                        chunk = clients[key.data].sock.recv(4096)
+                        received[key.data] += chunk
+                        lines = received[key.data].split(b"\r\n")
+                        final = [line for line in lines[:-1] if line.startswith((b"230", b"530"))]
+                        if final or not chunk:
+                            order.append(key.data + " " + (final[0][:3].decode() if final else "end"))
                             selector.unregister(key.fileobj)
             self.assertEqual(order[0], "ann 230", order)
             guessers = [entry for entry in order if entry.startswith("g")]
