@@ -20,7 +20,7 @@ import unittest
 
 import ftphost
 import vantorhost
-from vantorhost import Vantor, user_line, wait_until
+from vantorhost import Vantor, user_line, wait_for
 
 TIMEOUT = 240
 BOB = [user_line("bob", "pw", "C:\\ftp\\bob", "rwx---rw--", root="True")]
@@ -64,7 +64,7 @@ class RcloneRanges(unittest.TestCase):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 f.seek(offset)
                 self.assertTrue(result.stdout == f.read(count), (offset, count))
-        self.assertTrue(wait_until(lambda: len(self.replies(426)) == len(ranges)), self.server.run.lines[-30:])
+        wait_for(lambda: len(self.replies(426)) == len(ranges), "a 426 for each range", 30)
         self.assertTrue(all(line.endswith(CUT_SHORT) for line in self.replies(426)), self.replies(426))
         self.assertEqual(self.replies(501), [])
 
@@ -76,7 +76,7 @@ class RcloneRanges(unittest.TestCase):
         else:
             self.assertEqual(set(re.findall(rb"\t\* (.*)", result.stderr)), {CUT_SHORT.encode()}, result.stderr)
         # It was read in ranges: each but the last one ended by rclone.
-        self.assertTrue(wait_until(lambda: self.replies(426)), self.server.run.lines[-30:])
+        wait_for(lambda: self.replies(426), "a 426 for a range rclone ended", 30)
         self.assertTrue(all(line.endswith(CUT_SHORT) for line in self.replies(426)), self.replies(426))
         self.assertEqual(self.replies(501), [])
 

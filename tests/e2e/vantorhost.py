@@ -152,16 +152,6 @@ def wait_for(condition, what, timeout):
         time.sleep(0.01)
 
 
-def wait_until(condition, timeout=30):
-    """Whether condition() came true within timeout seconds (looked at every 20 ms)."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.02)
-    return False
-
-
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
