@@ -29,6 +29,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import vantorhost  # noqa: E402  (the program on a temporary program folder)
 
 MiB = 1 << 20
+SMALL_FILE_SIZE = 1024
 PASSWORD = "bench@example.com"
 CLIENT_PROCESSES = 6
 STEP_TIMEOUT = 600
@@ -256,6 +257,97 @@ def syscalls_per_mb(server, files):
     return figures
 
 
+# ---------------------------------------------------------------- many small files (raw sockets)
+
+class Session:
+    """One logged-in control connection read reply by reply, for a client quick enough that
+    the server sets the pace."""
+
+    def __init__(self, port):
+        self.control = socket.create_connection(("127.0.0.1", port), timeout=30)
+        self.control.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        self.buffer = b""
+        self.expect("220")
+        # A server that asks no password of anonymous logs it in at once.
+        if self.command("USER anonymous", "").startswith("331"):
+            self.command("PASS " + PASSWORD, "230")
+        self.command("TYPE I", "200")
+
+    def reply(self):
+        """The next final reply line (multi-line replies end with "ddd ")."""
+        while True:
+            while b"\r\n" not in self.buffer:
+                chunk = self.control.recv(65536)
+                if not chunk:
+                    raise RuntimeError("control connection closed")
+                self.buffer += chunk
+            line, self.buffer = self.buffer.split(b"\r\n", 1)
+            if len(line) >= 4 and line[3:4] == b" ":
+                return line.decode("latin-1")
+
+    def expect(self, prefix):
+        """The next final reply, whose code must begin with prefix ("1": any preliminary
+        reply; "": any reply)."""
+        reply = self.reply()
+        if not reply.startswith(prefix):
+            raise RuntimeError("expected %s, got %s" % (prefix, reply))
+        return reply
+
+    def command(self, line, prefix):
+        self.control.sendall(line.encode() + b"\r\n")
+        return self.expect(prefix)
+
+    def data_connection(self):
+        numbers = re.search(r"(\d+),(\d+),(\d+),(\d+),(\d+),(\d+)", self.command("PASV", "227")).groups()
+        return socket.create_connection(("127.0.0.1", int(numbers[4]) * 256 + int(numbers[5])), timeout=30)
+
+    def retr(self, name):
+        data = self.data_connection()
+        self.command("RETR " + name, "1")  # 150, or 125 when the data connection is open already
+        received = 0
+        while True:
+            chunk = data.recv(65536)
+            if not chunk:
+                break
+            received += len(chunk)
+        data.close()
+        self.expect("226")
+        return received
+
+    def stor(self, name, content):
+        data = self.data_connection()
+        self.command("STOR " + name, "1")
+        data.sendall(content)
+        data.close()
+        self.expect("226")
+
+    def close(self):
+        self.command("QUIT", "221")
+        self.control.close()
+
+
+def small_files(server, files, round_):
+    """Files per second of one connection that downloads every small file in turn, then
+    uploads each of them back under a new name: each file a PASV, a data connection, the
+    command and its two replies."""
+    session = Session(server.port)
+    try:
+        names = files["small_names"]
+        start = time.monotonic()
+        for name in names:
+            if session.retr("small/" + name) != SMALL_FILE_SIZE:
+                raise RuntimeError("short download of " + name)
+        retr_rate = len(names) / (time.monotonic() - start)
+        content = b"s" * SMALL_FILE_SIZE
+        start = time.monotonic()
+        for name in names:
+            session.stor("up/r%d-%s" % (round_, name), content)
+        stor_rate = len(names) / (time.monotonic() - start)
+    finally:
+        session.close()
+    return retr_rate, stor_rate
+
+
 # ---------------------------------------------------------------- crowds (raw sockets)
 
 class Client:
@@ -476,8 +568,14 @@ def make_files(tmp, quick):
         with open(os.path.join(data, name), "wb") as f:
             for _ in range(size // MiB):
                 f.write(block)
+    small = os.path.join(data, "small")
+    os.makedirs(small)
+    names = ["f%03d.bin" % i for i in range(100 if quick else 300)]
+    for name in names:
+        with open(os.path.join(small, name), "wb") as f:
+            f.write(os.urandom(SMALL_FILE_SIZE))
     files.update(sizes, big_path=os.path.join(data, "big.bin"), ten_path=os.path.join(data, "ten.bin"),
-                 upload=os.path.join(data, "upload.bin"))
+                 upload=os.path.join(data, "upload.bin"), small_names=names)
     return files
 
 
@@ -488,6 +586,9 @@ def serve_root(tmp, name, files):
     os.chmod(os.path.join(root, "up"), 0o777)
     for f in ("big.bin", "ten.bin"):
         os.link(os.path.join(files["tmp"], "data", f), os.path.join(root, f))
+    os.makedirs(os.path.join(root, "small"))
+    for name in files["small_names"]:
+        os.link(os.path.join(files["tmp"], "data", "small", name), os.path.join(root, "small", name))
     return root
 
 
@@ -550,6 +651,9 @@ def main():
                 record(server, "retr_cpu", cpu)
                 speed, _ = stor(server, files)
                 record(server, "stor", speed)
+                retr_rate, stor_rate = small_files(server, files, round_)
+                record(server, "small_retr", retr_rate)
+                record(server, "small_stor", stor_rate)
                 fresh = start(idle_root)
                 try:
                     wait_for_banner(fresh.port)
@@ -563,9 +667,10 @@ def main():
                 record(server, "crowd", seconds)
                 record(server, "crowd_cpu", cpu)
                 record(server, "client_cpu", client_cpu)
-                print("  %-14s retr %.0f MB/s, stor %.0f MB/s, logins %.2f s, crowd %.2f s"
+                print("  %-14s retr %.0f MB/s, stor %.0f MB/s, small files %.0f / %.0f per s, logins %.2f s, "
+                      "crowd %.2f s"
                       % (server.name, figures[server.name]["retr"][-1], figures[server.name]["stor"][-1],
-                         figures[server.name]["logins"][-1], seconds), flush=True)
+                         retr_rate, stor_rate, figures[server.name]["logins"][-1], seconds), flush=True)
         for server in servers:
             retr_calls, stor_calls = syscalls_per_mb(server, files)
             record(server, "calls_retr", retr_calls)
@@ -592,6 +697,11 @@ def write_results(options, figures, bare, servers, load):
         return "| %s | %s |" % (label, " | ".join(
             "%.2f" % ratio(name, key, peer, higher_is_better) for name in ("ftp-test-host", "vantor")))
 
+    def faster_peer(key):
+        return max(("peer-a", "peer-b"), key=lambda peer: m[peer][key])
+
+    small_count = 100 if options.quick else 300
+
     lines = [
         "## FTP servers side by side (`bench/peers.sh`)",
         "",
@@ -606,6 +716,8 @@ def write_results(options, figures, bare, servers, load):
         "|---|%s" % ("---|" * len(names)),
         row("one RETR of %d MiB (page cache), MB/s" % (64 if options.quick else 1024), "%.0f", "retr"),
         row("one STOR of %d MiB, MB/s" % (32 if options.quick else 512), "%.0f", "stor"),
+        row("%d files of 1 KiB on one connection, RETR, files/s" % small_count, "%.0f", "small_retr"),
+        row("the same files back, STOR, files/s", "%.0f", "small_stor"),
         row("server CPU-seconds per GB (RETR)", "%.2f", "retr_cpu"),
         "| system calls per MB (RETR / STOR) | %s |" % " | ".join(
             "%.0f / %.0f" % (m[n]["calls_retr"], m[n]["calls_stor"]) for n in names),
@@ -625,6 +737,10 @@ def write_results(options, figures, bare, servers, load):
         "|---|---|---|",
         aim("one RETR, vs peer-a (aim 0.9)", "retr", "peer-a", True),
         aim("one STOR, vs peer-a (aim 0.9)", "stor", "peer-a", True),
+        aim("small files, RETR, vs the faster peer, %s (aim 1.0)" % faster_peer("small_retr"), "small_retr",
+            faster_peer("small_retr"), True),
+        aim("small files, STOR, vs the faster peer, %s (aim 1.0)" % faster_peer("small_stor"), "small_stor",
+            faster_peer("small_stor"), True),
         aim("paced logins, time, vs peer-a (aim 1.0)", "logins", "peer-a", False),
         aim("crowd, time, vs peer-b (aim 0.67)", "crowd", "peer-b", False),
         aim("crowd, CPU per GB, vs peer-b (aim 0.67)", "crowd_cpu", "peer-b", False),

@@ -54,3 +54,20 @@ constexpr unsigned kLoginTimeout = 60000;
 // are answered one pause after another, however many connections it guesses on at once.
 // Addresses in a pause at one time, at most: beyond them, the others share one pause.
 constexpr std::size_t kMaxPausedAddresses = 4096;
+
+// Replies that a client's connection has not taken yet (the client reads slowly, or not
+// at all): past this many bytes its further command lines wait, unread, until the
+// replies have gone out, so that a client that pipelines commands and reads nothing
+// holds no more of the server's memory than this (and the kernel's buffers).
+constexpr long long kMaxQueuedReplies = 64 * 1024;
+// The kernel's send and receive buffers of a control connection (the system doubles the
+// value for its own bookkeeping). Command lines and replies are short: fixed small
+// buffers bound what a client that reads nothing, or sends without end, holds in the
+// kernel, where buffers that grew by themselves would hold megabytes each.
+constexpr int kControlSocketBuffer = 64 * 1024;
+
+// A connection that must close (QUIT, no login in time, the last refused password, a
+// client that ended its sending) closes once its replies have gone out; replies that a
+// client has not taken after this many milliseconds are given up, and the connection
+// is reset. The server's property of the same name starts with it.
+constexpr unsigned kCloseGrace = 5000;

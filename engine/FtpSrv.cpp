@@ -128,6 +128,15 @@ void TFtpServer::StartListening() {
         // the port, or the settings name another one than the operator thinks.
         throw ESocketException("Cannot listen on port " + m_port + ": " + error.Message());
     }
+    BoundControlBuffers();
+}
+
+void TFtpServer::BoundControlBuffers() {
+    // Set on the listener, the sizes are those of every connection it accepts, from the
+    // window the first reply offers on. A failure leaves the system's own sizes.
+    for (int option : {win::SO_SNDBUF, win::SO_RCVBUF})
+        win::setsockopt(m_servSocket->HSocket(), win::SOL_SOCKET, option,
+                        reinterpret_cast<const char*>(&kControlSocketBuffer), sizeof kControlSocketBuffer);
 }
 
 void TFtpServer::StopListening() {
@@ -192,6 +201,7 @@ void TFtpServer::ServSocketSessionAvailable(TObject*, win::WORD Error) {
     client->OnSessionClosed = [this](TObject* sender, win::WORD error) { ClientSessionClosed(sender, error); };
     client->OnDataSent = [this](TObject* sender, win::WORD error) { ClientDataSent(sender, error); };
     client->OnLineTooLong = [this](TObject* sender) { ClientLineTooLong(sender); };
+    client->OnPeerFinished = [this, client](TObject*) { PostClientMessage(WM_FTPSRV_CLOSE_REQUEST, client); };
     TriggerClientConnect(client, Error);
     if (m_maxClients > 0 && m_maxClients < ClientCount()) {
         client->SetBanner("421 Too many users connected.");
@@ -334,10 +344,7 @@ void TFtpServer::HandleMessage(win::UINT message, win::WPARAM wParam, win::LPARA
     if (aboutTransfer && (transfer == 0 || transfer != client->m_transferSerial)) return;
     switch (message) {
         case WM_FTPSRV_CLOSE_REQUEST:
-            if (client->AllSent())
-                client->Close();
-            else
-                client->SetCloseRequested(true);
+            CloseWhenDone(client);
             break;
         case WM_FTPSRV_CLIENT_CLOSED: {
             m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), client), m_clients.end());
@@ -470,10 +477,15 @@ void TFtpServer::LoginWatchTimer() {
     const auto now = std::chrono::steady_clock::now();
     const std::vector<TFtpCtrlSocket*> clients = m_clients;  // a released client's lines may run
     for (TFtpCtrlSocket* client : clients) {
-        if (client->m_loginPauseEnd != TFtpCtrlSocket::Deadline{} && client->m_loginPauseEnd <= now)
+        if (client->m_loginPauseEnd != TFtpCtrlSocket::Deadline{} && client->m_loginPauseEnd <= now) {
             EndLoginPause(client);
-        else if (client->m_loginDeadline != TFtpCtrlSocket::Deadline{} && client->m_loginDeadline <= now)
+        } else if (client->m_loginDeadline != TFtpCtrlSocket::Deadline{} && client->m_loginDeadline <= now) {
             EndLoginTime(client);
+        } else if (client->m_closeDeadline != TFtpCtrlSocket::Deadline{} && client->m_closeDeadline <= now) {
+            // Its replies did not go out in the grace: the client takes none.
+            client->m_closeDeadline = {};
+            client->CloseDiscardingReplies();
+        }
     }
     // An address's pause is over: the refusal that waited longest for it starts its own.
     for (auto pause = m_addressPauses.begin(); pause != m_addressPauses.end();) {
@@ -491,6 +503,7 @@ void TFtpServer::LoginWatchTimer() {
     for (TFtpCtrlSocket* client : m_clients) {
         consider(client->m_loginPauseEnd);
         consider(client->m_loginDeadline);
+        consider(client->m_closeDeadline);
     }
     for (const auto& pause : m_addressPauses) consider(pause.second);
     m_loginWatchOn = false;
@@ -498,6 +511,23 @@ void TFtpServer::LoginWatchTimer() {
         WatchLogin(next);
     else
         win::KillTimer(m_window, kLoginWatchTimer);
+}
+
+void TFtpServer::CloseWhenDone(TFtpCtrlSocket* Client) {
+    // A client that ended its sending still gets the end of the transfer it started (the
+    // final reply going out asks again), once its data connection is made or being made:
+    // a passive one that it never came to would hold the connection for ever.
+    const TSocketState data = Client->DataSocket()->State();
+    const bool transferRuns = Client->PeerFinished() && Client->m_transferSerial != 0 &&
+                              (Client->m_dataSessionActive || data == wsConnecting);
+    if (!transferRuns && Client->AllSent()) {
+        Client->Close();
+        return;
+    }
+    Client->SetCloseRequested(true);
+    if (transferRuns || m_closeGrace == 0 || Client->m_closeDeadline != TFtpCtrlSocket::Deadline{}) return;
+    Client->m_closeDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_closeGrace);
+    WatchLogin(Client->m_closeDeadline);
 }
 
 void TFtpServer::QueueLoginPause(TFtpCtrlSocket* Client) {
@@ -556,6 +586,8 @@ void TFtpServer::EndLoginTime(TFtpCtrlSocket* Client) {
 void TFtpServer::CmdQUIT(TFtpCtrlSocket* Client, std::string&, std::string&, std::string& Answer) {
     Client->m_lastCommandCode = 12;
     Answer = "221 Goodbye.";
+    // Nothing the client sent after QUIT is read.
+    Client->HoldCommands();
     // The reply is queued right after this handler; the close waits for it in the loop.
     PostClientMessage(WM_FTPSRV_CLOSE_REQUEST, Client);
 }

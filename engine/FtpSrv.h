@@ -124,6 +124,10 @@ public:
     // Milliseconds a connection may take to log in before it is closed (0: no limit).
     unsigned LoginTimeout() const { return m_loginTimeout; }
     void SetLoginTimeout(unsigned ms) { m_loginTimeout = ms; }
+    // Milliseconds a connection that must close waits for its replies to go out before it
+    // is reset (0: no limit).
+    unsigned CloseGrace() const { return m_closeGrace; }
+    void SetCloseGrace(unsigned ms) { m_closeGrace = ms; }
     TFtpCtrlSocket* Client(int index) const { return m_clients.at(static_cast<std::size_t>(index)); }
     // The hidden window that receives the server's own messages.
     win::HWND WindowHandle() const { return m_window; }
@@ -241,6 +245,8 @@ private:
     // Listening socket and control connections.
     void ServSocketStateChange(TObject* Sender, TSocketState OldState, TSocketState NewState);
     void ServSocketSessionAvailable(TObject* Sender, win::WORD Error);
+    // Small fixed kernel buffers for the control connections (kControlSocketBuffer).
+    void BoundControlBuffers();
     // Out of descriptors: accepting stops for kAcceptPauseMs or until a client leaves.
     void PauseAccepting();
     void ResumeAccepting();
@@ -254,10 +260,13 @@ private:
     // False (after answering 530) when the client has not logged in.
     bool CheckLoggedIn(TFtpCtrlSocket* Client, std::string& Answer);
 
-    // The login watch: one timer on the server's window, due at the earliest pause end
-    // or login deadline of any client or address, and off while none has one.
+    // The login watch: one timer on the server's window, due at the earliest pause end,
+    // login deadline or close deadline of any client or address, and off while none has one.
     void WatchLogin(TFtpCtrlSocket::Deadline Due);
     void LoginWatchTimer();
+    // Closes the client once its replies have gone out (and, when it ended its sending,
+    // once the transfer it started has ended), or at its close deadline whatever is left.
+    void CloseWhenDone(TFtpCtrlSocket* Client);
     // A refused PASS takes its turn in its address's pause: at once when the address has
     // none running and no refusal waits for it, else behind those that wait.
     void QueueLoginPause(TFtpCtrlSocket* Client);
@@ -351,6 +360,7 @@ private:
     int m_userData = 0;
     unsigned m_failedLoginPause = kFailedLoginPause;
     unsigned m_loginTimeout = kLoginTimeout;
+    unsigned m_closeGrace = kCloseGrace;
     bool m_loginWatchOn = false;
     TFtpCtrlSocket::Deadline m_loginWatchDue{};
     // Address -> the end of the pause that runs for it (a refusal's, whose client may

@@ -234,8 +234,8 @@ void TFtpCtrlSocket::FireCommand(const char* CmdBuf, int CmdLen) {
 }
 
 bool TFtpCtrlSocket::TriggerDataAvailable(win::WORD) {
-    // Held lines wait, and so does the network's data: no receive means no new notice.
-    if (m_commandsHeld) return false;
+    // Waiting lines wait, and so does the network's data: no receive means no new notice.
+    if (LinesWait()) return false;
     SplitCommandLines();
     return true;
 }
@@ -243,9 +243,45 @@ bool TFtpCtrlSocket::TriggerDataAvailable(win::WORD) {
 void TFtpCtrlSocket::ReleaseCommands() {
     if (!m_commandsHeld) return;
     m_commandsHeld = false;
+    ResumeCommands();
+}
+
+void TFtpCtrlSocket::ResumeCommands() {
     DispatchBufferedLines();
     // The receive re-enables the notice of what came meanwhile.
-    if (!m_commandsHeld && State() == wsConnected) SplitCommandLines();
+    if (!LinesWait() && State() == wsConnected) SplitCommandLines();
+}
+
+void TFtpCtrlSocket::TriggerDataSent(win::WORD error) {
+    // A close waiting for the replies goes first: lines after it are never read.
+    TCustomWSocket::TriggerDataSent(error);
+    if (!m_waitingForReplies || State() != wsConnected) return;
+    m_waitingForReplies = false;
+    ResumeCommands();
+}
+
+void TFtpCtrlSocket::ProcessAsyncEvent(win::WPARAM wParam, win::LPARAM lParam) {
+    const win::WORD event = win::WSAGETSELECTEVENT(lParam);
+    const bool cleanEnd = (event & win::FD_CLOSE) && win::WSAGETSELECTERROR(lParam) == 0;
+    if (!cleanEnd || !OnPeerFinished || static_cast<win::SOCKET>(wParam) != HSocket()) {
+        TCustomWSocket::ProcessAsyncEvent(wParam, lParam);
+        return;
+    }
+    // Everything the client sent before its end has been read (the end is told after
+    // it); the connection stays for the answers, and the host closes it.
+    TCustomWSocket::ProcessAsyncEvent(wParam, win::WSAMAKESELECTREPLY(event & ~win::FD_CLOSE, 0));
+    if (m_peerFinished || State() != wsConnected) return;
+    m_peerFinished = true;
+    OnPeerFinished(this);
+}
+
+void TFtpCtrlSocket::CloseDiscardingReplies() {
+    // A failure to set the option leaves the ordinary close, which is still a close.
+    const win::linger reset{1, 0};
+    if (HSocket() != win::INVALID_SOCKET)
+        win::setsockopt(HSocket(), win::SOL_SOCKET, win::SO_LINGER, reinterpret_cast<const char*>(&reset),
+                        sizeof reset);
+    CloseNoShutdown();
 }
 
 void TFtpCtrlSocket::SplitCommandLines() {
@@ -266,6 +302,10 @@ void TFtpCtrlSocket::SplitCommandLines() {
 
 void TFtpCtrlSocket::DispatchBufferedLines() {
     while (!m_commandsHeld && m_rcvCnt > 0) {
+        // Replies the client does not take pile up here: past the bound, its next lines
+        // wait (and nothing more is read) until the replies have gone out.
+        m_waitingForReplies = QueuedBytes() > kMaxQueuedReplies;
+        if (m_waitingForReplies) return;
         char* buffer = m_rcvBuf.data();
         char* lf = static_cast<char*>(std::memchr(buffer, '\n', static_cast<std::size_t>(m_rcvCnt)));
         if (!lf) {

@@ -65,9 +65,14 @@ public:
 
     // While held, the client's command lines wait: the lines already received stay in the
     // buffer, and nothing more is read from the network (so no notice of it comes either).
-    // ReleaseCommands dispatches the lines that wait and reads on.
+    // ReleaseCommands dispatches the lines that wait and reads on. The lines also wait,
+    // by themselves, while more than kMaxQueuedReplies of replies wait to go out, until
+    // they have.
     void HoldCommands() { m_commandsHeld = true; }
     void ReleaseCommands();
+    // Closes with a reset: the replies still queued, here and in the kernel, are dropped
+    // instead of being kept for a client that does not take them.
+    void CloseDiscardingReplies();
 
     // --- Published properties ---------------------------------------------------------
     TWSocket* DataSocket() const { return m_dataSocket; }
@@ -109,6 +114,10 @@ public:
     TimeStamp LastCommandAt() const { return m_lastCommandAt; }
     int CommandsReceived() const { return m_commandsReceived; }
     bool CloseRequested() const { return m_closeRequested; }
+    // The client has ended its sending (its end of the connection is shut cleanly): what
+    // it sent before is answered, a transfer it started runs to its end, and then the
+    // connection closes.
+    bool PeerFinished() const { return m_peerFinished; }
     // Set while the host answers the current command later (its work runs off the
     // loop): the client's next command lines wait, unread, until the answer is sent
     // (TFtpServer::DeferAnswer, SendDeferredAnswer), so replies keep their order.
@@ -154,10 +163,16 @@ public:
     // host's rights, handed over at login as the granted folders are. A target refused
     // here is not shown, nor whether it is a folder.
     TReachEvent OnReachShortcutTarget;
+    // The client has ended its sending cleanly (PeerFinished); without a handler that
+    // end closes the connection at once, as any socket's does.
+    TNotifyEvent OnPeerFinished;
 
 protected:
     bool TriggerDataAvailable(win::WORD error) override;
     void TriggerSessionConnected(win::WORD error) override;
+    // The replies have all gone out: lines that waited for that are dispatched.
+    void TriggerDataSent(win::WORD error) override;
+    void ProcessAsyncEvent(win::WPARAM wParam, win::LPARAM lParam) override;
     virtual void FireCommand(const char* CmdBuf, int CmdLen);
 
 private:
@@ -165,8 +180,12 @@ private:
 
     // Receives what has arrived and dispatches the complete lines.
     void SplitCommandLines();
-    // Fires OnCommand for each complete line in the buffer, until the commands are held.
+    // Fires OnCommand for each complete line in the buffer, until the lines must wait.
     void DispatchBufferedLines();
+    // Held, or waiting for their replies to go out.
+    bool LinesWait() const { return m_commandsHeld || m_waitingForReplies; }
+    // Dispatches the lines that waited and reads on, unless they must wait again.
+    void ResumeCommands();
     // Takes ownership of a stream the engine opened for the current transfer.
     void SetOwnedTransferStream(std::unique_ptr<TStream> stream);
     void FreeTransferStream();
@@ -184,6 +203,9 @@ private:
     // Set while the rest of an over-long line is being thrown away.
     bool m_discardingLine = false;
     bool m_commandsHeld = false;
+    // Set while the lines wait for the queued replies to go out.
+    bool m_waitingForReplies = false;
+    bool m_peerFinished = false;
     // The login watch of the server: refused logins so far, the end of the pause after
     // the last one, and the moment by which the client must have logged in.
     int m_failedLogins = 0;
@@ -193,6 +215,9 @@ private:
     // is another refusal's, the place of this one in the queue (0: not waiting).
     std::string m_loginPauseAddress;
     std::uint64_t m_loginTurn = 0;
+    // Also on the login watch: the moment by which a connection that must close is
+    // closed, its replies gone out or not.
+    Deadline m_closeDeadline{};
     bool m_busy = false;
     TimeStamp m_sessionStart{};
     TimeStamp m_lastCommandAt{};

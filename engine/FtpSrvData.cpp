@@ -20,19 +20,25 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// The next comma-separated number of a PORT argument; an empty field reads as 0. Only
-// blanks may follow the last one: a seventh number is as malformed as a stray letter.
+// The next comma-separated number of a PORT argument. A PORT has six numbers, each
+// followed by a comma but the last, after which only blanks may come: a field without
+// digits, a missing number (five of them would make a port of the fifth alone) and a
+// seventh are as malformed as a stray letter.
 int ReadPortField(const std::string& text, std::size_t& pos, bool last) {
     while (pos < text.size() && IsBlank(text[pos])) ++pos;
+    const std::size_t digits = pos;
     long value = 0;
     while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
         value = value * 10 + (text[pos] - '0');
         if (value > 255) throw Exception("number out of range");
         ++pos;
     }
+    if (pos == digits) throw Exception("number expected");
     while (pos < text.size() && IsBlank(text[pos])) ++pos;
-    if (pos < text.size()) {
-        if (last || text[pos] != ',') throw Exception("unexpected char");
+    if (last) {
+        if (pos < text.size()) throw Exception("unexpected char");
+    } else {
+        if (pos >= text.size() || text[pos] != ',') throw Exception("comma expected");
         ++pos;
     }
     return static_cast<int>(value);
@@ -494,20 +500,21 @@ void TFtpServer::RetrDataSent(TFtpCtrlSocket* client, win::WORD Error) {
 
 void TFtpServer::RetrSessionClosed(TFtpCtrlSocket* client, win::WORD Error) {
     FailUnopenedSession(client);
-    // The client hung up before everything was sent: that download failed.
-    if (!client->m_transferAborted && !client->m_endOfDataPosted && Error == 0) {
+    // The client hung up (or reset, which may have cost it bytes still under way) before
+    // the download was whole: cut short by the client, as clients that read one range of
+    // a file on each of several connections do on purpose.
+    const bool cutShort = !client->m_transferAborted && (!client->m_endOfDataPosted || Error != 0);
+    if (cutShort) {
         client->m_transferAborted = true;
-        client->m_transferErrorText = "Data connection closed by client";
+        client->m_transferErrorText = "transfer aborted";
     }
     EndDataSession(client);
-    // An end the client asked for with ABOR is no failure to read a file: clients take
-    // 426 there (and refuse anything else as the reply to their abort).
-    if (client->m_abortRequested)
+    // An end the client asked for, by ABOR or by closing, is no failure to read a file:
+    // clients take 426 there (and refuse anything else as the reply to their abort).
+    if (client->m_abortRequested || cutShort)
         SendAnswer(client, Format("426 Connection closed; %s.", client->m_transferErrorText.c_str()));
     else if (client->m_transferAborted)
         SendAnswer(client, Format("501 Cannot RETR. %s", client->m_transferErrorText.c_str()));
-    else if (Error != 0)
-        SendAnswer(client, Format("501 Cannot RETR. Error #%d", Error));
     else
         SendAnswer(client, "226 File sent ok");
     TriggerRetrSessionClosed(client, client->DataSocket(), Error);

@@ -323,6 +323,12 @@ void TCustomWSocket::SetLingerOption() {
         ReportSocketError("setsockopt(SO_LINGER)");
 }
 
+bool TCustomWSocket::SetNoDelayOption() {
+    int on = 1;
+    return win::setsockopt(m_hSocket, win::IPPROTO_TCP, win::TCP_NODELAY, reinterpret_cast<const char*>(&on),
+                           sizeof on) != win::SOCKET_ERROR;
+}
+
 void TCustomWSocket::SelectEvents(long events, const char* functionName) {
     if (win::WSAAsyncSelect(m_hSocket, m_window, WM_ASYNCSELECT, events) == win::SOCKET_ERROR)
         ReportSocketError(functionName);
@@ -372,6 +378,10 @@ void TCustomWSocket::Connect() {
         if (win::setsockopt(m_hSocket, win::SOL_SOCKET, win::SO_REUSEADDR,
                             reinterpret_cast<const char*>(&on), sizeof on) == win::SOCKET_ERROR) {
             ReportSocketError("setsockopt(SO_REUSEADDR)");
+            return;
+        }
+        if (!SetNoDelayOption()) {
+            ReportSocketError("setsockopt(TCP_NODELAY)");
             return;
         }
     }
@@ -478,13 +488,15 @@ void TCustomWSocket::AttachHandle(win::SOCKET handle) {
     m_closeInvoked = false;
     m_hSocket = handle;
     SetLingerOption();
-    if (win::WSAAsyncSelect(m_hSocket, m_window, WM_ASYNCSELECT, kAttachEvents) == win::SOCKET_ERROR) {
+    const bool noDelaySet = m_type != win::SOCK_STREAM || SetNoDelayOption();
+    if (!noDelaySet ||
+        win::WSAAsyncSelect(m_hSocket, m_window, WM_ASYNCSELECT, kAttachEvents) == win::SOCKET_ERROR) {
         // The state is still closed, so no close would ever release the handle.
         int error = win::WSAGetLastError();
         win::closesocket(m_hSocket);
         m_hSocket = win::INVALID_SOCKET;
         win::WSASetLastError(error);
-        ReportSocketError("WSAAsyncSelect");
+        ReportSocketError(noDelaySet ? "WSAAsyncSelect" : "setsockopt(TCP_NODELAY)");
         return;
     }
     ChangeState(wsConnected);
@@ -628,6 +640,13 @@ void TCustomWSocket::PutDataInSendBuffer(const char* data, int length) {
     // chunks long and goes to the network in one call.
     m_bufList.push_back(std::make_unique<TBuffer>(std::max(m_bufSize, length - written)));
     m_bufList.back()->Write(data + written, length - written);
+}
+
+long long TCustomWSocket::QueuedBytes() const {
+    // O(chunks): the queue is a few chunks, or one per 1514 bytes of small sends.
+    long long queued = 0;
+    for (const auto& chunk : m_bufList) queued += chunk->WrCount() - chunk->RdCount();
+    return queued;
 }
 
 void TCustomWSocket::DeleteBufferedData() {

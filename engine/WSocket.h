@@ -123,6 +123,8 @@ public:
     void SetHSocket(win::SOCKET handle) { AttachHandle(handle); }
     TSocketState State() const { return m_state; }
     bool AllSent() const { return m_allSent; }
+    // Bytes handed to Send that the network has not taken yet (the queue's length).
+    long long QueuedBytes() const;
     long long ReadCount() const { return m_readCount; }
     // Bytes waiting to be read, or -1 (reported) when the query fails.
     int RcvdCount();
@@ -218,6 +220,11 @@ private:
     void PostDataSent();
     void InternalClose(bool shutdownFirst);
     void SetLingerOption();
+    // Small writes leave at once instead of waiting for the peer to acknowledge the last
+    // one (which it delays): a reply and the command it answers are small writes, and
+    // coalescing them cost each exchange tens of milliseconds. Large sends fill whole
+    // segments either way. False (the error set, not reported) when the option failed.
+    bool SetNoDelayOption();
     void SelectEvents(long events, const char* functionName);
     bool ResolveProto(const std::string& text);
 

@@ -236,6 +236,15 @@ void TblSocket::ResolvePort() {
 void TblSocket::CreateSocket() {
     m_socket = Winsock().socket(win::AF_INET, win::SOCK_STREAM, 0);
     if (m_socket == win::INVALID_SOCKET) SocketError(Winsock().WSAGetLastError());
+    // Each line of the dialogue leaves at once, not once the server has acknowledged the
+    // one before (which it delays): coalescing cost every turn tens of milliseconds.
+    int on = 1;
+    if (Winsock().setsockopt(m_socket, win::IPPROTO_TCP, win::TCP_NODELAY, reinterpret_cast<const char*>(&on),
+                             sizeof on) == win::SOCKET_ERROR) {
+        int error = Winsock().WSAGetLastError();
+        Close();
+        SocketError(error);
+    }
 }
 
 void TblSocket::ConnectSocket() {

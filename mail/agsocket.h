@@ -52,6 +52,8 @@ public:
     void SetTimeOut(int seconds) { m_counter.SetSeconds(seconds); }
 
     bool Connected() const { return m_socket != win::INVALID_SOCKET; }
+    // The socket Open created (INVALID_SOCKET before and after).
+    win::SOCKET Handle() const { return m_socket; }
     const std::string& LastReply() const { return m_lastReply; }
     const std::string& RemoteAddress() const { return m_remoteAddress; }
     const std::string& LocalName() const { return m_localName; }

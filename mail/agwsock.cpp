@@ -66,6 +66,10 @@ int TblWinsock::send(win::SOCKET s, const char* buffer, int length, int flags) {
     return BindAs<decltype(win::send)>("send")(s, buffer, length, flags);
 }
 
+int TblWinsock::setsockopt(win::SOCKET s, int level, int name, const char* value, int length) {
+    return BindAs<decltype(win::setsockopt)>("setsockopt")(s, level, name, value, length);
+}
+
 win::SOCKET TblWinsock::socket(int family, int type, int protocol) {
     return BindAs<decltype(win::socket)>("socket")(family, type, protocol);
 }

@@ -30,6 +30,7 @@ public:
     win::u_long inet_addr(const char* text);
     int recv(win::SOCKET s, char* buffer, int length, int flags);
     int send(win::SOCKET s, const char* buffer, int length, int flags);
+    int setsockopt(win::SOCKET s, int level, int name, const char* value, int length);
     win::SOCKET socket(int family, int type, int protocol);
     win::hostent* gethostbyname(const char* name);
     int gethostname(char* name, int length);

@@ -5,10 +5,13 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QSemaphore>
 #include <QStyleFactory>
+#include <QThreadPool>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "platform/Console.h"
@@ -52,6 +55,27 @@ QPalette SystemPalette() {
     palette.setColor(QPalette::Disabled, QPalette::WindowText, ToQColor(clGrayText));
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, ToQColor(clGrayText));
     return palette;
+}
+
+// The toolkit paints large images on the threads of its pool, which it starts when it
+// needs them and ends when they idle. A thread's event loop takes a descriptor when the
+// thread starts, and the toolkit ends the process when it finds none: so the pool's
+// threads start now, all of them, and stay, rather than when clients (or transfers) may
+// hold every descriptor the process may have. A few idle threads cost nothing else.
+void StartToolkitThreads() {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setExpiryTimeout(-1);
+    const int count = pool->maxThreadCount();
+    // Each task waits until all have started, so each runs on a thread of its own.
+    auto started = std::make_shared<QSemaphore>(0);
+    auto release = std::make_shared<QSemaphore>(0);
+    for (int i = 0; i < count; ++i)
+        pool->start([started, release] {
+            started->release();
+            release->acquire();
+        });
+    started->acquire(count);
+    release->release(count);
 }
 
 bool IsSet(const char* variable) {
@@ -152,6 +176,7 @@ void EnsureApplication() {
         QApplication::setPalette(SystemPalette());
         TFont font;
         QApplication::setFont(font.ToQFont());
+        StartToolkitThreads();
     }
     Application = new TApplication();
     Screen = new TScreen();

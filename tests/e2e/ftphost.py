@@ -29,8 +29,9 @@ class FtpHost:
     """The host process; stopped (by its own id) and its home removed on exit. A host that
     does not end cleanly (exit code 0) fails the test."""
 
-    def __init__(self, home_as_root=True):
+    def __init__(self, home_as_root=True, gather_downloads=0):
         self.home_as_root = home_as_root
+        self.gather_downloads = gather_downloads
         self.tmp = tempfile.TemporaryDirectory(prefix="vantor-e2e-")
         self.home = os.path.join(self.tmp.name, "home")
         os.mkdir(self.home)
@@ -42,6 +43,8 @@ class FtpHost:
         args = [host_binary(), "--port", "0", "--home", self.home]
         if self.home_as_root:
             args.append("--home-as-root")
+        if self.gather_downloads:
+            args += ["--gather-downloads", str(self.gather_downloads)]
         self.process = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         line = [b""]
         reader = threading.Thread(target=lambda: line.__setitem__(0, self.process.stdout.readline()))
@@ -93,6 +96,19 @@ def write_big_sparse(path):
         for offset, mark in BIG_MARKS.items():
             f.seek(offset)
             f.write(mark)
+
+
+def write_sparse_with_edges(path, size, every, seed=5):
+    """A sparse file of size bytes that takes few blocks on disk, with 8 KiB of random bytes
+    around each multiple of every (the first and the last at the file's ends): where
+    clients split a download into ranges, so that a range placed wrong, cut short or never
+    fetched shows in the copy."""
+    noise = random.Random(seed)
+    with open(path, "wb") as f:
+        f.truncate(size)
+        for edge in range(0, size + 1, every):
+            f.seek(max(0, min(size - 8192, edge - 4096)))
+            f.write(noise.randbytes(8192))
 
 
 class StreamComparer:

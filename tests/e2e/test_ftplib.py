@@ -10,6 +10,7 @@ import os
 import re
 import shutil
 import socket
+import threading
 import unittest
 
 import ftphost
@@ -204,6 +205,10 @@ class CommandReplies(LoggedInCase):
             ("PORT 1,2,x", "501 Invalid PORT command."),
             ("PORT 127,0,0,1,4,0,7,7", "501 Invalid PORT command."),
             ("PORT 127,0,0,1,4,1,", "501 Invalid PORT command."),
+            ("PORT 127,0,0,1,200", "501 Invalid PORT command."),
+            ("PORT 127,0,0,1,4,", "501 Invalid PORT command."),
+            ("PORT 127,,0,1,4,1", "501 Invalid PORT command."),
+            ("PORT", "501 Invalid PORT command."),
             ("PORT 127, 0 ,0,1,4,1 ", "200 Port command successful."),
         ]
         for command, expected in cases:
@@ -499,8 +504,13 @@ class TransfersAndSessions(LoggedInCase):
             raw.line(), raw.line()
             param = "x" * 1900
             count = 3000
-            raw.send(("NOOP %s\r\n" % param).encode() * count + b"QUIT\r\n")
+            # The replies are read while the lines go: the server reads no more lines while
+            # the replies it has queued wait, so a client that only sends would wait for ever.
+            sender = threading.Thread(
+                target=raw.send, args=(("NOOP %s\r\n" % param).encode() * count + b"QUIT\r\n",))
+            sender.start()
             lines = raw.until_eof().split(b"\r\n")
+            sender.join(TIMEOUT)
         finally:
             raw.close()
         expected = ("200 Ok. Parameter was '%s'." % param).encode()

@@ -3,7 +3,6 @@ hidden entries with LIST -a) and back up, both trees compared file by file, byte
 and it downloads in segments, ending each segment's transfer with ABOR."""
 
 import os
-import random
 import subprocess
 import unittest
 
@@ -58,19 +57,16 @@ class LftpMirror(unittest.TestCase):
 
     def test_segmented_download(self):
         # Each segment but the last is ended with ABOR behind the Telnet sync, whose last
-        # byte goes as urgent data; the whole file comes back twice on one session.
-        with FtpHost(home_as_root=True) as host:
-            # Large enough that every segment is under way before the first one ends (or
-            # lftp would fetch it whole), sparse for speed, with random bytes across the
-            # segments' edges, where a misplaced block would show.
+        # byte goes as urgent data; the whole file comes back twice on one session. A
+        # segment that has not begun when an earlier one reaches it is dropped, and the
+        # earlier one reads on: the host holds every download after its first step until
+        # the four segments run, so that each one ends where the next begins.
+        with FtpHost(home_as_root=True, gather_downloads=4) as host:
+            # Sparse for speed, with random bytes across the segments' edges, where a
+            # misplaced block would show.
             served = host.path("big.bin")
             size = 256 * 1024 * 1024
-            noise = random.Random(5)
-            with open(served, "wb") as f:
-                f.truncate(size)
-                for quarter in range(5):
-                    f.seek(max(0, min(size - 8192, quarter * size // 4 - 4096)))
-                    f.write(noise.randbytes(8192))
+            ftphost.write_sparse_with_edges(served, size, size // 4)
             copies = [os.path.join(host.tmp.name, name) for name in ("one.bin", "two.bin")]
             script = "; ".join("pget -n 4 big.bin -o %s" % copy for copy in copies)
             result = lftp(host.port, script + "; ls", debug=True)
@@ -78,12 +74,14 @@ class LftpMirror(unittest.TestCase):
             for copy in copies:
                 self.assertTrue(ftphost.files_equal(served, copy), copy)
             self.assertIn(b"big.bin", result.stdout)
+            dialogue = result.stderr.splitlines()
+            # Four segments each time, and every one but the last ended with ABOR.
+            self.assertEqual(dialogue.count(b"---> RETR big.bin"), 8)
+            self.assertGreaterEqual(dialogue.count(b"---> ABOR"), 6)
             # Every ABOR was understood: a lost urgent byte made it "BOR", and lftp then had
             # to drop its connection for a command it could not get through.
             # (lftp drops a segment's connection once the transfer's final reply is in,
             # so not every 225 is read.)
-            dialogue = result.stderr.splitlines()
-            self.assertIn(b"---> ABOR", dialogue)
             self.assertIn(b"<--- 225 ABOR command successful.", dialogue)
             self.assertFalse([line for line in dialogue if b"command not understood" in line and b"BOR" in line])
 

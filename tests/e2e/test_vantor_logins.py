@@ -1,11 +1,14 @@
 """The real program against clients that never get a login: a password guesser that
 pipelines its tries (each refusal comes after a pause, the third ends the connection), a
-guesser on several connections at once (its refusals share its address's pause) and
+guesser on several connections at once (its refusals share its address's pause),
 connections that never log in (closed after the login time-out, which VANTOR_LOGIN_TIMEOUT
-shortens here). Meanwhile another client is served at once."""
+shortens here), and one that pipelines commands and reads no reply. Meanwhile another
+client is served at once."""
 
+import select
 import selectors
 import socket
+import struct
 import time
 import unittest
 
@@ -93,17 +96,24 @@ class Logins(unittest.TestCase):
                 self.assertTrue(clients[name].line()[0].startswith("220"))
             for name, source, user, password in logins:
                 clients[name].send("USER " + user, "PASS " + password)
-            # The login replies in the order they came, from whichever connection.
+            # The login replies in the order they came, from whichever connection. Read
+            # from the sockets as the replies come: a reader with a buffer of its own could
+            # take the 331 and the 230 that follows it at once, and the socket would not be
+            # readable again for the 230.
             order = []
+            received = {name: b"" for name in clients}
             with selectors.DefaultSelector() as selector:
                 for name, client in clients.items():
                     selector.register(client.sock, selectors.EVENT_READ, name)
                 deadline = time.monotonic() + TIMEOUT
                 while len(order) < len(logins) and time.monotonic() < deadline:
                     for key, _ in selector.select(timeout=1):
-                        text = clients[key.data].line()[0]
-                        if text.startswith(("230", "530")):
-                            order.append(key.data + " " + text[:3])
+                        chunk = clients[key.data].sock.recv(4096)
+                        received[key.data] += chunk
+                        lines = received[key.data].split(b"\r\n")
+                        final = [line for line in lines[:-1] if line.startswith((b"230", b"530"))]
+                        if final or not chunk:
+                            order.append(key.data + " " + (final[0][:3].decode() if final else "end"))
                             selector.unregister(key.fileobj)
             self.assertEqual(order[0], "ann 230", order)
             guessers = [entry for entry in order if entry.startswith("g")]
@@ -138,6 +148,37 @@ class Logins(unittest.TestCase):
             logged_in.quit()
             log = "\n".join(server.run.lines)
             self.assertEqual(log.count(" 421 No login in time, closing control connection."), 2, log)
+
+    def test_a_client_that_reads_no_reply_holds_little_and_is_closed_after_the_time_out(self):
+        with QuickLoginTimeout(USERS) as server:
+            server.mkdir("C:\\ftp\\ann")
+            # A window of a few bytes, never read: the replies stay with the server.
+            mute = socket.socket()
+            mute.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1)
+            mute.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 4096)
+            mute.connect(("127.0.0.1", server.port))
+            mute.setblocking(False)
+            # It pipelines NOOPs for as long as the server takes them. The server stops
+            # reading them once their replies wait; reading on, it would take all 8 MiB and
+            # keep 36 MiB of replies.
+            noops, pushed, cap = b"NOOP\r\n" * 10000, 0, 8 * 1024 * 1024
+            while pushed < cap and select.select([], [mute], [], 2)[1]:
+                pushed += mute.send(noops)
+            self.assertLess(pushed, 1024 * 1024)
+            other = vantorhost.login(server.port, "ann", "pw", TIMEOUT)
+            self.assertEqual(other.voidcmd("NOOP"), "200 Ok. Parameter was ''.")
+            # No login in time: the reply cannot go out, and after a short grace the
+            # connection is reset.
+            deadline = time.monotonic() + TIMEOUT
+            while mute.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR) == 0 and time.monotonic() < deadline:
+                time.sleep(0.1)
+            mute.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            mute.close()
+            self.assertLess(time.monotonic(), deadline, "still connected")
+            self.assertEqual(other.voidcmd("NOOP"), "200 Ok. Parameter was ''.")
+            other.quit()
+            log = "\n".join(server.run.lines)
+            self.assertIn(" 421 No login in time, closing control connection.", log)
 
 
 if __name__ == "__main__":

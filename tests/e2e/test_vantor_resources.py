@@ -17,7 +17,7 @@ import time
 import unittest
 
 import vantorhost
-from vantorhost import drop_downloads, lnk_bytes, Vantor, user_line
+from vantorhost import drop_downloads, lnk_bytes, Vantor, user_line, wait_for
 
 TIMEOUT = 30
 BOB = [user_line("bob", "pw", "C:\\ftp\\bob", "rwx---rw--", root="True")]
@@ -25,15 +25,6 @@ BOB = [user_line("bob", "pw", "C:\\ftp\\bob", "rwx---rw--", root="True")]
 
 def connect(server):
     return vantorhost.login(server.port, "bob", "pw", TIMEOUT)
-
-
-def wait_until(condition, timeout=TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.02)
-    return False
 
 
 def activity(server, text):
@@ -57,7 +48,8 @@ class SharedFiles(unittest.TestCase):
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             try:
                 # The first upload holds the file once its first bytes are written.
-                self.assertTrue(wait_until(lambda: os.path.exists(target) and os.path.getsize(target) > 0))
+                wait_for(lambda: os.path.exists(target) and os.path.getsize(target) > 0, "the first bytes written",
+                         TIMEOUT)
                 fast = subprocess.run(curl + ["-T", second, url], capture_output=True, timeout=TIMEOUT)
                 self.assertNotEqual(fast.returncode, 0, fast.stderr)
                 # A download of the file while it is written fails the same way.
@@ -76,7 +68,10 @@ class SharedFiles(unittest.TestCase):
                     slow.communicate()
             with open(target, "rb") as f, open(first, "rb") as source:
                 self.assertTrue(f.read() == source.read(), "the file is the first upload, whole")
-            self.assertEqual(len(activity(server, "226 File received ok")), 1, server.run.lines)
+            # The log's lines come on the program's output, which is read as it comes: the
+            # line of the reply that ended curl's upload may still be on its way.
+            wait_for(lambda: len(activity(server, "226 File received ok")) == 1, "the upload's 226 in the log",
+                     TIMEOUT)
             refusals = activity(server, "426 Connection closed; Cannot create file /same.bin.")
             self.assertEqual(len(refusals), 1, server.run.lines)
             # Once the upload has ended the file is free again.
@@ -137,11 +132,15 @@ class Descriptors(unittest.TestCase):
                 # Out again; clients that leave make room for the next one at once.
                 waiting = connect_raw(server.port)
                 self.assertIsNone(banner(waiting, 1.5))
+                left = len(activity(server, " disconnected"))
                 for sock in fillers[:6]:
                     sock.close()
                 del fillers[:6]
                 self.assertIsNotNone(banner(waiting, 5))
                 fillers.append(waiting)
+                # The next client comes once the server has let all six go: before, it
+                # would find no descriptor again for a moment, a third episode.
+                wait_for(lambda: len(activity(server, " disconnected")) == left + 6, "six clients gone", TIMEOUT)
                 ftp = connect(server)
                 data = io.BytesIO()
                 ftp.retrbinary("RETR a.txt", data.write)

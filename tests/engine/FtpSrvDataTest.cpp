@@ -202,6 +202,8 @@ TEST_F(TransferTest, AClientThatHangsUpWithTheWholeFileIsToldItWasSent) {
         ASSERT_TRUE(data.Connect());
         EXPECT_EQ(client.Ask("RETR whole.bin"), "150 Opening data connection for whole.bin.");
         EXPECT_EQ(client.Line(), "226 File sent ok");
+        // The reply may overtake the last bytes, which are still on their way.
+        ASSERT_TRUE(data.WaitClosed());
         EXPECT_TRUE(data.Received() == content);
         ExpectSteps(StepsOfOnlyClient(), static_cast<std::int64_t>(size), kFileSendStep);
     }
@@ -225,6 +227,41 @@ TEST_F(TransferTest, ADownloadToASlowReaderGoesOnAfterPartialSends) {
     ExpectSteps(told, static_cast<std::int64_t>(content.size()), kFileSendStep);
     EXPECT_TRUE(std::any_of(told.begin(), told.end() - 1, [](std::int64_t step) { return step < kFileSendStep; }))
         << "some step was taken in part";
+}
+
+// A client may end its sending after its last command, as a script that sends RETR and
+// then shuts its side does: the download and its reply still come, then the server closes.
+TEST_F(TransferTest, AClientThatEndsItsSendingAfterRetrStillGetsTheDownloadAndItsReply) {
+    const std::string content = Pattern(16 * 1024 * 1024, 4);
+    folder.WriteFile("file.bin", content);
+    int disconnects = 0;
+    server.OnClientDisconnect = [&](TObject*, TFtpCtrlSocket*, win::WORD) { ++disconnects; };
+    TestClient client(server);
+    client.LogIn();
+    DataClient data(client);
+    ASSERT_TRUE(data.Connect());
+    // Nothing is read before the server has seen the end: the download cannot be over.
+    data.Pause();
+    client.Send("RETR file.bin");
+    client.EndSending();
+    EXPECT_EQ(client.Line(), "150 Opening data connection for file.bin.");
+    testing_support::PumpPending();
+    EXPECT_FALSE(client.Closed());
+    data.Resume();
+    EXPECT_EQ(client.Line(), "226 File sent ok");
+    ASSERT_TRUE(data.WaitClosed());
+    EXPECT_TRUE(data.Received() == content);
+    ASSERT_TRUE(client.WaitClosed());
+    EXPECT_TRUE(PumpUntil([&] { return disconnects == 1; }));
+
+    // A passive transfer that the client never came to holds nothing.
+    TestClient gone(server);
+    gone.LogIn();
+    EXPECT_EQ(gone.Ask("PASV").substr(0, 4), "227 ");
+    EXPECT_EQ(gone.Ask("RETR file.bin"), "150 Opening data connection for file.bin.");
+    gone.EndSending();
+    ASSERT_TRUE(gone.WaitClosed());
+    EXPECT_TRUE(PumpUntil([&] { return disconnects == 2; }));
 }
 
 TEST_F(TransferTest, UploadsAreWrittenWholeAndToldOfInTheirReceives) {
@@ -453,6 +490,33 @@ TEST_F(HugeDownloadTest, AborIsAnsweredWhileItRuns) {
         EXPECT_EQ(control->Line(), "225 ABOR command successful.");
         EXPECT_TRUE(data->WaitClosed());
         EXPECT_EQ(control->Ask("NOOP"), "200 Ok. Parameter was ''.");
+    }
+}
+
+// Clients that read a range of a file close the data connection at its end and take 426
+// as the answer, as after their ABOR: any other reply fails the range.
+TEST_F(HugeDownloadTest, AClientThatHangsUpBeforeTheEndIsAnswered426) {
+    hostStream = endless.get();
+    const struct {
+        const char* label;
+        void (*hangUp)(TWSocket& data);
+    } hangUps[] = {
+        {"a close", [](TWSocket& data) { data.Close(); }},
+        {"a reset", [](TWSocket& data) {
+             const win::linger reset{1, 0};
+             win::setsockopt(data.HSocket(), win::SOL_SOCKET, win::SO_LINGER, reinterpret_cast<const char*>(&reset),
+                             sizeof reset);
+             data.CloseNoShutdown();
+         }},
+    };
+    for (const auto& hangUp : hangUps) {
+        for (const char* name : kHugeDownloads) {
+            SCOPED_TRACE(std::string(hangUp.label) + " of " + name);
+            Start(name);
+            hangUp.hangUp(data->Socket());
+            EXPECT_EQ(control->Line(), "426 Connection closed; transfer aborted.");
+            EXPECT_EQ(control->Ask("NOOP"), "200 Ok. Parameter was ''.");
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/FtpLimits.h"
 #include "tests/engine/FtpTestClient.h"
 #include "tests/support/LoopPump.h"
 #include "tests/support/TempFolder.h"
@@ -272,6 +273,105 @@ TEST_F(FtpServerTest, QuitClosesAfterTheReplyAndFreesTheClientFromTheLoop) {
     ASSERT_TRUE(client.WaitClosed());
     ASSERT_TRUE(PumpUntil([this] { return disconnects == 1; }));
     EXPECT_EQ(server.ClientCount(), 0);
+}
+
+// A client that does not read: nothing is taken from the network until it starts to,
+// and what it sends stops in its own small send buffer soon once the server reads no
+// more. A receive buffer given makes the window it offers that small from the start.
+class MuteClient {
+public:
+    MuteClient(TFtpServer& server, int receiveBuffer = 0) {
+        const win::SOCKET handle = win::socket(win::AF_INET, win::SOCK_STREAM, win::IPPROTO_TCP);
+        const int sendBuffer = 4096;
+        win::setsockopt(handle, win::SOL_SOCKET, win::SO_SNDBUF, reinterpret_cast<const char*>(&sendBuffer),
+                        sizeof sendBuffer);
+        if (receiveBuffer > 0)
+            win::setsockopt(handle, win::SOL_SOCKET, win::SO_RCVBUF, reinterpret_cast<const char*>(&receiveBuffer),
+                            sizeof receiveBuffer);
+        win::sockaddr_in address{};
+        address.sin_family = win::AF_INET;
+        address.sin_addr.s_addr = win::inet_addr("127.0.0.1");
+        address.sin_port = win::htons(static_cast<win::u_short>(std::stoi(server.ServSocket()->LocalPortText())));
+        // Not yet selected, so a blocking connect: connected when it returns.
+        m_connected = win::connect(handle, reinterpret_cast<const win::sockaddr*>(&address), sizeof address) == 0;
+        m_socket.SetHSocket(handle);
+    }
+
+    bool Connected() const { return m_connected && m_socket.State() == wsConnected; }
+    TWSocket& Socket() { return m_socket; }
+    // Reads from now on, counting the reply lines.
+    void StartReading() {
+        m_socket.OnDataAvailable = [this](TObject*, win::WORD) { Read(); };
+        Read();  // the notices came while nobody read: a receive asks for the next one
+    }
+    long long RepliesRead() const { return m_replies; }
+
+private:
+    void Read() {
+        char buffer[65536];
+        const int got = m_socket.Receive(buffer, sizeof buffer);
+        if (got > 0) m_replies += std::count(buffer, buffer + got, '\n');
+    }
+
+    TWSocket m_socket{nullptr};
+    bool m_connected = false;
+    long long m_replies = 0;
+};
+
+// A client that pipelines commands and reads no reply would have the server read on and
+// queue every reply in its memory.
+TEST_F(FtpServerTest, TheLinesOfAClientThatReadsNoRepliesWaitUnreadBeyondTheBound) {
+    long long mostQueued = 0;
+    server.OnAnswerToClient = [&](TObject*, TFtpCtrlSocket* client, std::string&) {
+        mostQueued = std::max(mostQueued, client->QueuedBytes());
+    };
+    MuteClient mute(server);
+    ASSERT_TRUE(mute.Connected());
+    ASSERT_TRUE(PumpUntil([this] { return server.ClientCount() == 1; }));
+    const int noops = 100000;
+    std::string lines;
+    for (int i = 0; i < noops; ++i) lines += "NOOP\r\n";
+    mute.Socket().SendText(lines);
+    TFtpCtrlSocket* atServer = server.Client(0);
+    ASSERT_TRUE(PumpUntil([&] { return atServer->QueuedBytes() > kMaxQueuedReplies; }));
+    EXPECT_FALSE(mute.Socket().AllSent()) << "the rest of its lines wait unread";
+    TestClient other(server);
+    EXPECT_EQ(other.Line(), "220 Orvane FTP Server ready.");
+    EXPECT_EQ(other.Ask("NOOP"), "200 Ok. Parameter was ''.");
+
+    // It reads at last: each line is answered, and the queue never grew past the bound.
+    mute.StartReading();
+    EXPECT_TRUE(PumpUntil([&] { return mute.RepliesRead() == noops + 1; }, 60000)) << mute.RepliesRead();
+    EXPECT_TRUE(mute.Socket().AllSent());
+    EXPECT_LE(mostQueued, kMaxQueuedReplies);
+    EXPECT_EQ(atServer->CommandsReceived(), noops);
+}
+
+// The close after QUIT, after the last refused password or at the login deadline waited
+// until every queued reply had gone out: a client that reads nothing kept its place.
+TEST_F(FtpServerTest, AConnectionThatMustCloseIsResetWhenItsRepliesDoNotGoOutInTheGrace) {
+    server.SetLoginTimeout(200);
+    server.SetCloseGrace(300);
+    win::DWORD toldAt = 0;
+    server.OnAnswerToClient = [&](TObject*, TFtpCtrlSocket*, std::string& answer) {
+        if (answer.rfind("421 ", 0) == 0) toldAt = win::GetTickCount();
+    };
+    TestClient other(server);
+    other.LogIn();
+    // Its window stays all but shut: the replies stop in the server's buffers.
+    MuteClient mute(server, 2048);
+    ASSERT_TRUE(mute.Connected());
+    ASSERT_TRUE(PumpUntil([this] { return server.ClientCount() == 2; }));
+    std::string lines;
+    for (int i = 0; i < 20000; ++i) lines += "NOOP\r\n";
+    mute.Socket().SendText(lines);
+    TFtpCtrlSocket* atServer = server.Client(1);
+    ASSERT_TRUE(PumpUntil([&] { return atServer->QueuedBytes() > kMaxQueuedReplies; }));
+    ASSERT_TRUE(PumpUntil([this] { return disconnects == 1; }));
+    ASSERT_NE(toldAt, 0u) << "told of the login deadline first";
+    EXPECT_GE(win::GetTickCount() - toldAt, 300u - 20) << "not before the grace";
+    EXPECT_EQ(server.ClientCount(), 1);
+    EXPECT_EQ(other.Ask("NOOP"), "200 Ok. Parameter was ''.");
 }
 
 TEST_F(FtpServerTest, ClientsBeyondMaxClientsAreTurnedAway) {

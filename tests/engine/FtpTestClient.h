@@ -80,7 +80,11 @@ public:
     bool WaitClosed() {
         return PumpUntil([this] { return m_closed; });
     }
+    bool Closed() const { return m_closed; }
     const std::string& Pending() const { return m_received; }
+    // Ends the sending half of the connection, as a client may after its last command;
+    // the replies are still read.
+    void EndSending() { m_socket.Shutdown(win::SD_SEND); }
 
 private:
     TWSocket m_socket{nullptr};

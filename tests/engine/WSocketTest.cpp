@@ -404,6 +404,23 @@ TEST(WSocketTest, OneReadNoticeTakesOneStepAtMost) {
     EXPECT_LT(mostInOneDispatch, static_cast<std::size_t>(kReadStep + kReadSize));
 }
 
+bool SendsSmallWritesAtOnce(const TWSocket& socket) {
+    int value = 0;
+    int length = sizeof value;
+    return win::getsockopt(socket.HSocket(), win::IPPROTO_TCP, win::TCP_NODELAY, reinterpret_cast<char*>(&value),
+                           &length) == 0 &&
+           value != 0;
+}
+
+// A small write waiting for the acknowledgement of the one before (which the peer delays)
+// cost every reply and the command after it tens of milliseconds.
+TEST(WSocketTest, BothEndsOfAConnectionSendSmallWritesAtOnce) {
+    LoopbackPair pair;
+    ASSERT_TRUE(pair.Connect());
+    EXPECT_TRUE(SendsSmallWritesAtOnce(pair.client)) << "connected";
+    EXPECT_TRUE(SendsSmallWritesAtOnce(*pair.server)) << "accepted and attached";
+}
+
 // Every code of the table by its number, so that a wrong constant shows as well as a
 // wrong text; the codes between and around them are not Winsock errors.
 TEST(WSocketTest, ErrorTextsCoverTheTableAndUnknownCodes) {

@@ -300,6 +300,23 @@ TEST(TblSocket, HostNameIsLookedUp) {
     socket.Close();
 }
 
+// A line waiting for the server's (delayed) acknowledgement of the one before cost
+// every turn of the dialogue tens of milliseconds.
+TEST(TblSocket, TheSocketSendsSmallWritesAtOnce) {
+    TblSocket socket(nullptr);
+    socket.SetWinsockLoaded(true);
+    socket.SetServer("127.0.0.1:25");
+    socket.ResetState();
+    socket.Open();
+    int noDelay = 0;
+    int length = sizeof noDelay;
+    ASSERT_EQ(win::getsockopt(socket.Handle(), win::IPPROTO_TCP, win::TCP_NODELAY, reinterpret_cast<char*>(&noDelay),
+                              &length),
+              0);
+    EXPECT_NE(noDelay, 0);
+    socket.Close();
+}
+
 TEST(TblSocket, ReplyCodeIsTheNumberOfTheFirstThreeCharacters) {
     TblSocket socket(nullptr);
     const struct {

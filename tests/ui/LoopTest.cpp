@@ -2,9 +2,12 @@
 // messages and timers keep being served; posted messages reach controls through their
 // handles; hooks run in front of a control's procedure.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <QImage>
 #include <QMessageBox>
+#include <QPainter>
 #include <chrono>
 #include <cstdlib>
 
@@ -183,6 +186,35 @@ TEST(LoopDeathTest, AToolkitLoopEndsWhenTheProgramTerminates) {
             box.setText("waiting");
             box.exec();
             std::exit(Application->Terminated() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// Clients may hold every descriptor the process may have. The toolkit paints large
+// images on threads of its pool, and a pool thread that started then (its event loop
+// needs a descriptor) ended the process. Run in a process of its own, which gives up its
+// descriptors for good.
+TEST(LoopDeathTest, LargeImagesArePaintedWhenNoDescriptorIsLeft) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            EnsureApplication();
+            const int lowestFree = ::dup(0);
+            ::close(lowestFree);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = static_cast<rlim_t>(lowestFree);
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+            if (::dup(0) != -1) std::exit(2);  // descriptors left after all
+            // A custom-painted control's picture, as the bridge paints it on its widget.
+            QImage source(1600, 1200, QImage::Format_ARGB32);
+            source.fill(Qt::red);
+            QImage target(1600, 1200, QImage::Format_RGB32);
+            for (int round = 0; round < 3; ++round) {
+                QPainter painter(&target);
+                painter.drawImage(0, 0, source);
+            }
+            std::exit(target.pixel(800, 600) == qRgb(255, 0, 0) ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
