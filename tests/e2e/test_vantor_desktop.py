@@ -78,7 +78,7 @@ class DesktopCase(unittest.TestCase):
     def start(self, **settings):
         server = DesktopVantor(self.desktop.display, settings=settings, tmp=os.path.join(self.tmp, "vantor"))
         server.start()
-        self.addCleanup(server.stop)
+        self.addCleanup(server.stop_cleanly)
         return server
 
     def main_window(self):

@@ -36,7 +36,7 @@ class LayoutCase(UseCase):
                                tmp=os.path.join(self.tmp, "vantor"))
         server.mkdir("C:\\ftp\\demo")
         server.start()
-        self.addCleanup(server.stop)
+        self.addCleanup(server.stop_cleanly)
         return server
 
     def page_area(self, window, tab):
@@ -173,7 +173,7 @@ class TrayReturn(LayoutCase):
         # A previous run left the window at (162, 130) with both toolbars docked.
         server.store_placement("NormPos=162,130,676,503", "ToolbarX1_DockedTo=DockX1", "ToolbarX2_DockedTo=DockX1")
         server.start()
-        self.addCleanup(server.stop)
+        self.addCleanup(server.stop_cleanly)
         window = self.main_window()
         tab = self.tab_row(window)
         # The administrator drags the status toolbar out of its dock, well away from the

@@ -158,7 +158,7 @@ class FirstRun(UseCase):
         server = DesktopVantor(self.desktop.display, settings={"Setup": {"Installed": "0"}},
                                tmp=os.path.join(self.tmp, "vantor"))
         server.run = vantorhost.Process(server.env())
-        self.addCleanup(server.stop)
+        self.addCleanup(server.stop_cleanly)
         wizard = self.titled("Vantor installation....")
         # Nothing else of the program shows while the wizard waits: the splash steps aside.
         self.assertEqual(self.program_windows(), {wizard})
@@ -192,7 +192,7 @@ class TrayStart(UseCase):
         server.store_placement("NormPos=162,130,676,521", "ToolbarX1_DockedTo=DockX1", "ToolbarX2_DockedTo=(null)",
                                "ToolbarX2_Left=750", "ToolbarX2_Top=300")
         server.start()
-        self.addCleanup(server.stop)
+        self.addCleanup(server.stop_cleanly)
         icon = self.tray_icon()
         self.assertEqual(self.desktop.windows(name="^Status$"), [])
         self.double_click(icon)

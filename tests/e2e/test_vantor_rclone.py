@@ -5,12 +5,12 @@ any other reply.
 
 One range at a time ("rclone cat --offset --count"), each range is byte for byte the
 file's and rclone's exit status 0. rclone's default parallel download of a file above its
-threshold (250 MiB) reads two or more ranges at once; rclone 1.60 (Debian 12's) gets the
-426 wrapped in a list of errors that its test for a range's normal end does not look
-into, so it fails the download and stops the other ranges (a retry then finds the
-full-size copy "unchanged"); later versions take the 426 as the range's end. The test
-holds rclone to that: exit status 0 and a copy byte for byte the file, or nothing
-reported but the 426 of a range it ended."""
+threshold (250 MiB) reads two or more ranges at once: exit status 0 and a copy byte for
+byte the file. scripts/test fetches a current rclone for this (scripts/fetch-rclone);
+rclone 1.60 (Debian 12's and 13's), used where that one could not be fetched, gets the 426
+wrapped in a list of errors that its test for a range's normal end does not look into, so
+it fails the download and stops the other ranges: of that one the test asks only that
+nothing be reported but the 426 of a range it ended."""
 
 import os
 import re
@@ -29,6 +29,13 @@ EDGES = 4 * 1024 * 1024
 CUT_SHORT = "426 Connection closed; transfer aborted."
 
 
+def rclone_program():
+    """The rclone that scripts/test fetched beside the program, else the installed one."""
+    fetched = os.path.join(os.path.dirname(os.path.abspath(vantorhost.program())), "tools", "rclone", "usr", "bin",
+                           "rclone")
+    return fetched if os.access(fetched, os.X_OK) else "rclone"
+
+
 class RcloneRanges(unittest.TestCase):
     def setUp(self):
         self.server = Vantor(BOB).start()
@@ -39,7 +46,7 @@ class RcloneRanges(unittest.TestCase):
         ftphost.write_sparse_with_edges(self.served, SIZE, EDGES)
         config = os.path.join(self.local.name, "rclone.conf")
         open(config, "wb").close()
-        self.command = ["rclone", "--config", config, "--cache-dir", os.path.join(self.local.name, "cache"),
+        self.command = [rclone_program(), "--config", config, "--cache-dir", os.path.join(self.local.name, "cache"),
                         "--retries", "1", "--low-level-retries", "1", "--timeout", "60s", "--contimeout", "20s"]
         password = self.rclone("obscure", "pw").stdout.decode().strip()
         self.remote = ":ftp,host=127.0.0.1,port=%d,user=bob,pass=%s:" % (self.server.port, password)
@@ -71,6 +78,9 @@ class RcloneRanges(unittest.TestCase):
     def test_a_parallel_download(self):
         down = os.path.join(self.local.name, "down")
         result = self.rclone("copy", self.remote + "big.bin", down)
+        version = re.match(rb"rclone v(\d+)\.(\d+)", self.rclone("version").stdout)
+        if tuple(map(int, version.groups())) > (1, 60):
+            self.assertEqual(result.returncode, 0, result.stderr)
         if result.returncode == 0:
             self.assertTrue(ftphost.files_equal(self.served, os.path.join(down, "big.bin")))
         else:

@@ -319,12 +319,22 @@ class Vantor:
         self.run = None
         return code
 
+    def stop_cleanly(self):
+        """stop(), failing unless the program ended with status 0 (a sanitizer's report ends
+        it otherwise)."""
+        code = self.stop()
+        if code not in (0, None):
+            raise AssertionError("vantor ended with %d:\n%s" % (code, self.output.decode(errors="replace")))
+
     def __enter__(self):
         return self.start()
 
     def __exit__(self, exc_type, *exc):
-        code = self.stop()
-        if self.own_tmp:
-            subprocess.run(["rm", "-rf", self.tmp], check=False)
-        if exc_type is None and code not in (0, None):
-            raise AssertionError("vantor ended with %d:\n%s" % (code, self.output.decode(errors="replace")))
+        try:
+            if exc_type is None:
+                self.stop_cleanly()
+            else:
+                self.stop()
+        finally:
+            if self.own_tmp:
+                subprocess.run(["rm", "-rf", self.tmp], check=False)
