@@ -19,6 +19,16 @@ LampColors LampOf(const std::string& prefix) {
     return {clGray, clBlack};
 }
 
+// The LED images are named by state, then shape: "OFFRND", "DOWN3UP", ...
+const char* LEDShapeName(TLEDType Type) {
+    switch (Type) {
+        case TriLEDDown: return "3DWN";
+        case TriLEDUp: return "3UP";
+        case RoundLED: break;
+    }
+    return "RND";
+}
+
 }  // namespace
 
 bool LoadLEDBitmap(TBitmap* Bitmap, const std::string& Name) {
@@ -63,9 +73,8 @@ TOfficeLabel::TOfficeLabel(TComponent* AOwner) : TGraphicControl(AOwner), m_led(
 TOfficeLabel::~TOfficeLabel() = default;
 
 std::string TOfficeLabel::LEDImageName() const {
-    static const char* const kShapes[] = {"RND", "3DWN", "3UP"};
     const char* state = !m_hot ? "OFF" : m_pressed ? "DOWN" : "ON";
-    return std::string(state) + kShapes[m_ledType];
+    return std::string(state) + LEDShapeName(m_ledType);
 }
 
 void TOfficeLabel::SetEnabled(bool Value) {
@@ -89,8 +98,7 @@ void TOfficeLabel::SetLabelColor(TColor Value) {
 void TOfficeLabel::SetLEDType(TLEDType Value) {
     if (Value == m_ledType) return;
     m_ledType = Value;
-    const std::string off[] = {"OFFRND", "OFF3DWN", "OFF3UP"};
-    ShowLED(off[Value]);
+    ShowLED(std::string("OFF") + LEDShapeName(Value));
     Repaint();
 }
 
