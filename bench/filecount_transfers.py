@@ -6,12 +6,10 @@ while another sends NOOPs. Prints the time per download and the NOOPs' round tri
     python3 bench/filecount_transfers.py [--program build/vantor] [--files 10000] [--rounds 300]"""
 
 import argparse
-import ftplib
 import io
 import os
 import statistics
 import sys
-import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -35,24 +33,13 @@ def main():
     with server:
         downloads = vantorhost.login(server.port, "bench", "bench")
         watcher = vantorhost.login(server.port, "bench", "bench")
-        done = threading.Event()
-        round_trips = []
-
-        def watch():
-            while not done.is_set():
-                start = time.monotonic()
-                watcher.voidcmd("NOOP")
-                round_trips.append(time.monotonic() - start)
-
-        thread = threading.Thread(target=watch)
-        thread.start()
-        start = time.monotonic()
-        for _ in range(options.rounds):
-            data = io.BytesIO()
-            downloads.retrbinary("RETR small.txt", data.write)
-        seconds = time.monotonic() - start
-        done.set()
-        thread.join()
+        with vantorhost.NoopWatch(watcher) as watch:
+            start = time.monotonic()
+            for _ in range(options.rounds):
+                data = io.BytesIO()
+                downloads.retrbinary("RETR small.txt", data.write)
+            seconds = time.monotonic() - start
+        round_trips = watch.waits
         downloads.quit()
         watcher.quit()
     print("| %d files counted, %d downloads | %.2f ms per download | NOOP median %.2f ms, longest %.2f ms |"

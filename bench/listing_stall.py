@@ -11,7 +11,6 @@ Run by hand; the figures go to bench/RESULTS.md."""
 
 import os
 import sys
-import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
@@ -41,26 +40,13 @@ def main():
     with host:
         lister = vantorhost.login(host.port, "bench", "bench", TIMEOUT)
         other = vantorhost.login(host.port, "bench", "bench", TIMEOUT)
-        waits = []
-        done = threading.Event()
-
-        def ping():
-            while not done.is_set():
-                start = time.monotonic()
-                other.voidcmd("NOOP")
-                waits.append(time.monotonic() - start)
-
-        pinger = threading.Thread(target=ping)
-        pinger.start()
-        try:
+        with vantorhost.NoopWatch(other) as watch:
             for _ in range(LISTINGS):
                 lines = []
                 start = time.monotonic()
                 lister.retrlines("LIST", lines.append)
                 print("LIST of %d lines: %.2f s" % (len(lines), time.monotonic() - start), flush=True)
-        finally:
-            done.set()
-            pinger.join(TIMEOUT)
+        waits = watch.waits
         waits.sort()
         print("NOOPs meanwhile: %d; longest wait %.3f s, 99th percentile %.3f s"
               % (len(waits), waits[-1], waits[len(waits) * 99 // 100]))

@@ -143,6 +143,30 @@ def login(port, user, password, timeout=20):
     return ftp
 
 
+class NoopWatch:
+    """Within its block, a logged-in ftplib client sends NOOP after NOOP on a thread of its
+    own, each waiting for its reply: `waits` holds their round trips, how long the server
+    kept another client waiting."""
+
+    def __init__(self, client):
+        self.client, self.waits, self.done = client, [], threading.Event()
+        self.thread = threading.Thread(target=self.watch)
+
+    def watch(self):
+        while not self.done.is_set():
+            start = time.monotonic()
+            self.client.voidcmd("NOOP")
+            self.waits.append(time.monotonic() - start)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.done.set()
+        self.thread.join()
+
+
 def wait_for(condition, what, timeout):
     """Waits, a bounded time, until condition() holds."""
     deadline = time.monotonic() + timeout
