@@ -13,6 +13,7 @@ crash) fails the test that ran it."""
 
 import ftplib
 import os
+import random
 import re
 import signal
 import socket
@@ -177,9 +178,27 @@ def wait_for(condition, what, timeout):
 
 
 def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    """A loopback port free now, below the range the system hands out to connecting
+    sockets (a port it gave out and took back could go to any connection another test
+    opens before the program listens on it); picked at random, so that tests running side
+    by side rarely try the same one."""
+    ephemeral_low = 32768
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+            ephemeral_low = int(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        pass
+    low, high = 16384, max(ephemeral_low, 16384 + 1024)
+    for _ in range(1000):
+        port = random.randrange(low, high)
+        with socket.socket() as s:
+            try:
+                s.bind(("127.0.0.1", port))
+                s.listen()
+            except OSError:
+                continue
+            return port
+    raise RuntimeError("no free loopback port in %d-%d" % (low, high - 1))
 
 
 def headless_env(tmp, home, drive=None):

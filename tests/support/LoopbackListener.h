@@ -2,7 +2,10 @@
 // connection into `server`, and a loopback port free now, for settings to name.
 #pragma once
 
+#include <algorithm>
+#include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "engine/WSocket.h"
@@ -10,16 +13,29 @@
 
 namespace testing_support {
 
-// A port that the system gave out and took back at once: free unless another process
-// takes it in the meantime.
+// A loopback port free now, below the range the system hands out to connecting sockets:
+// a port it gave out and took back could go to any of the many connections that other
+// tests open before the program under test listens on it. Picked at random, so that
+// tests running side by side rarely try the same one.
 inline std::string FreeLoopbackPort() {
-    TWSocket probe(nullptr);
-    probe.SetAddr("127.0.0.1");
-    probe.SetPort("0");
-    probe.Listen();
-    const std::string port = probe.LocalPortText();
-    probe.Close();
-    return port;
+    int ephemeralLow = 32768;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> ephemeralLow;
+    const int low = 16384, high = std::max(ephemeralLow, low + 1024);
+    std::mt19937 pick(std::random_device{}());
+    for (int attempt = 0;; ++attempt) {
+        const std::string port = std::to_string(std::uniform_int_distribution<int>(low, high - 1)(pick));
+        TWSocket probe(nullptr);
+        probe.SetAddr("127.0.0.1");
+        probe.SetPort(port);
+        try {
+            probe.Listen();
+        } catch (const ESocketException&) {
+            if (attempt == 1000) throw;
+            continue;
+        }
+        probe.Close();
+        return port;
+    }
 }
 
 class LoopbackListener {
