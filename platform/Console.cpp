@@ -32,7 +32,10 @@ void WriteAll(int fd, const std::string& Text) {
 }
 
 // Standard output's lines on their way. Adding a line takes the lock for a moment and
-// never waits for the reader; the writer thread holds no lock while it writes.
+// never waits for the reader; the writer thread holds no lock while it writes. A line
+// wakes the writer only when it is idle; once awake it lets the lines of the moment
+// gather and writes them at once, so a server logging several lines per transfer does not
+// pay a thread's wake-up for each.
 class TOutputQueue {
 public:
     TOutputQueue() {
@@ -44,6 +47,7 @@ public:
     }
 
     void Add(std::string Text) {
+        bool wake = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             // Once lines are dropped, the queue takes lines again only when the reader has
@@ -58,8 +62,9 @@ public:
             // The lines that went are told of where they would have been.
             if (m_dropped > 0) Push(DroppedConsoleLinesText(std::exchange(m_dropped, 0)) + "\n");
             Push(std::move(Text));
+            wake = m_idleWriter;
         }
-        m_wake.notify_one();
+        if (wake) m_wake.notify_one();
     }
 
     bool Drain(std::chrono::milliseconds Timeout) {
@@ -76,11 +81,17 @@ private:
     void Run() {
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
+            m_idleWriter = true;
             m_wake.wait(lock, [this] { return !m_lines.empty() || m_dropped > 0; });
+            m_idleWriter = false;
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(kConsoleGatherTime));
+            lock.lock();
             // All written and lines were dropped since: said now, with no line to wait for.
             if (m_lines.empty()) Push(DroppedConsoleLinesText(std::exchange(m_dropped, 0)) + "\n");
-            const std::string text = std::move(m_lines.front());
-            m_lines.pop_front();
+            std::string text;
+            for (const std::string& line : m_lines) text += line;
+            m_lines.clear();
             m_writing = true;
             lock.unlock();
             WriteAll(STDOUT_FILENO, text);
@@ -98,6 +109,7 @@ private:
     std::size_t m_bytes = 0;  // of the lines waiting or being written
     std::uint64_t m_dropped = 0;
     bool m_writing = false;
+    bool m_idleWriter = false;  // waiting for a line, to be woken by the next one
 };
 
 TOutputQueue& OutputQueue() {

@@ -766,11 +766,14 @@ HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD shareMode,
     }
     ok = ok && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
     DWORD error = ok ? ERROR_SUCCESS : ErrorFromErrno(errno);
-    // Checked before it is emptied: a refused open must not touch the file.
+    // Checked before it is emptied: a refused open must not touch the file. An empty file
+    // (a new one above all) only has its times set: emptied, the file system would write it
+    // out at its close, as it does a file replaced by truncation, and every upload's close
+    // would wait for the disk.
     if (ok && !Sharing().MayOpen(guard, fd, IdentityOf(st), desiredAccess, shareMode)) {
         ok = false;
         error = ERROR_SHARING_VIOLATION;
-    } else if (ok && truncate && ::ftruncate(fd, 0) != 0) {
+    } else if (ok && truncate && (st.st_size != 0 ? ::ftruncate(fd, 0) : ::futimens(fd, nullptr)) != 0) {
         ok = false;
         error = ErrorFromErrno(errno);
     }

@@ -32,6 +32,8 @@ constexpr std::size_t kHostNameBufferSize = 256;
 // Bytes of standard output's lines that may wait for a reader; further lines are
 // dropped (and counted) until it has read half of them.
 constexpr std::size_t kConsoleQueueBytes = 1024 * 1024;
+// How long the writer of standard output lets lines gather before it writes them, ms.
+constexpr unsigned kConsoleGatherTime = 10;
 // How long the program's end waits for the reader to take the last lines.
 constexpr unsigned kConsoleDrainTimeout = 2000;
 
