@@ -45,6 +45,8 @@ void Render(const std::string& OutDir) {
     Sessions[0].LoginTime = Now();
     Sessions[1].UserIndex = kNoAccountLine;
     Sessions[1].LoginTime = Now();
+    // The toolbar's count, as the two logins would have set it.
+    form->ClientCountLabel->SetCaption("2 users");
     TServerStatistics& stats = form->Statistics();
     const int clients[kConnectionSamples] = {0, 0, 1, 1, 2, 2, 2, 3, 1, 1, 0, 0, 1, 2, 4,
                                              5, 5, 4, 3, 3, 2, 2, 2, 1, 1, 2, 3, 2, 2, 2};
