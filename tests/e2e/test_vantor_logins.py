@@ -77,7 +77,7 @@ class Logins(unittest.TestCase):
             self.assertEqual(other.voidcmd("NOOP"), "200 Ok. Parameter was ''.")
             other.quit()
             # The right password after the third try was never looked at.
-            log = "\n".join(server.run.lines)
+            log = server.log_once_it_holds("User 'bob' denied access!", 3, TIMEOUT)
             self.assertEqual(log.count("User 'bob' denied access!"), 3, log)
             self.assertNotIn("User 'bob' authenticated", log)
 
@@ -122,7 +122,7 @@ class Logins(unittest.TestCase):
             self.assertLess(order.index("elsewhere 530"), order.index(guessers[1]), order)
             for client in clients.values():
                 client.close()
-            log = "\n".join(server.run.lines)
+            log = server.log_once_it_holds("User 'bob' denied access!", 4, TIMEOUT)
             self.assertEqual(log.count("User 'bob' denied access!"), 4, log)
 
     def test_connections_that_do_not_log_in_in_time_are_closed(self):
@@ -146,7 +146,7 @@ class Logins(unittest.TestCase):
             time.sleep(0.5)
             self.assertEqual(logged_in.voidcmd("NOOP"), "200 Ok. Parameter was ''.")
             logged_in.quit()
-            log = "\n".join(server.run.lines)
+            log = server.log_once_it_holds(" 421 No login in time, closing control connection.", 2, TIMEOUT)
             self.assertEqual(log.count(" 421 No login in time, closing control connection."), 2, log)
 
     def test_a_client_that_reads_no_reply_holds_little_and_is_closed_after_the_time_out(self):
@@ -177,8 +177,7 @@ class Logins(unittest.TestCase):
             self.assertLess(time.monotonic(), deadline, "still connected")
             self.assertEqual(other.voidcmd("NOOP"), "200 Ok. Parameter was ''.")
             other.quit()
-            log = "\n".join(server.run.lines)
-            self.assertIn(" 421 No login in time, closing control connection.", log)
+            server.log_once_it_holds(" 421 No login in time, closing control connection.", 1, TIMEOUT)
 
 
 if __name__ == "__main__":

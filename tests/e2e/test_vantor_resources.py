@@ -207,6 +207,7 @@ class LargeListings(unittest.TestCase):
             self.assertEqual(sum("->" in line for line in listing), shortcuts)
             # Order of events in the log: the other client was answered between the
             # LIST and its 150, while the listing was being built.
+            server.log_once_it_holds("127.0.0.1 150 Opening data connection for directory list.", 1, TIMEOUT)
             texts = [re.sub(r"^[\d: -]+: ", "", line) for line in server.run.lines]
             start = texts.index("127.0.0.1 LIST ")
             built = texts.index("127.0.0.1 150 Opening data connection for directory list.")

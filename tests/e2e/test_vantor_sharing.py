@@ -109,7 +109,8 @@ class HeldFiles(unittest.TestCase):
                 curl.kill()
                 curl.communicate()
         self.assertTrue(self.read("up.bin") == data, "the file is the upload, whole")
-        self.assertEqual(len([line for line in self.server.run.lines if "226 File received ok" in line]), 1)
+        log = self.server.log_once_it_holds("226 File received ok", 1, TIMEOUT)
+        self.assertEqual(log.count("226 File received ok"), 1, log)
         # Once received, the file is free.
         self.assertEqual(reply(ftp, "SITE COPY other.txt up.bin"), "230 SITE COPY command successful!")
         self.assertEqual(reply(ftp, "DELE up.bin"), "250 File '/up.bin' deleted.")

@@ -362,6 +362,14 @@ class Vantor:
         self.run = None
         return code
 
+    def log_once_it_holds(self, text, count=1, timeout=20):
+        """The activity log so far, once at least count of its lines hold text: the log
+        comes on the program's output, read as it comes, a moment after the replies that
+        the client saw."""
+        wait_for(lambda: sum(text in line for line in self.run.lines) >= count,
+                 "%d lines with %r in the log" % (count, text), timeout)
+        return "\n".join(self.run.lines)
+
     def stop_cleanly(self):
         """stop(), failing unless the program ended with status 0 (a sanitizer's report ends
         it otherwise)."""
