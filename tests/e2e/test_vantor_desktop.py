@@ -14,6 +14,7 @@ import ftplib
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -118,7 +119,13 @@ class DesktopCase(unittest.TestCase):
         """The window manager's close (Alt+F4), as a person closes it; the exit code."""
         self.desktop.activate(window)
         self.desktop.key("alt+F4")
-        code = server.run.wait(START_TIMEOUT)
+        try:
+            code = server.run.wait(START_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            # Whether the close never reached the window or the program did not end after it.
+            shown = window in self.desktop.windows(name="^Vantor")
+            raise AssertionError("no exit within %d s of Alt+F4; the window %s; output:\n%s" % (
+                START_TIMEOUT, "still shows" if shown else "is gone", server.run.output()[-3000:].decode(errors="replace")))
         server.output, server.errors = server.run.output(), server.run.errors
         server.run = None
         return code
