@@ -103,8 +103,9 @@ class StandardOutput(unittest.TestCase):
         server = Vantor([BOB])
         self.addCleanup(subprocess.run, ["rm", "-rf", server.tmp], check=False)
         server.put("C:\\ftp\\bob\\a.txt", b"still served")
-        process = subprocess.Popen([vantorhost.program()], env=server.env(), stdout=subprocess.PIPE,
-                                   stderr=subprocess.DEVNULL)
+        errors = open(os.path.join(server.tmp, "stderr"), "w+b")
+        self.addCleanup(errors.close)
+        process = subprocess.Popen([vantorhost.program()], env=server.env(), stdout=subprocess.PIPE, stderr=errors)
         self.addCleanup(process.stdout.close)
         self.addCleanup(process.wait, TIMEOUT)
         self.addCleanup(process.kill)
@@ -115,7 +116,9 @@ class StandardOutput(unittest.TestCase):
             ready, _, _ = select.select([out], [], [], vantorhost.START_TIMEOUT)
             self.assertTrue(ready, "no ready line")
             byte = os.read(out, 1)
-            self.assertTrue(byte, "ended before its ready line")
+            if not byte:
+                errors.seek(0)
+                self.fail("ended before its ready line, with %s: %r" % (process.wait(TIMEOUT), errors.read()[-3000:]))
             if byte != b"\n":
                 line += byte
             elif READY.match(line.decode(errors="replace")):

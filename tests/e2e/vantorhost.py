@@ -11,6 +11,7 @@ activity log to standard output, which is read as it comes (a full pipe would st
 server) and kept. A run that ends with another exit code than 0 (a sanitizer's report, a
 crash) fails the test that ran it."""
 
+import atexit
 import ftplib
 import os
 import random
@@ -177,11 +178,43 @@ def wait_for(condition, what, timeout):
         time.sleep(0.01)
 
 
+PORT_MARKS = os.path.join(tempfile.gettempdir(), "vantor-test-ports")
+PORT_MARK_AGE = 3600
+
+
+def mark_port(port):
+    """Marks port as taken by this process until it ends, with a file named after it in a
+    folder that every test process shares (the C++ tests too), so that no other test takes
+    it before the program listens on it; False when another has it. A mark older than any
+    test runs was left by a process that was killed."""
+    if not os.path.isdir(PORT_MARKS):
+        os.makedirs(PORT_MARKS, exist_ok=True)
+        try:
+            os.chmod(PORT_MARKS, 0o1777)
+        except OSError:
+            pass
+    path = os.path.join(PORT_MARKS, str(port))
+    for _ in range(2):
+        try:
+            os.close(os.open(path, os.O_CREAT | os.O_EXCL | os.O_WRONLY, 0o666))
+        except FileExistsError:
+            try:
+                if time.time() - os.stat(path).st_mtime < PORT_MARK_AGE:
+                    return False
+                os.unlink(path)
+            except OSError:
+                return False
+            continue
+        atexit.register(lambda: os.path.exists(path) and os.unlink(path))
+        return True
+    return False
+
+
 def free_port():
     """A loopback port free now, below the range the system hands out to connecting
     sockets (a port it gave out and took back could go to any connection another test
-    opens before the program listens on it); picked at random, so that tests running side
-    by side rarely try the same one."""
+    opens before the program listens on it); picked at random among those that no other
+    test has marked."""
     ephemeral_low = 32768
     try:
         with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
@@ -191,6 +224,8 @@ def free_port():
     low, high = 16384, max(ephemeral_low, 16384 + 1024)
     for _ in range(1000):
         port = random.randrange(low, high)
+        if not mark_port(port):
+            continue
         with socket.socket() as s:
             try:
                 s.bind(("127.0.0.1", port))
