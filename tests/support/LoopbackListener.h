@@ -26,6 +26,8 @@ namespace testing_support {
 // ends, by a file named after it in a folder that every test process shares (the
 // end-to-end scripts too), so that no other test takes it before the program listens on
 // it. A mark older than any test runs was left by a process that was killed.
+constexpr std::time_t kPortMarkAgeSeconds = 3600;
+
 inline bool MarkLoopbackPort(int port) {
     static const std::string folder = [] {
         const std::string made = std::filesystem::temp_directory_path().string() + "/vantor-test-ports";
@@ -48,7 +50,9 @@ inline bool MarkLoopbackPort(int port) {
             return true;
         }
         struct stat mark;
-        if (errno != EEXIST || ::stat(path.c_str(), &mark) != 0 || std::time(nullptr) - mark.st_mtime < 3600) break;
+        const bool stale = errno == EEXIST && ::stat(path.c_str(), &mark) == 0 &&
+                           std::time(nullptr) - mark.st_mtime >= kPortMarkAgeSeconds;
+        if (!stale) break;
         ::unlink(path.c_str());
     }
     return false;
