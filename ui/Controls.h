@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QMargins>
+#include <QSize>
 #include <functional>
 #include <memory>
 #include <string>
@@ -329,6 +330,9 @@ public:
     TPoint ClientOrigin() const override;
     // The non-client inset that WM_NCCALCSIZE decided.
     QMargins NonClientInset() const { return m_inset; }
+    // The least and the greatest size that the user may give a window of its own (a
+    // window without a sizing border keeps the size the program gives it).
+    void SetTrackingLimits(QSize minimum, QSize maximum);
 
     void SetBounds(int left, int top, int width, int height) override;
     void SetParent(TWinControl* parent) override;
@@ -433,6 +437,9 @@ private:
     bool m_aligning = false;
     bool m_painting = false;
     bool m_followingWidget = false;  // the bounds come from the widget: do not place it
+    bool m_fixedSize = false;        // a window of its own without a sizing border
+    QSize m_minTrackSize{0, 0};
+    QSize m_maxTrackSize;  // the toolkit's greatest until set
     TControl* m_mouseControl = nullptr;  // the windowless child under the mouse
 };
 

@@ -116,7 +116,7 @@ int TDialogService::MessageBox(const std::string& text, const std::string& capti
     int defaultId = DefaultButton(flags);
     for (const Choice& c : choices)
         if (c.id == defaultId) box.setDefaultButton(c.button);
-    TTopMostsAside aside;
+    TModalScope modal;
     int pressed = box.exec();
     for (const Choice& c : choices)
         if (c.button == pressed) return c.id;
@@ -127,7 +127,7 @@ bool TDialogService::InputQuery(const std::string& caption, const std::string& p
     EnsureApplication();
     if (!CanAsk()) return false;
     bool ok = false;
-    TTopMostsAside aside;
+    TModalScope modal;
     QString answer = QInputDialog::getText(nullptr, ToQString(caption), ToQString(prompt), QLineEdit::Normal,
                                            ToQString(value), &ok);
     if (ok) value = FromQString(answer);
@@ -137,7 +137,7 @@ bool TDialogService::InputQuery(const std::string& caption, const std::string& p
 bool TDialogService::BrowseFolder(TFolderRequest& request) {
     EnsureApplication();
     if (!CanAsk()) return false;
-    TTopMostsAside aside;
+    TModalScope modal;
     // The toolkit's own dialog, so that the text, the help button and every change of
     // the selection can be had.
     QFileDialog dialog(nullptr, ToQString(request.Title), ToQString(request.Folder));

@@ -223,6 +223,12 @@ void TCustomForm::CreateParams(TCreateParams& params) {
     case bsSizeable: case bsSizeToolWin: params.Style |= WS_CAPTION | WS_THICKFRAME; break;
     }
     if (m_borderStyle == bsToolWindow || m_borderStyle == bsSizeToolWin) params.ExStyle |= win::WS_EX_TOOLWINDOW;
+    // The title bar's buttons: of the border icons, those that the border style keeps (a
+    // dialog border and a tool window have neither minimise nor maximise).
+    const TCaptionButtons buttons = FormCaptionButtons(m_borderStyle, m_borderIcons);
+    if (buttons & cbClose) params.Style |= WS_SYSMENU;
+    if ((buttons & cbMinimize) && (m_borderIcons & (1u << biMinimize))) params.Style |= WS_MINIMIZEBOX;
+    if ((buttons & cbMaximize) && (m_borderIcons & (1u << biMaximize))) params.Style |= WS_MAXIMIZEBOX;
     // A drawn frame is ours: the window system is asked for a bare window.
     if (m_drawnFrame) params.Style &= ~(WS_CAPTION | WS_THICKFRAME);
     if (m_formStyle == fsStayOnTop) params.ExStyle |= WS_EX_TOPMOST;
@@ -464,11 +470,10 @@ void TCustomForm::DoClose(TCloseAction& action) {
 TModalResult TCustomForm::ShowModal() {
     if (Visible() || !Enabled() || m_modal)
         throw EInvalidOperation("Cannot make a visible window modal");
-    SetCaptureControl(nullptr);
+    TModalScope modal;
     m_modal = true;
     m_modalResult = mrNone;
     Widget()->setWindowModality(Qt::ApplicationModal);
-    TTopMostsAside aside;
     Show();
     try {
         while (true) {
@@ -540,6 +545,9 @@ void TCustomForm::CMDialogKey(TMessage& message) {
     // Ctrl+Tab is not the focus's: it goes on to the children (a page control turns pages).
     TShiftState shift = KeyboardStateToShiftState();
     if (message.WParam == static_cast<WPARAM>(VK_TAB) && !(shift & ssCtrl)) {
+        // The keyboard is in use: from now on the focus shows its mark, as the platform
+        // shows focus cues in a window once Tab has been pressed there.
+        Widget()->setAttribute(Qt::WA_KeyboardFocusChange);
         bool backward = shift & ssShift;
         SelectNext(m_activeControl, !backward, true);
         message.Result = 1;
@@ -656,11 +664,12 @@ void TApplication::RestoreTopMosts() {
             if (Screen->Forms(i) == form) form->Show();
 }
 
-TTopMostsAside::TTopMostsAside() {
+TModalScope::TModalScope() {
+    SetCaptureControl(nullptr);
     Application->NormalizeTopMosts();
 }
 
-TTopMostsAside::~TTopMostsAside() {
+TModalScope::~TModalScope() {
     Application->RestoreTopMosts();
 }
 

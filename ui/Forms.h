@@ -319,13 +319,16 @@ private:
     std::unique_ptr<TIcon> m_icon;
 };
 
-// The stay-on-top forms stay aside for the life of this object.
-class TTopMostsAside {
+// A modal window's run, as the window system makes it: the mouse capture is released
+// first (the press that opened the window never sees its release, and the capture would
+// keep the window's buttons from the mouse and send every later click to the control
+// that took it), and the stay-on-top forms stay aside for the life of this object.
+class TModalScope {
 public:
-    TTopMostsAside();
-    ~TTopMostsAside();
-    TTopMostsAside(const TTopMostsAside&) = delete;
-    TTopMostsAside& operator=(const TTopMostsAside&) = delete;
+    TModalScope();
+    ~TModalScope();
+    TModalScope(const TModalScope&) = delete;
+    TModalScope& operator=(const TModalScope&) = delete;
 };
 
 class TScreen : public TComponent {

@@ -70,7 +70,15 @@ bool TWidgetBridge::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove: return Mouse(static_cast<QMouseEvent*>(event));
+        case QEvent::MouseMove:
+            if (Mouse(static_cast<QMouseEvent*>(event))) return true;
+            // A window's mouse message is its own: what the control leaves to its widget
+            // ends there. The toolkit would hand an event that the widget ignores on to
+            // the parent widget, another control's window, which would then hold a press
+            // whose release it never sees (and the mouse capture with it).
+            static_cast<QObject*>(m_control->m_widget)->event(event);
+            event->accept();
+            return true;
         case QEvent::Wheel: {
             auto* wheel = static_cast<QWheelEvent*>(event);
             QPoint global = wheel->globalPosition().toPoint();

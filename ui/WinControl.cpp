@@ -32,11 +32,33 @@ void RegisterWindowClass(const std::string& name, win::WNDPROC procedure) {
     win::RegisterClass(windowClass);
 }
 
+// The title bar that the window manager draws for a window of these styles: its title,
+// and the close, minimise and maximise buttons that the styles ask for, no others.
+Qt::WindowFlags TitleBarHints(win::DWORD style) {
+    Qt::WindowFlags hints = Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (style & WS_SYSMENU) hints |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style & WS_MINIMIZEBOX) hints |= Qt::WindowMinimizeButtonHint;
+    if (style & WS_MAXIMIZEBOX) hints |= Qt::WindowMaximizeButtonHint;
+    return hints;
+}
+
+// Gives a window its place and its least and greatest sizes. The limits widen before the
+// window moves and narrow after it: the toolkit would otherwise size the window to the
+// old limits first, on its own, and that size would come back as one the user gave it.
+void PlaceWindow(QWidget* window, const QRect& place, QSize least, QSize greatest) {
+    window->setMinimumSize(least.boundedTo(window->minimumSize()));
+    window->setMaximumSize(greatest.expandedTo(window->maximumSize()));
+    window->setGeometry(place);
+    window->setMinimumSize(least);
+    window->setMaximumSize(greatest);
+}
+
 }  // namespace
 
 // --- TWinControl ------------------------------------------------------------------
 
-TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
+TWinControl::TWinControl(TComponent* owner)
+    : TControl(owner), m_maxTrackSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) {}
 
 TWinControl::~TWinControl() {
     Destroying();
@@ -140,10 +162,14 @@ void TWinControl::CreateWnd() {
     // (top level, or a pop-up above its owner window).
     Qt::WindowFlags flags;
     bool popup = (params.Style & win::WS_POPUP) || !m_parent;
+    // Only a sizing border lets the user size a window whose frame the window manager
+    // draws; a frameless window's own frame decides for itself.
+    m_fixedSize = popup && (params.Style & WS_CAPTION) && !(params.Style & WS_THICKFRAME);
     if (popup) {
         flags = Qt::Window;
         if (params.ExStyle & win::WS_EX_TOOLWINDOW) flags = Qt::Tool;
-        if (!(params.Style & WS_CAPTION)) flags |= Qt::FramelessWindowHint;
+        if (params.Style & WS_CAPTION) flags |= TitleBarHints(params.Style);
+        else flags |= Qt::FramelessWindowHint;
         if (params.ExStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
         bool noActivate = params.ExStyle & WS_EX_NOACTIVATE;
         if (noActivate) flags |= Qt::WindowDoesNotAcceptFocus;
@@ -244,12 +270,22 @@ void TWinControl::FollowWidget() {
 void TWinControl::PlaceWidget() {
     if (!m_widget || m_followingWidget) return;
     if (m_widget->isWindow()) {
-        m_widget->setGeometry(m_left, m_top, std::max(1, m_width), std::max(1, m_height));
+        const QRect place(m_left, m_top, std::max(1, m_width), std::max(1, m_height));
+        // The window manager offers no sizing, and no maximising, for a window whose least
+        // and greatest sizes are the same.
+        PlaceWindow(m_widget, place, m_fixedSize ? place.size() : m_minTrackSize,
+                    m_fixedSize ? place.size() : m_maxTrackSize);
         return;
     }
     QPoint offset(0, 0);
     if (m_parent) offset = QPoint(m_parent->m_inset.left(), m_parent->m_inset.top());
     m_widget->setGeometry(m_left + offset.x(), m_top + offset.y(), m_width, m_height);
+}
+
+void TWinControl::SetTrackingLimits(QSize minimum, QSize maximum) {
+    m_minTrackSize = minimum;
+    m_maxTrackSize = maximum;
+    PlaceWidget();
 }
 
 void TWinControl::UpdateNonClient() {

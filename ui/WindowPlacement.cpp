@@ -79,10 +79,9 @@ void UpdateTrackingLimits(TCustomForm* form) {
     info.ptMinTrackSize = TPoint{0, 0};
     info.ptMaxTrackSize = TPoint{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
     win::SendMessage(form->Handle(), win::WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
-    QWidget* widget = form->Widget();
-    widget->setMinimumSize(std::max(0, info.ptMinTrackSize.X), std::max(0, info.ptMinTrackSize.Y));
-    widget->setMaximumSize(std::clamp(info.ptMaxTrackSize.X, 0, QWIDGETSIZE_MAX),
-                           std::clamp(info.ptMaxTrackSize.Y, 0, QWIDGETSIZE_MAX));
+    form->SetTrackingLimits(QSize(std::max(0, info.ptMinTrackSize.X), std::max(0, info.ptMinTrackSize.Y)),
+                            QSize(std::clamp(info.ptMaxTrackSize.X, 0, QWIDGETSIZE_MAX),
+                                  std::clamp(info.ptMaxTrackSize.Y, 0, QWIDGETSIZE_MAX)));
 }
 
 bool RectOnAnyScreen(const TRect& r) {

@@ -1,7 +1,9 @@
 // A frame the layer draws: the room it takes, what a point on it means, its caption
-// buttons, its active and inactive title bar; and the application window's hooks,
-// removed one by one.
+// buttons, its active and inactive title bar; the buttons and sizing that a form asks of
+// the window manager's frame; and the application window's hooks, removed one by one.
 #include <gtest/gtest.h>
+
+#include <QWidget>
 
 #include "tests/ui/UiTestSupport.h"
 #include "ui/Forms.h"
@@ -47,6 +49,45 @@ TEST(FormFrame, CaptionButtonsFollowTheStyleAndTheIcons) {
     EXPECT_TRUE(IsRectEmpty(rects.Help));
     EXPECT_EQ(FormCaptionTextArea(Rect(4, 4, 304, 22), cbClose | cbMinimize | cbMaximize, 18), Rect(4, 4, 248, 22));
     EXPECT_EQ(FormCaptionTextArea(Rect(4, 4, 30, 22), cbClose | cbMinimize | cbMaximize, 18), Rect(4, 4, 6, 22));
+}
+
+// A frame that the window manager draws offers the title bar's buttons that the border
+// style keeps, and sizing only with a sizing border: a dialog keeps the size the program
+// gives it, also when it gives another one.
+TEST(FormFrame, TheWindowManagersFrameFollowsTheStyleAndTheIcons) {
+    EnsureApplication();
+    const TBorderIcons all = (1u << biSystemMenu) | (1u << biMinimize) | (1u << biMaximize);
+    const Qt::WindowFlags sizeButtons = Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
+    struct Case {
+        TFormBorderStyle style;
+        TBorderIcons icons;
+        Qt::WindowFlags buttons;  // of the minimise and maximise buttons
+        bool close;
+        bool sizeable;
+    };
+    const Case cases[] = {
+        {bsSizeable, all, sizeButtons, true, true},
+        {bsSizeable, 1u << biSystemMenu | 1u << biMinimize, Qt::WindowMinimizeButtonHint, true, true},
+        {bsSingle, all, sizeButtons, true, false},
+        {bsDialog, all, {}, true, false},
+        {bsDialog, 0, {}, false, false},
+        {bsToolWindow, all, {}, true, false},
+        {bsSizeToolWin, all, {}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "style " << c.style << ", icons " << c.icons);
+        TForm form(nullptr);
+        form.SetBorderStyle(c.style);
+        form.SetBorderIcons(c.icons);
+        form.SetBounds(10, 10, 300, 200);
+        const Qt::WindowFlags flags = form.Widget()->windowFlags();
+        EXPECT_EQ(flags & sizeButtons, c.buttons);
+        EXPECT_EQ(bool(flags & Qt::WindowCloseButtonHint), c.close);
+        EXPECT_TRUE(flags & Qt::WindowTitleHint);
+        form.SetBounds(10, 10, 320, 240);
+        EXPECT_EQ(form.Widget()->size(), QSize(320, 240));
+        EXPECT_EQ(form.Widget()->minimumSize() == form.Widget()->maximumSize(), !c.sizeable);
+    }
 }
 
 class DrawnFrameTest : public ::testing::Test {

@@ -1,7 +1,7 @@
 // A control's window and its widget: windows are made once, also when Qt talks to a
 // widget while its window is being made again, and a window sized by the window system
-// lays out its children as one sized from code does; what a widget is given to use goes
-// with it.
+// lays out its children as one sized from code does; a mouse message stays with the
+// window it is for; what a widget is given to use goes with it.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemDelegate>
@@ -30,6 +30,16 @@ int CountMessages(TControl* control, win::UINT msg, int& count) {
         if (message.Msg == msg) ++count;
         next(message);
     });
+}
+
+// The left button's messages of types, in turn, at a point of widget, as the toolkit
+// delivers them (a release holds no button any more).
+void SendLeftButton(QWidget* widget, QPoint at, std::initializer_list<QEvent::Type> types) {
+    for (QEvent::Type type : types) {
+        QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
 }
 
 }  // namespace
@@ -124,6 +134,27 @@ TEST(WinControl, FreeingTheCaptureControlReleasesTheGrab) {
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }
 
+// A click that a control leaves to its widget ends there, as a window's mouse message
+// does: the parent's window hears nothing of it, so it takes no mouse capture for a press
+// whose release it would never see.
+TEST(WinControl, AClickThatAControlLeavesToItsWidgetStaysThere) {
+    EnsureApplication();
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 200, 120);
+    auto* panel = new TPanel(&form);
+    panel->SetParent(&form);
+    panel->SetBounds(10, 10, 100, 60);
+    form.Show();
+    int formPresses = 0, panelPresses = 0;
+    CountMessages(&form, win::WM_LBUTTONDOWN, formPresses);
+    CountMessages(panel, win::WM_LBUTTONDOWN, panelPresses);
+    SendLeftButton(panel->Widget(), QPoint(20, 20), {QEvent::MouseButtonPress, QEvent::MouseButtonRelease});
+    EXPECT_EQ(panelPresses, 1);
+    EXPECT_EQ(formPresses, 0);
+    EXPECT_EQ(GetCaptureControl(), nullptr);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
 TEST(WinControl, AListViewsItemDelegateGoesWithItsWidget) {
     EnsureApplication();
     TForm* form = new TForm(nullptr);
@@ -154,13 +185,9 @@ TEST(WinControl, ADoubleClickOnAListRowIsTheListsDoubleClick) {
     view->OnDblClick = [&](TObject*) { ++doubles; };
     form.Show();
     auto* tree = qobject_cast<QAbstractItemView*>(view->Widget());
-    const QPoint at = tree->visualRect(tree->model()->index(0, 0)).center();
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
-                              QEvent::MouseButtonRelease}) {
-        QMouseEvent event(type, QPointF(at), QPointF(tree->viewport()->mapToGlobal(at)), Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(tree->viewport(), &event);
-    }
+    SendLeftButton(tree->viewport(), tree->visualRect(tree->model()->index(0, 0)).center(),
+                   {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                    QEvent::MouseButtonRelease});
     EXPECT_EQ(doubles, 1);
     EXPECT_EQ(view->Selected(), view->Items()->Item(0));
 }
