@@ -106,7 +106,10 @@ void TAdditionalDirs::EditBtnClick(TObject*) {
 }
 
 void TAdditionalDirs::DeleBtnClick(TObject*) {
-    if (TListItem* item = ListView1->Selected()) item->Delete();
+    TListItem* item = ListView1->Selected();
+    if (!item) return;
+    item->Delete();
+    SaveDirs();
 }
 
 void TAdditionalDirs::Button1Click(TObject*) {

@@ -2,8 +2,8 @@
 // virtual folders of one user, kept in the user's ".dir" file in the folder "Users" of
 // the program folder, one line per folder (real folder, five rights letters, the name
 // clients see). Adding or editing a folder happens in an edit panel below the list; its
-// OK rewrites the whole file from the list, while removing a folder only takes it off
-// the list until the next OK.
+// OK rewrites the whole file from the list, and so does removing a folder: the access an
+// administrator takes away is gone when the folder leaves the list.
 //
 // Created by the user dialog's "Additional...", shown modally and freed when closed.
 #pragma once
@@ -51,7 +51,7 @@ public:
 
     void AddBtnClick(TObject* Sender);
     void EditBtnClick(TObject* Sender);  // also a double click on a folder
-    void DeleBtnClick(TObject* Sender);
+    void DeleBtnClick(TObject* Sender);  // the selected folder removed, the file rewritten
     void Button1Click(TObject* Sender);
     void Button2Click(TObject* Sender);
     void CloseBtnClick(TObject* Sender);

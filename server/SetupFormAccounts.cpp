@@ -92,26 +92,55 @@ void TSetupForm::ExSpeedButton7Click(TObject*) {
 }
 
 void TSetupForm::RemoveUserDirs(const std::string& Login) {
-    // Logins that differ only where the file name has '_' share one file, as do the
-    // lines of one login: it stays while any of them does (also when the user list
-    // could not be saved and holds the removed line again).
+    // The file stays while an account uses it (also when the user list could not be
+    // saved and holds the removed line again).
     const std::string name = UserDirFileName(Login);
+    if (!AccountHasDirFile(name)) DeleteDirFile(UsersFolder() + name);
+}
+
+bool TSetupForm::AccountHasDirFile(const std::string& Name) const {
+    // Logins that differ only where the file name has '_' share one file, as do the
+    // lines of one login.
     for (int i = 0; i < m_userList->Count(); ++i)
-        if (UserDirFileName(RecordField(m_userList->Strings(i), ufLogin)) == name) return;
-    const std::string fileName = UsersFolder() + name;
-    if (win::DeleteFile(fileName)) return;
+        if (UserDirFileName(RecordField(m_userList->Strings(i), ufLogin)) == Name) return true;
+    return false;
+}
+
+void TSetupForm::DeleteDirFile(const std::string& FileName) {
+    if (win::DeleteFile(FileName)) return;
     const win::DWORD error = win::GetLastError();
     if (error == win::ERROR_FILE_NOT_FOUND || error == win::ERROR_PATH_NOT_FOUND) return;
-    MessageDlg("Cannot delete file " + fileName + ": " + win::ErrorText(error), mtError, 1u << mbOK);
+    MessageDlg("Cannot delete file " + FileName + ": " + win::ErrorText(error), mtError, 1u << mbOK);
+}
+
+void TSetupForm::PutBackDirFile(const std::string& Name, const std::optional<std::string>& Text) {
+    const std::string fileName = UsersFolder() + Name;
+    if (!Text) {
+        DeleteDirFile(fileName);
+        return;
+    }
+    try {
+        SaveRecordText(*Text, fileName);
+    } catch (const Exception& error) {
+        MessageDlg(error.Message(), mtError, 1u << mbOK);
+    }
 }
 
 void TSetupForm::EditUser(int Line) {
     TUsersForm dialog(nullptr);
     dialog.SetGroupChoices(*m_groupList);
     if (Line >= 0) dialog.ShowRecord(m_userList->Strings(Line));
-    if (ShowModalDialog(dialog) != mrOk) return;
-    StoreRecord(*m_userList, Line, dialog.BuildRecord(), UsersFileName());
-    RefreshUserList();
+    const bool stored = ShowModalDialog(dialog) == mrOk;
+    if (stored) {
+        StoreRecord(*m_userList, Line, dialog.BuildRecord(), UsersFileName());
+        RefreshUserList();
+    }
+    // The virtual folders are written as they change. Nothing of a new account that was
+    // cancelled stays, and no file waits for the next account of a login that no account
+    // has now (one typed and then changed): that account would be granted its folders.
+    const bool newAccountCancelled = Line < 0 && !stored;
+    for (const auto& [name, text] : dialog.DirFilesBefore())
+        if (newAccountCancelled || !AccountHasDirFile(name)) PutBackDirFile(name, text);
 }
 
 // --- Groups -------------------------------------------------------------------------------

@@ -106,6 +106,13 @@ void TSetupForm::FormShow(TObject*) { PageControlX1->SetActivePage(TabSheetX1); 
 
 void TSetupForm::ExSpeedButton4Click(TObject*) { Close(); }
 
+void TSetupForm::CMDialogKey(TMessage& Message) {
+    TForm::CMDialogKey(Message);
+    if (Message.Result || Message.WParam != static_cast<WPARAM>(VK_ESCAPE)) return;
+    ExSpeedButton4Click(this);
+    Message.Result = 1;
+}
+
 void TSetupForm::LoadAccountFiles() {
     if (FileExists(GroupsFileName())) LoadRecordFile(*m_groupList, GroupsFileName());
     if (FileExists(UsersFileName())) LoadRecordFile(*m_userList, UsersFileName());

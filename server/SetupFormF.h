@@ -12,6 +12,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ui/Forms.h"
@@ -123,6 +124,11 @@ public:
     // The folder of the ".dir" files, with its closing backslash.
     static std::string UsersFolder();
 
+protected:
+    // Esc closes the dialog, as its toolbar's Close button does (a toolbar button is no
+    // dialog's cancel button).
+    void CMDialogKey(TMessage& Message) override;
+
 private:
     void LoadAccountFiles();
     // Rewrites FileName from List after a change. A file that cannot be written is
@@ -146,6 +152,13 @@ private:
     // it: a new account of that login starts without the old virtual folders. A file that
     // cannot be deleted is reported in a message box.
     void RemoveUserDirs(const std::string& Login);
+    // Whether an account's login gives the ".dir" file of that name.
+    bool AccountHasDirFile(const std::string& Name) const;
+    // The ".dir" file Name as it was (Text), or deleted when there was none; a file that
+    // cannot be put back is reported in a message box.
+    void PutBackDirFile(const std::string& Name, const std::optional<std::string>& Text);
+    // Deletes a ".dir" file; one that cannot be deleted is reported in a message box.
+    void DeleteDirFile(const std::string& FileName);
 
     std::unique_ptr<TStringList> m_groupList;
     std::unique_ptr<TStringList> m_userList;

@@ -7,7 +7,9 @@
 #include "server/ServerClasses.h"
 #include "server/SetupFormF.h"
 #include "toolbars/DockBars.h"
+#include "ui/Classes.h"
 #include "ui/Dialogs.h"
+#include "ui/FileUtils.h"
 #include "ui/StdCtrls.h"
 
 extern const char kUsersFormFStoredForm[];
@@ -97,6 +99,17 @@ void TUsersForm::Button1Click(TObject*) {
         MessageDlg("Give the user a login name first.", mtInformation, 1u << mbOK);
         EditX1->SetFocus();
         return;
+    }
+    const std::string name = UserDirFileName(EditX1->Text());
+    if (!m_dirFilesBefore.count(name)) {
+        const std::string fileName = TSetupForm::UsersFolder() + name;
+        std::optional<std::string> before;
+        if (FileExists(fileName)) {
+            TStringList lines;
+            LoadRecordFile(lines, fileName);
+            before = lines.Text();
+        }
+        m_dirFilesBefore.emplace(name, before);
     }
     TAdditionalDirs dialog(nullptr);
     dialog.Execute(EditX1->Text());

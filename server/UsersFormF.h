@@ -3,12 +3,17 @@
 // SITE commands and whether its home shows as the root. The settings dialog fills it
 // from a line of "Users.dat" and takes the line it builds when it returns OK; the dialog
 // itself writes nothing. "Additional..." edits the user's virtual folders
-// (TAdditionalDirs), which live in a file of their own.
+// (TAdditionalDirs), which live in a file of their own and are written as they change;
+// the dialog remembers each such file as it was before, so that the settings dialog can
+// put back those of a cancelled new account, and of a login that no account has, once the
+// dialog closed.
 //
 // Created when opened, shown modally and freed when closed.
 #pragma once
 
 #include <array>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "server/ServerLimits.h"
@@ -65,10 +70,15 @@ public:
 
     // "Additional...": the user's virtual folders, under the login as it is typed.
     void Button1Click(TObject* Sender);
+    // The ".dir" files that "Additional..." opened, by their names in the folder
+    // "Users", each with its text from before the first time (none: there was no file).
+    using TDirFiles = std::map<std::string, std::optional<std::string>>;
+    const TDirFiles& DirFilesBefore() const { return m_dirFilesBefore; }
     // OK is refused, with a message, while a field would break the record.
     void FormCloseQuery(TObject* Sender, bool& CanClose);
 
 private:
     bool FieldsAcceptable();
     std::array<TCheckBox*, kSiteMaskLength> m_commandBoxes{};
+    TDirFiles m_dirFilesBefore;
 };

@@ -485,14 +485,80 @@ TEST_F(SetupDialog, ItsFormStorageKeepsTheToolbarThePageAndTheColumns) {
     form.Close();
 }
 
+// The virtual folders that "Additional..." writes at once stay only with an account:
+// nothing of a cancelled new account remains (also in the file of an account of the same
+// login), nor a file of a login typed and then changed; an account's own change stays.
+TEST_F(SetupDialog, VirtualFoldersOfNoAccountDoNotStay) {
+    const std::string bobFolders = Join({"C:\\music", "rwxrw", "tunes"}) + "\r\n";
+    const std::string pubv = Join({"C:\\pub", "rwxrw", "pubv"}) + "\r\n";
+    struct Case {
+        const char* name;
+        int line;             // the user edited, -1 for Add user
+        const char* typed;    // the login typed before "Additional..."
+        const char* renamed;  // the login typed after it ("" to leave it)
+        int result;
+        std::vector<std::pair<std::string, std::optional<std::string>>> files;  // in "Users"
+    };
+    const Case cases[] = {
+        {"a new account cancelled", -1, "carol", "", mrCancel, {{"carol.dir", std::nullopt}}},
+        {"a new account stored", -1, "carol", "", mrOk, {{"carol.dir", pubv}}},
+        {"a new account's login changed before OK", -1, "carol", "cora", mrOk,
+         {{"carol.dir", std::nullopt}, {"cora.dir", std::nullopt}}},
+        {"a new account of an existing login cancelled", -1, "bob", "", mrCancel, {{"bob.dir", bobFolders}}},
+        {"an account edited and cancelled", 1, "bob", "", mrCancel, {{"bob.dir", bobFolders + pubv}}},
+        {"an account's login changed and cancelled", 1, "bert", "bob", mrCancel, {{"bert.dir", std::nullopt}}},
+    };
+    const std::string users = File("Users.dat");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_folder.WriteFile("Users.dat", users);
+        std::filesystem::remove_all(m_folder.Posix("Users"));
+        std::filesystem::create_directory(m_folder.Posix("Users"));
+        m_folder.WriteFile("Users/bob.dir", bobFolders);
+        TScriptedDialogsScope dialogs;
+        TSetupForm form(nullptr);
+        dialogs->Scripts.push_back([&c](TCustomForm& dialog) {
+            auto& user = static_cast<TUsersForm&>(dialog);
+            user.EditX1->SetText(c.typed);
+            user.sDir->SetText("C:\\home");
+            user.Button1Click(nullptr);
+            if (*c.renamed) user.EditX1->SetText(c.renamed);
+            user.SetModalResult(c.result);
+        });
+        dialogs->Scripts.push_back([](TCustomForm& dialog) {
+            auto& dirs = static_cast<TAdditionalDirs&>(dialog);
+            dirs.AddBtnClick(nullptr);
+            dirs.Edit1->SetText("pubv");
+            dirs.DirectoryEdit1->SetText("C:\\pub");
+            dirs.Button1Click(nullptr);
+            dirs.CloseBtnClick(nullptr);
+        });
+        if (c.line < 0) {
+            form.ExSpeedButton1Click(nullptr);
+        } else {
+            form.ListView1->SetSelected(form.ListView1->Items()->Item(c.line));
+            form.ExSpeedButton6Click(nullptr);
+        }
+        EXPECT_TRUE(dialogs->Texts.empty()) << dialogs->Texts.front();
+        for (const auto& [name, text] : c.files) {
+            const std::string path = "Users/" + name;
+            ASSERT_EQ(std::filesystem::exists(m_folder.Posix(path)), text.has_value()) << name;
+            if (text) {
+                EXPECT_EQ(m_folder.ReadFile(path), *text) << name;
+            }
+        }
+    }
+}
+
 // --- The additional folders -------------------------------------------------------------------
 
-TEST_F(Dialogs, AdditionalFoldersAreSavedOnOkOnly) {
+TEST_F(Dialogs, AdditionalFoldersAreSavedOnOkAndOnRemoval) {
     TScriptedDialogsScope dialogs;
     std::filesystem::create_directory(m_folder.Posix("Users"));
     const std::string file = "Users/a_b.dir";
-    m_folder.WriteFile(file, Join({"C:\\one", "r--r-", "one"}) + "\r\n" + Join({"C:\\two", "rwxrw", "two"}) + "\r\n");
-    // Removing a folder and closing without OK leaves the file as it was.
+    const std::string two = Join({"C:\\two", "rwxrw", "two"}) + "\r\n";
+    m_folder.WriteFile(file, Join({"C:\\one", "r--r-", "one"}) + "\r\n" + two);
+    // Removing a folder writes the file at once: the access goes with the folder.
     dialogs->Scripts.push_back([](TCustomForm& dialog) {
         auto& dirs = static_cast<TAdditionalDirs&>(dialog);
         ASSERT_EQ(dirs.ListView1->Items()->Count(), 2);
@@ -503,13 +569,13 @@ TEST_F(Dialogs, AdditionalFoldersAreSavedOnOkOnly) {
         EXPECT_EQ(dirs.ListView1->Items()->Count(), 1);
         dirs.CloseBtnClick(nullptr);
     });
-    const std::string before = m_folder.ReadFile(file);
     {
         TAdditionalDirs dirs(nullptr);
         dirs.Execute("a b");
     }
-    EXPECT_EQ(m_folder.ReadFile(file), before);
+    EXPECT_EQ(m_folder.ReadFile(file), two);
     // An edit keeps the rights it had; OK writes the whole list.
+    m_folder.WriteFile(file, Join({"C:\\one", "r--r-", "one"}) + "\r\n" + two);
     dialogs->Scripts.push_back([](TCustomForm& dialog) {
         auto& dirs = static_cast<TAdditionalDirs&>(dialog);
         dirs.ListView1->SetSelected(dirs.ListView1->Items()->Item(0));
