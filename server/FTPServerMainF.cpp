@@ -297,19 +297,26 @@ void TFtpServerForm::WMAppStart() {
     }
     SetCaption("Vantor - Suspended");
     Repaint();
+    if (!StartServerOrReport() && m_endsWhenUnableToListen) {
+        m_exitStatus = 1;
+        Close();
+        return;
+    }
+    UpdateClientCount();
+}
+
+bool TFtpServerForm::StartServerOrReport() {
     try {
         StartServer();
+        return true;
     } catch (const std::exception& error) {
+        // The log keeps what the box tells once it is gone (the reason names the port).
+        AddLogLine("Unable to start the FTP server. Reason: " + ReplyLine(error.what()), kLogGreen);
         // With no display the box goes to standard error.
         MessageDlg(std::string("Unable to start the FTP server.\r\rReason: ") + error.what(), mtError,
                    1u << mbOK);
-        if (m_endsWhenUnableToListen) {
-            m_exitStatus = 1;
-            Close();
-            return;
-        }
+        return false;
     }
-    UpdateClientCount();
 }
 
 void TFtpServerForm::StartServer() {
@@ -411,7 +418,7 @@ void TFtpServerForm::SetupBtnClick(TObject*) {
         return;
     StopServer();
     FtpServer1->SetPort(port);
-    StartServer();
+    StartServerOrReport();
 }
 
 void TFtpServerForm::LogsBtnClick(TObject*) {

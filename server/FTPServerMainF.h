@@ -179,6 +179,9 @@ public:
     // Raises ESocketException when the port cannot be listened on; does nothing while
     // the server listens.
     void StartServer();
+    // StartServer, and when the server cannot listen: a line in the activity log with the
+    // port and the reason, and the reason in a box. False then.
+    bool StartServerOrReport();
     void StopServer();
     void UpdateClientCount();
     // Whether the window is parked (moved to left -5000 and hidden, the tray icon the way

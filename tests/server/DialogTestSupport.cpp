@@ -47,8 +47,9 @@ void SendKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers, const QS
 
 }  // namespace
 
-int TScriptedDialogs::MessageBox(const std::string& text, const std::string&, unsigned flags) {
+int TScriptedDialogs::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
     Texts.push_back(text);
+    Captions.push_back(caption);
     if (Answers.empty()) return DefaultAnswer(flags);
     const int answer = Answers.front();
     Answers.pop_front();

@@ -27,8 +27,9 @@ public:
     // Buttons (IDYES, IDNO, IDOK...) for the message boxes, in order; a box beyond them
     // gets its default button.
     std::deque<int> Answers;
-    // The text of every message box, in order.
+    // The text and the caption of every message box, in order.
     std::vector<std::string> Texts;
+    std::vector<std::string> Captions;
     // The caption of every dialog shown, in order.
     std::vector<std::string> Dialogs;
 

@@ -147,6 +147,10 @@ TEST_F(MainWindow, IsCreatedOnTheActivityPageWithAnEmptyLogAndTheLightOff) {
     EXPECT_EQ(form->ToolbarX1->DockPos(), 0);
     EXPECT_EQ(form->ToolbarX2->DockPos(), 335);
     EXPECT_EQ(form->ToolbarX2->Left(), 335);
+    // The status toolbar holds the tray button, the light and the client count, no more.
+    std::vector<TControl*> status;
+    for (int i = 0; i < form->ToolbarX2->ControlCount(); ++i) status.push_back(form->ToolbarX2->Controls(i));
+    EXPECT_EQ(status, (std::vector<TControl*>{form->ExSpeedButton2, form->ActiveLight, form->ClientCountLabel}));
     EXPECT_EQ(form->Caption(), "Vantor - Active!");
     EXPECT_EQ(form->FtpServer1->Banner(), "220 Kestrilon's Vantor ready");
     EXPECT_EQ(form->FtpServer2->MaxClients(), 0);
@@ -224,19 +228,63 @@ TEST_F(MainWindow, AStoredNegativeLeftIsShownAtTen) {
     EXPECT_EQ(form->Top(), 40);
 }
 
-TEST_F(MainWindow, AFailureToListenIsShownAndTheWindowStaysSuspended) {
-    TWSocket taken(nullptr);
-    taken.SetAddr("0.0.0.0");
-    taken.SetPort(m_port);
-    taken.Listen();
-    TFtpServerForm* form = Create();
-    form->Show();
-    ASSERT_TRUE(PumpUntil([&] { return !m_boxes.empty(); }));
-    EXPECT_EQ(m_boxes[0].rfind("Unable to start the FTP server.\r\rReason: Cannot listen on port " + m_port + ": ", 0),
-              0u)
-        << m_boxes[0];
-    EXPECT_EQ(form->Caption(), "Vantor - Suspended");
-    EXPECT_TRUE(form->StartBtn->Visible());
+// A start that cannot listen, at the first show or after a port change, says so in one
+// box, the same each time, and in the activity log, which keeps the port and the reason
+// once the box is gone; the window stays suspended.
+TEST_F(MainWindow, AFailureToListenIsShownAndLoggedAndTheWindowStaysSuspended) {
+    const std::string taken = testing_support::FreeLoopbackPort();
+    TWSocket holder(nullptr);
+    holder.SetAddr("0.0.0.0");
+    holder.SetPort(taken);
+    holder.Listen();
+    auto settingsPort = [&](const std::string& Port) {
+        m_folder.WriteFile("vantor.ini", "[Setup]\r\nInstalled=1\r\n[StartUp]\r\niPort=" + Port + "\r\n");
+    };
+    const struct {
+        const char* name;
+        std::function<TFtpServerForm*()> start;
+    } starts[] = {
+        {"first show on the taken port",
+         [&] {
+             settingsPort(taken);
+             TFtpServerForm* form = Create();
+             form->Show();
+             return form;
+         }},
+        {"a port change to the taken port while stopped",
+         [&] {
+             settingsPort(m_port);
+             TFtpServerForm* form = Started();
+             form->StopBtn->Click();
+             EXPECT_TRUE(PumpUntil([&] { return !form->FtpServer1->IsListening(); }));
+             SetPortInSettingsDialog(taken);
+             form->SetupBtn->Click();
+             return form;
+         }},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.name);
+        m_boxes.clear();
+        m_dialogs->Captions.clear();
+        TFtpServerForm* form = start.start();
+        ASSERT_TRUE(PumpUntil([&] { return !m_boxes.empty(); }));
+        ASSERT_EQ(m_boxes.size(), 1u);
+        const std::string reason = "Cannot listen on port " + taken + ": ";
+        EXPECT_EQ(m_boxes[0].rfind("Unable to start the FTP server.\r\rReason: " + reason, 0), 0u) << m_boxes[0];
+        EXPECT_NE(m_boxes[0].back(), '.') << "the reason as the system gives it";
+        EXPECT_EQ(m_dialogs->Captions, std::vector<std::string>{"Error"});
+        const TActivityLog& log = form->ActivityLog();
+        ASSERT_GT(log.Count(), 0);
+        const std::string line = log.Line(log.Count() - 1);
+        EXPECT_NE(line.find(": Unable to start the FTP server. Reason: " + reason), std::string::npos) << line;
+        EXPECT_NE(line.find("in use"), std::string::npos) << line;
+        EXPECT_EQ(line.find('?'), std::string::npos) << "the reason's line break is a blank: " << line;
+        EXPECT_EQ(form->Caption(), "Vantor - Suspended");
+        EXPECT_TRUE(form->StartBtn->Visible());
+        m_form.reset();
+        delete SetupForm;
+        SetupForm = nullptr;
+    }
 }
 
 // With no display nobody could change the port or press Start: the program ends, failed,
