@@ -76,6 +76,33 @@ class LayoutCase(UseCase):
     def resize(self, window, width, height):
         self.desktop.tool("xdotool", "windowsize", "--sync", str(window), str(width), str(height))
 
+    def graph(self, window, tab):
+        """(left, right) of the graph's picture and of its title, measured on a row through
+        the title, and that row, in the page area's coordinates, once the title shows. The
+        title is the widest run of navy at the top (the value labels are navy too); the
+        picture the white run around it."""
+        area = self.page_area(window, tab)
+        navy = area.find(GRAPH_NAVY, 24)
+        if not navy:
+            return None
+        top = min(y for _, y in navy)
+        xs = sorted(set(x for x, y in navy if y < top + TITLE_ROWS))
+        runs = [[xs[0], xs[0]]]
+        for x in xs[1:]:
+            if x - runs[-1][1] > TITLE_GAP:
+                runs.append([x, x])
+            else:
+                runs[-1][1] = x
+        title = max(runs, key=lambda run: run[1] - run[0])
+        row = area.rows[top + TITLE_ROWS // 2]
+        left = right = (title[0] + title[1]) // 2
+        inside = (WHITE, GRAPH_NAVY)
+        while left > 0 and row[left - 1] in inside:
+            left -= 1
+        while right + 1 < area.width and row[right + 1] in inside:
+            right += 1
+        return (left, right), tuple(title), top + TITLE_ROWS // 2
+
 
 class ActivityLog(LayoutCase):
     def test_the_log_comes_back_with_its_newest_line_whole_after_the_window_shrank(self):
@@ -105,39 +132,13 @@ class ActivityLog(LayoutCase):
 
 
 class StatisticsGraph(LayoutCase):
-    def graph(self, window, tab):
-        """(left, right) of the graph's picture and of its title, measured on a row through
-        the title, once the title shows. The title is the widest run of navy at the top (the
-        value labels are navy too); the picture the white run around it."""
-        area = self.page_area(window, tab)
-        navy = area.find(GRAPH_NAVY, 24)
-        if not navy:
-            return None
-        top = min(y for _, y in navy)
-        xs = sorted(set(x for x, y in navy if y < top + TITLE_ROWS))
-        runs = [[xs[0], xs[0]]]
-        for x in xs[1:]:
-            if x - runs[-1][1] > TITLE_GAP:
-                runs.append([x, x])
-            else:
-                runs[-1][1] = x
-        title = max(runs, key=lambda run: run[1] - run[0])
-        row = area.rows[top + TITLE_ROWS // 2]
-        left = right = (title[0] + title[1]) // 2
-        inside = (WHITE, GRAPH_NAVY)
-        while left > 0 and row[left - 1] in inside:
-            left -= 1
-        while right + 1 < area.width and row[right + 1] in inside:
-            right += 1
-        return (left, right), tuple(title)
-
     def test_the_graph_draws_itself_at_each_new_size_of_the_window(self):
         self.start()
         window = self.main_window()
         tab = self.tab_row(window)
         self.click_tab(window, tab, 70)
         self.wait_page(window, tab, "Statistics")
-        (left, right), (title_left, title_right) = self.desktop.wait(lambda: self.graph(window, tab), "the graph")
+        (left, right), (title_left, title_right), _ = self.desktop.wait(lambda: self.graph(window, tab), "the graph")
         # The title stands over the plot, right of the picture's middle by a part of the
         # value labels' margin, which stays as the picture grows or shrinks.
         offset = (title_left + title_right) / 2 - (left + right) / 2
@@ -151,7 +152,7 @@ class StatisticsGraph(LayoutCase):
                 found = self.graph(window, tab)
                 if not found:
                     return False
-                (now_left, now_right), (now_title_left, now_title_right) = found
+                (now_left, now_right), (now_title_left, now_title_right), _ = found
                 now_offset = (now_title_left + now_title_right) / 2 - (now_left + now_right) / 2
                 return (now_right - now_left == right - left + grown and abs(now_offset - offset) <= 1
                         and now_title_right - now_title_left == title_right - title_left)
