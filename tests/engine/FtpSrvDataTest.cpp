@@ -472,6 +472,132 @@ TEST_F(TransferTest, TheHostsAdditionsEndTheListingAndTheirFailureFailsIt) {
     EXPECT_EQ(client.Ask("NOOP"), "200 Ok. Parameter was ''.");
 }
 
+// A transfer keeps what it is from the command that started it: commands between it and
+// its passive connection change nothing of it.
+TEST_F(TransferTest, ATransferWaitsForItsConnectionWhateverCommandsComeBetween) {
+    const std::string content = Pattern(100000, 9);
+    folder.WriteFile("file.bin", content);
+    const std::string between[] = {"NOOP", "TYPE I", "PWD", "REST 5"};
+    for (const std::string& command : between) {
+        SCOPED_TRACE(command);
+        TestClient client(server);
+        client.LogIn();
+        {
+            DataClient data(client);
+            EXPECT_EQ(client.Ask("RETR file.bin"), "150 Opening data connection for file.bin.");
+            EXPECT_NE(client.Ask(command).substr(0, 1), "5");
+            ASSERT_TRUE(data.Connect());
+            EXPECT_EQ(client.Line(), "226 File sent ok");
+            ASSERT_TRUE(data.WaitClosed());
+            EXPECT_TRUE(data.Received() == content);
+        }
+        {
+            DataClient data(client);
+            EXPECT_EQ(client.Ask("STOR up.bin"), "150 Opening data connection for up.bin.");
+            EXPECT_NE(client.Ask(command).substr(0, 1), "5");
+            ASSERT_TRUE(data.Connect());
+            data.Socket().SendText(content);
+            ASSERT_TRUE(PumpUntil([&] { return data.Socket().AllSent(); }));
+            data.Socket().Close();
+            EXPECT_EQ(client.Line(), "226 File received ok");
+            EXPECT_TRUE(folder.ReadFile("up.bin") == content);
+        }
+        {
+            DataClient data(client);
+            EXPECT_EQ(client.Ask("NLST file.bin"), "150 Opening data connection for directory list.");
+            EXPECT_NE(client.Ask(command).substr(0, 1), "5");
+            ASSERT_TRUE(data.Connect());
+            EXPECT_EQ(client.Line(), "226 File sent ok");
+            ASSERT_TRUE(data.WaitClosed());
+            EXPECT_EQ(data.Received(), "file.bin\r\n");
+        }
+        // ABOR ends a transfer that waits, and the next one starts afresh.
+        EXPECT_EQ(client.Ask("PASV").substr(0, 4), "227 ");
+        EXPECT_EQ(client.Ask("RETR file.bin"), "150 Opening data connection for file.bin.");
+        EXPECT_EQ(client.Ask("ABOR"), "426 Connection closed; ABORT requested by client.");
+        EXPECT_EQ(client.Line(), "225 ABOR command successful.");
+        EXPECT_EQ(ReceivedByNewClient("RETR file.bin", "150 Opening data connection for file.bin."), content);
+    }
+}
+
+// A transfer whose data connection does not come in time fails as one that never opened,
+// and its client goes on.
+TEST_F(TransferTest, ATransferWhoseConnectionNeverComesFailsAfterTheTimeOut) {
+    folder.WriteFile("file.bin", "data");
+    server.SetDataConnectTimeout(100);
+    const struct {
+        std::string command, started, failed;
+    } cases[] = {
+        {"RETR file.bin", "150 Opening data connection for file.bin.", "501 Cannot RETR. Data connection never opened"},
+        {"LIST", "150 Opening data connection for directory list.", "501 Cannot RETR. Data connection never opened"},
+        {"STOR up.bin", "150 Opening data connection for up.bin.", "426 Connection closed; Data connection never opened."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        TestClient client(server);
+        client.LogIn();
+        EXPECT_EQ(client.Ask("PASV").substr(0, 4), "227 ");
+        EXPECT_EQ(client.Ask(c.command), c.started);
+        EXPECT_EQ(client.Line(), c.failed);
+        EXPECT_EQ(ReceivedByNewClient("RETR file.bin", "150 Opening data connection for file.bin."), "data");
+    }
+    EXPECT_FALSE(FileExists(folder.Windows("up.bin"))) << "an upload that never came writes nothing";
+}
+
+// A host that raises when a transfer's data connection opens fails that transfer with its
+// message, whichever came first, the connection or the command, and the loop never sees
+// the exception.
+TEST_F(TransferTest, AHostThatRaisesWhenTheDataConnectionOpensFailsTheTransfer) {
+    folder.WriteFile("file.bin", "data");
+    server.OnRetrSessionConnected = [](TObject*, TFtpCtrlSocket*, TWSocket*, win::WORD) {
+        throw Exception("Access prohibed !");
+    };
+    server.OnStorSessionConnected = server.OnRetrSessionConnected;
+    // The client's end of an active connection: the server connects to it.
+    TWSocket listener(nullptr);
+    TWSocket accepted(nullptr);
+    listener.SetAddr("127.0.0.1");
+    listener.SetPort("0");
+    listener.OnSessionAvailable = [&](TObject*, win::WORD) { accepted.SetHSocket(listener.Accept()); };
+    ASSERT_EQ(listener.Listen(), 0);
+    const int port = std::stoi(listener.LocalPortText());
+    const std::string portCommand = Format("PORT 127,0,0,1,%d,%d", port / 256, port % 256);
+    enum Way { ConnectedFirst, CommandFirst, Active };
+    const struct {
+        Way way;
+        std::string command, started, failed;
+    } cases[] = {
+        {ConnectedFirst, "RETR file.bin", "501 Cannot RETR. Access prohibed !", ""},
+        {ConnectedFirst, "STOR up.bin", "501 Cannot STOR. Access prohibed !", ""},
+        {CommandFirst, "RETR file.bin", "150 Opening data connection for file.bin.", "501 Cannot RETR. Access prohibed !"},
+        {CommandFirst, "STOR up.bin", "150 Opening data connection for up.bin.", "426 Connection closed; Access prohibed !."},
+        {Active, "RETR file.bin", "150 Opening data connection for file.bin.", "501 Cannot RETR. Access prohibed !"},
+        {Active, "STOR up.bin", "150 Opening data connection for up.bin.", "426 Connection closed; Access prohibed !."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command + (c.way == ConnectedFirst ? ", connected first" : c.way == CommandFirst ? ", command first" : ", active"));
+        TestClient client(server);
+        client.LogIn();
+        std::unique_ptr<DataClient> data;
+        if (c.way == Active) {
+            EXPECT_EQ(client.Ask(portCommand), "200 Port command successful.");
+        } else {
+            data = std::make_unique<DataClient>(client);
+            if (c.way == ConnectedFirst) {
+                ASSERT_TRUE(data->Connect());
+            }
+        }
+        EXPECT_EQ(client.Ask(c.command), c.started);
+        if (c.way == CommandFirst) {
+            ASSERT_TRUE(data->Connect());
+        }
+        if (!c.failed.empty()) EXPECT_EQ(client.Line(), c.failed);
+        EXPECT_EQ(client.Ask("NOOP"), "200 Ok. Parameter was ''.");
+        accepted.Close();
+    }
+    EXPECT_FALSE(FileExists(folder.Windows("up.bin")));
+}
+
 // Holds the process to the descriptors it has open: the next one it asks for fails.
 class NoDescriptorLeft {
 public:
