@@ -31,6 +31,11 @@ constexpr long long kReadStep = kTransferBufferSize;
 // on its target): the longest the loop is held for a listing at a time.
 constexpr std::size_t kListingBlockSize = 64 * 1024;
 constexpr int kListingBlockShortcuts = 100;
+// Milliseconds until the loop's turn for a block whose shortcuts it follows. The loop
+// takes a timer only when no message waits, and one set a millisecond ahead is not due
+// yet when the loop next looks, so it looks at the sockets first: everyone ready by then
+// is served before the block.
+constexpr unsigned kListingTurnDelay = 1;
 
 // Milliseconds after the end of a transfer that held memory of its own (a step buffer, a
 // listing) until the memory freed meanwhile is given back to the system, once for all the

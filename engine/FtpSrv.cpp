@@ -95,6 +95,7 @@ TFtpServer::~TFtpServer() {
     m_clients.clear();
     win::KillTimer(m_window, kLoginWatchTimer);
     win::KillTimer(m_window, kMemoryReleaseTimer);
+    win::KillTimer(m_window, kListingTurnTimer);
     win::SetWindowLongPtr(m_window, 0, 0);
     win::DestroyWindow(m_window);
 }
@@ -332,6 +333,10 @@ win::LRESULT TFtpServer::WindowProc(win::HWND window, win::UINT message, win::WP
         win::ReleaseFreeMemory();
         return 0;
     }
+    if (server && message == win::WM_TIMER && wParam == kListingTurnTimer) {
+        server->ListingTurnTimer();
+        return 0;
+    }
     if (server && message == win::WM_TIMER && wParam > 0xFFFFFFFFu) {
         server->DataConnectTimer(wParam);
         return 0;
@@ -508,7 +513,6 @@ void TFtpServer::LoginWatchTimer() {
         WatchLogin(next);
     else
         win::KillTimer(m_window, kLoginWatchTimer);
-    win::KillTimer(m_window, kMemoryReleaseTimer);
 }
 
 void TFtpServer::CloseWhenDone(TFtpCtrlSocket* Client) {

@@ -219,12 +219,13 @@ protected:
 
 private:
     // The timers on the server's window: the end of a pause in accepting, the login
-    // watch, the release of memory after transfers (kMemoryReleaseDelay); and one for
-    // each transfer that waits for its data connection, whose id is
+    // watch, the release of memory after transfers (kMemoryReleaseDelay), the listings'
+    // turns (kListingTurnDelay); and one for each transfer that waits for its data connection, whose id is
     // the transfer's key (TransferKey, above these two).
     static constexpr win::UINT_PTR kAcceptPauseTimer = 1;
     static constexpr win::UINT_PTR kLoginWatchTimer = 2;
     static constexpr win::UINT_PTR kMemoryReleaseTimer = 3;
+    static constexpr win::UINT_PTR kListingTurnTimer = 4;
 
     struct TFtpSrvCommandTableItem {
         std::string KeyWord;
@@ -348,6 +349,10 @@ private:
     void ReadListingBlock(TFtpCtrlSocket* Client);
     // On the loop, once a block's reading has ended.
     void ListingBlockRead(TFtpCtrlSocket* Client, std::exception_ptr Failure);
+    // The listing's block waits for the loop's next turn.
+    void WaitForListingTurn(TFtpCtrlSocket* Client);
+    // The turn: the blocks that waited for it are sent.
+    void ListingTurnTimer();
     // The block as the client gets it: its shortcuts made lines, and after the last
     // block the line for a pattern that found nothing and the host's additions (which
     // then follow as the transfer's stream).
@@ -376,6 +381,8 @@ private:
     std::uint64_t m_loginTurns = 0;
     unsigned m_dataConnectTimeout = kDataConnectTimeout;
     bool m_memoryReleaseDue = false;
+    // The keys of the transfers whose listing waits for the loop's next turn.
+    std::vector<std::uint64_t> m_listingTurns;
     // Where a passive port's search starts in the system's range.
     std::minstd_rand m_passivePortPick{std::random_device{}()};
 };

@@ -4,6 +4,7 @@
 
 #include "engine/FtpLimits.h"
 #include "engine/FtpSrv.h"
+#include "platform/Messages.h"
 #include "ui/FileUtils.h"
 #include "ui/Streams.h"
 
@@ -127,6 +128,16 @@ std::int64_t TFtpServer::SendListingBlock(TFtpCtrlSocket* Client, TWSocket* Data
         if (!listing.Reading) ReadListingBlock(Client);
         return -1;
     }
+    // A block whose shortcuts are followed here waits for the loop's next turn, which
+    // comes once every socket ready by then has been served: one such block after another
+    // would otherwise go on from one posted notice (a block read, room to send) to the
+    // next while the sockets wait.
+    if (!listing.Ready->Shortcuts.empty() && !listing.TurnCame) {
+        listing.Starved = true;
+        WaitForListingTurn(Client);
+        return -1;
+    }
+    listing.TurnCame = false;
     const std::unique_ptr<TDirListing::TBlock> block = std::move(listing.Ready);
     std::string bytes;
     try {
@@ -170,6 +181,25 @@ void TFtpServer::ListingBlockRead(TFtpCtrlSocket* Client, std::exception_ptr Fai
     if (!listing.Starved) return;
     listing.Starved = false;
     SendNextDataChunk(Client, Client->DataSocket());
+}
+
+void TFtpServer::WaitForListingTurn(TFtpCtrlSocket* Client) {
+    m_listingTurns.push_back(TransferKey(Client));
+    win::SetTimer(m_window, kListingTurnTimer, kListingTurnDelay, nullptr);
+}
+
+void TFtpServer::ListingTurnTimer() {
+    win::KillTimer(m_window, kListingTurnTimer);
+    std::vector<std::uint64_t> turns;
+    turns.swap(m_listingTurns);
+    for (std::uint64_t key : turns) {
+        TFtpCtrlSocket* client = LiveClient(static_cast<win::LPARAM>(key & 0xFFFFFFFFu));
+        if (!client || !client->Transfer() || TransferKey(client) != key || client->TransferAborted()) continue;
+        TDirListing& listing = *client->Transfer()->Listing;
+        listing.TurnCame = true;
+        listing.Starved = false;
+        SendNextDataChunk(client, client->DataSocket());
+    }
 }
 
 std::string TFtpServer::FinishListingBlock(TFtpCtrlSocket* Client, TDirListing::TBlock& Block) {

@@ -61,6 +61,9 @@ public:
     std::unique_ptr<TBlock> Ready;
     // The data socket asked for a block that had not come yet: its arrival sends it.
     bool Starved = false;
+    // The loop's turn for the block whose shortcuts it follows has come (see
+    // kListingTurnDelay).
+    bool TurnCame = false;
     // The last block has been sent; what follows are the host's additions (its stream).
     bool Ended = false;
     // The listing itself failed (a block could not be read, or the host's additions),
