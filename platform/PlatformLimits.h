@@ -17,6 +17,13 @@ constexpr unsigned kTakesPerPoll = 64;
 // Readiness reports taken from the kernel in one wait; more wait for the next one.
 constexpr int kReadyEventsPerWait = 64;
 
+// --- Work off the loop ------------------------------------------------------------------
+
+// Threads of the work pool. The server runs at most one file copy and one archive at a
+// time, each a thread for as long as it takes; two more keep listings and the counter
+// file's writes going beside them. However many clients ask, the pool holds no more.
+constexpr std::size_t kWorkThreads = 4;
+
 // --- Sockets -------------------------------------------------------------------------
 
 // Buffers one gathering send (WSASend) takes.
@@ -39,6 +46,10 @@ constexpr unsigned kConsoleDrainTimeout = 2000;
 
 // --- Files and the shell ---------------------------------------------------------------
 
+// Names a folder search holds at once: a folder is read, and its names put in order, a
+// run of this many at a time (FindFirstFile), so that a search of a folder of millions
+// costs no more memory than one of a few thousand, which come wholly in order.
+constexpr std::size_t kSearchRunNames = 4096;
 // Room for the running executable's path.
 constexpr std::size_t kExecutablePathBufferSize = 4096;
 // Folders copied, moved or deleted this many levels deep at most: a link to a folder
