@@ -70,12 +70,46 @@ class Desktop:
 
     def selection_owned(self, name):
         """Whether a client owns the selection (the tray host, the window manager)."""
+        return bool(self.ask_x(lambda x11, display: x11.XGetSelectionOwner(
+            display, x11.XInternAtom(display, name.encode(), False))))
+
+    def frame(self, window):
+        """The top-level window that holds a window: the window manager's frame around
+        it (the window itself when it has none); None once the window is destroyed."""
+        def climb(x11, display):
+            current = window
+            while True:
+                root, parent, children, count = (ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p(),
+                                                  ctypes.c_uint())
+                found = x11.XQueryTree(display, current, ctypes.byref(root), ctypes.byref(parent),
+                                       ctypes.byref(children), ctypes.byref(count))
+                if children:
+                    x11.XFree(children)
+                if not found:
+                    return None
+                if parent.value == root.value:
+                    return current
+                current = parent.value
+
+        return self.ask_x(climb)
+
+    def viewable(self, window):
+        """Whether the window shows (mapped, within mapped windows); False once destroyed."""
+        def map_state(x11, display):
+            attributes = _WindowAttributes()
+            return x11.XGetWindowAttributes(display, window, ctypes.byref(attributes)) and attributes.map_state
+
+        return self.ask_x(map_state) == _IS_VIEWABLE
+
+    def ask_x(self, question):
+        """question(x11, display) on a connection of its own; None when none opens. A
+        window destroyed meanwhile makes the question's call fail, not the test."""
         x11 = _xlib()
         display = x11.XOpenDisplay(self.display.encode())
         if not display:
-            return False
+            return None
         try:
-            return bool(x11.XGetSelectionOwner(display, x11.XInternAtom(display, name.encode(), False)))
+            return question(x11, display)
         finally:
             x11.XCloseDisplay(display)
 
@@ -93,10 +127,22 @@ class Desktop:
         return result.stdout if result.returncode == 0 else ""
 
     def windows(self, name=None, classname=None, visible=True):
-        """Window ids of top-level windows by title (a regular expression) or class name."""
+        """Window ids of top-level windows by title (a regular expression) or class name.
+
+        The search walks the window tree, and a window destroyed meanwhile (the window
+        manager's and the tray's come and go all the time) ends it with an X error and no
+        answer; read as "no window", that would let a wait for a window to go end while it
+        still shows. Such a search is made again; only a search that ends without an
+        error and finds nothing answers "none"."""
         args = ["xdotool", "search"] + (["--onlyvisible"] if visible else [])
         args += ["--name", name] if name else ["--classname", classname]
-        return [int(w) for w in self.tool(*args).split()]
+        result = self.wait(lambda: self.search(args), "a window search without an X error")
+        return [int(w) for w in result.stdout.split()]
+
+    def search(self, args):
+        """The finished run of a search, or None when an X error ended it."""
+        result = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=TIMEOUT)
+        return None if result.returncode != 0 and result.stderr else result
 
     def geometry(self, window):
         """(x, y, width, height) of a window's client area on the screen."""
@@ -151,12 +197,35 @@ class Desktop:
 
 
 _X11 = None
+_IS_VIEWABLE = 2  # a window's map state: mapped, and its ancestors too
+
+
+class _WindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", ctypes.c_ulong), ("window_class", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+# Xlib's own handler ends the process at an X error (a window destroyed before the
+# question reached the server); the failed call's result says enough.
+_IGNORE_X_ERROR = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, event: 0)
 
 
 def _xlib():
     global _X11
     if _X11 is None:
         x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        x11.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+        x11.XSetErrorHandler(ctypes.cast(_IGNORE_X_ERROR, ctypes.c_void_p))
+        x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p, ctypes.c_void_p,
+                                   ctypes.c_void_p, ctypes.c_void_p]
+        x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+        x11.XFree.argtypes = [ctypes.c_void_p]
         x11.XOpenDisplay.restype = ctypes.c_void_p
         x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
         x11.XInternAtom.restype = ctypes.c_ulong

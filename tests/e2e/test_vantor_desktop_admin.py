@@ -133,7 +133,7 @@ class VirtualFolders(AdminCase):
         self.gone(dirs, "the folders' dialog to close")
         self.desktop.click(*self.from_corner(user, USER_CANCEL))
         self.gone(user, "the user dialog to close")
-        self.assertIsNone(self.dir_file(server, "carol"))
+        self.desktop.wait(lambda: self.dir_file(server, "carol") is None, "carol's folders gone")
         # A later carol, made without "Additional...", has no virtual folder.
         user = self.open_from(settings, SETUP_ADD, "User's properties...")
         self.type_into(user, USER_LOGIN, "carol")
@@ -142,7 +142,7 @@ class VirtualFolders(AdminCase):
         self.last_screen = self.desktop.capture(user)
         self.desktop.click(*self.from_corner(user, USER_OK))
         self.gone(user, "the user dialog to close")
-        self.assertIn(b"carol", server.read("Users.dat"))
+        self.desktop.wait(lambda: b"carol\xb7" in server.read("Users.dat"), "carol's account written")
         self.assertIsNone(self.dir_file(server, "carol"))
         carol = vantorhost.login(server.port, "carol", "carol")
         self.assertNotIn("<pubv>", listing(carol))
@@ -177,7 +177,7 @@ class Keyboard(AdminCase):
         self.last_screen = self.desktop.capture(user)
         self.desktop.click(*self.from_corner(user, USER_OK))
         self.gone(user, "the user dialog to close")
-        self.assertIn(b"kim\xb7", server.read("Users.dat"))
+        self.desktop.wait(lambda: b"kim\xb7" in server.read("Users.dat"), "kim's account written")
         self.assertIn(b"\xb7r-x---rw--\xb7", server.read("Users.dat"))
         self.close_settings(settings)
 
@@ -210,20 +210,15 @@ class Borders(AdminCase):
                           "click", "--repeat", "2", "--delay", "80", "1")
 
     def keeps_its_size(self, window):
-        size = self.size(window)
+        before = self.desktop.geometry(window)
         x, y = self.desktop.origin(window)
         self.try_to_size(window)
-        # Then a move by Alt and the left button: once the window has moved (or changed
-        # its size), the window manager has handled everything asked before.
-        self.desktop.tool("xdotool", "mousemove", "--sync", str(x + 20), str(y + 20), "keydown", "alt",
-                          "mousedown", "1")
-        for step in range(1, 6):
-            self.desktop.move(x + 20 + 6 * step, y + 20 + 6 * step)
-        self.desktop.tool("xdotool", "mouseup", "1", "keyup", "alt")
-        self.desktop.wait(lambda: self.desktop.origin(window) != (x, y) or self.size(window) != size,
-                          "the window moved")
+        # Then a move asked of the window manager: once the window has changed, the window
+        # manager has handled everything asked before the move.
+        self.desktop.tool("xdotool", "windowmove", str(window), str(x + 30), str(y + 30))
+        self.desktop.wait(lambda: self.desktop.geometry(window) != before, "the window moved")
         self.last_screen = self.desktop.capture(window)
-        self.assertEqual(self.size(window), size)
+        self.assertEqual(self.size(window), before[2:])
 
     def test_the_wizard_and_the_user_and_group_dialogs_keep_their_size_the_main_window_not(self):
         server = self.start_with_bob(settings={"Setup": {"Installed": "0"}})

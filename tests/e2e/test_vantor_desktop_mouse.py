@@ -29,6 +29,7 @@ SETUP_HANDLE = (3, 12)
 SETUP_CLOSE = (40, 12)
 SETUP_ADD = (54, 71)
 FLOATING_CAPTION = (20, 5)  # a floating toolbar's caption, from its top-left corner
+HINT_HEIGHT = 30  # higher than a hint window, lower than a floating toolbar
 
 
 class MouseCase(LayoutCase):
@@ -49,6 +50,17 @@ class MouseCase(LayoutCase):
         y = (min(y for px, y in red if runs[1][0] <= px <= runs[1][1]) +
              max(y for px, y in red if runs[1][0] <= px <= runs[1][1])) // 2
         return self.at(window, (x + (index - 1) * BUTTON_WIDTH, y))
+
+    def settled(self, window):
+        """Once two looks in a row find the window's geometry the same: the window
+        manager is done placing it."""
+        looks = []
+
+        def still():
+            looks.append(self.desktop.geometry(window))
+            return len(looks) > 1 and looks[-1] == looks[-2]
+
+        self.desktop.wait(still, "the window to settle")
 
     def from_corner(self, window, offset):
         x, y = self.desktop.origin(window)
@@ -134,7 +146,11 @@ class DragHandle(MouseCase):
         handle = self.from_corner(dialog, SETUP_HANDLE)
         before = self.program_windows()
         self.drag(handle, (handle[0] + 150, handle[1] + 200))
-        toolbar = self.desktop.wait(lambda: sorted(self.program_windows() - before), "the floating toolbar")[0]
+        self.desktop.move(5, desktop.SCREEN_SIZE[1] - 5)  # no hint over the floating toolbar
+        # The new window taller than a hint.
+        toolbar = self.desktop.wait(lambda: [w for w in self.program_windows() - before
+                                             if self.desktop.geometry(w)[3] > HINT_HEIGHT], "the floating toolbar")[0]
+        self.settled(toolbar)
         # Grabbed by its caption, it goes back to the start of the dock, the empty line
         # along the top of the dialog's client area.
         left, top = self.desktop.origin(dialog)

@@ -28,7 +28,18 @@ class UseCase(DesktopCase):
         return self.desktop.wait(lambda: sorted(self.program_windows() - before), what)[0]
 
     def gone(self, window, what):
-        self.desktop.wait(lambda: window not in self.program_windows(), what)
+        """Once the window no longer shows, nor the window manager's frame that held it:
+        the window manager takes the frame away a moment later, and until it does a click
+        meant for what lies under it lands on the empty frame."""
+        frame = self.own_frame(window)
+        self.desktop.wait(lambda: window not in self.program_windows() and not (frame and self.desktop.viewable(frame)),
+                          what)
+
+    def own_frame(self, window):
+        """The frame around the window, None when it has none of its own: destroyed, or
+        taken into another of the program's windows (a toolbar docked again)."""
+        frame = self.desktop.frame(window)
+        return None if frame in {self.desktop.frame(w) for w in self.program_windows() - {window}} else frame
 
     def at(self, window, point):
         """A point of look(window)'s picture on the screen."""
