@@ -45,8 +45,6 @@ struct TGrantedFolder {
 class TFtpCtrlSocket : public TCustomWSocket {
 public:
     using TimeStamp = std::chrono::system_clock::time_point;
-    // A moment of the login watch; the empty one stands for none.
-    using Deadline = std::chrono::steady_clock::time_point;
 
     explicit TFtpCtrlSocket(TComponent* owner);
     ~TFtpCtrlSocket() override;
@@ -206,18 +204,6 @@ private:
     // Set while the lines wait for the queued replies to go out.
     bool m_waitingForReplies = false;
     bool m_peerFinished = false;
-    // The login watch of the server: refused logins so far, the end of the pause after
-    // the last one, and the moment by which the client must have logged in.
-    int m_failedLogins = 0;
-    Deadline m_loginPauseEnd{};
-    Deadline m_loginDeadline{};
-    // The address whose pause the last refusal took its turn in, and while that pause
-    // is another refusal's, the place of this one in the queue (0: not waiting).
-    std::string m_loginPauseAddress;
-    std::uint64_t m_loginTurn = 0;
-    // Also on the login watch: the moment by which a connection that must close is
-    // closed, its replies gone out or not.
-    Deadline m_closeDeadline{};
     bool m_busy = false;
     TimeStamp m_sessionStart{};
     TimeStamp m_lastCommandAt{};
