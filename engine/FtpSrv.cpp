@@ -164,6 +164,7 @@ void TFtpServer::DisconnectAllClients() {
     while (!m_clients.empty()) {
         TFtpCtrlSocket* client = m_clients.front();
         m_clients.erase(m_clients.begin());
+        m_deadlines.Forget(client->m_serial);
         client->Close();
     }
 }
@@ -503,6 +504,8 @@ std::string TFtpServer::DecidePassword(TFtpCtrlSocket* Client) {
 }
 
 void TFtpServer::TakeLoginTurn(TFtpCtrlSocket* Client) {
+    // A client on its way out (its connection closed) has nothing decided.
+    if (Client->State() != wsConnected) return;
     std::string answer;
     try {
         answer = DecidePassword(Client);
