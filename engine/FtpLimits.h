@@ -57,10 +57,10 @@ constexpr unsigned kLoginTimeout = 60000;
 // Addresses in a pause at one time, at most: beyond them, the others share one pause.
 constexpr std::size_t kMaxPausedAddresses = 4096;
 
-// A logged-in session that sends no command for this long, while no transfer of it runs
-// and no answer of the server's is still to come, is closed: idle sessions would hold
-// their client places for good. Minutes; the server's IdleTimeout (milliseconds) starts
-// with it.
+// A logged-in session that has had no command and no reply for this long (a transfer's
+// end is a reply), while no transfer of it runs and no answer of the server's is still to
+// come, is closed: idle sessions would hold their client places for good. Minutes; the
+// server's IdleTimeout (milliseconds) starts with it.
 constexpr unsigned kIdleTimeoutMinutes = 15;
 constexpr unsigned kIdleTimeout = kIdleTimeoutMinutes * 60 * 1000;
 

@@ -205,7 +205,7 @@ void TFtpServer::ServSocketSessionAvailable(TObject*, win::WORD Error) {
     }
     m_acceptFailuresReported = 0;
     client->OnCommand = [this, client](TObject* sender, const char* buffer, int length) {
-        NoteCommand(client);
+        NoteActivity(client);
         ClientCommand(sender, buffer, length);
     };
     client->OnSessionClosed = [this](TObject* sender, win::WORD error) { ClientSessionClosed(sender, error); };
@@ -313,6 +313,7 @@ void TFtpServer::ClientLineTooLong(TObject* Sender) {
 }
 
 void TFtpServer::SendAnswer(TFtpCtrlSocket* Client, std::string Answer) {
+    NoteActivity(Client);
     try {
         TriggerAnswerToClient(Client, Answer);
         Client->SendReply(Answer);
@@ -564,7 +565,7 @@ void TFtpServer::DeadlineTimer() {
     ArmDeadlineTimer();
 }
 
-void TFtpServer::NoteCommand(TFtpCtrlSocket* Client) {
+void TFtpServer::NoteActivity(TFtpCtrlSocket* Client) {
     // Later than the moment the timer is set for, which then finds it not yet due.
     if (m_idleTimeout > 0) m_deadlines.Postpone(Client->m_serial, TFtpDeadline::Idle, After(m_idleTimeout));
 }

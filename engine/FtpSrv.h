@@ -129,8 +129,9 @@ public:
     // Milliseconds a connection may take to log in before it is closed (0: no limit).
     unsigned LoginTimeout() const { return m_loginTimeout; }
     void SetLoginTimeout(unsigned ms) { m_loginTimeout = ms; }
-    // Milliseconds a logged-in session may go without a command before it is closed, while
-    // no transfer of it runs and no answer to it is still to come (0: no limit).
+    // Milliseconds a logged-in session may go without a command or a reply before it is
+    // closed, while no transfer of it runs and no answer to it is still to come (0: no
+    // limit).
     unsigned IdleTimeout() const { return m_idleTimeout; }
     void SetIdleTimeout(unsigned ms) { m_idleTimeout = ms; }
     // Milliseconds a connection that must close waits for its replies to go out before it
@@ -276,8 +277,9 @@ private:
     // while nothing waits.
     void ArmDeadlineTimer();
     void DeadlineTimer();
-    // A command line came: a logged-in session's idle time starts again.
-    void NoteCommand(TFtpCtrlSocket* Client);
+    // A command line came, or a reply went out (the end of a transfer, a deferred answer):
+    // a logged-in session's idle time starts again.
+    void NoteActivity(TFtpCtrlSocket* Client);
     // Closes the client once its replies have gone out (and, when it ended its sending,
     // once the transfer it started has ended), or at its close deadline whatever is left.
     void CloseWhenDone(TFtpCtrlSocket* Client);

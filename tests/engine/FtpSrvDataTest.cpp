@@ -264,10 +264,11 @@ TEST_F(TransferTest, AClientThatEndsItsSendingAfterRetrStillGetsTheDownloadAndIt
     EXPECT_TRUE(PumpUntil([&] { return disconnects == 2; }));
 }
 
-// Idle logins held their places for good. A logged-in session that sends no command is
-// closed after the idle time, unless the server is still busy for it: its download runs
-// (its client reads slowly) or its command's answer is still to come. Commands keep a
-// session; once its business is done, a busy one is idle like any other.
+// Idle logins held their places for good. A logged-in session that has had no command and
+// no reply for the idle time is closed, unless the server is still busy for it: its
+// download runs (its client reads slowly) or its command's answer is still to come.
+// Commands keep a session; once its business is done (the transfer's end or the answer is
+// its last reply), a busy one is idle like any other.
 TEST_F(TransferTest, IdleSessionsCloseButNotWhileTheirTransferRunsOrTheirAnswerIsToCome) {
     const unsigned idle = 300;
     server.SetIdleTimeout(idle);
@@ -280,9 +281,13 @@ TEST_F(TransferTest, IdleSessionsCloseButNotWhileTheirTransferRunsOrTheirAnswerI
         server.DeferAnswer(client);
     };
     const std::string closing = "421 No command in time, closing control connection.";
-    std::vector<win::DWORD> closedAt;
-    server.OnAnswerToClient = [&](TObject*, TFtpCtrlSocket*, std::string& answer) {
-        if (answer == closing) closedAt.push_back(win::GetTickCount());
+    // For each client closed, how long after the reply before.
+    std::map<TFtpCtrlSocket*, win::DWORD> lastReplyAt;
+    std::vector<win::DWORD> idleTimes;
+    server.OnAnswerToClient = [&](TObject*, TFtpCtrlSocket* client, std::string& answer) {
+        const win::DWORD now = win::GetTickCount();
+        if (answer == closing) idleTimes.push_back(now - lastReplyAt[client]);
+        lastReplyAt[client] = now;
     };
     TestClient quiet(server), talking(server), downloading(server), waiting(server);
     for (TestClient* client : {&talking, &downloading, &waiting}) client->LogIn();
@@ -294,6 +299,9 @@ TEST_F(TransferTest, IdleSessionsCloseButNotWhileTheirTransferRunsOrTheirAnswerI
     ASSERT_TRUE(PumpUntil([&] { return answerToCome != nullptr; }));
     quiet.LogIn();
     const win::DWORD loggedIn = win::GetTickCount();
+    const auto eachIdleLongEnough = [&] {
+        return std::all_of(idleTimes.begin(), idleTimes.end(), [&](win::DWORD time) { return time >= idle - 20; });
+    };
 
     // Three idle times, one client talking all along.
     while (win::GetTickCount() - loggedIn < 3 * idle) {
@@ -302,8 +310,7 @@ TEST_F(TransferTest, IdleSessionsCloseButNotWhileTheirTransferRunsOrTheirAnswerI
     }
     EXPECT_EQ(quiet.Line(), closing);
     EXPECT_TRUE(quiet.WaitClosed());
-    ASSERT_EQ(closedAt.size(), 1u);
-    EXPECT_GE(closedAt[0] - loggedIn, idle - 20);
+    EXPECT_EQ(idleTimes.size(), 1u);
     for (TestClient* client : {&talking, &downloading, &waiting}) {
         EXPECT_FALSE(client->Closed());
         EXPECT_EQ(client->Pending(), "");
@@ -317,6 +324,7 @@ TEST_F(TransferTest, IdleSessionsCloseButNotWhileTheirTransferRunsOrTheirAnswerI
     EXPECT_EQ(waiting.Line(), closing);
     EXPECT_TRUE(downloading.WaitClosed());
     EXPECT_TRUE(waiting.WaitClosed());
+    EXPECT_TRUE(eachIdleLongEnough()) << ::testing::PrintToString(idleTimes);
 }
 
 TEST_F(TransferTest, UploadsAreWrittenWholeAndToldOfInTheirReceives) {
