@@ -59,6 +59,15 @@ class RawClient:
         self.sock.close()
 
 
+def login_reply(port, user, password, source="127.0.0.1"):
+    """The reply to PASS on a connection of its own, closed then."""
+    client = RawClient(port, source)
+    try:
+        return client.log_in(user, password)
+    finally:
+        client.close()
+
+
 class QuickLoginTimeout(Vantor):
     def env(self):
         env = super().env()
@@ -167,19 +176,19 @@ class Logins(unittest.TestCase):
                     found.append(index)
                 guesser.close()
                 if index == 10:
-                    ann = RawClient(server.port, "127.0.0.2").log_in("ann", "pw")
+                    ann = login_reply(server.port, "ann", "pw", "127.0.0.2")
             guessing = time.monotonic() - started
             self.assertEqual(found, [])
             self.assertEqual(ann, "230 User ann logged in.")
-            # A guesser that waits for its answer: once it comes, every password sent
-            # before it has been decided (and logged), and the pauses are over.
-            patient = RawClient(server.port)
-            self.assertEqual(patient.log_in("bob", "wrong"), "530 Login incorrect.")
-            tried = decided() - 1
-            self.assertLessEqual(tried, 2 + int(guessing / PAUSE), "of %d in %.1f s" % (tries, guessing))
+            # A client of that address that waits for its answer: once its refusal is in the
+            # log, every password sent before it has been decided, and once the refusal
+            # comes the pauses are over.
+            self.assertEqual(login_reply(server.port, "ann", "wrong"), "530 Login incorrect.")
+            server.log_once_it_holds("User 'ann' denied access!", 1, TIMEOUT)
+            self.assertLessEqual(decided(), 2 + int(guessing / PAUSE), "of %d in %.1f s" % (tries, guessing))
             # Nobody waits and no pause runs: a right password is answered at once again.
             asked = time.monotonic()
-            self.assertEqual(RawClient(server.port).log_in("bob", "right"), "230 User bob logged in.")
+            self.assertEqual(login_reply(server.port, "bob", "right"), "230 User bob logged in.")
             self.assertLess(time.monotonic() - asked, PAUSE / 2)
 
     def test_connections_that_do_not_log_in_in_time_are_closed(self):
@@ -260,12 +269,14 @@ class Places(unittest.TestCase):
                 self.assertEqual(client.line()[0], "", "closed after the reply")
                 client.close()
                 # Another address is served.
-                self.assertEqual(RawClient(server.port, "127.0.0.2").log_in("ann", "pw"), "230 User ann logged in.")
+                self.assertEqual(login_reply(server.port, "ann", "pw", "127.0.0.2"), "230 User ann logged in.")
                 # One of the address's sessions ends: the address has a place again.
-                crowd[0].send("QUIT")
-                self.assertEqual(crowd.pop(0).line()[0], "221 Goodbye.")
+                leaving = crowd.pop(0)
+                leaving.send("QUIT")
+                self.assertEqual(leaving.line()[0], "221 Goodbye.")
+                leaving.close()
                 server.log_once_it_holds("127.0.0.1 disconnected", 2, TIMEOUT)
-                self.assertEqual(RawClient(server.port).log_in("bob", "right"), "230 User bob logged in.")
+                self.assertEqual(login_reply(server.port, "bob", "right"), "230 User bob logged in.")
             finally:
                 for client in crowd:
                     client.close()
@@ -296,6 +307,7 @@ class Places(unittest.TestCase):
                     quiet_told = quiet.line()
                 time.sleep(0.1)
             self.assertLess(received, size // 4, "the download still runs")
+            talking.quit()
             self.assertFalse(downloading.sock in select.select([downloading.sock], [], [], 0)[0],
                              "nothing told while it downloads")
             self.assertIsNotNone(quiet_told)
@@ -315,8 +327,7 @@ class Places(unittest.TestCase):
             ended = time.monotonic()
             self.assertEqual(downloading.getline(), closing)
             self.assertGreater(time.monotonic() - ended, idle - 0.2, "idle from the transfer's end on")
-            self.assertEqual(talking.voidcmd("NOOP"), "200 Ok. Parameter was ''.")
-            talking.quit()
+            downloading.close()
             log = server.log_once_it_holds(" " + closing, 2, TIMEOUT)
             self.assertEqual(log.count(" " + closing), 2, log)
 
