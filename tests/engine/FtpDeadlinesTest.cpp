@@ -23,15 +23,15 @@ Moment At(int ms) {
     return t0 + milliseconds(ms);
 }
 
+using DueList = std::vector<std::pair<unsigned, TFtpDeadline>>;
+using Turns = std::vector<unsigned>;
+
 // What TakeDue gives, as (connection, what) pairs.
-std::vector<std::pair<unsigned, TFtpDeadline>> Due(TFtpDeadlines& deadlines, int ms) {
-    std::vector<std::pair<unsigned, TFtpDeadline>> result;
+DueList Due(TFtpDeadlines& deadlines, int ms) {
+    DueList result;
     for (const TFtpDeadlines::TDue& due : deadlines.TakeDue(At(ms))) result.emplace_back(due.Connection, due.What);
     return result;
 }
-
-using DueList = std::vector<std::pair<unsigned, TFtpDeadline>>;
-using Turns = std::vector<unsigned>;
 
 TEST(FtpDeadlinesTest, DeadlinesFallDueEarliestFirstAndOnlyOnce) {
     TFtpDeadlines deadlines;
@@ -42,7 +42,8 @@ TEST(FtpDeadlinesTest, DeadlinesFallDueEarliestFirstAndOnlyOnce) {
     deadlines.StartPause(4, "127.0.0.4", At(0), milliseconds(250));
     EXPECT_EQ(deadlines.NextDue(), At(100));
     EXPECT_EQ(Due(deadlines, 99), DueList{});
-    EXPECT_EQ(Due(deadlines, 250), (DueList{{2, TFtpDeadline::Idle}, {3, TFtpDeadline::Close}, {4, TFtpDeadline::Pause}}));
+    EXPECT_EQ(Due(deadlines, 250),
+              (DueList{{2, TFtpDeadline::Idle}, {3, TFtpDeadline::Close}, {4, TFtpDeadline::Pause}}));
     EXPECT_EQ(Due(deadlines, 250), DueList{}) << "taken away";
     EXPECT_FALSE(deadlines.IsSet(2, TFtpDeadline::Idle));
     EXPECT_EQ(deadlines.NextDue(), At(300));
