@@ -106,6 +106,66 @@ inline CommandResult MakeManyEntries(const std::string& folder, const std::strin
                          "    for i in range(" + std::to_string(count) + "): z.writestr('e%d.txt' % i, b'')\n\"");
 }
 
+// An archive whose entries carry their sizes and CRC after their data (flag bit 3), as
+// a writer that cannot seek back in its output writes them, and what its entries hold.
+struct StreamedArchive {
+    std::string writer;
+    std::string path;
+    // Entry names and contents, in archive order.
+    std::vector<std::pair<std::string, std::string>> entries;
+};
+
+// Writes into folder one archive of a few files (a stored archive among them, whose
+// bytes hold local headers of their own) with each writer at hand: zip writing to a pipe,
+// zip packing its standard input, Python's zipfile on a stream it cannot seek (deflated
+// and stored), and jar when a JDK is installed. Each archive is checked to be written as
+// a stream.
+inline std::vector<StreamedArchive> MakeStreamedArchives(const std::string& folder) {
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"big.bin", Pattern(300000, 11)}, {"lines.txt", Pattern(20000, 12)}, {"empty.txt", ""}};
+    fs::create_directories(folder + "/src");
+    for (const auto& [name, bytes] : files) WriteFile(folder + "/src/" + name, bytes);
+    CommandResult inner = Shell(folder + "/src", "zip -q -0 inner.zip lines.txt");
+    EXPECT_EQ(inner.status, 0) << inner.output;
+    auto withInner = files;
+    withInner.emplace_back("inner.zip", ReadFile(folder + "/src/inner.zip"));
+    const std::string names = "big.bin lines.txt empty.txt inner.zip";
+    WriteFile(folder + "/src/unseekable.py",
+              "import io, sys, zipfile\n"
+              "class Unseekable(io.RawIOBase):\n"
+              "    def __init__(self, out): self.out = out\n"
+              "    def writable(self): return True\n"
+              "    def seekable(self): return False\n"
+              "    def write(self, data): return self.out.write(data)\n"
+              "method = zipfile.ZIP_STORED if sys.argv[2] == 'stored' else zipfile.ZIP_DEFLATED\n"
+              "with open(sys.argv[1], 'wb') as out, zipfile.ZipFile(Unseekable(out), 'w', method) as z:\n"
+              "    for name in sys.argv[3:]: z.write(name)\n");
+
+    std::vector<StreamedArchive> archives = {
+        {"zip writing to a pipe", folder + "/pipe.zip", withInner},
+        {"zip packing its standard input", folder + "/stdin.zip", {{"-", files[1].second}}},
+        {"Python's zipfile, deflated", folder + "/python-deflated.zip", withInner},
+        {"Python's zipfile, stored", folder + "/python-stored.zip", withInner},
+    };
+    std::vector<std::string> commands = {
+        "zip -q - " + names + " | cat > ../pipe.zip",
+        "zip -q - - < lines.txt | cat > ../stdin.zip",
+        "python3 unseekable.py ../python-deflated.zip deflated " + names,
+        "python3 unseekable.py ../python-stored.zip stored " + names,
+    };
+    if (Shell(folder, "command -v jar").status == 0) {
+        archives.push_back({"jar", folder + "/jar.zip", withInner});
+        commands.push_back("jar cfM ../jar.zip " + names);
+    }
+    for (std::size_t i = 0; i < archives.size(); ++i) {
+        CommandResult made = Shell(folder + "/src", commands[i]);
+        EXPECT_EQ(made.status, 0) << archives[i].writer << ": " << made.output;
+        const std::string bytes = ReadFile(archives[i].path);
+        EXPECT_TRUE(bytes.size() > 8 && (bytes[6] & 0x08) != 0) << archives[i].writer << " wrote no stream";
+    }
+    return archives;
+}
+
 // Records ShowMessage texts and the component's messages while it lives.
 class Recorder {
 public:

@@ -1,4 +1,12 @@
 // The entry list that TZipArchiver reads from an archive's local headers.
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "archive/ZipArchScan.h"
 #include "archive/ZipLimits.h"
 #include "tests/archive/ArchiveTestSupport.h"
 #include "ui/Streams.h"
@@ -6,6 +14,43 @@
 namespace {
 
 using namespace archive_test;
+
+// A stream of size bytes that starts with head and reads as zeros after it, as a sparse
+// file does, without holding them. It counts the reads it is asked for and tells
+// BeforeRead of each one first.
+class SparseStream : public TStream {
+public:
+    SparseStream(std::string head, std::int64_t size) : m_head(std::move(head)), m_size(size) {}
+
+    std::size_t Read(void* buffer, std::size_t count) override {
+        ++reads;
+        if (BeforeRead) BeforeRead(reads);
+        count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), m_size - m_position));
+        auto* out = static_cast<char*>(buffer);
+        std::memset(out, 0, count);
+        if (m_position < static_cast<std::int64_t>(m_head.size())) {
+            const std::size_t from = static_cast<std::size_t>(m_position);
+            m_head.copy(out, std::min(count, m_head.size() - from), from);
+        }
+        m_position += static_cast<std::int64_t>(count);
+        return count;
+    }
+    std::size_t Write(const void*, std::size_t) override { return 0; }
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+        m_position = offset + (origin == soBeginning ? 0 : origin == soCurrent ? m_position : m_size);
+        return m_position;
+    }
+    std::int64_t Size() override { return m_size; }
+    void SetSize(std::int64_t) override {}
+
+    int reads = 0;
+    std::function<void(int read)> BeforeRead;
+
+private:
+    std::string m_head;
+    std::int64_t m_size;
+    std::int64_t m_position = 0;
+};
 
 class ZipArchScan : public ::testing::Test {
 protected:
@@ -187,6 +232,120 @@ TEST_F(ZipArchScan, TheListStopsAtTheEntryBound) {
     }
     EXPECT_EQ(static_cast<std::size_t>(zipper.Count()), ZipMaxCommandEntries);
     EXPECT_EQ(updates, 2);
+}
+
+// What the central directory says of each entry, as Python's zipfile reads it: name,
+// CRC, compressed and uncompressed size.
+std::vector<ZipDirEntry> CentralListing(const std::string& archive) {
+    CommandResult listing = Shell("/", "python3 -c \"import sys, zipfile\n"
+                                       "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                                       "    print(i.CRC, i.compress_size, i.file_size, i.filename)\" '" + archive + "'");
+    EXPECT_EQ(listing.status, 0) << listing.output;
+    std::vector<ZipDirEntry> entries;
+    std::istringstream lines(listing.output);
+    for (ZipDirEntry entry; lines >> entry.CRC32 >> entry.CompressedSize >> entry.UncompressedSize;) {
+        lines.get();
+        std::getline(lines, entry.FileName);
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+// Entries that carry their sizes after their data are listed whole, with the sizes and
+// CRC of the central directory, and the scan goes on behind each; a stored archive inside
+// one (bytes with local headers of their own) is passed over as data.
+TEST_F(ZipArchScan, ArchivesWrittenAsAStreamListEveryEntryWithItsSizes) {
+    for (const StreamedArchive& archive : MakeStreamedArchives(dir / "streamed")) {
+        SCOPED_TRACE(archive.writer);
+        ASSERT_NO_THROW(zipper.SetZipFilename(win::ToWindowsPath(archive.path)));
+        const std::vector<ZipDirEntry> expected = CentralListing(archive.path);
+        ASSERT_EQ(zipper.Count(), static_cast<int>(expected.size()));
+        ASSERT_EQ(expected.size(), archive.entries.size());
+        for (int i = 0; i < zipper.Count(); ++i) {
+            const ZipDirEntry& entry = zipper.DirEntry(i);
+            EXPECT_EQ(entry.FileName, expected[i].FileName);
+            EXPECT_EQ(entry.CRC32, expected[i].CRC32) << entry.FileName;
+            EXPECT_EQ(entry.CompressedSize, expected[i].CompressedSize) << entry.FileName;
+            EXPECT_EQ(entry.UncompressedSize, archive.entries[i].second.size()) << entry.FileName;
+        }
+    }
+    EXPECT_TRUE(recorder.shown.empty());
+}
+
+// A sparse "archive" (a small entry, then gigabytes of nothing) is read in blocks of a
+// mebibyte: the scan ends in about one read per mebibyte, with the error it has always
+// given for a file that ends without a next header.
+TEST_F(ZipArchScan, ASparseTailIsReadInBlocks) {
+    const std::string head = plain.substr(0, plain.find("PK\x03\x04", 4));
+    SparseStream archive(head, 2000000001);
+    std::atomic<bool> stop{false};
+    ZipEntryList entries;
+    std::int64_t firstHeader = -1;
+    try {
+        ScanZipEntries(archive, 0, stop, entries, firstHeader);
+        FAIL() << "no error raised";
+    } catch (const EStreamError& error) {
+        EXPECT_EQ(error.Message(), "Error reading Zip File");
+    }
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]->FileName, "one.txt");
+    EXPECT_EQ(firstHeader, 0);
+    EXPECT_LE(archive.reads, 2000000001 / static_cast<std::int64_t>(ZipScanBlockSize) + 16);
+}
+
+// A stop request from another thread ends a scan under way before its next read.
+TEST_F(ZipArchScan, AStopRequestEndsAScanUnderWay) {
+    const std::string head = plain.substr(0, plain.find("PK\x03\x04", 4));
+    SparseStream archive(head, 2000000001);
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool underWay = false;
+    const int stopAtRead = 20;
+    // At that read, the scan waits until the other thread has asked it to stop.
+    archive.BeforeRead = [&](int read) {
+        if (read != stopAtRead) return;
+        std::unique_lock<std::mutex> lock(mutex);
+        underWay = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(20), [&] { return stop.load(); });
+    };
+    std::thread stopper([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(20), [&] { return underWay; });
+        stop = true;
+        changed.notify_all();
+    });
+    ZipEntryList entries;
+    std::int64_t firstHeader = -1;
+    try {
+        ScanZipEntries(archive, 0, stop, entries, firstHeader);
+        ADD_FAILURE() << "no error raised";
+    } catch (const EStreamError& error) {
+        EXPECT_EQ(error.Message(), ZipScanStoppedText);
+    }
+    stopper.join();
+    EXPECT_TRUE(underWay);
+    EXPECT_EQ(archive.reads, stopAtRead);
+    EXPECT_EQ(entries.size(), 1u);
+}
+
+// The component's request holds for every scan until it is withdrawn.
+TEST_F(ZipArchScan, TheComponentsStopRequestHoldsUntilWithdrawn) {
+    zipper.RequestStop();
+    for (int scan = 0; scan < 2; ++scan) {
+        try {
+            zipper.SetZipFilename(dir.Windows("plain.zip"));
+            FAIL() << "no error raised";
+        } catch (const EStreamError& error) {
+            EXPECT_EQ(error.Message(), ZipScanStoppedText);
+        }
+        EXPECT_EQ(zipper.Count(), 0);
+    }
+    zipper.WithdrawStopRequest();
+    zipper.SetZipFilename(dir.Windows("plain.zip"));
+    EXPECT_EQ(zipper.Count(), 3);
+    EXPECT_EQ(updates, 3);
 }
 
 TEST_F(ZipArchScan, NothingIsReadWhileDesigning) {

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "archive/ZipLimits.h"
 #include "platform/FileSystem.h"
@@ -183,6 +186,64 @@ TEST_F(ZipLibraries, ArchivesOfDebianZipExtractByteForByte) {
             EXPECT_TRUE(SameBytes(ReadFile(target), bytes)) << target;
         }
     }
+}
+
+// Archives written as a stream are extracted whole, each file byte for byte, the
+// empty one included.
+TEST_F(ZipLibraries, ArchivesWrittenAsAStreamExtractByteForByte) {
+    int run = 0;
+    for (const StreamedArchive& archive : MakeStreamedArchives(dir / "streamed")) {
+        SCOPED_TRACE(archive.writer);
+        const std::string out = dir / ("out" + std::to_string(run++));
+        fs::create_directories(out);
+        recorder.messages.clear();
+        Unzip(archive.path, out, {ExtrOverWrite});
+        EXPECT_EQ(zipper.Count(), static_cast<int>(archive.entries.size()));
+        EXPECT_EQ(zipper.ResultCount(), static_cast<int>(archive.entries.size())) << recorder.AllMessages();
+        EXPECT_TRUE(recorder.messages.empty()) << recorder.AllMessages();
+        std::set<std::string> names;
+        for (const auto& [name, bytes] : archive.entries) {
+            names.insert(name);
+            EXPECT_TRUE(SameBytes(ReadFile(out + "/" + name), bytes)) << name;
+        }
+        EXPECT_EQ(FilesBelow(out), names);
+    }
+}
+
+// A stop request from another thread ends an extraction at the library's next callback:
+// the file under way is not put in place and nothing of it stays behind. Once the
+// request is withdrawn, the same extraction goes through.
+TEST_F(ZipLibraries, AStopRequestFromAnotherThreadEndsAnExtraction) {
+    WriteFile(dir / "src/large.bin", Pattern(4 << 20, 21));
+    ASSERT_EQ(Shell(dir / "src", "zip -q -0 ../large.zip large.bin").status, 0);
+    fs::create_directories(dir / "out");
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool underWay = false;
+    zipper.OnProgress = [&](TObject*, ProgressType type, const std::string&, int) {
+        if (type != ProgressUpdate || underWay) return;
+        std::unique_lock<std::mutex> lock(mutex);
+        underWay = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(20), [&] { return zipper.StopRequested(); });
+    };
+    std::thread stopper([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(20), [&] { return underWay; });
+        zipper.RequestStop();
+        changed.notify_all();
+    });
+    Unzip(dir / "large.zip", dir / "out", {ExtrOverWrite});
+    stopper.join();
+    EXPECT_TRUE(underWay);
+    EXPECT_EQ(zipper.ResultCount(), 0);
+    EXPECT_TRUE(recorder.HasCode(ZipErrCancelled)) << recorder.AllMessages();
+    EXPECT_TRUE(FilesBelow(dir / "out").empty());
+
+    zipper.WithdrawStopRequest();
+    Unzip(dir / "large.zip", dir / "out", {ExtrOverWrite});
+    EXPECT_EQ(zipper.ResultCount(), 1) << recorder.AllMessages();
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "out/large.bin"), Pattern(4 << 20, 21)));
 }
 
 TEST_F(ZipLibraries, HostileEntryNamesAreRefused) {
