@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "archive/ZipArch.h"
@@ -165,6 +170,47 @@ inline std::vector<StreamedArchive> MakeStreamedArchives(const std::string& fold
     }
     return archives;
 }
+
+// A stop request made by another thread while the work on this one waits at a point of
+// its choosing: the work calls Reached() there (the first call counts), which wakes the
+// other thread and returns once that thread has made the request. Every wait is bounded
+// (20 s): a work that never reaches its point still gets the request, late.
+class StopFromAnotherThread {
+public:
+    explicit StopFromAnotherThread(std::function<void()> request)
+        : m_thread([this, request = std::move(request)] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_reached; });
+              request();
+              m_requested = true;
+              m_changed.notify_all();
+          }) {}
+    ~StopFromAnotherThread() { Join(); }
+    StopFromAnotherThread(const StopFromAnotherThread&) = delete;
+    StopFromAnotherThread& operator=(const StopFromAnotherThread&) = delete;
+
+    void Reached() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_reached) return;
+        m_reached = true;
+        m_changed.notify_all();
+        m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_requested; });
+    }
+    bool WasReached() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_reached;
+    }
+    void Join() {
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_reached = false;
+    bool m_requested = false;
+    std::thread m_thread;  // last: it starts once the rest is made
+};
 
 // Records ShowMessage texts and the component's messages while it lives.
 class Recorder {

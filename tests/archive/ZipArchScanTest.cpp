@@ -1,10 +1,7 @@
 // The entry list that TZipArchiver reads from an archive's local headers.
-#include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <sstream>
-#include <thread>
 
 #include "archive/ZipArchScan.h"
 #include "archive/ZipLimits.h"
@@ -234,6 +231,16 @@ TEST_F(ZipArchScan, TheListStopsAtTheEntryBound) {
     EXPECT_EQ(updates, 2);
 }
 
+// The message of the stream error that scan raises; empty when it raises none.
+std::string StreamErrorOf(const std::function<void()>& scan) {
+    try {
+        scan();
+    } catch (const EStreamError& error) {
+        return error.Message();
+    }
+    return std::string();
+}
+
 // What the central directory says of each entry, as Python's zipfile reads it: name,
 // CRC, compressed and uncompressed size.
 std::vector<ZipDirEntry> CentralListing(const std::string& archive) {
@@ -276,17 +283,12 @@ TEST_F(ZipArchScan, ArchivesWrittenAsAStreamListEveryEntryWithItsSizes) {
 // mebibyte: the scan ends in about one read per mebibyte, with the error it has always
 // given for a file that ends without a next header.
 TEST_F(ZipArchScan, ASparseTailIsReadInBlocks) {
-    const std::string head = plain.substr(0, plain.find("PK\x03\x04", 4));
-    SparseStream archive(head, 2000000001);
+    SparseStream archive(plain.substr(0, plain.find("PK\x03\x04", 4)), 2000000001);
     std::atomic<bool> stop{false};
     ZipEntryList entries;
     std::int64_t firstHeader = -1;
-    try {
-        ScanZipEntries(archive, 0, stop, entries, firstHeader);
-        FAIL() << "no error raised";
-    } catch (const EStreamError& error) {
-        EXPECT_EQ(error.Message(), "Error reading Zip File");
-    }
+    EXPECT_EQ(StreamErrorOf([&] { ScanZipEntries(archive, 0, stop, entries, firstHeader); }),
+              "Error reading Zip File");
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0]->FileName, "one.txt");
     EXPECT_EQ(firstHeader, 0);
@@ -295,37 +297,18 @@ TEST_F(ZipArchScan, ASparseTailIsReadInBlocks) {
 
 // A stop request from another thread ends a scan under way before its next read.
 TEST_F(ZipArchScan, AStopRequestEndsAScanUnderWay) {
-    const std::string head = plain.substr(0, plain.find("PK\x03\x04", 4));
-    SparseStream archive(head, 2000000001);
+    SparseStream archive(plain.substr(0, plain.find("PK\x03\x04", 4)), 2000000001);
     std::atomic<bool> stop{false};
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool underWay = false;
+    StopFromAnotherThread stopper([&] { stop = true; });
     const int stopAtRead = 20;
-    // At that read, the scan waits until the other thread has asked it to stop.
     archive.BeforeRead = [&](int read) {
-        if (read != stopAtRead) return;
-        std::unique_lock<std::mutex> lock(mutex);
-        underWay = true;
-        changed.notify_all();
-        changed.wait_for(lock, std::chrono::seconds(20), [&] { return stop.load(); });
+        if (read == stopAtRead) stopper.Reached();
     };
-    std::thread stopper([&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait_for(lock, std::chrono::seconds(20), [&] { return underWay; });
-        stop = true;
-        changed.notify_all();
-    });
     ZipEntryList entries;
     std::int64_t firstHeader = -1;
-    try {
-        ScanZipEntries(archive, 0, stop, entries, firstHeader);
-        ADD_FAILURE() << "no error raised";
-    } catch (const EStreamError& error) {
-        EXPECT_EQ(error.Message(), ZipScanStoppedText);
-    }
-    stopper.join();
-    EXPECT_TRUE(underWay);
+    EXPECT_EQ(StreamErrorOf([&] { ScanZipEntries(archive, 0, stop, entries, firstHeader); }), ZipScanStoppedText);
+    stopper.Join();
+    EXPECT_TRUE(stopper.WasReached());
     EXPECT_EQ(archive.reads, stopAtRead);
     EXPECT_EQ(entries.size(), 1u);
 }
@@ -334,12 +317,7 @@ TEST_F(ZipArchScan, AStopRequestEndsAScanUnderWay) {
 TEST_F(ZipArchScan, TheComponentsStopRequestHoldsUntilWithdrawn) {
     zipper.RequestStop();
     for (int scan = 0; scan < 2; ++scan) {
-        try {
-            zipper.SetZipFilename(dir.Windows("plain.zip"));
-            FAIL() << "no error raised";
-        } catch (const EStreamError& error) {
-            EXPECT_EQ(error.Message(), ZipScanStoppedText);
-        }
+        EXPECT_EQ(StreamErrorOf([&] { zipper.SetZipFilename(dir.Windows("plain.zip")); }), ZipScanStoppedText);
         EXPECT_EQ(zipper.Count(), 0);
     }
     zipper.WithdrawStopRequest();

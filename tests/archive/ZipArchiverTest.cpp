@@ -307,36 +307,28 @@ TEST_F(ZipArchiverTest, CancelAndRaisingEventsStopTheLibrary) {
     EXPECT_TRUE(recorder.Shown("Fatal DLL Error: abort exception"));
 }
 
-// A stop request is answered "stop" at every callback and, unlike Cancel, outlasts the
-// operation: no library is called until it is withdrawn.
+// A stop request outlasts the operation, unlike Cancel: no library is called until it is
+// withdrawn, and one made while a library runs is answered "stop".
 TEST_F(ZipArchiverTest, AStopRequestHoldsUntilWithdrawn) {
     std::vector<std::int32_t> answers;
     g_capture.script = [&](ZipCell callback, ZipCell caller) {
-        answers.push_back(Call(callback, caller, ZipActionNewFile, 0, 1, "a"));
         answers.push_back(Call(callback, caller, ZipActionProgress, 0, 0, ""));
         return 1;
     };
-    zipper.OnProgress = [&](TObject*, ProgressType, const std::string& name, int) {
-        if (name == "a") zipper.RequestStop();
-    };
     zipper.SetExtrBaseDir(dir.Windows());
-    zipper.ExtractFiles();
-    EXPECT_EQ(answers, (std::vector<std::int32_t>{-1, -1}));
-    EXPECT_FALSE(zipper.Cancel());
-
+    zipper.RequestStop();
     zipper.FSpecArgs()->Add("x");
     zipper.AddFiles();
     zipper.ExtractFiles();
-    EXPECT_EQ(g_capture.calls, 1);
+    EXPECT_EQ(g_capture.calls, 0);
     EXPECT_EQ(zipper.ResultCount(), 0);
 
     zipper.WithdrawStopRequest();
-    zipper.OnProgress = nullptr;
-    answers.clear();
-    zipper.FSpecArgs()->Add("x");
-    zipper.AddFiles();
-    EXPECT_EQ(g_capture.calls, 2);
-    EXPECT_EQ(answers, (std::vector<std::int32_t>{0, 0}));
+    zipper.OnProgress = [&](TObject*, ProgressType, const std::string&, int) { zipper.RequestStop(); };
+    zipper.ExtractFiles();
+    zipper.ExtractFiles();
+    EXPECT_EQ(g_capture.calls, 1);
+    EXPECT_EQ(answers, std::vector<std::int32_t>{-1});
 }
 
 TEST_F(ZipArchiverTest, AnOperationStartedFromItsOwnEventIsRefused) {

@@ -5,10 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <set>
-#include <thread>
 
 #include "archive/ZipLimits.h"
 #include "platform/FileSystem.h"
@@ -217,25 +214,13 @@ TEST_F(ZipLibraries, AStopRequestFromAnotherThreadEndsAnExtraction) {
     WriteFile(dir / "src/large.bin", Pattern(4 << 20, 21));
     ASSERT_EQ(Shell(dir / "src", "zip -q -0 ../large.zip large.bin").status, 0);
     fs::create_directories(dir / "out");
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool underWay = false;
+    StopFromAnotherThread stopper([this] { zipper.RequestStop(); });
     zipper.OnProgress = [&](TObject*, ProgressType type, const std::string&, int) {
-        if (type != ProgressUpdate || underWay) return;
-        std::unique_lock<std::mutex> lock(mutex);
-        underWay = true;
-        changed.notify_all();
-        changed.wait_for(lock, std::chrono::seconds(20), [&] { return zipper.StopRequested(); });
+        if (type == ProgressUpdate) stopper.Reached();
     };
-    std::thread stopper([&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait_for(lock, std::chrono::seconds(20), [&] { return underWay; });
-        zipper.RequestStop();
-        changed.notify_all();
-    });
     Unzip(dir / "large.zip", dir / "out", {ExtrOverWrite});
-    stopper.join();
-    EXPECT_TRUE(underWay);
+    stopper.Join();
+    EXPECT_TRUE(stopper.WasReached());
     EXPECT_EQ(zipper.ResultCount(), 0);
     EXPECT_TRUE(recorder.HasCode(ZipErrCancelled)) << recorder.AllMessages();
     EXPECT_TRUE(FilesBelow(dir / "out").empty());
