@@ -164,7 +164,8 @@ private:
     // the last bytes of the archive; false when there is none.
     bool FindDirectory(std::int64_t& start, std::uint64_t& count);
     // The values of the zip64 end record that the locator in front of the end record at
-    // endPosition names; false when there is none.
+    // endPosition names; false when there is none at the place the locator gives (which
+    // bytes in front of the archive would have moved).
     bool ReadZip64End(std::int64_t endPosition, std::int64_t& recordPosition, std::uint64_t& count,
                       std::uint64_t& size, std::uint64_t& offset);
 
@@ -222,7 +223,8 @@ bool CentralDirectory::FindDirectory(std::int64_t& start, std::uint64_t& count) 
     std::vector<unsigned char> tail(static_cast<std::size_t>(archiveSize - tailStart));
     m_reader.Seek(tailStart);
     if (tail.size() < EndOfCentralSize || !m_reader.Read(tail.data(), tail.size())) return false;
-    // The last end record: an archive comment is the only thing that may follow it.
+    // The last end record that makes sense: an archive comment is the only thing that
+    // may follow it, and may hold the signature too.
     for (std::size_t at = tail.size() - EndOfCentralSize + 1; at-- > 0;) {
         const unsigned char* end = &tail[at];
         if (Long(end) != EndOfCentralSignature) continue;
@@ -232,11 +234,11 @@ bool CentralDirectory::FindDirectory(std::int64_t& start, std::uint64_t& count) 
         std::uint64_t offset = Long(end + 16);
         if ((count == Zip64EntriesMarker || size == Zip64Marker || offset == Zip64Marker) &&
             !ReadZip64End(endPosition, endPosition, count, size, offset))
-            return false;
+            continue;
         // The directory ends where the end record starts; what lies in front of the
         // place its offset gives belongs to no entry.
         if (offset > static_cast<std::uint64_t>(endPosition) || size > static_cast<std::uint64_t>(endPosition) - offset)
-            return false;
+            continue;
         m_lead = endPosition - static_cast<std::int64_t>(offset + size);
         start = static_cast<std::int64_t>(offset) + m_lead;
         return true;

@@ -279,6 +279,46 @@ TEST_F(ZipArchScan, ArchivesWrittenAsAStreamListEveryEntryWithItsSizes) {
     EXPECT_TRUE(recorder.shown.empty());
 }
 
+// Where the central directory of an archive written as a stream has its sizes in zip64
+// fields (with a zip64 end record), and where the archive lies behind a self-extractor's
+// program whose offsets count from the archive, the entries get the sizes that belong
+// to them, and the scan finds the next header behind each.
+TEST_F(ZipArchScan, TheCentralDirectorysSizesAreFoundInEveryForm) {
+    WriteFile(dir / "forge.py",
+              "import struct, sys, zlib\n"
+              "zip64 = sys.argv[2] == 'zip64'\n"
+              "out = bytearray(b'x' * (0 if zip64 else 15000)); lead = len(out); central = bytearray()\n"
+              "for name, data in ((b'first.bin', bytes(range(256)) * 40), (b'second.txt', b'second')):\n"
+              "    c = zlib.compressobj(9, zlib.DEFLATED, -15); body = c.compress(data) + c.flush()\n"
+              "    crc = zlib.crc32(data); offset = len(out) - lead\n"
+              "    out += struct.pack('<IHHHHHIIIHH', 0x04034B50, 45, 8, 8, 0, 0x21, 0, 0, 0, len(name), 0) + name + body\n"
+              "    out += struct.pack('<IIQQ' if zip64 else '<IIII', 0x08074B50, crc, len(body), len(data))\n"
+              "    extra = struct.pack('<HHQQQ', 1, 24, len(data), len(body), offset) if zip64 else b''\n"
+              "    sizes = (0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF) if zip64 else (len(body), len(data), offset)\n"
+              "    central += struct.pack('<IHHHHHHIIIHHHHHII', 0x02014B50, 45, 45, 8, 8, 0, 0x21, crc, sizes[0], sizes[1],\n"
+              "                           len(name), len(extra), 0, 0, 0, 0, sizes[2]) + name + extra\n"
+              "start = len(out) - lead; out += central\n"
+              "if zip64:\n"
+              "    record = len(out)\n"
+              "    out += struct.pack('<IQHHIIQQQQ', 0x06064B50, 44, 45, 45, 0, 0, 2, 2, len(central), start)\n"
+              "    out += struct.pack('<IIQI', 0x07064B50, 0, record, 1)\n"
+              "    out += struct.pack('<IHHHHIIH', 0x06054B50, 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0)\n"
+              "else:\n"
+              "    out += struct.pack('<IHHHHIIH', 0x06054B50, 0, 0, 2, 2, len(central), start, 0)\n"
+              "open(sys.argv[1], 'wb').write(out)\n");
+    for (const char* archive : {"zip64.zip", "setup.exe"}) {
+        SCOPED_TRACE(archive);
+        CommandResult made = Shell(dir.Path(), std::string("python3 forge.py ") + archive +
+                                                   (archive == std::string("zip64.zip") ? " zip64" : " plain"));
+        ASSERT_EQ(made.status, 0) << made.output;
+        zipper.SetZipFilename(dir.Windows(archive));
+        ASSERT_EQ(Names(), (std::vector<std::string>{"first.bin", "second.txt"}));
+        EXPECT_EQ(zipper.DirEntry(0).UncompressedSize, 10240u);
+        EXPECT_EQ(zipper.DirEntry(1).UncompressedSize, 6u);
+        EXPECT_GT(zipper.DirEntry(0).CompressedSize, 0u);
+    }
+}
+
 // A sparse "archive" (a small entry, then gigabytes of nothing) is read in blocks of a
 // mebibyte: the scan ends in about one read per mebibyte, with the error it has always
 // given for a file that ends without a next header.
