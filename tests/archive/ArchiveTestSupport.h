@@ -146,28 +146,22 @@ inline std::vector<StreamedArchive> MakeStreamedArchives(const std::string& fold
               "with open(sys.argv[1], 'wb') as out, zipfile.ZipFile(Unseekable(out), 'w', method) as z:\n"
               "    for name in sys.argv[3:]: z.write(name)\n");
 
-    std::vector<StreamedArchive> archives = {
-        {"zip writing to a pipe", folder + "/pipe.zip", withInner},
-        {"zip packing its standard input", folder + "/stdin.zip", {{"-", files[1].second}}},
-        {"Python's zipfile, deflated", folder + "/python-deflated.zip", withInner},
-        {"Python's zipfile, stored", folder + "/python-stored.zip", withInner},
+    std::vector<StreamedArchive> archives;
+    auto write = [&](const std::string& writer, const std::string& file, const std::string& command,
+                     const std::vector<std::pair<std::string, std::string>>& entries) {
+        CommandResult made = Shell(folder + "/src", command);
+        EXPECT_EQ(made.status, 0) << writer << ": " << made.output;
+        const std::string bytes = ReadFile(folder + "/" + file);
+        EXPECT_TRUE(bytes.size() > 8 && (bytes[6] & 0x08) != 0) << writer << " wrote no stream";
+        archives.push_back({writer, folder + "/" + file, entries});
     };
-    std::vector<std::string> commands = {
-        "zip -q - " + names + " | cat > ../pipe.zip",
-        "zip -q - - < lines.txt | cat > ../stdin.zip",
-        "python3 unseekable.py ../python-deflated.zip deflated " + names,
-        "python3 unseekable.py ../python-stored.zip stored " + names,
-    };
-    if (Shell(folder, "command -v jar").status == 0) {
-        archives.push_back({"jar", folder + "/jar.zip", withInner});
-        commands.push_back("jar cfM ../jar.zip " + names);
-    }
-    for (std::size_t i = 0; i < archives.size(); ++i) {
-        CommandResult made = Shell(folder + "/src", commands[i]);
-        EXPECT_EQ(made.status, 0) << archives[i].writer << ": " << made.output;
-        const std::string bytes = ReadFile(archives[i].path);
-        EXPECT_TRUE(bytes.size() > 8 && (bytes[6] & 0x08) != 0) << archives[i].writer << " wrote no stream";
-    }
+    write("zip writing to a pipe", "pipe.zip", "zip -q - " + names + " | cat > ../pipe.zip", withInner);
+    write("zip packing its standard input", "stdin.zip", "zip -q - - < lines.txt | cat > ../stdin.zip",
+          {{"-", files[1].second}});
+    write("Python's zipfile, deflated", "deflated.zip", "python3 unseekable.py ../deflated.zip deflated " + names,
+          withInner);
+    write("Python's zipfile, stored", "stored.zip", "python3 unseekable.py ../stored.zip stored " + names, withInner);
+    if (Shell(folder, "command -v jar").status == 0) write("jar", "jar.zip", "jar cfM ../jar.zip " + names, withInner);
     return archives;
 }
 
