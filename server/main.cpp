@@ -4,9 +4,10 @@
 //
 // VANTOR_HOME names the program folder (default: the executable's). VANTOR_DRIVE_C (and
 // the other letters) give a drive's root folder; C: is "/" by default.
-// VANTOR_LOGIN_TIMEOUT and VANTOR_IDLE_TIMEOUT (seconds) shorten the time a connection
-// has to log in and the time a logged-in session may go without a command, so that the
-// tests that watch them need not wait minutes; they never lengthen them.
+// VANTOR_LOGIN_TIMEOUT (seconds) shortens the time a connection has to log in,
+// VANTOR_IDLE_TIMEOUT (seconds) the time a logged-in session may go without a command, and
+// VANTOR_DATA_TIMEOUT (seconds) the time a transfer waits for its data connection, so that
+// the tests that watch them need not wait minutes; none ever lengthens its time.
 #include <cstdlib>
 #include <string>
 
@@ -30,17 +31,18 @@ void SetDriveRootsFromEnvironment() {
     }
 }
 
-// The time-out in milliseconds, shortened to the seconds that the variable Name gives.
-unsigned ShortenedFromEnvironment(const char* Name, unsigned Milliseconds) {
+// Milliseconds: the seconds that the environment variable Name gives, when they are
+// fewer than Current, else Current.
+unsigned ShortenedFromEnvironment(const char* Name, unsigned Current) {
     const char* text = std::getenv(Name);
     const long seconds = text ? std::atol(text) : 0;
-    return seconds > 0 && seconds < static_cast<long>(Milliseconds / 1000) ? static_cast<unsigned>(seconds) * 1000
-                                                                         : Milliseconds;
+    return seconds > 0 && seconds < static_cast<long>(Current / 1000) ? static_cast<unsigned>(seconds) * 1000 : Current;
 }
 
 void SetTimeoutsFromEnvironment(TFtpServer* Server) {
     Server->SetLoginTimeout(ShortenedFromEnvironment("VANTOR_LOGIN_TIMEOUT", Server->LoginTimeout()));
     Server->SetIdleTimeout(ShortenedFromEnvironment("VANTOR_IDLE_TIMEOUT", Server->IdleTimeout()));
+    Server->SetDataConnectTimeout(ShortenedFromEnvironment("VANTOR_DATA_TIMEOUT", Server->DataConnectTimeout()));
 }
 
 }  // namespace
