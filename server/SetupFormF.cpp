@@ -129,7 +129,7 @@ void TSetupForm::LoadSettings() {
     m_portWarning.clear();
     m_systemPicksPort = false;
     if (ini.ValueExists("StartUp", "iPort")) {
-        int port = ini.ReadInteger("StartUp", "iPort", kSystemPickedPort - 1);
+        int port = ini.ReadInteger("StartUp", "iPort", -1);  // no number: outside the range
         if (port != kSystemPickedPort && (port < kLowestPort || port > kHighestPort)) {
             m_portWarning = "The port " + ini.ReadString("StartUp", "iPort", std::string()) +
                             " of vantor.ini lies outside " + std::to_string(kSystemPickedPort) + "-" +
