@@ -40,9 +40,11 @@ WorkPool::Ticket WorkPool::Submit(Work work, Done done) {
     if (!GrowLocked()) {
         // No thread at all: the work cannot run, which its Done learns like any failure.
         m_queue.pop_back();
-        m_ended.push_back({ticket, std::make_exception_ptr(std::system_error(
-                                       std::make_error_code(std::errc::resource_unavailable_try_again),
-                                       "No thread for the work"))});
+        m_loopCalls.push_back({ticket,
+                               std::make_exception_ptr(std::system_error(
+                                   std::make_error_code(std::errc::resource_unavailable_try_again),
+                                   "No thread for the work")),
+                               nullptr});
         WakeLoopLocked();
         return ticket;
     }
@@ -77,7 +79,7 @@ void WorkPool::Cancel(Ticket ticket) {
 
 void WorkPool::RunOnLoop(std::function<void()> Function) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_loopFunctions.push_back(std::move(Function));
+    m_loopCalls.push_back({0, nullptr, std::move(Function)});
     WakeLoopLocked();
 }
 
@@ -110,7 +112,7 @@ void WorkPool::RunThread() {
         m_running.erase(job.ticket);
         ++m_idleThreads;
         if (!m_stopping) {
-            m_ended.push_back({job.ticket, std::move(failure)});
+            m_loopCalls.push_back({job.ticket, std::move(failure), nullptr});
             WakeLoopLocked();
         }
     }
@@ -118,27 +120,28 @@ void WorkPool::RunThread() {
 
 LRESULT WorkPool::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != kWorkEnded) return DefWindowProc(window, message, wParam, lParam);
-    static_cast<WorkPool*>(WindowObject(window))->DeliverEnded();
+    static_cast<WorkPool*>(WindowObject(window))->DeliverToLoop();
     return 0;
 }
 
-void WorkPool::DeliverEnded() {
-    std::vector<Ended> ended;
-    std::vector<std::function<void()>> functions;
+void WorkPool::DeliverToLoop() {
+    std::vector<LoopCall> calls;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        ended.swap(m_ended);
-        functions.swap(m_loopFunctions);
+        calls.swap(m_loopCalls);
         m_wakePosted = false;
     }
-    for (Ended& end : ended) {
-        const auto found = m_done.find(end.ticket);
+    for (LoopCall& call : calls) {
+        if (call.ticket == 0) {
+            call.function();
+            continue;
+        }
+        const auto found = m_done.find(call.ticket);
         if (found == m_done.end()) continue;  // cancelled meanwhile
         Done done = std::move(found->second);
         m_done.erase(found);
-        if (done) done(end.failure);
+        if (done) done(call.failure);
     }
-    for (std::function<void()>& function : functions) function();
 }
 
 void WorkPool::Stop() {
@@ -153,8 +156,7 @@ void WorkPool::Stop() {
     m_threads.clear();
     m_idleThreads = 0;
     m_running.clear();
-    m_ended.clear();
-    m_loopFunctions.clear();
+    m_loopCalls.clear();
     m_done.clear();
     m_stopping = false;
 }

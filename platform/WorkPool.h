@@ -7,7 +7,9 @@
 //
 // One pool per process (Instance). Submit, Cancel, Stop and the Done callbacks belong to
 // the loop's thread; a work runs on a pool thread and may call only what is thread-safe
-// there: its own data, its stop token, PostMessage and RunOnLoop.
+// there: its own data, its stop token, PostMessage and RunOnLoop. What comes back to the
+// loop comes in the order it was given: the functions a work hands to RunOnLoop run
+// before its Done, so an object that lives until its work's Done may be named in them.
 #pragma once
 
 #include <atomic>
@@ -63,7 +65,7 @@ public:
     void Cancel(Ticket ticket);
     // Calls Function on the loop as soon as the loop takes its next message; any thread.
     // Whatever Function reaches must still exist then: capture numbers that say so (a
-    // client's serial), not pointers.
+    // client's serial), not pointers, unless it is a work's own and lives until its Done.
     void RunOnLoop(std::function<void()> Function);
 
     // The program's end, and the one place where it waits for work off the loop: every
@@ -83,9 +85,12 @@ private:
         Work work;
         std::shared_ptr<std::atomic<bool>> cancelled;
     };
-    struct Ended {
+    // What the loop is to run next: the end of a work (its ticket and what it raised),
+    // or a function handed to RunOnLoop (ticket 0).
+    struct LoopCall {
         Ticket ticket = 0;
         std::exception_ptr failure;
+        std::function<void()> function;
     };
 
     WorkPool() = default;
@@ -98,14 +103,14 @@ private:
     bool GrowLocked();
     // Posts the window a wake-up unless one is on its way (under m_mutex).
     void WakeLoopLocked();
-    // On the loop: the Done of every ended work, then the functions queued for the loop.
-    void DeliverEnded();
+    // On the loop: the Done of each ended work and the functions queued for the loop, in
+    // the order they came.
+    void DeliverToLoop();
 
-    mutable std::mutex m_mutex;  // guards what follows, down to m_loopFunctions
+    mutable std::mutex m_mutex;  // guards what follows, down to m_running
     std::condition_variable m_workQueued;
     std::deque<Job> m_queue;
-    std::vector<Ended> m_ended;
-    std::vector<std::function<void()>> m_loopFunctions;
+    std::vector<LoopCall> m_loopCalls;
     std::vector<std::thread> m_threads;
     std::size_t m_idleThreads = 0;
     bool m_wakePosted = false;

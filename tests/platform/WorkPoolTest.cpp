@@ -162,9 +162,12 @@ TEST_F(WorkPoolTest, StopEndsTheWorkUnderWayDropsTheRestAndLeavesThePoolUsable) 
     EXPECT_TRUE(PumpUntil([&] { return again; }));
 }
 
-TEST_F(WorkPoolTest, AWorkCallsBackOnTheLoopWhileItRuns) {
+// What a work hands to the loop comes before its end, in order, even when the loop takes
+// it all at once: its Done may free what those calls name.
+TEST_F(WorkPoolTest, AWorkCallsBackOnTheLoopWhileItRunsAndBeforeItsEnd) {
     const std::thread::id loop = std::this_thread::get_id();
     std::vector<int> steps;
+    std::vector<int> stepsAtTheEnd;
     bool ended = false;
     Pool().Submit(
         [&](const WorkPool::StopToken&) {
@@ -174,9 +177,12 @@ TEST_F(WorkPoolTest, AWorkCallsBackOnTheLoopWhileItRuns) {
                     steps.push_back(step);
                 });
         },
-        [&](std::exception_ptr) { ended = true; });
-    ASSERT_TRUE(PumpUntil([&] { return ended && steps.size() == 3; }));
-    EXPECT_EQ(steps, (std::vector<int>{1, 2, 3}));
+        [&](std::exception_ptr) {
+            stepsAtTheEnd = steps;
+            ended = true;
+        });
+    ASSERT_TRUE(PumpUntil([&] { return ended; }));
+    EXPECT_EQ(stepsAtTheEnd, (std::vector<int>{1, 2, 3}));
 }
 
 }  // namespace
