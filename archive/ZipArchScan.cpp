@@ -32,8 +32,8 @@ bool HasExeExtension(const std::string& name) {
 
 // The archive file with the reads the scan needs; every read reports whether it got
 // all it asked for. The file is opened as the account files are, denying others the
-// right to write it while it is read: an upload to it waits for the end of the scan,
-// and a scan of an archive that is being written fails at once ("Cannot open file").
+// right to write it while it is read: an upload to it is refused meanwhile, and a scan
+// of an archive that is being written fails at once ("Cannot open file").
 // Each read is one call of the file layer; the scan reads at most ZipMaxSearchBytes
 // single bytes and a few reads per entry.
 class ArchiveReader {
@@ -103,7 +103,10 @@ void TZipArchiver::ScanArchive() {
 
 void TZipArchiver::ScanEntries() {
     ClearContents();
-    if (m_zipFilename.empty() || win::GetFileAttributes(m_zipFilename) == win::INVALID_FILE_ATTRIBUTES) return;
+    // A name of no file (nothing there, or a folder) has no entries to list.
+    const win::DWORD attributes = m_zipFilename.empty() ? win::INVALID_FILE_ATTRIBUTES
+                                                        : win::GetFileAttributes(m_zipFilename);
+    if (attributes == win::INVALID_FILE_ATTRIBUTES || (attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0) return;
 
     ArchiveReader reader(m_zipFilename);
     reader.Seek(HasExeExtension(m_zipFilename) ? ZipSelfExtractorSkip : 0);
