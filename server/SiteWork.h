@@ -5,14 +5,14 @@
 // steps, so a program that ends stops it within a second.
 //
 // The work gives back its reply when it succeeds and raises when it fails, as the
-// commands on the loop do (SiteReply.h): whatever it raises becomes the reply, std::bad_alloc
-// included, and never reaches the process. Its end comes back to the loop as the pool's
-// Done, which hands the reply to the one who started it.
+// commands on the loop do (SiteReply.h): whatever it raises becomes the reply,
+// std::bad_alloc included, and never reaches the process. Its end comes back to the loop
+// as the pool's Done, which hands the reply to the one who started it.
 //
 // The main window owns the command, one of each kind at a time, from Start until its end
 // has come back. The work uses what the command (and the window) holds: the program's
 // end stops the pool (WorkPool::Stop) before the window goes. Every call belongs to the
-// loop's thread; Run belongs to the pool's.
+// loop's thread; the work alone runs on a pool thread.
 #pragma once
 
 #include <functional>
