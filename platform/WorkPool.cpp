@@ -131,17 +131,25 @@ void WorkPool::DeliverToLoop() {
         calls.swap(m_loopCalls);
         m_wakePosted = false;
     }
+    // A call that raises does not cost the others their turn (a Done lost would leave its
+    // owner waiting for ever); the first error goes on to the loop once all have run.
+    std::exception_ptr raised;
     for (LoopCall& call : calls) {
-        if (call.ticket == 0) {
-            call.function();
-            continue;
+        try {
+            if (call.ticket == 0) {
+                call.function();
+                continue;
+            }
+            const auto found = m_done.find(call.ticket);
+            if (found == m_done.end()) continue;  // cancelled meanwhile
+            Done done = std::move(found->second);
+            m_done.erase(found);
+            if (done) done(call.failure);
+        } catch (...) {
+            if (!raised) raised = std::current_exception();
         }
-        const auto found = m_done.find(call.ticket);
-        if (found == m_done.end()) continue;  // cancelled meanwhile
-        Done done = std::move(found->second);
-        m_done.erase(found);
-        if (done) done(call.failure);
     }
+    if (raised) std::rethrow_exception(raised);
 }
 
 void WorkPool::Stop() {

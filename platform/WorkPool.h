@@ -104,7 +104,7 @@ private:
     // Posts the window a wake-up unless one is on its way (under m_mutex).
     void WakeLoopLocked();
     // On the loop: the Done of each ended work and the functions queued for the loop, in
-    // the order they came.
+    // the order they came. What one of them raises comes out once all have run.
     void DeliverToLoop();
 
     mutable std::mutex m_mutex;  // guards what follows, down to m_running

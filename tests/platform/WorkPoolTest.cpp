@@ -185,4 +185,34 @@ TEST_F(WorkPoolTest, AWorkCallsBackOnTheLoopWhileItRunsAndBeforeItsEnd) {
     EXPECT_EQ(stepsAtTheEnd, (std::vector<int>{1, 2, 3}));
 }
 
+// A call on the loop that raises goes to the loop's error handling, as any handler's
+// error would, and costs the calls taken with it nothing: a lost Done would leave its
+// owner waiting for ever.
+TEST_F(WorkPoolTest, ACallThatRaisesCostsTheCallsTakenWithItNothing) {
+    Gate handed;
+    std::vector<int> steps;
+    bool ended = false;
+    Pool().Submit(
+        [&](const WorkPool::StopToken&) {
+            Pool().RunOnLoop([] { throw std::runtime_error("the host's trouble"); });
+            for (int step = 2; step <= 3; ++step) Pool().RunOnLoop([&, step] { steps.push_back(step); });
+            handed.Wait();
+        },
+        [&](std::exception_ptr) { ended = true; });
+    // The three calls wait for the loop together: it takes them in one go.
+    ASSERT_TRUE(handed.Reached(1));
+    handed.Open();
+    std::string raised;
+    EXPECT_TRUE(PumpUntil([&] {
+        try {
+            testing_support::PumpPending();
+        } catch (const std::runtime_error& error) {
+            raised = error.what();
+        }
+        return ended;
+    }));
+    EXPECT_EQ(raised, "the host's trouble");
+    EXPECT_EQ(steps, (std::vector<int>{2, 3}));
+}
+
 }  // namespace
