@@ -31,12 +31,12 @@ WorkPool::~WorkPool() {
         if (thread.joinable()) thread.join();
 }
 
-WorkPool::Ticket WorkPool::Submit(Work work, Done done) {
+WorkPool::Ticket WorkPool::Submit(Work work, Done done, Interrupt interrupt) {
     if (!m_window) m_window = CreateObjectWindow("TWorkPoolWindow", WindowProc, this);
     const Ticket ticket = ++m_lastTicket;
     m_done.emplace(ticket, std::move(done));
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_queue.push_back({ticket, std::move(work), std::make_shared<std::atomic<bool>>(false)});
+    m_queue.push_back({ticket, std::move(work), {std::make_shared<std::atomic<bool>>(false), std::move(interrupt)}});
     if (!GrowLocked()) {
         // No thread at all: the work cannot run, which its Done learns like any failure.
         m_queue.pop_back();
@@ -66,15 +66,22 @@ bool WorkPool::GrowLocked() {
 
 void WorkPool::Cancel(Ticket ticket) {
     if (m_done.erase(ticket) == 0) return;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const auto queued =
-        std::find_if(m_queue.begin(), m_queue.end(), [ticket](const Job& job) { return job.ticket == ticket; });
-    if (queued != m_queue.end()) {
-        m_queue.erase(queued);
-        return;
+    Interrupt interrupt;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto queued =
+            std::find_if(m_queue.begin(), m_queue.end(), [ticket](const Job& job) { return job.ticket == ticket; });
+        if (queued != m_queue.end()) {
+            m_queue.erase(queued);
+            return;
+        }
+        const auto running = m_running.find(ticket);
+        if (running == m_running.end()) return;
+        *running->second.cancelled = true;
+        interrupt = running->second.interrupt;
     }
-    const auto running = m_running.find(ticket);
-    if (running != m_running.end()) *running->second = true;
+    // Without the lock: the interrupt may reach into the pool itself.
+    if (interrupt) interrupt();
 }
 
 void WorkPool::RunOnLoop(std::function<void()> Function) {
@@ -96,17 +103,18 @@ void WorkPool::RunThread() {
         Job job = std::move(m_queue.front());
         m_queue.pop_front();
         --m_idleThreads;
-        m_running.emplace(job.ticket, job.cancelled);
+        m_running.emplace(job.ticket, job.reach);
         lock.unlock();
 
         std::exception_ptr failure;
         try {
-            job.work(StopToken(job.cancelled, &m_stopping));
+            job.work(StopToken(job.reach.cancelled, &m_stopping));
         } catch (...) {
             failure = std::current_exception();
         }
         // What the work held goes now, on its thread, not on the loop.
         job.work = nullptr;
+        job.reach.interrupt = nullptr;
 
         lock.lock();
         m_running.erase(job.ticket);
@@ -153,12 +161,16 @@ void WorkPool::DeliverToLoop() {
 }
 
 void WorkPool::Stop() {
+    std::vector<Interrupt> interrupts;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
         m_queue.clear();
+        for (const auto& running : m_running)
+            if (running.second.interrupt) interrupts.push_back(running.second.interrupt);
     }
     m_workQueued.notify_all();
+    for (const Interrupt& interrupt : interrupts) interrupt();
     for (std::thread& thread : m_threads) thread.join();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_threads.clear();

@@ -50,6 +50,10 @@ public:
     using Work = std::function<void(const StopToken& Stop)>;
     // Runs on the loop once the work has returned; Failure is what it raised, else null.
     using Done = std::function<void(std::exception_ptr Failure)>;
+    // Runs on the loop when a work under way is asked to stop (Cancel, Stop), for a work
+    // that spends its time inside a call that cannot look at the token but can be told
+    // to stop from another thread. What it reaches lives as long as the work's Done would.
+    using Interrupt = std::function<void()>;
 
     static WorkPool& Instance();
 
@@ -59,9 +63,10 @@ public:
     // Queues Work: it runs on one of at most kWorkThreads threads, in the order of
     // submission. Done runs on the loop once it has returned, unless the ticket was
     // cancelled or the pool stopped meanwhile. Never 0.
-    Ticket Submit(Work work, Done done);
+    Ticket Submit(Work work, Done done, Interrupt interrupt = nullptr);
     // The one who asked is gone: its Done never runs, a work not started yet is dropped,
-    // and one under way sees its stop request. An ended or unknown ticket is ignored.
+    // and one under way sees its stop request (and is interrupted). An ended or unknown
+    // ticket is ignored.
     void Cancel(Ticket ticket);
     // Calls Function on the loop as soon as the loop takes its next message; any thread.
     // Whatever Function reaches must still exist then: capture numbers that say so (a
@@ -69,9 +74,10 @@ public:
     void RunOnLoop(std::function<void()> Function);
 
     // The program's end, and the one place where it waits for work off the loop: every
-    // work is asked to stop, what has not started is dropped, and the call returns once
-    // the threads have ended (a work looks at its token between steps, so within a
-    // second). No Done runs after it. The pool may be used again afterwards.
+    // work is asked to stop (and those under way interrupted), what has not started is
+    // dropped, and the call returns once the threads have ended (a work looks at its
+    // token between steps, so within a second). No Done runs after it. The pool may be
+    // used again afterwards.
     void Stop();
 
     // Works submitted whose end has not been delivered yet (Done not run, or dropped).
@@ -80,10 +86,15 @@ public:
     std::size_t Threads() const;
 
 private:
+    // What reaches a work under way: its cancel flag, and its interrupt.
+    struct Reach {
+        std::shared_ptr<std::atomic<bool>> cancelled;
+        Interrupt interrupt;
+    };
     struct Job {
         Ticket ticket = 0;
         Work work;
-        std::shared_ptr<std::atomic<bool>> cancelled;
+        Reach reach;
     };
     // What the loop is to run next: the end of a work (its ticket and what it raised),
     // or a function handed to RunOnLoop (ticket 0).
@@ -114,8 +125,8 @@ private:
     std::vector<std::thread> m_threads;
     std::size_t m_idleThreads = 0;
     bool m_wakePosted = false;
-    // Cancel flags of the works under way, so that Cancel reaches them.
-    std::unordered_map<Ticket, std::shared_ptr<std::atomic<bool>>> m_running;
+    // The works under way, so that Cancel and Stop reach them.
+    std::unordered_map<Ticket, Reach> m_running;
 
     std::atomic<bool> m_stopping{false};
     // The loop's side: the window, and the Done of each outstanding ticket.

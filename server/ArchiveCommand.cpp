@@ -7,7 +7,7 @@
 TArchiveCommand::TArchiveCommand(TZipArchiver& Zipper, TFtpCtrlSocket* Client, std::string Sub,
                                  TShownFolders Folders, TZipWork Work, TLog Log)
     : TSiteWork(Client, std::move(Sub),
-                [this, Work = std::move(Work)](const win::WorkPool::StopToken& stop) { return Run(stop, Work); }),
+                [this, Work = std::move(Work)](const win::WorkPool::StopToken&) { return Run(Work); }),
       m_zipper(Zipper),
       m_folders(std::move(Folders)),
       m_log(std::move(Log)) {
@@ -26,10 +26,6 @@ TArchiveCommand::TArchiveCommand(TZipArchiver& Zipper, TFtpCtrlSocket* Client, s
     m_zipper.OnMessage = [this](TObject*, int code, const std::string& text) {
         if (code != ZipErrNone) Add(true, text);
     };
-    m_savedOnProgress = m_zipper.OnProgress;
-    m_zipper.OnProgress = [this](TObject*, ProgressType, const std::string&, int) {
-        if (m_stop && m_stop->Requested()) m_zipper.SetCancel(true);
-    };
 }
 
 TArchiveCommand::~TArchiveCommand() {
@@ -37,15 +33,11 @@ TArchiveCommand::~TArchiveCommand() {
     GiveBack();
 }
 
-std::string TArchiveCommand::Run(const win::WorkPool::StopToken& Stop, const TZipWork& Work) {
+std::string TArchiveCommand::Run(const TZipWork& Work) {
     struct TOnThisThread {
-        TArchiveCommand& Command;
-        ~TOnThisThread() {
-            Command.m_stop = nullptr;
-            Command.m_workThread = std::thread::id();
-        }
-    } onThisThread{*this};
-    m_stop = &Stop;
+        std::atomic<std::thread::id>& Thread;
+        ~TOnThisThread() { Thread = std::thread::id(); }
+    } onThisThread{m_workThread};
     m_workThread = std::this_thread::get_id();
     Work(m_zipper);
     // Every work ends with a library call, which counts from 0: the count is this one's.
@@ -54,6 +46,10 @@ std::string TArchiveCommand::Run(const win::WorkPool::StopToken& Stop, const TZi
         ArchiveReply(Sub(), count, Shown(m_firstLibraryText), Shown(m_firstComponentText));
     if (count == 0) throw ESiteReply(reply);
     return reply;
+}
+
+void TArchiveCommand::Interrupt() {
+    m_zipper.RequestStop();
 }
 
 void TArchiveCommand::Over() {
@@ -67,7 +63,7 @@ std::string TArchiveCommand::Shown(const std::string& Text) const {
 void TArchiveCommand::GiveBack() {
     if (!m_holding) return;
     m_holding = false;
-    m_zipper.OnProgress = std::move(m_savedOnProgress);
+    m_zipper.WithdrawStopRequest();
     m_zipper.OnMessage = std::move(m_savedOnMessage);
     SetShowMessageHandler(std::move(m_savedHandler));
 }

@@ -6,8 +6,8 @@
 // for someone to close it: for the time of the command they are taken here instead, with
 // the library's error messages beside them. Each goes to the activity log as it comes
 // (handed to the loop), and the first of each kind is the reason that the reply gives.
-// The library asks after each block whether to go on: once the work is asked to stop
-// (the program ends), the answer is no.
+// Once the work is asked to stop (the program ends), so is the component: its entry scan
+// stops before its next block, and its library is answered "stop" at its next one.
 //
 // The main window owns the command; it is made and ended on the loop's thread.
 #pragma once
@@ -38,17 +38,19 @@ public:
     ~TArchiveCommand() override;
 
 protected:
+    void Interrupt() override;
     void Over() override;
     std::string Shown(const std::string& Text) const override;
 
 private:
     // The work: Work with the component, then the reply from its count and first texts.
-    std::string Run(const win::WorkPool::StopToken& Stop, const TZipWork& Work);
+    std::string Run(const TZipWork& Work);
     // On the pool's thread: one text of the component (FromLibrary false) or the library.
     void Add(bool FromLibrary, const std::string& Text);
     // On the loop: the texts that came since the last call, into the log.
     void LogTexts();
-    // The component's events and the box handler as they were before the command.
+    // The component's events, its stop request and the box handler as they were before
+    // the command.
     void GiveBack();
 
     TZipArchiver& m_zipper;
@@ -56,12 +58,9 @@ private:
     const TLog m_log;
     TShowMessageHandler m_savedHandler;
     TZipMessageEvent m_savedOnMessage;
-    TProgressEvent m_savedOnProgress;
     bool m_holding = true;  // the component's events are this command's
     // The thread that runs the work while it runs: texts shown there are this command's.
     std::atomic<std::thread::id> m_workThread{};
-    // The work's stop token while it runs; read by the library's progress, on that thread.
-    const win::WorkPool::StopToken* m_stop = nullptr;
     // On the pool's thread only.
     std::string m_firstLibraryText;
     std::string m_firstComponentText;

@@ -10,7 +10,7 @@ TSiteWork::TSiteWork(TFtpCtrlSocket* Client, std::string Sub, TWork Work)
 void TSiteWork::Start(TEnded Ended) {
     m_ended = std::move(Ended);
     win::WorkPool::Instance().Submit([this](const win::WorkPool::StopToken& stop) { m_reply = m_work(stop); },
-                                     [this](std::exception_ptr failure) { End(failure); });
+                                     [this](std::exception_ptr failure) { End(failure); }, [this] { Interrupt(); });
 }
 
 void TSiteWork::End(std::exception_ptr Failure) {

@@ -2,7 +2,8 @@
 // archive made or unpacked): the loop goes on serving every client meanwhile, and the
 // client who asked waits for its reply, its next commands held by the engine until the
 // reply is sent (TFtpServer::DeferAnswer). The work looks at its stop token between its
-// steps, so a program that ends stops it within a second.
+// steps, or is interrupted where it cannot (Interrupt), so a program that ends stops it
+// within a second.
 //
 // The work gives back its reply when it succeeds and raises when it fails, as the
 // commands on the loop do (SiteReply.h): whatever it raises becomes the reply,
@@ -43,6 +44,9 @@ public:
     void ForgetClient() { m_client = nullptr; }
 
 protected:
+    // On the loop, while the work runs and is asked to stop: for a work that spends its
+    // time in a call that does not see the stop token.
+    virtual void Interrupt() {}
     // On the loop, once the work is over and before Ended: what the command gives back.
     virtual void Over() {}
     // A text of a failure as its client may see it (the real folders it names said as

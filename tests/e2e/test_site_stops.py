@@ -3,12 +3,16 @@ desktop session sends it) and by SIGINT (Ctrl+C): the program ends within second
 whatever the work still had to do, with exit status 0. A SITE COPY (slowed down through
 VANTOR_COPY_PAUSE, so that it would take most of a minute) stops between two blocks and
 removes the file it was writing; a SITE ZIP of a sparse file of 3 GiB (no disk used,
-half a minute of the library's work) is cancelled and leaves no archive behind."""
+half a minute of the library's work) is cancelled and leaves no archive behind; a SITE
+UNZIP whose "archive" is a small entry and then 200 GiB of nothing (a sparse file, as a
+client makes one with REST and a byte) stops its scan of the entries."""
 
+import io
 import os
 import signal
 import time
 import unittest
+import zipfile
 
 import vantorhost
 from vantorhost import Vantor, user_line
@@ -21,6 +25,7 @@ HOME = "C:\\homes\\alice"
 COPY_PAUSE_MS = 100
 COPY_BYTES = 16 << 20
 ZIP_BYTES = 3 << 30
+SCANNED_BYTES = 200 << 30
 # What "within seconds" may take on a loaded machine; the work itself would take longer.
 STOP_BOUND = 10
 SIGNALS = (signal.SIGTERM, signal.SIGINT)
@@ -71,6 +76,28 @@ class StopDuringSiteWorkTest(unittest.TestCase):
                 self.run_and_stop(host, sig, "SITE ZIP FIL:big.zip DIR:C:/homes/alice LST:big.bin",
                                   lambda: any(name.startswith("big.zip.") for name in os.listdir(folder)),
                                   lambda: self.assertEqual(os.listdir(folder), ["big.bin"]))
+
+
+    def test_the_scan_of_an_archive_stops(self):
+        archive = io.BytesIO()
+        with zipfile.ZipFile(archive, "w") as made:
+            made.writestr("a.txt", b"a")
+        for sig in SIGNALS:
+            with self.subTest(sig.name):
+                host = Vantor(USERS, settings=SETTINGS)
+                host.mkdir(HOME + "\\out")
+                # The local entry alone: its header, its name and its one byte.
+                path = host.put(HOME + "\\sparse.zip", archive.getvalue()[:30 + len("a.txt") + 1])
+                os.truncate(path, SCANNED_BYTES)
+                out = host.path(HOME + "\\out")
+
+                def scanning():
+                    # The scan holds the archive open while it reads.
+                    fds = "/proc/%d/fd" % host.run.process.pid
+                    return any(os.path.realpath(os.path.join(fds, fd)) == path for fd in os.listdir(fds))
+
+                self.run_and_stop(host, sig, "SITE UNZIP FIL:C:/homes/alice/sparse.zip DIR:C:/homes/alice/out LST:",
+                                  scanning, lambda: self.assertEqual(os.listdir(out), []))
 
 
 if __name__ == "__main__":

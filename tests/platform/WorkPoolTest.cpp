@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -213,6 +214,38 @@ TEST_F(WorkPoolTest, ACallThatRaisesCostsTheCallsTakenWithItNothing) {
     }));
     EXPECT_EQ(raised, "the host's trouble");
     EXPECT_EQ(steps, (std::vector<int>{2, 3}));
+}
+
+// A work that waits inside a call which cannot look at its token is told to stop through
+// its interrupt, on the loop, when it is cancelled and when the pool stops; a work that
+// has not started needs none.
+TEST_F(WorkPoolTest, AWorkUnderWayIsInterruptedWhenAskedToStop) {
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "the pool stopped");
+        const std::thread::id loop = std::this_thread::get_id();
+        Gate started;
+        std::atomic<bool> interrupted{false};
+        const WorkPool::Ticket ticket = Pool().Submit(
+            [&](const WorkPool::StopToken&) {
+                started.Wait();
+                // Bounded, so that a missing interrupt fails the test instead of hanging it.
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (!interrupted && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+            },
+            [](std::exception_ptr) {},
+            [&] {
+                EXPECT_EQ(std::this_thread::get_id(), loop);
+                interrupted = true;
+            });
+        ASSERT_TRUE(started.Reached(1));
+        started.Open();
+        if (cancel) {
+            Pool().Cancel(ticket);
+            EXPECT_TRUE(interrupted);
+        }
+        Pool().Stop();
+        EXPECT_TRUE(interrupted);
+    }
 }
 
 }  // namespace
