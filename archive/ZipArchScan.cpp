@@ -411,7 +411,10 @@ void TZipArchiver::ScanArchive() {
 
 void TZipArchiver::ScanEntries() {
     ClearContents();
-    if (m_zipFilename.empty() || win::GetFileAttributes(m_zipFilename) == win::INVALID_FILE_ATTRIBUTES) return;
+    // A name of no file (nothing there, or a folder) has no entries to list.
+    const win::DWORD attributes = m_zipFilename.empty() ? win::INVALID_FILE_ATTRIBUTES
+                                                        : win::GetFileAttributes(m_zipFilename);
+    if (attributes == win::INVALID_FILE_ATTRIBUTES || (attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0) return;
 
     // Opened as the account files are, denying others the right to write it while it is
     // read: an upload to it is refused meanwhile, and a scan of an archive that is being

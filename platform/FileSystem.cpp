@@ -600,30 +600,37 @@ BOOL MoveFileEx(const std::string& existingName, const std::string& newName, DWO
 
 namespace {
 
-// Copies the bytes of one open file to another; false with errno set.
-bool CopyContents(int from, int to) {
+// Copies the bytes of one open file of size bytes to another, asking progress (when
+// given) before the first block and after each one; the error that stopped it, if any.
+DWORD CopyContents(int from, int to, std::uint64_t size, const LPPROGRESS_ROUTINE& progress) {
     char buffer[64 * 1024];
+    std::uint64_t copied = 0;
     for (;;) {
+        if (progress && progress(size, copied) == PROGRESS_CANCEL) return ERROR_REQUEST_ABORTED;
         ssize_t got = ::read(from, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
-        if (got == 0) return true;
+        if (got < 0) return ErrorFromErrno(errno);
+        if (got == 0) return ERROR_SUCCESS;
         for (ssize_t done = 0; done < got;) {
             ssize_t put = ::write(to, buffer + done, static_cast<std::size_t>(got - done));
             if (put < 0 && errno == EINTR) continue;
-            if (put < 0) return false;
-            if (put == 0) {
-                errno = ENOSPC;
-                return false;
-            }
+            if (put < 0) return ErrorFromErrno(errno);
+            if (put == 0) return ErrorFromErrno(ENOSPC);
             done += put;
         }
+        copied += static_cast<std::uint64_t>(got);
     }
 }
 
 }  // namespace
 
 BOOL CopyFile(const std::string& existingName, const std::string& newName, BOOL failIfExists) {
+    return CopyFileEx(existingName, newName, nullptr, failIfExists ? COPY_FILE_FAIL_IF_EXISTS : 0);
+}
+
+BOOL CopyFileEx(const std::string& existingName, const std::string& newName, const LPPROGRESS_ROUTINE& progress,
+                DWORD copyFlags) {
+    const bool failIfExists = (copyFlags & COPY_FILE_FAIL_IF_EXISTS) != 0;
     std::string from;
     std::string to;
     if (!ToFileSystemPath(existingName, from) || !ToFileSystemPath(newName, to)) return 0;
@@ -676,8 +683,10 @@ BOOL CopyFile(const std::string& existingName, const std::string& newName, BOOL 
         Sharing().Bind(guard, target, IdentityOf(targetStat), GENERIC_WRITE, 0);
         guard.unlock();
         if (::fcntl(target, F_SETFL, ::fcntl(target, F_GETFL) & ~O_NONBLOCK) != 0 ||
-            (!made && ::ftruncate(target, 0) != 0) || !CopyContents(source, target))
+            (!made && ::ftruncate(target, 0) != 0))
             error = ErrorFromErrno(errno);
+        else
+            error = CopyContents(source, target, static_cast<std::uint64_t>(sourceStat.st_size), progress);
     }
     if (error == ERROR_SUCCESS) {
         // Kept as Windows keeps them; a target that is not ours may refuse its mode.
@@ -686,7 +695,7 @@ BOOL CopyFile(const std::string& existingName, const std::string& newName, BOOL 
         if (!made) ::fchmod(target, mode);
     }
     // A copy that failed half way goes while it is still held, so no one opens it.
-    if (error != ERROR_SUCCESS && made) ::unlink(to.c_str());
+    if ((error != ERROR_SUCCESS && made) || error == ERROR_REQUEST_ABORTED) ::unlink(to.c_str());
     if (!guard.owns_lock()) guard.lock();
     Sharing().Release(guard, source);
     Sharing().Release(guard, target);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/PlatformLimits.h"
@@ -47,6 +48,8 @@ constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr DWORD ERROR_FILE_TOO_LARGE = 223;
 constexpr DWORD ERROR_DIRECTORY = 267;
+constexpr DWORD ERROR_CANCELLED = 1223;
+constexpr DWORD ERROR_REQUEST_ABORTED = 1235;
 
 DWORD GetLastError();
 void SetLastError(DWORD error);
@@ -153,6 +156,18 @@ BOOL GetDiskFreeSpaceEx(const std::string& directoryName, std::uint64_t* freeByt
 // ERROR_SHARING_VIOLATION. A copy that fails half way is removed when this call made
 // the file.
 BOOL CopyFile(const std::string& existingName, const std::string& newName, BOOL failIfExists);
+// What a copy's progress routine answers: go on, or stop here.
+constexpr DWORD PROGRESS_CONTINUE = 0;
+constexpr DWORD PROGRESS_CANCEL = 1;
+// Asked with the size of the file being copied and the bytes copied so far, once before
+// the first block and after each block (tens of KiB), on the thread that copies.
+using LPPROGRESS_ROUTINE = std::function<DWORD(std::uint64_t TotalFileSize, std::uint64_t TotalBytesTransferred)>;
+constexpr DWORD COPY_FILE_FAIL_IF_EXISTS = 0x1;
+// CopyFile that asks progress, when given, how to go on. PROGRESS_CANCEL stops the copy
+// (ERROR_REQUEST_ABORTED) and removes the unfinished target, also one that the copy was
+// replacing: its old content is gone already, and half a file is worse than none.
+BOOL CopyFileEx(const std::string& existingName, const std::string& newName, const LPPROGRESS_ROUTINE& progress,
+                DWORD copyFlags);
 // Makes data the whole content of path at once: written to "<path>.tmp" beside it,
 // flushed to the medium and renamed over path, so that a crash or a full disk leaves the
 // old file or the new one, never a cut one. The new file keeps what the replaced one

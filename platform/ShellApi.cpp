@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -130,7 +131,7 @@ bool MakeFolders(const std::string& folder) {
 
 class Operation {
 public:
-    explicit Operation(FILEOP_FLAGS flags) : m_flags(flags) {}
+    Operation(FILEOP_FLAGS flags, LPPROGRESS_ROUTINE progress) : m_flags(flags), m_progress(std::move(progress)) {}
 
     bool Replaces() const { return (m_flags & FOF_NOCONFIRMATION) != 0; }
     bool MakesFolders() const { return (m_flags & (FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR)) != 0; }
@@ -142,6 +143,7 @@ public:
 
 private:
     FILEOP_FLAGS m_flags;
+    LPPROGRESS_ROUTINE m_progress;
 };
 
 bool Fail(DWORD error) {
@@ -168,7 +170,7 @@ bool Operation::Copy(const std::string& from, const std::string& to, int depth) 
     bool targetExists = Exists(to);
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         if (targetExists && (IsFolder(to) || !Replaces())) return Fail(ERROR_ALREADY_EXISTS);
-        return CopyFile(from, to, 0);
+        return CopyFileEx(from, to, m_progress, 0);
     }
     if (targetExists && !IsFolder(to)) return Fail(ERROR_ALREADY_EXISTS);
     if (!targetExists && !CreateDirectory(to)) return false;
@@ -322,30 +324,11 @@ int CopyOrMove(const Operation& operation, bool move, const std::vector<std::str
     return 0;
 }
 
-}  // namespace
-
-int SHFileOperation(SHFILEOPSTRUCT* fileOp) {
-    if (!fileOp) return ERROR_INVALID_PARAMETER;
-    std::vector<std::string> from = SplitList(fileOp->pFrom);
-    std::vector<std::string> to = SplitList(fileOp->pTo);
-    UINT function = fileOp->wFunc;
-    if (from.empty() || function < FO_MOVE || function > FO_RENAME) return ERROR_INVALID_PARAMETER;
-    if (function != FO_DELETE && to.empty()) return ERROR_INVALID_PARAMETER;
-    Operation operation(fileOp->fFlags);
-
-    std::vector<std::string> sources;
-    bool wildcards = false;
-    for (const std::string& name : from) {
-        std::vector<std::string> paths = Expand(name);
-        if (paths.empty()) return static_cast<int>(GetLastError());
-        wildcards = wildcards || NameOf(name).find_first_of("*?") != std::string::npos;
-        sources.insert(sources.end(), paths.begin(), paths.end());
-    }
-
+int RunOperation(const Operation& operation, UINT function, const std::vector<std::string>& sources, bool wildcards,
+        const std::vector<std::string>& to) {
     switch (function) {
     case FO_COPY:
-    case FO_MOVE:
-        return CopyOrMove(operation, function == FO_MOVE, sources, wildcards, to.front());
+    case FO_MOVE: return CopyOrMove(operation, function == FO_MOVE, sources, wildcards, to.front());
     case FO_RENAME:
         if (sources.size() != 1) return ERROR_INVALID_PARAMETER;
         if (Exists(to.front())) return ERROR_ALREADY_EXISTS;
@@ -356,6 +339,33 @@ int SHFileOperation(SHFILEOPSTRUCT* fileOp) {
             if (!operation.Delete(source)) return static_cast<int>(GetLastError());
         return 0;
     }
+}
+
+}  // namespace
+
+int SHFileOperation(SHFILEOPSTRUCT* fileOp) {
+    if (!fileOp) return ERROR_INVALID_PARAMETER;
+    std::vector<std::string> from = SplitList(fileOp->pFrom);
+    std::vector<std::string> to = SplitList(fileOp->pTo);
+    UINT function = fileOp->wFunc;
+    if (from.empty() || function < FO_MOVE || function > FO_RENAME) return ERROR_INVALID_PARAMETER;
+    if (function != FO_DELETE && to.empty()) return ERROR_INVALID_PARAMETER;
+    Operation operation(fileOp->fFlags, fileOp->lpProgressRoutine);
+
+    std::vector<std::string> sources;
+    bool wildcards = false;
+    for (const std::string& name : from) {
+        std::vector<std::string> paths = Expand(name);
+        if (paths.empty()) return static_cast<int>(GetLastError());
+        wildcards = wildcards || NameOf(name).find_first_of("*?") != std::string::npos;
+        sources.insert(sources.end(), paths.begin(), paths.end());
+    }
+
+    const int result = RunOperation(operation, function, sources, wildcards, to);
+    // A copy that its progress routine stopped ends the whole operation.
+    if (result != static_cast<int>(ERROR_REQUEST_ABORTED)) return result;
+    fileOp->fAnyOperationsAborted = 1;
+    return ERROR_CANCELLED;
 }
 
 // ---- Program start ---------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "platform/FileSystem.h"
 #include "platform/PlatformLimits.h"
 #include "platform/WinTypes.h"
 
@@ -37,6 +38,9 @@ struct SHFILEOPSTRUCT {
     std::string pTo;
     FILEOP_FLAGS fFlags = 0;
     BOOL fAnyOperationsAborted = 0;
+    // Not the shell's: handed to each file's copy (CopyFileEx, FileSystem.h), so that the
+    // one who asked can follow a long copy or move and stop it between two blocks.
+    LPPROGRESS_ROUTINE lpProgressRoutine;
 };
 
 // Runs the operation over every source in order and stops at the first failure.
@@ -46,7 +50,10 @@ struct SHFILEOPSTRUCT {
 // an empty list or a folder copied or moved into itself. The file calls' rules hold
 // throughout: a file that an open handle of the process holds is neither replaced,
 // moved nor deleted, nor a folder with such a file inside (ERROR_SHARING_VIOLATION),
-// and a read-only file is neither replaced nor deleted (ERROR_ACCESS_DENIED).
+// and a read-only file is neither replaced nor deleted (ERROR_ACCESS_DENIED). A progress
+// routine that answers PROGRESS_CANCEL stops the operation where it is: the file it was
+// copying is removed, what was done before stays, fAnyOperationsAborted is set and the
+// result is ERROR_CANCELLED.
 //  - FO_COPY: one target folder for many sources, or one target per source. A target
 //    that is an existing folder receives the source under its own name; folders are
 //    copied with everything in them (links are followed, kShellMaxFolderDepth deep).

@@ -17,7 +17,6 @@
 #include "platform/Console.h"
 #include "platform/TopWindows.h"
 #include "server/Accounts.h"
-#include "server/ArchiveCommand.h"
 #include "server/InstallFormF.h"
 #include "server/LogsFormF.h"
 #include "server/ServerAboutF.h"
@@ -167,8 +166,8 @@ TFtpServerForm::TFtpServerForm(TComponent* Owner) : TForm(Owner), m_statisticsCl
 }
 
 TFtpServerForm::~TFtpServerForm() {
-    // The archive library is asked to stop and waited for: it works with Zipper. A
-    // copy is waited for: the shell operation has no way to stop.
+    // The SITE work is over by now: the program's end stopped the work pool first. The
+    // archive command gives Zipper its events back.
     m_archiveCommand.reset();
     m_siteCopy.reset();
     // OnDestroy and the server's last events run while this window is still whole; the
@@ -202,7 +201,10 @@ void TFtpServerForm::FormCreate(TObject*) {
         page->SetImageIndex(index);
     }
     PageControlX1->SetActivePage(TabSheetX1);
-    m_fileCountList = std::make_unique<TFileCountLog>(FileCountLogFileName(), Handle());
+    m_fileCountList = std::make_unique<TFileCountLog>(FileCountLogFileName());
+    m_fileCountList->OnWriteFailed = [this](const std::string& failure) {
+        AddLogLine("The transfer log could not be written: " + failure, kLogGreen);
+    };
 }
 
 void TFtpServerForm::FormShow(TObject*) {
@@ -259,21 +261,6 @@ void TFtpServerForm::FormDestroy(TObject*) {
 void TFtpServerForm::Dispatch(TMessage& Message) {
     if (Message.Msg == WM_APPSTART) {
         WMAppStart();
-        return;
-    }
-    // The messages of the SITE work; those of a command that has ended are dropped.
-    if (Message.Msg == WM_ARCHIVE_TEXTS || Message.Msg == WM_SITE_WORK_DONE) {
-        if (m_archiveCommand && m_archiveCommand->Serial() == Message.WParam) {
-            if (Message.Msg == WM_ARCHIVE_TEXTS) LogArchiveTexts();
-            else FinishArchiveCommand();
-        } else if (m_siteCopy && m_siteCopy->Serial() == Message.WParam && Message.Msg == WM_SITE_WORK_DONE) {
-            FinishSiteCopy();
-        }
-        return;
-    }
-    if (Message.Msg == WM_FILECOUNT_FAILED) {
-        if (m_fileCountList && !m_fileCountList->WriteFailure().empty())
-            AddLogLine("The transfer log could not be written: " + m_fileCountList->WriteFailure(), kLogGreen);
         return;
     }
     TForm::Dispatch(Message);

@@ -24,6 +24,7 @@
 #include "engine/FtpSrv.h"
 #include "server/AccessRights.h"
 #include "server/ActivityLog.h"
+#include "server/ArchiveCommand.h"
 #include "server/FileCountLog.h"
 #include "server/Sessions.h"
 #include "server/Statistics.h"
@@ -31,8 +32,6 @@
 #include "server/SetupFormF.h"
 #include "ui/Forms.h"
 
-class TArchiveCommand;
-class TSiteWork;
 class TDockX;
 class TExSpeedButton;
 class TExTrayIcon;
@@ -60,8 +59,11 @@ constexpr int kLogBlue = 0;   // client commands
 constexpr int kLogRed = 1;    // replies
 constexpr int kLogGreen = 2;  // events
 
-// The window's own message: the first start of the server, once the window shows.
-constexpr win::UINT WM_APPSTART = win::WM_USER + 1;
+// The window's own messages, all of them, each posted by the window to itself. Work off
+// the loop needs none: its texts and its end come back through the work pool.
+enum TFtpServerFormMessage : win::UINT {
+    WM_APPSTART = win::WM_USER + 1,  // the first start of the server, once the window shows
+};
 
 // The left position of a parked window (off every screen, hidden).
 constexpr int kParkedLeft = -5000;
@@ -228,21 +230,19 @@ public:
     // the refusal: the login reply before a login, "501 Permission denied" after it.
     std::string CheckSiteRight(TFtpCtrlSocket* Client, int Index);
     std::string ResolveSitePath(TFtpCtrlSocket* Client, const std::string& Path);
-    // Starts the copy on its worker; the client is answered when it is done
-    // (FinishSiteCopy).
+    // Starts the copy on the work pool; the client is answered when it is done.
     void SiteCopy(TFtpCtrlSocket* Client, const std::string& Arguments);
     void SiteRename(TFtpCtrlSocket* Client, const std::string& Arguments);
     void SiteDelete(TFtpCtrlSocket* Client, const std::string& Arguments);
     void SiteExec(TFtpCtrlSocket* Client, const std::string& Arguments);
-    // Start the archive work on its worker; the client is answered when it is done
-    // (FinishArchiveCommand).
+    // Start the archive work on the work pool; the client is answered when it is done.
     void SiteZip(TFtpCtrlSocket* Client, const std::string& Arguments);
     void SiteUnzip(TFtpCtrlSocket* Client, const std::string& Arguments);
     // Whether a SITE ZIP or UNZIP is at work.
     bool ArchiveCommandRunning() const { return m_archiveCommand != nullptr; }
     // Whether writing Bytes more into the folder of Path (the nearest folder that
     // exists) leaves the disk kMinFreeBytes free; a disk whose free space cannot be
-    // read is taken as full. Thread-safe: the copy's worker asks it too.
+    // read is taken as full. Thread-safe: the copy's work asks it too.
     static bool LeavesFreeSpace(const std::string& Path, std::uint64_t Bytes);
 
     // The counts of "FileCount.log" (the log viewer reads and clears them).
@@ -278,23 +278,19 @@ private:
     bool AccountRemoved(const TSessionInfo& Session) const;
     // Fills the client's session slot from the first account line of Name.
     void OpenSession(TFtpCtrlSocket* Client, const std::string& Name);
-    // Runs Work with Zipper on the archive command's worker; the client's answer waits.
+    // Runs Work with Zipper on the work pool; the client's answer waits.
     void StartArchiveCommand(TFtpCtrlSocket* Client, const std::string& Sub, const std::string& Dir,
-                             const std::string& Zip, std::function<void(TZipArchiver&)> Work);
-    // The texts of the archive command that have come, into the activity log.
-    void LogArchiveTexts();
-    // The end of a SITE ZIP or UNZIP: its last texts logged and the client answered.
-    void FinishArchiveCommand();
-    // The end of a SITE COPY: the client answered.
-    void FinishSiteCopy();
+                             const std::string& Zip, TArchiveCommand::TZipWork Work);
+    // Holds Work in Slot and starts it; the client's answer waits. At its end the client
+    // gets its reply and Slot is free again.
+    void StartSiteWork(std::unique_ptr<TSiteWork>& Slot, std::unique_ptr<TSiteWork> Work);
     // A STOR after a REST past the file's end makes the file claim the gap: refused
     // (raised, as the engine's STOR failure) when the disk could not hold the claim.
     void CheckRestartClaim(TFtpCtrlSocket* Client, const std::string& FilePath);
     // The real spellings of Folders (POSIX and Windows), each with the client's name for
-    // it, the deepest first; and Text with those folders named as the client sees them.
-    static std::vector<std::pair<std::string, std::string>> ShownArchiveFolders(
-        TFtpCtrlSocket* Client, const std::vector<std::string>& Folders);
-    std::string ShownArchiveText(const std::string& Text) const;
+    // it, the deepest first.
+    static TArchiveCommand::TShownFolders ShownArchiveFolders(TFtpCtrlSocket* Client,
+                                                              const std::vector<std::string>& Folders);
     // Writes the `<alias>->path` lines of the client's virtual folders into its listing.
     void AppendVirtualFolders(TFtpCtrlSocket* Client, bool Detailed);
     // The answer to a command whose path the client's rights refuse, or "".
@@ -323,10 +319,9 @@ private:
     };
     std::map<TFtpCtrlSocket*, TTransferAccess> m_transferAccess;
     bool m_shown = false;
-    // The SITE ZIP or UNZIP that works with Zipper, and the folders its texts name.
-    std::unique_ptr<TArchiveCommand> m_archiveCommand;
-    std::vector<std::pair<std::string, std::string>> m_archiveFolders;
-    // The SITE COPY at work, one at a time.
+    // The SITE ZIP or UNZIP that works with Zipper, and the SITE COPY at work: one of
+    // each at a time.
+    std::unique_ptr<TSiteWork> m_archiveCommand;
     std::unique_ptr<TSiteWork> m_siteCopy;
     bool m_endsWhenUnableToListen = false;
     int m_exitStatus = 0;

@@ -1,6 +1,8 @@
 // The bounds of the server application, in one place.
 #pragma once
 
+#include <chrono>
+
 #include "archive/ZipLimits.h"
 
 // Session slots: 0-999 are each one client's; every login past them shares slot 1000.
@@ -49,3 +51,9 @@ constexpr unsigned kStatisticsRedrawPeriod = 250;
 // as much free space as the archive commands do: the disk also holds the program's logs
 // and everyone's uploads.
 constexpr unsigned long long kMinFreeBytes = ZipMinFreeBytes;
+
+// The environment variable that makes SITE COPY pause this many milliseconds after each
+// block it copies, for a test that stops a copy half way without writing gigabytes. The
+// pause is waited out in steps of kCopyPauseStep, each followed by a look at the stop.
+constexpr const char* kCopyPauseVariable = "VANTOR_COPY_PAUSE";
+constexpr std::chrono::milliseconds kCopyPauseStep{10};

@@ -10,6 +10,7 @@
 #include "server/FieldUtils.h"
 #include "server/ServerClasses.h"
 #include "server/ServerLimits.h"
+#include "server/SiteReply.h"
 #include "toolbars/DockBars.h"
 #include "toolbars/PageControlX.h"
 #include "ui/ComCtrls.h"
@@ -183,7 +184,7 @@ void TSetupForm::SetUserPassword(const std::string& Login, const std::string& Ne
         m_userList->Assign(&changed);
         return;
     }
-    throw Exception("550 Unable to locate user \"" + Login + "\"");
+    throw ESiteReply("550 Unable to locate user \"" + Login + "\"");
 }
 
 bool Confirmed(const std::string& Question) {

@@ -103,8 +103,9 @@ public:
     std::string ScramblePassword(const std::string& Text) const;
     std::string UnscramblePassword(const std::string& Stored) const;
     // Sets the password of the first account named Login (any case), rewriting
-    // "Users.dat" from the file's present content; raises "550 Unable to locate user
-    // \"Login\"" when no account has that name, and the file error when there is no file.
+    // "Users.dat" from the file's present content; raises ESiteReply "550 Unable to locate
+    // user \"Login\"" when no account has that name, and the file error when there is no
+    // file.
     void SetUserPassword(const std::string& Login, const std::string& NewPassword);
     // The port chosen, as the server component takes it ("21"; "0" while "vantor.ini"
     // lets the system pick one and the port box has not been edited since).

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "server/FieldUtils.h"
+#include "server/SiteReply.h"
 #include "ui/SysUtils.h"
 
 const std::array<const char*, 6> kSiteCommandList = {
@@ -109,15 +110,15 @@ std::string ResolveSitePath(const std::string& Path, bool HomeAsRoot, const std:
 
 TSiteArchiveArguments ParseSiteArchiveArguments(const std::string& Rest) {
     const std::string text = Trim(Rest);
-    if (text.compare(0, 4, "FIL:") != 0) throw Exception("550 Wrong parameters...(FIL)");
+    if (text.compare(0, 4, "FIL:") != 0) throw ESiteReply("550 Wrong parameters...(FIL)");
     std::string afterFil = text.substr(4);
     std::size_t dir = afterFil.find("DIR:");
-    if (dir == std::string::npos) throw Exception("550 Wrong parameters...(DIR)");
+    if (dir == std::string::npos) throw ESiteReply("550 Wrong parameters...(DIR)");
     TSiteArchiveArguments arguments;
     arguments.Zip = Trim(afterFil.substr(0, dir));
     std::string afterDir = Trim(afterFil.substr(dir)).substr(4);
     std::size_t list = afterDir.find("LST:");
-    if (list == std::string::npos) throw Exception("550 Wrong parameters...(LST)");
+    if (list == std::string::npos) throw ESiteReply("550 Wrong parameters...(LST)");
     arguments.Dir = Slashed(Trim(afterDir.substr(0, list)), '\\', '/');
     if (arguments.Dir.empty() || arguments.Dir.back() != '/') arguments.Dir += '/';
     arguments.List = afterDir.substr(list + 4);
@@ -127,7 +128,7 @@ TSiteArchiveArguments ParseSiteArchiveArguments(const std::string& Rest) {
 std::string ArchiveReply(const std::string& Sub, int ResultCount, const std::string& LibraryReason,
                          const std::string& ComponentReason) {
     if (ResultCount > 0) {
-        const std::string success = "230 SITE " + Sub + " command successful!";
+        const std::string success = SiteSuccessReply(Sub);
         if (LibraryReason.empty()) return success;
         return success + " " + std::to_string(ResultCount) + (ResultCount == 1 ? " file" : " files") +
                " written; " + LibraryReason;

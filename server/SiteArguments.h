@@ -61,7 +61,7 @@ std::string SiteTokenPath(const std::string& CurrentFolder, const std::string& T
 std::string ResolveSitePath(const std::string& Path, bool HomeAsRoot, const std::string& HomeFolder);
 
 // The arguments of ZIP and UNZIP: "FIL:" archive "DIR:" folder "LST:" list. Raises
-// Exception "550 Wrong parameters...(FIL)", "...(DIR)" or "...(LST)" for the part that
+// ESiteReply "550 Wrong parameters...(FIL)", "...(DIR)" or "...(LST)" for the part that
 // is missing. Zip and Dir come trimmed, Dir with '/' separators and a closing '/';
 // List as it stands.
 struct TSiteArchiveArguments {

@@ -148,13 +148,18 @@ TEST_F(ZipArchScan, AnArchiveCutShortRaisesWithTheEntriesBefore) {
     }
 }
 
-TEST_F(ZipArchScan, AMissingArchiveEmptiesTheList) {
-    zipper.SetZipFilename(dir.Windows("plain.zip"));
-    ASSERT_EQ(zipper.Count(), 3);
-    zipper.SetZipFilename(dir.Windows("none.zip"));
-    EXPECT_EQ(zipper.Count(), 0);
-    EXPECT_EQ(updates, 2);
-    EXPECT_TRUE(recorder.shown.empty());
+// Nothing there, or a folder: no file, so no entries, quietly.
+TEST_F(ZipArchScan, ANameOfNoFileEmptiesTheList) {
+    for (const char* name : {"none.zip", "src"}) {
+        SCOPED_TRACE(name);
+        updates = 0;
+        zipper.SetZipFilename(dir.Windows("plain.zip"));
+        ASSERT_EQ(zipper.Count(), 3);
+        EXPECT_NO_THROW(zipper.SetZipFilename(dir.Windows(name)));
+        EXPECT_EQ(zipper.Count(), 0);
+        EXPECT_EQ(updates, 2);
+        EXPECT_TRUE(recorder.shown.empty());
+    }
 }
 
 TEST_F(ZipArchScan, TheFirstHeaderOffsetGoesWithTheList) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,35 @@ TEST_F(ShellFileOperationTest, CopyOfAFolderTakesEverythingIntoAnExistingFolder)
 TEST_F(ShellFileOperationTest, CopyNeverEmptiesAFileOntoItself) {
     EXPECT_NE(Operate(FO_COPY, m_folder.Windows("a.txt"), Forward(m_folder.Windows("a.txt")), kSiteFlags), 0);
     EXPECT_EQ(m_folder.ReadFile("a.txt"), "alpha");
+}
+
+// A long copy is followed block by block, and stopped between two: the file it was
+// writing goes, also one that it was replacing (its old content is gone already).
+TEST_F(ShellFileOperationTest, ACopyStoppedByItsProgressRoutineLeavesNoUnfinishedFile) {
+    const std::string big(200 * 1024, 'b');
+    m_folder.WriteFile("big.bin", big);
+    for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing ? "replacing a file" : "a new file");
+        if (replacing) m_folder.WriteFile("dst/big.bin", "old");
+        std::vector<std::uint64_t> asked;
+        SHFILEOPSTRUCT op;
+        op.wFunc = FO_COPY;
+        op.pFrom = m_folder.Windows("big.bin");
+        op.pTo = m_folder.Windows("dst\\big.bin");
+        op.fFlags = kSiteFlags;
+        op.lpProgressRoutine = [&](std::uint64_t size, std::uint64_t copied) {
+            EXPECT_EQ(size, big.size());
+            asked.push_back(copied);
+            return copied > 0 ? PROGRESS_CANCEL : PROGRESS_CONTINUE;
+        };
+        EXPECT_EQ(SHFileOperation(&op), static_cast<int>(ERROR_CANCELLED));
+        EXPECT_TRUE(op.fAnyOperationsAborted);
+        ASSERT_EQ(asked.size(), 2u) << "before the first block and after it";
+        EXPECT_GT(asked[1], 0u);
+        EXPECT_LT(asked[1], big.size());
+        EXPECT_FALSE(fs::exists(m_folder.Posix("dst/big.bin")));
+        EXPECT_EQ(m_folder.ReadFile("big.bin"), big);
+    }
 }
 
 TEST_F(ShellFileOperationTest, WildcardSourcesGoIntoTheTargetFolder) {

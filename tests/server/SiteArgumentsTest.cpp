@@ -1,4 +1,5 @@
 #include "server/SiteArguments.h"
+#include "server/SiteReply.h"
 
 #include <string>
 #include <vector>
@@ -161,7 +162,7 @@ TEST(SiteArchiveArgumentsTest, TheThreePartsAndWhatIsMissing) {
         try {
             ParseSiteArchiveArguments(r.rest);
             ADD_FAILURE() << r.rest;
-        } catch (const Exception& e) {
+        } catch (const ESiteReply& e) {
             EXPECT_EQ(e.Message(), r.message) << r.rest;
         }
     }
