@@ -41,6 +41,13 @@ ALPHABET1 = (b"Qm3Wn!Eb5Rv#Tc7Yx$Uz9Il<Ok1Pj Ah2Sg'Df4Fd(Gs6Ha+Jp8Ko,Li0Zu-Xy\xe
              b"Be/Nw\xf8Mq:\xf1=\xc7>\xfc@\xc5[\\^|&")
 
 
+def rclone_programs():
+    """The installed rclone, then the newer one that scripts/test fetched beside the
+    program (scripts/fetch-rclone) when it did."""
+    fetched = os.path.join(os.path.dirname(os.path.abspath(program())), "tools", "rclone", "usr", "bin", "rclone")
+    return ["rclone"] + ([fetched] if os.access(fetched, os.X_OK) else [])
+
+
 def scramble(password):
     return bytes(ALPHABET1[len(ALPHABET1) - 1 - ALPHABET1.index(c)] for c in password.encode("cp1252"))
 
