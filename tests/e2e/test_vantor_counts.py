@@ -80,6 +80,23 @@ class Counts(unittest.TestCase):
                               "Sent     C:\\ftp\\bob\\a.txt", "Received C:\\ftp\\bob\\b.txt",
                               "Received C:\\ftp\\bob\\z.zip"])
 
+    def test_a_name_ending_in_a_blank_keeps_one_line(self):
+        # Its line as a file of counts holds it, read at the start and counted on.
+        server = Vantor([BOB])
+        server.mkdir("C:\\ftp\\bob")
+        with open(server.file("FileCount.log"), "wb") as f:
+            f.write(b"C:\\ftp\\bob\\x |5|0   \r\n")
+        with server:
+            ftp = connect(server)
+            ftp.storbinary("STOR x ", io.BytesIO(b"blank"))
+            for _ in range(3):
+                self.assertEqual(retr(ftp, "x "), b"blank")
+            ftp.storbinary("STOR x", io.BytesIO(b"none"))
+            ftp.quit()
+            self.assertEqual(server.stop(), 0)
+            self.assertEqual(server.read("FileCount.log"),
+                             b"C:\\ftp\\bob\\x |8|1   \r\nC:\\ftp\\bob\\x|0|1\r\n")
+
 
 class AccountFiles(unittest.TestCase):
     def test_a_password_change_keeps_the_mode_of_the_users_file(self):
