@@ -16,7 +16,7 @@ import time
 import unittest
 
 import vantorhost
-from vantorhost import READY, Vantor, user_line, wait_for
+from vantorhost import READY, Vantor, retr, user_line, wait_for
 
 TIMEOUT = 20
 BOB = user_line("bob", "pw", "C:\\ftp\\bob", "rw----rw--", site="11100000001")
@@ -24,12 +24,6 @@ BOB = user_line("bob", "pw", "C:\\ftp\\bob", "rw----rw--", site="11100000001")
 
 def connect(server, timeout=TIMEOUT):
     return vantorhost.login(server.port, "bob", "pw", timeout)
-
-
-def retr(ftp, path):
-    data = io.BytesIO()
-    ftp.retrbinary("RETR " + path, data.write)
-    return data.getvalue()
 
 
 def reply(ftp, command):

@@ -13,7 +13,7 @@ import unittest
 
 import ftphost
 import vantorhost
-from vantorhost import Vantor, user_line
+from vantorhost import Vantor, retr, user_line
 
 TIMEOUT = 60
 BOB = user_line("bob", "pw", "C:\\ftp\\bob", "rwx---rw--", site="00000010000", root="True")
@@ -25,12 +25,6 @@ def lftp(port, script):
     settings = "set net:max-retries 1; set net:timeout 20; set cmd:fail-exit yes; "
     return subprocess.run(["lftp", "-u", "bob,pw", "-p", str(port), "-e", settings + script + "; quit", "127.0.0.1"],
                           capture_output=True, timeout=TIMEOUT, stdin=subprocess.DEVNULL)
-
-
-def retr(ftp, name):
-    data = io.BytesIO()
-    ftp.retrbinary("RETR " + name, data.write)
-    return data.getvalue()
 
 
 class NamesWithBlanks(unittest.TestCase):

@@ -11,7 +11,7 @@ import os
 import unittest
 
 import vantorhost
-from vantorhost import Vantor, dir_line, user_line
+from vantorhost import Vantor, dir_line, retr, user_line
 
 TIMEOUT = 20
 BOB = user_line("bob", "pw", "C:\\ftp\\bob", "rwxrwxrwrw", site="00000010000")
@@ -36,11 +36,6 @@ class RenameToAnotherDrive(unittest.TestCase):
                 ftp.putcmd(line)
                 return ftp.getmultiline()
 
-            def retr(path):
-                data = io.BytesIO()
-                ftp.retrbinary("RETR " + path, data.write)
-                return data.getvalue()
-
             def on_d():
                 return sorted(set(ftp.nlst("D:/x")) - {".", ".."})
 
@@ -52,13 +47,13 @@ class RenameToAnotherDrive(unittest.TestCase):
             ftp.storbinary("STOR D:/x/q.txt", io.BytesIO(b"q"))
 
             self.assertEqual(reply("SITE RENAME C:/ftp/bob/p.txt D:/x/new.txt"), "230 SITE RENAME command successful!")
-            self.assertEqual(retr("D:/x/p.txt"), b"unrelated")
-            self.assertEqual(retr("D:/x/new.txt"), b"p")
+            self.assertEqual(retr(ftp, "D:/x/p.txt"), b"unrelated")
+            self.assertEqual(retr(ftp, "D:/x/new.txt"), b"p")
             self.assertEqual(on_c(), ["c.txt", "s.txt"])
 
             # Refused: the new name is taken. Nothing moved, nothing replaced.
             self.assertEqual(reply("SITE RENAME C:/ftp/bob/c.txt D:/x/q.txt"), REFUSED)
-            self.assertEqual(retr("D:/x/q.txt"), b"q")
+            self.assertEqual(retr(ftp, "D:/x/q.txt"), b"q")
             self.assertEqual(on_d(), ["new.txt", "p.txt", "q.txt"])
             # Refused: the target's folder does not exist.
             self.assertEqual(reply("SITE RENAME C:/ftp/bob/c.txt D:/x/none/c.txt"), REFUSED)
@@ -73,8 +68,8 @@ class RenameToAnotherDrive(unittest.TestCase):
             self.assertEqual(on_c(), ["back.txt", "c.txt"])
             with open(server.path("C:\\ftp\\bob\\back.txt"), "rb") as f:
                 self.assertEqual(f.read(), b"p")
-            self.assertEqual(retr("D:/x/s.txt"), b"s")
-            self.assertEqual(retr("C:/ftp/bob/c.txt"), b"c")
+            self.assertEqual(retr(ftp, "D:/x/s.txt"), b"s")
+            self.assertEqual(retr(ftp, "C:/ftp/bob/c.txt"), b"c")
             ftp.quit()
 
     def test_to_a_drive_on_the_same_file_system(self):

@@ -13,6 +13,7 @@ crash) fails the test that ran it."""
 
 import atexit
 import ftplib
+import io
 import os
 import random
 import re
@@ -150,6 +151,13 @@ def login(port, user, password, timeout=20):
         ftp.close()
         raise
     return ftp
+
+
+def retr(ftp, path):
+    """The bytes of a download of path on a logged-in ftplib client."""
+    data = io.BytesIO()
+    ftp.retrbinary("RETR " + path, data.write)
+    return data.getvalue()
 
 
 class NoopWatch:
