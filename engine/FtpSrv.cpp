@@ -422,7 +422,9 @@ void TFtpServer::ClientCommand(TObject* Sender, const char* CmdBuf, int CmdLen) 
         std::size_t start = i;
         while (i < line.size() && IsKeywordChar(line[i])) ++i;
         std::string keyword = UpperCase(line.substr(start, i - start));
-        while (i < line.size() && IsBlank(line[i])) ++i;
+        // One blank (or tab) ends the keyword; the rest of the line, blanks and all, is
+        // the argument: "STOR  a" names the file " a", never the file "a".
+        if (i < line.size() && IsBlank(line[i])) ++i;
         std::string params = line.substr(i);
 
         if (HasControlChar(params))

@@ -390,7 +390,8 @@ void TFtpCtrlSocket::DispatchBufferedLines() {
 
 void TFtpCtrlSocket::ChangeDir(const std::string& DirArg) {
     if (DirArg == m_currentFolder) return;
-    std::string dir = Trim(DirArg);
+    // Not trimmed: a name may begin or end with a blank, and " sub" is no "sub".
+    std::string dir = DirArg;
     std::size_t arrow = dir.find("->");
     // A listed shortcut's "name->target" leads to its target, which a HomeAsRoot client
     // was shown below its root.

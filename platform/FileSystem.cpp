@@ -589,13 +589,14 @@ BOOL MoveFileEx(const std::string& existingName, const std::string& newName, DWO
     if (!S_ISREG(st.st_mode)) return FailWith(ERROR_NOT_SAME_DEVICE);
     if (!CopyFile(existingName, newName, !replace)) return 0;
     FileSharingTable::Guard guard = Sharing().Lock();
-    if (::lstat(from.c_str(), &st) == 0) {
-        // Taken by another thread while it was copied: the move fails, the copy stays.
-        DWORD refusal = RemovalRefusal(guard, from, st, Removal::Rename);
-        if (refusal != ERROR_SUCCESS) return FailWith(refusal);
-    }
-    if (::unlink(from.c_str()) != 0) return FailForPath(from);
-    return Succeed();
+    DWORD refusal = ERROR_SUCCESS;
+    // Taken by another thread while it was copied, or not removable: the move fails
+    // and takes its copy back, so that the file is in one place, where it was.
+    if (::lstat(from.c_str(), &st) == 0) refusal = RemovalRefusal(guard, from, st, Removal::Rename);
+    if (refusal == ERROR_SUCCESS && ::unlink(from.c_str()) == 0) return Succeed();
+    if (refusal == ERROR_SUCCESS) refusal = ErrorFromErrno(errno);
+    ::unlink(to.c_str());
+    return FailWith(refusal);
 }
 
 namespace {

@@ -139,7 +139,8 @@ BOOL MoveFile(const std::string& existingName, const std::string& newName);
 // MoveFile with flags: MOVEFILE_REPLACE_EXISTING replaces an existing file, unless a
 // handle holds it (ERROR_SHARING_VIOLATION) or it is read-only (ERROR_ACCESS_DENIED);
 // MOVEFILE_COPY_ALLOWED moves a plain file to another file system by a copy and a
-// delete (a folder gives ERROR_NOT_SAME_DEVICE there).
+// delete (a folder gives ERROR_NOT_SAME_DEVICE there); when the source cannot be
+// removed, the copy is removed again and the move fails.
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
 constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2;
 BOOL MoveFileEx(const std::string& existingName, const std::string& newName, DWORD flags);

@@ -191,9 +191,13 @@ bool Operation::Move(const std::string& from, const std::string& to, int depth) 
     if (folder && depth == 0 && !CheckRemovable(from)) return false;
     if (!Exists(to)) {
         if (MoveFileEx(from, to, MOVEFILE_COPY_ALLOWED)) return true;
-        // A folder on another file system: copied whole, then the source removed.
+        // A folder on another file system: copied whole, then the source removed. A copy
+        // that stops half way is taken back: a failed move moves nothing.
         if (GetLastError() != ERROR_NOT_SAME_DEVICE || !folder) return false;
-        return Copy(from, to, depth) && DeleteTree(from);
+        if (Copy(from, to, depth)) return DeleteTree(from);
+        const DWORD error = GetLastError();
+        DeleteTree(to);
+        return Fail(error);
     }
     bool targetFolder = IsFolder(to);
     if (folder != targetFolder) return Fail(ERROR_ALREADY_EXISTS);

@@ -234,7 +234,9 @@ void TFtpServerForm::FtpServer1ChangeDirectory(TObject*, TFtpCtrlSocket* Client,
                                                bool& Allowed) {
     const std::string& d = Directory;
     const std::size_t open = d.find('<');
-    if (open != std::string::npos) {
+    // A virtual folder's name is entered where it is listed, in the home folder; below
+    // any other folder "<pub>" is an ordinary name, as in "/sub/<pub>".
+    if (open != std::string::npos && SameFolder(SessionOf(Client).HomeDir, d.substr(0, open))) {
         const std::string after = Trim(d.substr(open + 1));
         const std::string alias = Trim(after.substr(0, after.find('>')));
         std::string real;
@@ -339,6 +341,11 @@ void TFtpServerForm::FtpServer1MakeDirectory(TObject*, TFtpCtrlSocket* Client, c
 }
 
 void TFtpServerForm::FtpServer1BuildDirectory(TObject*, TFtpCtrlSocket* Client, std::string& Directory, bool) {
+    // A listed link entry (a virtual folder's "<pub>->C:\data\pub", a shortcut's
+    // "docs.lnk->/pub") is listed where it leads, as CWD enters it: a client that lists
+    // by path names the entries it was shown.
+    const std::size_t arrow = Directory.find("->");
+    if (arrow != std::string::npos) Directory = BuildFilePath(Client, Directory.substr(arrow + 2));
     // Every listing is decided at the folder whose entries it shows, with or without an
     // argument: the current folder may be a drive root or one entered before the rights
     // changed. The engine answers a raised refusal with its listing failure reply.
@@ -346,10 +353,15 @@ void TFtpServerForm::FtpServer1BuildDirectory(TObject*, TFtpCtrlSocket* Client, 
     if (!AccessAllowed(Client, folder, akDirectory, amRead)) throw Exception("Permission denied");
 }
 
-void TFtpServerForm::FtpServer1AlterDirectory(TObject*, TFtpCtrlSocket* Client, std::string&, bool Detailed) {
-    std::string current = Client->CurrentFolder();
-    if (current.size() > 3) current = DropTrailingBackslash(current);
-    if (SameFolder(SessionOf(Client).HomeDir, current)) AppendVirtualFolders(Client, Detailed);
+void TFtpServerForm::FtpServer1AlterDirectory(TObject*, TFtpCtrlSocket* Client, std::string& Directory,
+                                              bool Detailed) {
+    // The virtual folders are entries of the home folder: they end the listing of the
+    // home folder itself, whichever folder the client is in, and no other listing (of a
+    // folder below, of one file, of a pattern). A client that lists by path, recursing
+    // into every folder it is shown, would otherwise find them inside each folder again.
+    const std::string pattern = DirListPattern(Client, Directory);
+    if (ExtractFileName(pattern) == "*.*" && SameFolder(SessionOf(Client).HomeDir, ExtractFilePath(pattern)))
+        AppendVirtualFolders(Client, Detailed);
 }
 
 void TFtpServerForm::AppendVirtualFolders(TFtpCtrlSocket* Client, bool Detailed) {

@@ -282,19 +282,11 @@ void TFtpServerForm::SiteRename(TFtpCtrlSocket* Client, const std::string& Argum
     if (!AccessAllowed(Client, source, akFile, amWrite) || PathWithin(SessionOf(Client).HomeDir, source))
         throw ESiteReply(kPermissionDenied);
 
-    if (UpperCase(source.substr(0, 1)) == UpperCase(target.substr(0, 1))) {
-        if (ShellOperation(win::FO_RENAME, source, target, kSiteFileFlags) != 0) throw ESiteReply(failure);
-        return;
-    }
-    // Another drive: moved into the target's folder first, then given its new name.
-    // Both separators count here, so a '/' path moves into its folder, not to the drive.
-    if (ShellOperation(win::FO_MOVE, source, ExtractFileDir(target), kSiteFileFlags) != 0)
-        throw ESiteReply(failure);
-    const std::string folder = ExtractFilePath(target);
-    if (ExtractFileName(source) == ExtractFileName(target)) return;
-    if (ShellOperation(win::FO_RENAME, folder + ExtractFileName(source), folder + ExtractFileName(target),
-                       kSiteFileFlags) != 0)
-        throw ESiteReply(failure);
+    // One step to the final name on every drive: a rename never replaces a file, and
+    // one that fails has moved nothing. Moving into the target's folder under the old
+    // name first would replace a file of that name there, and leave the file moved
+    // when the rename after it is refused.
+    if (ShellOperation(win::FO_RENAME, source, target, kSiteFileFlags) != 0) throw ESiteReply(failure);
 }
 
 void TFtpServerForm::SiteDelete(TFtpCtrlSocket* Client, const std::string& Arguments) {

@@ -45,10 +45,13 @@ bool EndsPath(const std::string& Text, std::size_t At) {
 
 TSiteLine SplitSiteLine(const std::string& Params) {
     TSiteLine line;
-    std::size_t blank = Params.find(' ');
-    line.BlankPosition = static_cast<int>(blank == std::string::npos ? Params.size() : blank) + 1;
-    line.Sub = UpperCase(Trim(Params.substr(0, blank)));
-    line.Rest = blank == std::string::npos ? std::string() : Trim(Params.substr(blank + 1));
+    // "SITE  PASSWD x" is the password change too (and so its log line hides it).
+    line.SubAt = std::min(Params.find_first_not_of(' '), Params.size());
+    const std::string text = Params.substr(line.SubAt);
+    std::size_t blank = text.find(' ');
+    line.BlankPosition = static_cast<int>(blank == std::string::npos ? text.size() : blank) + 1;
+    line.Sub = UpperCase(Trim(text.substr(0, blank)));
+    line.Rest = blank == std::string::npos ? std::string() : Trim(text.substr(blank + 1));
     return line;
 }
 
@@ -58,7 +61,7 @@ std::string LoggedParams(const std::string& Keyword, const std::string& Params) 
     if (keyword != "SITE" && keyword != "HELP") return Params;
     const TSiteLine line = SplitSiteLine(Params);
     if (line.Sub != "PASSWD" || line.Rest.empty()) return Params;
-    return Params.substr(0, static_cast<std::size_t>(line.BlankPosition)) + "********";
+    return Params.substr(0, line.SubAt + static_cast<std::size_t>(line.BlankPosition)) + "********";
 }
 
 int SiteCommandIndex(const std::string& Sub, int Fallback) {
@@ -81,9 +84,10 @@ std::string TakeSiteToken(std::string& Arguments) {
         token = Trim(text.substr(0, blank));
         Arguments = blank == std::string::npos ? std::string() : text.substr(blank + 1);
     } else {
-        text = Trim(text.substr(1));
+        // Quotes are how a name with blanks is given: it keeps them all, at its ends too.
+        text = text.substr(1);
         std::size_t quote = text.find('"');
-        token = Trim(text.substr(0, quote));
+        token = text.substr(0, quote);
         Arguments = quote == std::string::npos ? std::string() : text.substr(quote + 1);
     }
     return token;

@@ -107,7 +107,8 @@ void TFileCounts::Clear() {
 }
 
 void TFileCounts::AddLine(std::string Line) {
-    // A path that has a line already keeps it: the later one is never counted.
-    m_index.emplace(CountKey(Trim(GetDelimitedField(1, Line, '|'))), Count());
+    // A path that has a line already keeps it: the later one is never counted. The path
+    // is all of the text before the first '|', untrimmed: the file "x " is not "x".
+    m_index.emplace(CountKey(Line.substr(0, Line.find('|'))), Count());
     m_lines.push_back(std::move(Line));
 }

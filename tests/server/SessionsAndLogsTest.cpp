@@ -99,6 +99,21 @@ TEST(TransferLogsTest, ALineKeepsItsLengthHoweverOftenItsFileIsSent) {
     EXPECT_EQ(counts.Line(0), "C:\\FTProot\\a.txt|1000|0   ");
 }
 
+// A name that ends (or begins) with blanks is a file of its own, with one line however
+// often it is counted, as read back from the file too.
+TEST(TransferLogsTest, ANameWithBlanksAtItsEndsHasOneLine) {
+    TFileCounts counts;
+    counts.SetText("C:\\ftp\\y  |2|0   \r\n");
+    for (const char* path : {"C:\\ftp\\x ", "C:\\ftp\\x ", "C:\\ftp\\x", "C:\\ftp\\ x", "C:\\ftp\\x ",
+                             "C:\\ftp\\y  ", "C:\\ftp\\y"})
+        counts.CountAccess(path, tdSent);
+    EXPECT_EQ(counts.Text(), "C:\\ftp\\y  |3|0   \r\n"
+                             "C:\\ftp\\x |3|0   \r\n"
+                             "C:\\ftp\\x|1|0\r\n"
+                             "C:\\ftp\\ x|1|0\r\n"
+                             "C:\\ftp\\y|1|0\r\n");
+}
+
 TEST(TransferLogsTest, CountsGoOnFromTheFilesText) {
     // Lines as a file holds them: trailing blanks, a counter that is no number (it counts
     // as 0), a path written twice by hand (its first line counts), and another line end.
