@@ -430,6 +430,12 @@ void TFtpServer::RetrSessionConnected(TFtpCtrlSocket* client, win::WORD Error) {
     try {
         if (!client->OwnsTransferStream() && !client->m_transferPath.empty() && !client->TransferStream()) {
             auto stream = std::make_unique<TFileStream>(client->m_transferPath, fmOpenRead | fmShareDenyNone);
+            // A restart past the end is the client's mistake, told as such: the seek would
+            // fail with a text about the file's beginning, or send nothing and succeed.
+            if (client->m_restartOffset > stream->Size())
+                throw Exception(Format("Restart at byte %lld lies past the end of the file (%lld bytes)",
+                                       static_cast<long long>(client->m_restartOffset),
+                                       static_cast<long long>(stream->Size())));
             stream->Seek(client->m_restartOffset, soBeginning);
             client->SetOwnedTransferStream(std::move(stream));
         }
