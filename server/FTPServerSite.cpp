@@ -33,6 +33,7 @@ const char* const kPermissionDenied = "501 Permission denied!";
 const char* const kArchiveBusy = "450 The archive component is busy; try again.";
 const char* const kCopyBusy = "450 Another SITE COPY is at work; try again.";
 const char* const kCopyFailure = "501 Unable to fulfill the SITE COPY request!";
+const char* const kCopySuccess = "230 SITE COPY command successful!";
 
 // One shell operation on one source (and one target); the lists end with the extra NUL
 // that the shell expects after the last name.
@@ -95,7 +96,13 @@ void TFtpServerForm::HandleSiteCommand(TFtpCtrlSocket* Client, std::string& Keyw
             // out (or let a shorter one in) while the reply said the change succeeded.
             const std::string fault = PasswordFault(line.Rest);
             if (!fault.empty()) throw Exception("501 The new password may not " + fault + ".");
-            SetupForm->SetUserPassword(Client->UserName(), line.Rest);
+            try {
+                SetupForm->SetUserPassword(Client->UserName(), line.Rest);
+            } catch (const EStreamError& error) {
+                // The account file lies in the program folder, which no client is shown.
+                AddLogLine(Client->PeerAddressText() + " SITE PASSWD: " + error.Message(), kLogGreen);
+                throw Exception("500 Unable to fulfill the SITE PASSWD request!");
+            }
         } else {
             return;  // ATTRIB, CALL, TYPE and unknown names: the engine does not know them
         }
@@ -203,7 +210,7 @@ std::string CopyWithinFreeSpace(const std::string& Source, const std::string& Ta
         return std::string(kCopyFailure) + " Refused, the disk would be left with less than " +
                std::to_string(kMinFreeBytes) + " bytes free.";
     if (ShellOperation(win::FO_COPY, Source, Target, kSiteFileFlags) != 0) return kCopyFailure;
-    return "230 SITE COPY command successful!";
+    return kCopySuccess;
 }
 
 }  // namespace
@@ -231,6 +238,7 @@ void TFtpServerForm::SiteCopy(TFtpCtrlSocket* Client, const std::string& Argumen
     if (!FolderRightsAllow(Client, FoldersMadeBy(source, target))) throw Exception(kPermissionDenied);
     if (!CheckAccess(Client, source, akFile, amRead) || !CheckAccess(Client, target, akFile, amWrite))
         throw Exception(kPermissionDenied);
+    m_siteCopyAccesses = {FileAccessOf(Client, source, amRead), FileAccessOf(Client, target, amWrite)};
 
     auto copy = std::make_unique<TSiteWork>(Handle(), Client, "COPY");
     copy->Start([source, target] { return CopyWithinFreeSpace(source, target); });
@@ -242,6 +250,8 @@ void TFtpServerForm::SiteCopy(TFtpCtrlSocket* Client, const std::string& Argumen
 void TFtpServerForm::FinishSiteCopy() {
     m_siteCopy->Join();
     const std::unique_ptr<TSiteWork> copy = std::move(m_siteCopy);
+    if (copy->Answer() == kCopySuccess)
+        for (const TFileAccess& access : m_siteCopyAccesses) RecordFileAccess(access);
     if (!copy->Client()) return;
     // No answer: the copy raised (out of memory), and says why.
     const std::string answer =
@@ -264,9 +274,14 @@ void TFtpServerForm::SiteRename(TFtpCtrlSocket* Client, const std::string& Argum
     // must not empty it this way. The home folder itself never moves.
     if (!AccessAllowed(Client, source, akFile, amWrite) || PathWithin(SessionOf(Client).HomeDir, source))
         throw Exception(kPermissionDenied);
+    const auto renamed = [&] {
+        RecordFileAccess(FileAccessOf(Client, source, amRead));
+        RecordFileAccess(FileAccessOf(Client, target, amWrite));
+    };
 
     if (UpperCase(source.substr(0, 1)) == UpperCase(target.substr(0, 1))) {
         if (ShellOperation(win::FO_RENAME, source, target, kSiteFileFlags) != 0) throw Exception(failure);
+        renamed();
         return;
     }
     // Another drive: moved into the target's folder first, then given its new name.
@@ -274,10 +289,11 @@ void TFtpServerForm::SiteRename(TFtpCtrlSocket* Client, const std::string& Argum
     if (ShellOperation(win::FO_MOVE, source, ExtractFileDir(target), kSiteFileFlags) != 0)
         throw Exception(failure);
     const std::string folder = ExtractFilePath(target);
-    if (ExtractFileName(source) == ExtractFileName(target)) return;
-    if (ShellOperation(win::FO_RENAME, folder + ExtractFileName(source), folder + ExtractFileName(target),
+    if (ExtractFileName(source) != ExtractFileName(target) &&
+        ShellOperation(win::FO_RENAME, folder + ExtractFileName(source), folder + ExtractFileName(target),
                        kSiteFileFlags) != 0)
         throw Exception(failure);
+    renamed();
 }
 
 void TFtpServerForm::SiteDelete(TFtpCtrlSocket* Client, const std::string& Arguments) {
@@ -290,6 +306,7 @@ void TFtpServerForm::SiteDelete(TFtpCtrlSocket* Client, const std::string& Argum
     // The home folder, or a folder holding it, is never deleted through its own user.
     if (PathWithin(SessionOf(Client).HomeDir, path)) throw Exception(kPermissionDenied);
     if (ShellOperation(win::FO_DELETE, path, std::string(), kSiteDeleteFlags) != 0) throw Exception(failure);
+    RecordFileAccess(FileAccessOf(Client, path, amWrite));
 }
 
 void TFtpServerForm::SiteExec(TFtpCtrlSocket* Client, const std::string& Arguments) {
@@ -304,6 +321,7 @@ void TFtpServerForm::SiteExec(TFtpCtrlSocket* Client, const std::string& Argumen
     const win::UINT result = win::WinExec("\"" + path + "\"", win::SW_SHOW);
     if (result < 32)
         throw Exception("550 Unable to execute: \"" + ShownPath(Client, path) + "\" (" + IntToStr(result) + ")");
+    RecordFileAccess(FileAccessOf(Client, path, amExecute));
 }
 
 namespace {
@@ -355,6 +373,7 @@ void TFtpServerForm::SiteZip(TFtpCtrlSocket* Client, const std::string& Argument
         specs.push_back(fileSpec);
     }
 
+    m_archiveAccess = FileAccessOf(Client, paths.Zip, amWrite);
     StartArchiveCommand(Client, "ZIP", paths.Dir, paths.Zip, [paths, specs](TZipArchiver& zipper) {
         PrepareZipper(zipper, paths.Zip);
         zipper.SetAddOptions(AddOpts());
@@ -378,6 +397,7 @@ void TFtpServerForm::SiteUnzip(TFtpCtrlSocket* Client, const std::string& Argume
         for (int i = 1; i <= count; ++i) names.push_back(Trim(GetDelimitedField(i, paths.List, ',')));
     }
 
+    m_archiveAccess = FileAccessOf(Client, paths.Zip, amRead);
     StartArchiveCommand(Client, "UNZIP", paths.Dir, paths.Zip, [paths, names](TZipArchiver& zipper) {
         PrepareZipper(zipper, paths.Zip);
         for (const std::string& name : names) zipper.FSpecArgs()->Add(name);
@@ -413,6 +433,8 @@ void TFtpServerForm::FinishArchiveCommand() {
     m_archiveCommand->Finish();
     LogArchiveTexts();
     const std::unique_ptr<TArchiveCommand> command = std::move(m_archiveCommand);
+    // Files written or unpacked: the archive was made or read.
+    if (command->ResultCount() > 0) RecordFileAccess(m_archiveAccess);
     if (!command->Client()) return;
     const std::string reply =
         ArchiveReply(command->Sub(), command->ResultCount(), ShownArchiveText(command->FirstLibraryText()),

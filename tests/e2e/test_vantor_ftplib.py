@@ -443,10 +443,10 @@ class Lifecycle(unittest.TestCase):
         with Vantor(settings={"Anonymous": {"EmailPassword": "0"}}) as server:
             second = Vantor(tmp=server.tmp)
             run = vantorhost.Process(second.env())
-            # The second instance finds the first one's window and ends by itself,
-            # without listening on the port of its own settings; with no display it
-            # says why on its error stream.
-            self.assertEqual(run.wait(), 0)
+            # The second instance finds the first one running and ends by itself, failed,
+            # without listening on the port of its own settings; with no display it says
+            # why on its error stream.
+            self.assertEqual(run.wait(), 1)
             self.assertEqual(run.errors, b"Vantor is already running; this instance ends.\n")
             self.assertNotIn("listening on port %d" % second.port, run.lines)
             with self.assertRaises(OSError):
@@ -454,7 +454,7 @@ class Lifecycle(unittest.TestCase):
             self.assertEqual(server.stop(), 0)
             ini = server.read("vantor.ini").decode()
         for line in ("Allow=1", "EmailPassword=0", "DefaultDir=C:\\FTProot", "Top Level=C:\\FTProot",
-                     "Detailed=1", "Accumulating=1", "ServiceTray=0", "iPort=%d" % server.port):
+                     "Detailed=1", "Accumulating=1", "ServiceTray=0", "iPort=%d" % server.port, "sAddress=0.0.0.0"):
             self.assertIn(line + "\r\n", ini)
 
 
