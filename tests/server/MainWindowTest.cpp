@@ -4,6 +4,7 @@
 // notification area and coming back, tray mode, the port change after the settings
 // dialog, the placement saved at shut-down, and the statistics with their graph.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QImage>
 #include <algorithm>
@@ -271,6 +272,18 @@ TEST_F(MainWindow, ASecondInstanceClosesWithoutServingOrSayingAnything) {
     EXPECT_FALSE(form->FtpServer1->IsListening());
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_EQ(form->ExitStatus(), 1);
+}
+
+// Where no lock can be had (the locks' folder is open to other users), whether another
+// instance runs cannot be told: the window serves, and its log says why.
+TEST_F(MainWindow, WithoutALockToTakeTheWindowServesAndSaysWhy) {
+    const std::string locks = m_folder.Posix("runtime/vantor-locks");
+    ASSERT_EQ(::mkdir(locks.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(locks.c_str(), 0777), 0);
+    TFtpServerForm* form = Started();
+    const TActivityLog& log = form->ActivityLog();
+    ASSERT_GE(log.Count(), 1);
+    EXPECT_NE(log.Line(0).find(": Whether another instance runs cannot be told: "), std::string::npos) << log.Line(0);
 }
 
 // The instance that serves keeps its lock: the next one finds it held.
