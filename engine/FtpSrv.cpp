@@ -593,7 +593,7 @@ void TFtpServer::CmdQUIT(TFtpCtrlSocket* Client, std::string&, std::string&, std
     PostClientMessage(WM_FTPSRV_CLOSE_REQUEST, Client);
 }
 
-void TFtpServer::CmdNOOP(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
+void TFtpServer::CmdNOOP(TFtpCtrlSocket*, std::string&, std::string& Params, std::string& Answer) {
     Answer = Format("200 Ok. Parameter was '%s'.", Params.c_str());
 }
 

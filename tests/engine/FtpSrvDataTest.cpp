@@ -591,7 +591,9 @@ TEST_F(TransferTest, AHostThatRaisesWhenTheDataConnectionOpensFailsTheTransfer) 
         if (c.way == CommandFirst) {
             ASSERT_TRUE(data->Connect());
         }
-        if (!c.failed.empty()) EXPECT_EQ(client.Line(), c.failed);
+        if (!c.failed.empty()) {
+            EXPECT_EQ(client.Line(), c.failed);
+        }
         EXPECT_EQ(client.Ask("NOOP"), "200 Ok. Parameter was ''.");
         accepted.Close();
     }
