@@ -155,14 +155,13 @@ def start_vantor(build, root, tmp):
     (drive C: is the root folder, so the account names the folder as it is), on a program
     folder of its own."""
     vantorhost.PROGRAM = os.path.join(build, "vantor")
+    server = Server("vantor", root)
     host = vantorhost.Vantor(
         users=[vantorhost.user_line("anonymous", "", "C:" + root.replace("/", "\\"), "rw----rw--",
                                     root="True")],
-        settings={"Anonymous": {"Allow": "1", "EmailPassword": "1"}},
+        settings={"Anonymous": {"Allow": "1", "EmailPassword": "1"}, "StartUp": {"iPort": str(server.port)}},
         tmp=tempfile.mkdtemp(prefix="vantor-home-", dir=tmp))
     env = dict(host.env(), VANTOR_DRIVE_C="/")
-    server = Server("vantor", root)
-    server.port = host.port
     server.launch([vantorhost.PROGRAM], env=env)
     return server
 

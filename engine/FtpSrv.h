@@ -1,7 +1,9 @@
 // The FTP server component: listens for control connections, creates one
 // TFtpCtrlSocket per client, splits each command line into keyword and parameters,
 // dispatches it through a table of command handlers and sends the replies. It decides
-// nothing about users: logins, rights and listings are the host's, through 19 events.
+// nothing about users: logins, rights and listings are the host's, through 20 events:
+// the 19 that serve the clients, and OnAcceptError for a connection that could not be
+// taken.
 //
 // The server owns its listening socket, its clients (as components) and a hidden
 // message window on which clients are closed and freed, and data connections aborted

@@ -32,6 +32,10 @@ constexpr int kSiteMaskLength = 11;
 constexpr int kLowestPort = 1;
 constexpr int kHighestPort = 65535;
 constexpr int kDefaultPort = 21;
+// A port of 0 in "vantor.ini" lets the system pick a free one, which the program prints
+// once it listens: the tests start it so, on a port that no other process can take
+// first. The dialogs take none of it (their range starts at kLowestPort).
+constexpr int kSystemPickedPort = 0;
 
 // The statistics: connection samples of the last 30 one-minute ticks, bytes of the last
 // 24 hours.

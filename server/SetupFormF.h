@@ -123,12 +123,13 @@ public:
     // "Users.dat" from the file's present content; raises "550 Unable to locate user
     // \"Login\"" when no account has that name, and the file error when there is no file.
     void SetUserPassword(const std::string& Login, const std::string& NewPassword);
-    // The port chosen, as the server component takes it ("21").
+    // The port chosen, as the server component takes it ("21"; "0" while "vantor.ini"
+    // lets the system pick one and the port box has not been edited since).
     std::string PortText() const;
     // The port a spin edit holds, in its range also while a number typed past it has
     // not been corrected yet (the dialog can close without the edit being left).
     static int PortOf(TExSpinEdit* Edit);
-    // Why the port of "vantor.ini" was not taken (a value outside 1-65535 gives the
+    // Why the port of "vantor.ini" was not taken (a value outside 0-65535 gives the
     // default port); empty when it was, or when the file names none.
     const std::string& PortWarning() const { return m_portWarning; }
 
@@ -174,6 +175,9 @@ private:
     std::unique_ptr<TStringList> m_userList;
     std::unique_ptr<TStringList> m_folderList;
     std::string m_portWarning;
+    // "vantor.ini" lets the system pick the port: the port box, which takes no 0, shows
+    // its own value meanwhile. It stands, and is written back, until the box is edited.
+    bool m_systemPicksPort = false;
     TServerSettings m_settings;
 };
 

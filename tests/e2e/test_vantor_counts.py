@@ -110,9 +110,9 @@ class StandardOutput(unittest.TestCase):
         self.addCleanup(process.wait, TIMEOUT)
         self.addCleanup(process.kill)
         out = process.stdout.fileno()
-        # Read up to the ready line, then no more.
+        # Read up to the ready line (the port taken), then no more.
         line = b""
-        while True:
+        while server.port is None:
             ready, _, _ = select.select([out], [], [], vantorhost.START_TIMEOUT)
             self.assertTrue(ready, "no ready line")
             byte = os.read(out, 1)
@@ -121,10 +121,11 @@ class StandardOutput(unittest.TestCase):
                 self.fail("ended before its ready line, with %s: %r" % (process.wait(TIMEOUT), errors.read()[-3000:]))
             if byte != b"\n":
                 line += byte
-            elif READY.match(line.decode(errors="replace")):
-                break
-            else:
-                line = b""
+                continue
+            listening = READY.match(line.decode(errors="replace"))
+            if listening:
+                server.port = int(listening.group(1))
+            line = b""
 
         def unread():
             return int.from_bytes(fcntl.ioctl(out, termios.FIONREAD, b"\0\0\0\0"), "little")

@@ -441,20 +441,21 @@ class TransferLogs(unittest.TestCase):
 class Lifecycle(unittest.TestCase):
     def test_sigterm_writes_the_settings_and_a_second_instance_gives_way(self):
         with Vantor(settings={"Anonymous": {"EmailPassword": "0"}}) as server:
-            second = Vantor(tmp=server.tmp)
+            port = vantorhost.free_port()
+            second = Vantor(tmp=server.tmp, settings={"StartUp": {"iPort": str(port)}})
             run = vantorhost.Process(second.env())
             # The second instance finds the first one running and ends by itself, failed,
             # without listening on the port of its own settings; with no display it says
             # why on its error stream.
             self.assertEqual(run.wait(), 1)
             self.assertEqual(run.errors, b"Vantor is already running; this instance ends.\n")
-            self.assertNotIn("listening on port %d" % second.port, run.lines)
+            self.assertIsNone(run.port, run.lines)
             with self.assertRaises(OSError):
-                socket.create_connection(("127.0.0.1", second.port), timeout=2).close()
+                socket.create_connection(("127.0.0.1", port), timeout=2).close()
             self.assertEqual(server.stop(), 0)
             ini = server.read("vantor.ini").decode()
         for line in ("Allow=1", "EmailPassword=0", "DefaultDir=C:\\FTProot", "Top Level=C:\\FTProot",
-                     "Detailed=1", "Accumulating=1", "ServiceTray=0", "iPort=%d" % server.port, "sAddress=0.0.0.0"):
+                     "Detailed=1", "Accumulating=1", "ServiceTray=0", "iPort=0", "sAddress=0.0.0.0"):
             self.assertIn(line + "\r\n", ini)
 
 

@@ -32,11 +32,9 @@ def accepts(address, port):
 
 class SingleInstance(unittest.TestCase):
     def second_start(self, server):
-        """Another start as the same user, on a port of its own: its exit code, its run and
-        its port."""
-        other = Vantor(tmp=server.tmp)
-        run = Process(other.env())
-        return run.wait(), run, other.port
+        """Another start as the same user: its exit code and its run."""
+        run = Process(Vantor(tmp=server.tmp).env())
+        return run.wait(), run
 
     def test_a_start_gives_way_while_one_runs_and_serves_once_the_runner_was_killed(self):
         users = [user_line("bob", "pw", "C:\\ftp\\bob", "rw----rw--")]
@@ -45,10 +43,10 @@ class SingleInstance(unittest.TestCase):
         self.addCleanup(server.stop)
         server.start()
         # It did not start: a script that ran it learns so, and nothing listens.
-        code, run, port = self.second_start(server)
+        code, run = self.second_start(server)
         self.assertEqual(code, 1, run.output())
         self.assertEqual(run.errors, GIVES_WAY)
-        self.assertFalse(accepts("127.0.0.1", port))
+        self.assertIsNone(run.port, run.lines)
 
         # Killed, the runner leaves its record behind, its number taken by a live process
         # of another program by now: that counts for nothing.
@@ -68,8 +66,8 @@ class SingleInstance(unittest.TestCase):
         again.start()
         self.assertEqual(vantorhost.login(again.port, "bob", "pw", TIMEOUT).quit()[:3], "221")
         # And the one that serves now keeps the next one away in its turn.
-        code, run, _ = self.second_start(again)
-        self.assertEqual((code, run.errors), (1, GIVES_WAY))
+        code, run = self.second_start(again)
+        self.assertEqual((code, run.errors, run.port), (1, GIVES_WAY, None))
         again.stop_cleanly()
 
 

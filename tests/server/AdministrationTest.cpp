@@ -126,8 +126,8 @@ protected:
             std::filesystem::create_directories(m_folder.Posix(sub));
         for (const char* sub : {"ann", "bob", "carl", "music"})
             m_folder.WriteFile(std::string(sub) + "/" + sub + ".txt", std::string("file of ") + sub);
-        m_port = testing_support::FreeLoopbackPort();
-        m_folder.WriteFile("vantor.ini", "[Setup]\r\nInstalled=1\r\n[StartUp]\r\niPort=" + m_port + "\r\n");
+        // The system picks the port; Start() asks the server which it took.
+        m_folder.WriteFile("vantor.ini", "[Setup]\r\nInstalled=1\r\n[StartUp]\r\niPort=0\r\n");
     }
 
     void TearDown() override {
@@ -142,6 +142,7 @@ protected:
         SetupForm = new TSetupForm(nullptr);
         m_main->Show();
         ASSERT_TRUE(PumpUntil([this] { return m_main->FtpServer1->IsListening(); }));
+        m_port = m_main->FtpServer1->ServSocket()->LocalPortText();
     }
 
     std::string Win(const char* name) const { return m_folder.Windows(name); }
@@ -260,15 +261,18 @@ TEST_F(Administration, AUserAddedEditedAndRemovedThroughTheDialogs) {
 // The first start with anonymous logins allowed: the wizard's account serves the root
 // folder as "/", for reading only.
 TEST_F(Administration, TheWizardsAnonymousSiteServesItsRootFolderForReading) {
-    m_folder.WriteFile("vantor.ini", "[StartUp]\r\niPort=" + m_port + "\r\n");
-    m_dialogs->Scripts.push_back([this](TCustomForm& form) {
+    m_folder.WriteFile("vantor.ini", "[StartUp]\r\niPort=0\r\n");
+    // The wizard takes no 0: it is given a port.
+    const std::string port = testing_support::FreeLoopbackPort();
+    m_dialogs->Scripts.push_back([this, port](TCustomForm& form) {
         auto& wizard = static_cast<TInstallForm&>(form);
         wizard.DirectoryEdit1->SetText(Win("music"));
-        wizard.ExSpinEdit1->SetValue(std::stod(m_port));
+        wizard.ExSpinEdit1->SetValue(std::stod(port));
         Click(wizard.NextBtn);
         Click(wizard.FinishBtn);
     });
     Start();
+    EXPECT_EQ(m_port, port);
     TFtpClient client(m_port);
     ASSERT_EQ(client.Login("anonymous", "guest@example.com").substr(0, 3), "230");
     EXPECT_EQ(client.Ask("PWD"), "257 \"/\" is current directory.");

@@ -88,8 +88,11 @@ protected:
         ASSERT_TRUE(m_scratch.RuntimeMade);
         EnsureApplication();
         m_oldTray = SetTrayService(std::unique_ptr<TTrayService>(m_tray = new TFakeTray()));
-        m_port = testing_support::FreeLoopbackPort();
-        m_folder.WriteFile("vantor.ini", "[Setup]\r\nInstalled=1\r\n[StartUp]\r\niPort=" + m_port + "\r\n");
+        // The system picks the port; the tests ask the server which it took.
+        WriteSettingsPort("0");
+    }
+    void WriteSettingsPort(const std::string& Port) {
+        m_folder.WriteFile("vantor.ini", "[Setup]\r\nInstalled=1\r\n[StartUp]\r\niPort=" + Port + "\r\n");
     }
     void TearDown() override {
         m_form.reset();
@@ -127,7 +130,6 @@ protected:
     TFakeTray* m_tray = nullptr;
     dialog_test::TScriptedDialogsScope m_dialogs;
     std::vector<std::string>& m_boxes = m_dialogs->Texts;
-    std::string m_port;
     std::unique_ptr<TFtpServerForm> m_form;
     std::unique_ptr<TTrayService> m_oldTray;
 };
@@ -199,7 +201,8 @@ TEST_F(MainWindow, CarriesAnEmptyStatusBarAlongItsBottom) {
 
 TEST_F(MainWindow, FirstShowStartsTheServerOnTheSettingsPort) {
     TFtpServerForm* form = Started();
-    EXPECT_EQ(form->FtpServer1->Port(), m_port);
+    EXPECT_EQ(form->FtpServer1->Port(), "0");
+    EXPECT_GT(std::stoi(form->FtpServer1->ServSocket()->LocalPortText()), 0) << "the port the system picked";
     EXPECT_EQ(form->Caption(), "Vantor - Active");
     EXPECT_TRUE(form->ActiveLight->Active());
     EXPECT_FALSE(form->StartBtn->Visible());
@@ -228,14 +231,13 @@ TEST_F(MainWindow, AStoredNegativeLeftIsShownAtTen) {
 }
 
 TEST_F(MainWindow, AFailureToListenIsShownAndTheWindowStaysSuspended) {
-    TWSocket taken(nullptr);
-    taken.SetAddr("0.0.0.0");
-    taken.SetPort(m_port);
-    taken.Listen();
+    testing_support::LoopbackListener taken;
+    const std::string port = taken.listener.LocalPortText();
+    WriteSettingsPort(port);
     TFtpServerForm* form = Create();
     form->Show();
     ASSERT_TRUE(PumpUntil([&] { return !m_boxes.empty(); }));
-    EXPECT_EQ(m_boxes[0].rfind("Unable to start the FTP server.\r\rReason: Cannot listen on port " + m_port + ": ", 0),
+    EXPECT_EQ(m_boxes[0].rfind("Unable to start the FTP server.\r\rReason: Cannot listen on port " + port + ": ", 0),
               0u)
         << m_boxes[0];
     EXPECT_EQ(form->Caption(), "Vantor - Suspended");
@@ -245,10 +247,8 @@ TEST_F(MainWindow, AFailureToListenIsShownAndTheWindowStaysSuspended) {
 // With no display nobody could change the port or press Start: the program ends, failed,
 // once the reason is out.
 TEST_F(MainWindow, AFailureToListenEndsTheProgramWhenNobodyCouldActOnIt) {
-    TWSocket taken(nullptr);
-    taken.SetAddr("0.0.0.0");
-    taken.SetPort(m_port);
-    taken.Listen();
+    testing_support::LoopbackListener taken;
+    WriteSettingsPort(taken.listener.LocalPortText());
     TFtpServerForm* form = Create();
     EXPECT_EQ(form->ExitStatus(), 0);
     form->SetEndsWhenUnableToListen(true);
@@ -378,7 +378,7 @@ TEST_F(MainWindow, TheClientCountReadsUsersEvenForOne) {
     TFtpServerForm* form = Started();
     TWSocket client(nullptr);
     client.SetAddr("127.0.0.1");
-    client.SetPort(m_port);
+    client.SetPort(form->FtpServer1->ServSocket()->LocalPortText());
     client.Connect();
     EXPECT_TRUE(PumpUntil([&] { return form->ClientCountLabel->Caption() == "1 users"; }));
     client.Close();
@@ -472,6 +472,23 @@ TEST_F(MainWindow, ClosingThroughTheStorageOrderNeverSavesTheParkedLeft) {
     EXPECT_EQ(placement.ReadString("TFtpServerForm", "NormPos", "").rfind("150,", 0), 0u);
 }
 
+// The port the system picked stands while the administrator leaves the port box alone:
+// the settings dialog closed with OK asks nothing and moves nothing, and the setting is
+// written back as it was.
+TEST_F(MainWindow, ASystemPickedPortStandsWhileThePortBoxIsLeftAlone) {
+    TFtpServerForm* form = Started();
+    const std::string port = form->FtpServer1->ServSocket()->LocalPortText();
+    m_dialogs->Scripts.push_back([](TCustomForm& Form) { Form.SetModalResult(mrOk); });
+    form->SetupBtn->Click();
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(form->FtpServer1->IsListening());
+    EXPECT_EQ(form->FtpServer1->ServSocket()->LocalPortText(), port);
+    m_form.reset();
+    delete SetupForm;
+    SetupForm = nullptr;
+    EXPECT_NE(m_folder.ReadFile("vantor.ini").find("iPort=0\r\n"), std::string::npos);
+}
+
 TEST_F(MainWindow, APortChangeWhileStoppedRestartsWithoutAsking) {
     TFtpServerForm* form = Started();
     form->StopBtn->Click();
@@ -493,7 +510,7 @@ TEST_F(MainWindow, APortChangeAnsweredNoKeepsTheOldPortAndSavesTheNewValue) {
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0], "You have changed the port settings!\r\rWould you like to stop and re-start the server\r"
                           "for the changes to take effect?");
-    EXPECT_EQ(form->FtpServer1->Port(), m_port);
+    EXPECT_EQ(form->FtpServer1->Port(), "0");
     EXPECT_TRUE(form->FtpServer1->IsListening());
     m_form.reset();
     delete SetupForm;
