@@ -124,7 +124,7 @@ void TFtpServer::StartListening() {
     if (m_servSocket->State() == wsListening) return;
     m_servSocket->SetPort(m_port);
     m_servSocket->SetProto("tcp");
-    m_servSocket->SetAddr("0.0.0.0");
+    m_servSocket->SetAddr(m_addr);
     m_servSocket->OnSessionAvailable = [this](TObject* sender, win::WORD error) {
         ServSocketSessionAvailable(sender, error);
     };

@@ -474,6 +474,12 @@ void TFtpServer::RetrSessionConnected(TFtpCtrlSocket* Client, win::WORD Error, T
     try {
         if (!transfer.Listing && !transfer.OwnsStream() && !transfer.Path.empty() && !transfer.Stream()) {
             auto stream = std::make_unique<TFileStream>(transfer.Path, fmOpenRead | fmShareDenyNone);
+            // A restart past the end is the client's mistake, told as such: the seek would
+            // fail with a text about the file's beginning, or send nothing and succeed.
+            if (transfer.RestartOffset > stream->Size())
+                throw Exception(Format("Restart at byte %lld lies past the end of the file (%lld bytes)",
+                                       static_cast<long long>(transfer.RestartOffset),
+                                       static_cast<long long>(stream->Size())));
             stream->Seek(transfer.RestartOffset, soBeginning);
             transfer.SetOwnedStream(std::move(stream));
         }

@@ -1,8 +1,10 @@
 // The server's decisions: logins and the session table, the rights of a client at a
 // path, changes of folder (virtual folders and shortcuts), listings with the virtual
 // folders, downloads and uploads, the on-the-fly files below "C:\VIRTUAL\", and the
-// transfer logs written at every allowed file access.
+// transfer logs' records of the file accesses that commands have done.
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "server/Accounts.h"
 #include "server/FTPServerMainF.h"
@@ -73,13 +75,14 @@ void TFtpServerForm::OpenSession(TFtpCtrlSocket* Client, const std::string& Name
     };
     Client->ChangeDir(home);
     // A second login on the same connection gives the first one's slot back.
-    if (m_loggedIn.count(Client)) {
+    TClientState& state = ClientState(Client);
+    if (state.LoggedIn) {
         FreeSession(SessionOf(Client));
         HideSessionRow(SessionSlot(Client));
     }
     const int slot = FindFreeSession(Sessions);
     TSessionInfo& session = Sessions[static_cast<std::size_t>(slot)];
-    session.UserIndex = index < 0 ? kNoAccountLine : index;
+    session.UserIndex = index;
     session.Login = Name;
     session.Rights = RecordField(line, ufRights).substr(0, kRightsLength);
     session.SiteRights = RecordField(line, ufSiteCommands);
@@ -88,7 +91,7 @@ void TFtpServerForm::OpenSession(TFtpCtrlSocket* Client, const std::string& Name
     session.VirtualFolders = JoinUserDirs(dirs, &TUserDir::RealDir);
     session.VirtualFolderRights = JoinUserDirs(dirs, &TUserDir::Rights);
     Client->SetUserData(slot);
-    m_loggedIn.insert(Client);
+    state.LoggedIn = true;
     ShowSessionRow(slot);
 }
 
@@ -105,10 +108,11 @@ void TFtpServerForm::FtpServer1Authenticate(TObject*, TFtpCtrlSocket* Client, co
         AddLogLine(peer + " User '" + UserName + "' authenticated", kLogGreen);
         return;
     }
-    if (!SetupForm->CheckBox1->Checked()) {
+    const TServerSettings& settings = SetupForm->Settings();
+    if (!settings.AllowAnonymous) {
         AddLogLine(peer + " User '" + UserName + "' denied access!", kLogGreen);
         Authenticated = false;
-    } else if (Password.find('@') == std::string::npos && SetupForm->RadioButton1->Checked()) {
+    } else if (Password.find('@') == std::string::npos && settings.EmailPassword) {
         AddLogLine(peer + " User '" + UserName + "' denied access [Non-Email password]!", kLogGreen);
         Authenticated = false;
     } else if (FindUserIndex(*SetupForm->UserList(), kAnonymousLogin) < 0) {
@@ -146,44 +150,49 @@ bool TFtpServerForm::AccountRemoved(const TSessionInfo& Session) const {
 bool TFtpServerForm::CheckAccess(TFtpCtrlSocket* Client, const std::string& Path, TAccessKind Kind,
                                  TAccessMode Access) {
     if (!AccessAllowed(Client, Path, Kind, Access)) return false;
-    if (Kind == akFile) LogFileAccess(Client->UserName(), Access == amWrite ? tdReceived : tdSent, Path);
+    if (Kind != akFile) return true;
+    // Checked before the command does anything, so that a file is never sent or written
+    // without its record. A disk that is full is found only when the record is written.
+    try {
+        CheckCompleteLogWritable(CompleteLogFileName());
+    } catch (const Exception& error) {
+        NoteRecordFailure(error.Message());
+        // The client learns that the server fails, not where its logs lie.
+        throw Exception("The transfer log cannot be written");
+    }
     return true;
 }
 
-void TFtpServerForm::LogFileAccess(const std::string& UserName, TTransferDirection Direction,
-                                   const std::string& Path) {
+TFileAccess TFtpServerForm::FileAccessOf(TFtpCtrlSocket* Client, const std::string& Path, TAccessMode Access) {
+    return {Client->UserName(), Access == amWrite ? tdReceived : tdSent, Path};
+}
+
+void TFtpServerForm::RecordFileAccess(const TFileAccess& Access) {
     // One file, one line of counts: SITE paths come with '/' and doubled separators.
-    const std::string path = WithOneSeparatorKind(WithoutDotSegments(Path));
-    std::string failure;
+    const std::string path = WithOneSeparatorKind(WithoutDotSegments(Access.Path));
     try {
-        const std::string record = CompleteLogLine(Now(), UserName, Direction, path) + "\r\n";
-        const std::string completeLog = CompleteLogFileName();
-        TFileStream log(completeLog, FileExists(completeLog) ? fmOpenReadWrite | fmShareDenyWrite : fmCreate);
-        log.Seek(0, soEnd);
-        log.WriteBuffer(record.data(), record.size());
+        AppendCompleteLogRecord(CompleteLogFileName(), CompleteLogLine(Now(), Access.UserName, Access.Direction, path));
+        NoteRecordFailure(std::string());
     } catch (const Exception& error) {
-        failure = error.Message();
+        NoteRecordFailure(error.Message());
     }
-    // A full disk would otherwise fail every download, and report it with each one.
-    if (!failure.empty() && !m_completeLogFailing)
-        AddLogLine("The transfer log could not be written: " + failure, kLogGreen);
-    m_completeLogFailing = !failure.empty();
     // Written to disk off the loop; a failure there comes as WM_FILECOUNT_FAILED.
-    m_fileCountList->CountAccess(path, Direction);
+    m_fileCountList->CountAccess(path, Access.Direction);
 }
 
-void TFtpServerForm::NoteTransferAccess(TFtpCtrlSocket* Client, bool Allowed, TTransferDirection Direction,
-                                        const std::string& Path) {
-    if (Allowed) m_transferAccess[Client] = {Client->UserName(), Direction, Path};
-    else m_transferAccess.erase(Client);
+void TFtpServerForm::NoteRecordFailure(const std::string& Failure) {
+    if (!Failure.empty() && !m_recordFailing)
+        AddLogLine("The transfer log could not be written: " + Failure, kLogGreen);
+    m_recordFailing = !Failure.empty();
 }
 
-void TFtpServerForm::LogTransferStart(TFtpCtrlSocket* Client) {
-    const auto access = m_transferAccess.find(Client);
-    if (access == m_transferAccess.end()) return;
-    const TTransferAccess started = std::move(access->second);
-    m_transferAccess.erase(access);
-    LogFileAccess(started.UserName, started.Direction, started.Path);
+void TFtpServerForm::NoteTransferAccess(TFtpCtrlSocket* Client, std::optional<TFileAccess> Access) {
+    ClientState(Client).TransferAccess = std::move(Access);
+}
+
+void TFtpServerForm::RecordTransferStart(TFtpCtrlSocket* Client) {
+    std::optional<TFileAccess> started = std::exchange(ClientState(Client).TransferAccess, std::nullopt);
+    if (started) RecordFileAccess(*started);
 }
 
 bool TFtpServerForm::CheckAliasAccess(TFtpCtrlSocket* Client, const std::string& Alias, std::string& RealPath) {
@@ -381,10 +390,12 @@ void TFtpServerForm::AppendVirtualFolders(TFtpCtrlSocket* Client, bool Detailed)
 
 void TFtpServerForm::FtpServer1ValidatePut(TObject*, TFtpCtrlSocket* Client, std::string& FilePath,
                                            bool& Allowed) {
-    Allowed = AccessAllowed(Client, FilePath, akFile, amWrite);
-    // Judged before the access is noted as allowed: a refused upload logs nothing.
-    if (Allowed) CheckRestartClaim(Client, FilePath);
-    NoteTransferAccess(Client, Allowed, tdReceived, FilePath);
+    // Nothing noted until the upload is allowed whole: a refused one records nothing.
+    NoteTransferAccess(Client, std::nullopt);
+    Allowed = CheckAccess(Client, FilePath, akFile, amWrite);
+    if (!Allowed) return;
+    CheckRestartClaim(Client, FilePath);
+    NoteTransferAccess(Client, FileAccessOf(Client, FilePath, amWrite));
 }
 
 // The gap between the file's end and the restart position takes no disk, but the file
@@ -411,6 +422,7 @@ void TFtpServerForm::CheckRestartClaim(TFtpCtrlSocket* Client, const std::string
 void TFtpServerForm::FtpServer1ValidateGet(TObject*, TFtpCtrlSocket* Client, std::string& FilePath,
                                            bool& Allowed) {
     Allowed = false;
+    NoteTransferAccess(Client, std::nullopt);
     TSearchRec entry;
     if (FindFirst(FilePath, faAnyFile, entry) != 0) return;
     FindClose(entry);
@@ -426,8 +438,8 @@ void TFtpServerForm::FtpServer1ValidateGet(TObject*, TFtpCtrlSocket* Client, std
         }
         if (!AccessAllowed(Client, target, akFile, amRead)) return;
     }
-    Allowed = AccessAllowed(Client, FilePath, akFile, amRead);
-    NoteTransferAccess(Client, Allowed, tdSent, FilePath);
+    Allowed = CheckAccess(Client, FilePath, akFile, amRead);
+    if (Allowed) NoteTransferAccess(Client, FileAccessOf(Client, FilePath, amRead));
 }
 
 void TFtpServerForm::FtpServer1StorSessionConnected(TObject*, TFtpCtrlSocket* Client, TWSocket*, win::WORD Error) {
@@ -435,7 +447,7 @@ void TFtpServerForm::FtpServer1StorSessionConnected(TObject*, TFtpCtrlSocket* Cl
         AddLogLine(Client->PeerAddressText() + " Data session failed to open. Error #" + std::to_string(Error),
                    kLogGreen);
     else
-        LogTransferStart(Client);
+        RecordTransferStart(Client);
 }
 
 void TFtpServerForm::FtpServer1StorSessionClosed(TObject*, TFtpCtrlSocket* Client, TWSocket*, win::WORD Error) {
@@ -451,12 +463,12 @@ void TFtpServerForm::FtpServer1RetrSessionConnected(TObject*, TFtpCtrlSocket* Cl
         return;
     }
     // Listings come this way too; they have no file to count.
-    if (!Client->TransferPath().empty()) LogTransferStart(Client);
+    if (!Client->TransferPath().empty()) RecordTransferStart(Client);
     const std::string path = UpperCase(Client->TransferPath());
+    std::unique_ptr<TStream>& hostStream = ClientState(Client).HostStream;
     if (path.compare(0, 19, "C:\\VIRTUAL\\FORBIDEN") == 0) {
-        auto refused = std::make_unique<TRefusedStream>("Access prohibed !");
-        Client->SetTransferStream(refused.get());
-        m_hostStreams[Client] = std::move(refused);
+        hostStream = std::make_unique<TRefusedStream>("Access prohibed !");
+        Client->SetTransferStream(hostStream.get());
     } else if (path.compare(0, 11, "C:\\VIRTUAL\\") == 0) {
         AppendLogLine("! VIRTUAL FILE");
         SessionOf(Client).VirtualFile = 1;
@@ -466,16 +478,16 @@ void TFtpServerForm::FtpServer1RetrSessionConnected(TObject*, TFtpCtrlSocket* Cl
         auto stream = std::make_unique<TMemoryStream>();
         stream->WriteBuffer(text.data(), text.size());
         stream->Seek(0, soBeginning);
-        Client->SetTransferStream(stream.get());
-        m_hostStreams[Client] = std::move(stream);
+        hostStream = std::move(stream);
+        Client->SetTransferStream(hostStream.get());
     }
 }
 
 void TFtpServerForm::FtpServer1RetrSessionClosed(TObject*, TFtpCtrlSocket* Client, TWSocket*, win::WORD Error) {
     if (Error != 0)
         AddLogLine(Client->PeerAddressText() + " Data session closed. Error #" + std::to_string(Error), kLogGreen);
-    if (Client->TransferStream() == (m_hostStreams.count(Client) ? m_hostStreams[Client].get() : nullptr))
-        Client->SetTransferStream(nullptr);
-    m_hostStreams.erase(Client);
+    std::unique_ptr<TStream>& hostStream = ClientState(Client).HostStream;
+    if (Client->TransferStream() == hostStream.get()) Client->SetTransferStream(nullptr);
+    hostStream.reset();
     SessionOf(Client).VirtualFile = 0;
 }

@@ -38,6 +38,7 @@ const char* const kPermissionDenied = "501 Permission denied!";
 const char* const kArchiveBusy = "450 The archive component is busy; try again.";
 const char* const kCopyBusy = "450 Another SITE COPY is at work; try again.";
 const char* const kCopyFailure = "501 Unable to fulfill the SITE COPY request!";
+const char* const kCopySuccess = "230 SITE COPY command successful!";
 
 // One shell operation on one source (and one target); the lists end with the extra NUL
 // that the shell expects after the last name. Progress, when given, follows each copy.
@@ -94,7 +95,13 @@ void TFtpServerForm::HandleSiteCommand(TFtpCtrlSocket* Client, std::string& Keyw
             // out (or let a shorter one in) while the reply said the change succeeded.
             const std::string fault = PasswordFault(line.Rest);
             if (!fault.empty()) throw ESiteReply("501 The new password may not " + fault + ".");
-            SetupForm->SetUserPassword(Client->UserName(), line.Rest);
+            try {
+                SetupForm->SetUserPassword(Client->UserName(), line.Rest);
+            } catch (const EStreamError& error) {
+                // The account file lies in the program folder, which no client is shown.
+                AddLogLine(Client->PeerAddressText() + " SITE PASSWD: " + error.Message(), kLogGreen);
+                throw ESiteReply("500 Unable to fulfill the SITE PASSWD request!");
+            }
         } else {
             return;  // ATTRIB, CALL, TYPE and unknown names: the engine does not know them
         }
@@ -250,18 +257,24 @@ void TFtpServerForm::SiteCopy(TFtpCtrlSocket* Client, const std::string& Argumen
     if (!CheckAccess(Client, source, akFile, amRead) || !CheckAccess(Client, target, akFile, amWrite))
         throw ESiteReply(kPermissionDenied);
 
-    StartSiteWork(m_siteCopy, std::make_unique<TSiteWork>(Client, "COPY", [source, target](const auto& stop) {
-                      return CopyWithinFreeSpace(source, target, stop);
-                  }));
+    StartSiteWork(m_siteCopy,
+                  std::make_unique<TSiteWork>(Client, "COPY",
+                                              [source, target](const auto& stop) {
+                                                  return CopyWithinFreeSpace(source, target, stop);
+                                              }),
+                  {FileAccessOf(Client, source, amRead), FileAccessOf(Client, target, amWrite)});
 }
 
-void TFtpServerForm::StartSiteWork(std::unique_ptr<TSiteWork>& Slot, std::unique_ptr<TSiteWork> Work) {
+void TFtpServerForm::StartSiteWork(std::unique_ptr<TSiteWork>& Slot, std::unique_ptr<TSiteWork> Work,
+                                   std::vector<TFileAccess> Accesses) {
     TSiteWork& work = *Work;
     Slot = std::move(Work);
     FtpServer1->DeferAnswer(work.Client());
     // Its end comes back to the loop after this command has returned.
-    work.Start([this, &Slot](const std::string& Reply) {
+    work.Start([this, &Slot, Accesses = std::move(Accesses)](const std::string& Reply, bool Succeeded) {
         const std::unique_ptr<TSiteWork> ended = std::move(Slot);
+        if (Succeeded)
+            for (const TFileAccess& access : Accesses) RecordFileAccess(access);
         if (ended->Client()) FtpServer1->SendDeferredAnswer(ended->Client(), Reply);
     });
 }
@@ -287,6 +300,8 @@ void TFtpServerForm::SiteRename(TFtpCtrlSocket* Client, const std::string& Argum
     // name first would replace a file of that name there, and leave the file moved
     // when the rename after it is refused.
     if (ShellOperation(win::FO_RENAME, source, target, kSiteFileFlags) != 0) throw ESiteReply(failure);
+    RecordFileAccess(FileAccessOf(Client, source, amRead));
+    RecordFileAccess(FileAccessOf(Client, target, amWrite));
 }
 
 void TFtpServerForm::SiteDelete(TFtpCtrlSocket* Client, const std::string& Arguments) {
@@ -299,6 +314,7 @@ void TFtpServerForm::SiteDelete(TFtpCtrlSocket* Client, const std::string& Argum
     // The home folder, or a folder holding it, is never deleted through its own user.
     if (PathWithin(SessionOf(Client).HomeDir, path)) throw ESiteReply(kPermissionDenied);
     if (ShellOperation(win::FO_DELETE, path, std::string(), kSiteDeleteFlags) != 0) throw ESiteReply(failure);
+    RecordFileAccess(FileAccessOf(Client, path, amWrite));
 }
 
 void TFtpServerForm::SiteExec(TFtpCtrlSocket* Client, const std::string& Arguments) {
@@ -313,6 +329,7 @@ void TFtpServerForm::SiteExec(TFtpCtrlSocket* Client, const std::string& Argumen
     const win::UINT result = win::WinExec("\"" + path + "\"", win::SW_SHOW);
     if (result < 32)
         throw ESiteReply("550 Unable to execute: \"" + ShownPath(Client, path) + "\" (" + IntToStr(result) + ")");
+    RecordFileAccess(FileAccessOf(Client, path, amExecute));
 }
 
 namespace {
@@ -364,7 +381,7 @@ void TFtpServerForm::SiteZip(TFtpCtrlSocket* Client, const std::string& Argument
         specs.push_back(fileSpec);
     }
 
-    StartArchiveCommand(Client, "ZIP", paths.Dir, paths.Zip, [paths, specs](TZipArchiver& zipper) {
+    StartArchiveCommand(Client, "ZIP", paths.Dir, paths.Zip, FileAccessOf(Client, paths.Zip, amWrite), [paths, specs](TZipArchiver& zipper) {
         PrepareZipper(zipper, paths.Zip);
         zipper.SetAddOptions(AddOpts());
         for (const std::string& fileSpec : specs) zipper.FSpecArgs()->Add(fileSpec);
@@ -387,7 +404,7 @@ void TFtpServerForm::SiteUnzip(TFtpCtrlSocket* Client, const std::string& Argume
         for (int i = 1; i <= count; ++i) names.push_back(Trim(GetDelimitedField(i, paths.List, ',')));
     }
 
-    StartArchiveCommand(Client, "UNZIP", paths.Dir, paths.Zip, [paths, names](TZipArchiver& zipper) {
+    StartArchiveCommand(Client, "UNZIP", paths.Dir, paths.Zip, FileAccessOf(Client, paths.Zip, amRead), [paths, names](TZipArchiver& zipper) {
         PrepareZipper(zipper, paths.Zip);
         for (const std::string& name : names) zipper.FSpecArgs()->Add(name);
         zipper.SetExtrBaseDir(paths.Dir.substr(0, paths.Dir.size() - 1));
@@ -400,13 +417,15 @@ void TFtpServerForm::SiteUnzip(TFtpCtrlSocket* Client, const std::string& Argume
 // files written, or the first reason why none was, with each path named as the client
 // sees it.
 void TFtpServerForm::StartArchiveCommand(TFtpCtrlSocket* Client, const std::string& Sub, const std::string& Dir,
-                                         const std::string& Zip, TArchiveCommand::TZipWork Work) {
+                                         const std::string& Zip, const TFileAccess& Access,
+                                         TArchiveCommand::TZipWork Work) {
     const std::string prefix = Client->PeerAddressText() + " SITE " + Sub + ": ";
     auto log = [this, prefix](const std::string& text) { AddLogLine(prefix + text, kLogGreen); };
     StartSiteWork(m_archiveCommand,
                   std::make_unique<TArchiveCommand>(*Zipper, Client, Sub,
                                                     ShownArchiveFolders(Client, {Dir, ExtractFilePath(Zip)}),
-                                                    std::move(Work), std::move(log)));
+                                                    std::move(Work), std::move(log)),
+                  {Access});
 }
 
 TArchiveCommand::TShownFolders TFtpServerForm::ShownArchiveFolders(TFtpCtrlSocket* Client,

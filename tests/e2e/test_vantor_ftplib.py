@@ -444,10 +444,10 @@ class Lifecycle(unittest.TestCase):
             port = vantorhost.free_port()
             second = Vantor(tmp=server.tmp, settings={"StartUp": {"iPort": str(port)}})
             run = vantorhost.Process(second.env())
-            # The second instance finds the first one's window and ends by itself,
-            # without listening on the port of its own settings; with no display it
-            # says why on its error stream.
-            self.assertEqual(run.wait(), 0)
+            # The second instance finds the first one running and ends by itself, failed,
+            # without listening on the port of its own settings; with no display it says
+            # why on its error stream.
+            self.assertEqual(run.wait(), 1)
             self.assertEqual(run.errors, b"Vantor is already running; this instance ends.\n")
             self.assertIsNone(run.port, run.lines)
             with self.assertRaises(OSError):
@@ -455,7 +455,7 @@ class Lifecycle(unittest.TestCase):
             self.assertEqual(server.stop(), 0)
             ini = server.read("vantor.ini").decode()
         for line in ("Allow=1", "EmailPassword=0", "DefaultDir=C:\\FTProot", "Top Level=C:\\FTProot",
-                     "Detailed=1", "Accumulating=1", "ServiceTray=0", "iPort=0"):
+                     "Detailed=1", "Accumulating=1", "ServiceTray=0", "iPort=0", "sAddress=0.0.0.0"):
             self.assertIn(line + "\r\n", ini)
 
 

@@ -13,7 +13,7 @@ TEST(SessionsTest, SlotsAreTakenInOrderThenShared) {
     EXPECT_EQ(table[0].SiteRights, "----------");
     EXPECT_EQ(FindFreeSession(table), 0);
     table[0].UserIndex = 3;
-    table[1].UserIndex = kNoAccountLine;
+    table[1].UserIndex = 1;
     EXPECT_EQ(FindFreeSession(table), 2);
     for (int slot = 0; slot < kSharedSessionSlot; ++slot) table[static_cast<std::size_t>(slot)].UserIndex = 0;
     EXPECT_EQ(FindFreeSession(table), kSharedSessionSlot);
