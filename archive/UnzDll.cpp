@@ -25,6 +25,7 @@
 #include "archive/ZipDllSupport.h"
 #include "archive/ZipLimits.h"
 #include "platform/FileSystem.h"
+#include "platform/PathRules.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -65,12 +66,6 @@ bool HasTooManyEntries(unzFile archive) {
          status = unzGoToNextFile(archive))
         ++count;
     return count > ZipMaxCommandEntries;
-}
-
-bool IsInside(const std::string& path, const std::string& folder) {
-    if (path == folder) return true;
-    const std::string prefix = folder == "/" ? folder : folder + "/";
-    return path.compare(0, prefix.size(), prefix) == 0;
 }
 
 enum class EntryResult { Done, Skipped, Stop };
@@ -168,7 +163,7 @@ std::string UnzipJob::PrepareFolder(const std::string& relative, const std::stri
             return std::string();
         }
         path = RealFolder(path);
-        if (path.empty() || !IsInside(path, m_baseDir)) {
+        if (path.empty() || !win::PosixPathWithin(path, m_baseDir)) {
             m_reporter.Message(ZipErrUnsafeName, "Refused, it would land outside the extraction folder: " + name);
             return std::string();
         }

@@ -321,7 +321,7 @@ void TFtpServer::CmdSTOR(TFtpCtrlSocket* Client, std::string&, std::string& Para
             Answer = "500 Cannot STOR.";
             return;
         }
-        Client->m_transferPath = filePath;
+        Client->SetTransferPath(filePath);
         StartDataSession(Client, true);
         Answer = Format("150 Opening data connection for %s.", Params.c_str());
     } catch (const std::exception& error) {
@@ -362,9 +362,10 @@ void TFtpServer::OpenStorFile(TFtpCtrlSocket* Client) {
     // A resumed upload lets readers in but no other writer: two of them to one name
     // would interleave their bytes, and both would be told they worked.
     if (Client->m_restartOffset > 0 && FileExists(Client->m_transferPath))
-        stream = std::make_unique<TFileStream>(Client->m_transferPath, fmOpenWrite | fmShareDenyWrite);
+        stream = std::make_unique<TFileStream>(Client->m_transferPath, fmOpenWrite | fmShareDenyWrite,
+                                               Client->m_transferRealPath);
     else
-        stream = std::make_unique<TFileStream>(Client->m_transferPath, fmCreate);
+        stream = std::make_unique<TFileStream>(Client->m_transferPath, fmCreate, Client->m_transferRealPath);
     if (Client->m_restartOffset > 0) stream->Seek(Client->m_restartOffset, soBeginning);
     Client->SetOwnedTransferStream(std::move(stream));
 }
@@ -408,7 +409,7 @@ void TFtpServer::CmdRETR(TFtpCtrlSocket* Client, std::string&, std::string& Para
             return;
         }
         filePath = ClientShortcutTarget(Client, filePath);
-        Client->m_transferPath = filePath;
+        Client->SetTransferPath(filePath);
         Answer = Format("150 Opening data connection for %s.", Params.c_str());
         PrepareRetrData(Client);
     } catch (const std::exception& error) {
@@ -429,7 +430,8 @@ void TFtpServer::RetrSessionConnected(TFtpCtrlSocket* client, win::WORD Error) {
     }
     try {
         if (!client->OwnsTransferStream() && !client->m_transferPath.empty() && !client->TransferStream()) {
-            auto stream = std::make_unique<TFileStream>(client->m_transferPath, fmOpenRead | fmShareDenyNone);
+            auto stream = std::make_unique<TFileStream>(client->m_transferPath, fmOpenRead | fmShareDenyNone,
+                                                        client->m_transferRealPath);
             stream->Seek(client->m_restartOffset, soBeginning);
             client->SetOwnedTransferStream(std::move(stream));
         }
@@ -620,7 +622,7 @@ void TFtpServer::FinishDirList(TFtpCtrlSocket* Client, TDirListing& Listing) {
 }
 
 std::string TFtpServer::StartDirListTransfer(TFtpCtrlSocket* Client) {
-    Client->m_transferPath.clear();
+    Client->SetTransferPath(std::string());
     PrepareRetrData(Client);
     return "150 Opening data connection for directory list.";
 }

@@ -2,7 +2,8 @@
 
 #include <array>
 #include <cctype>
-#include <vector>
+
+#include "platform/PathRules.h"
 
 namespace win {
 
@@ -22,39 +23,10 @@ int DriveIndex(char drive) {
     return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
 }
 
-bool HasDrive(const std::string& path) {
-    return path.size() >= 2 && path[1] == ':' && DriveIndex(path[0]) >= 0;
-}
-
-std::string WithSlashes(std::string path) {
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
-}
-
 // Resolves "." and ".." in an absolute path as the drive sees them: ".." stops at the
 // drive's root, so no path on a drive leads outside the folder the drive stands for.
 std::string WithinDrive(const std::string& path) {
-    std::vector<std::string> parts;
-    std::size_t start = 1;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        std::string part = path.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (part != "." && !part.empty()) {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    std::string result;
-    for (const std::string& part : parts) result += "/" + part;
-    std::size_t lastSlash = path.rfind('/');
-    std::string lastPart = path.substr(lastSlash + 1);
-    bool folder = lastPart.empty() || lastPart == "." || lastPart == "..";
-    if (result.empty() || folder) result += "/";
-    return result;
+    return ForwardSlashes(WithOneSeparatorKind(WithoutDotSteps(path)));
 }
 
 }  // namespace
@@ -77,16 +49,16 @@ std::string DriveRoot(char drive) {
 std::string ToPosixPath(const std::string& windowsPath) {
     std::string path = windowsPath;
     char drive = 'C';
-    if (HasDrive(path)) {
+    if (HasDriveLetter(path)) {
         drive = path[0];
         path = path.substr(2);
         if (path.empty() || (path[0] != '\\' && path[0] != '/')) path = "\\" + path;
     } else if (path.empty() || (path[0] != '\\' && path[0] != '/')) {
-        return WithSlashes(path);
+        return ForwardSlashes(path);
     }
     std::string root = DriveRoot(drive);
     if (root.empty()) return std::string();
-    path = WithinDrive(WithSlashes(path));
+    path = WithinDrive(path);
     return root == "/" ? path : root + path;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "platform/PathRules.h"
 #include "platform/Paths.h"
 
 namespace win {
@@ -21,10 +22,6 @@ namespace win {
 namespace {
 
 // ---- Paths and lists -------------------------------------------------------------
-
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
 
 // "a\0b\0\0" -> {"a", "b"}; the first empty name or the end of the text ends the list.
 std::vector<std::string> SplitList(const std::string& list) {
@@ -38,11 +35,6 @@ std::vector<std::string> SplitList(const std::string& list) {
         start = end + 1;
     }
     return names;
-}
-
-std::string WithoutTrailingSeparators(std::string path) {
-    while (path.size() > 1 && IsSeparator(path.back()) && !(path.size() == 3 && path[1] == ':')) path.pop_back();
-    return path;
 }
 
 // The part after the last separator or drive colon.
@@ -61,7 +53,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 std::string Join(const std::string& folder, const std::string& name) {
-    if (folder.empty() || IsSeparator(folder.back()) || folder.back() == ':') return folder + name;
+    if (folder.empty() || IsPathSeparator(folder.back()) || folder.back() == ':') return folder + name;
     return folder + "\\" + name;
 }
 
@@ -76,12 +68,7 @@ bool IsFolder(const std::string& path) {
 
 // True when inner is outer itself or lies inside it, as the file system resolves both.
 bool IsSameOrInside(const std::string& inner, const std::string& outer) {
-    std::string in = WithoutTrailingSlash(ToPosixPath(inner));
-    std::string out = WithoutTrailingSlash(ToPosixPath(outer));
-    if (in.empty() || out.empty()) return false;
-    if (in == out) return true;
-    if (out == "/") return true;
-    return in.compare(0, out.size(), out) == 0 && in[out.size()] == '/';
+    return RealPathWithin(inner, outer);
 }
 
 // The entries a source names: the path itself, or what its wildcards match (without the
@@ -128,6 +115,13 @@ bool MakeFolders(const std::string& folder) {
 
 // ---- Copy, move, delete ----------------------------------------------------------
 
+// How a copy takes a link it meets. The sources the caller named were decided on where
+// they lead, so a link named is followed. A link met on the way (inside a folder, or
+// matched by a wildcard) was decided on by no one: it is copied as the link it is, so
+// that a copy reads nothing outside the folders it was given, and nothing is written
+// through a link met among the targets.
+enum class Links { Followed, Copied };
+
 class Operation {
 public:
     explicit Operation(FILEOP_FLAGS flags) : m_flags(flags) {}
@@ -136,7 +130,7 @@ public:
     bool MakesFolders() const { return (m_flags & (FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR)) != 0; }
     bool ToTrash() const { return (m_flags & FOF_ALLOWUNDO) != 0; }
 
-    bool Copy(const std::string& from, const std::string& to, int depth = 0) const;
+    bool Copy(const std::string& from, const std::string& to, Links links, int depth = 0) const;
     bool Move(const std::string& from, const std::string& to, int depth = 0) const;
     bool Delete(const std::string& path) const;
 
@@ -161,8 +155,12 @@ bool DeleteTree(const std::string& path, int depth = 0) {
     return RemoveDirectory(path);
 }
 
-bool Operation::Copy(const std::string& from, const std::string& to, int depth) const {
+bool Operation::Copy(const std::string& from, const std::string& to, Links links, int depth) const {
     if (depth >= kShellMaxFolderDepth) return Fail(ERROR_FILENAME_EXCED_RANGE);
+    if (links == Links::Copied) {
+        if (IsSymbolicLink(to)) return Fail(ERROR_ALREADY_EXISTS);
+        if (IsSymbolicLink(from)) return CopySymbolicLink(from, to);
+    }
     DWORD attributes = GetFileAttributes(from);
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;
     bool targetExists = Exists(to);
@@ -175,12 +173,14 @@ bool Operation::Copy(const std::string& from, const std::string& to, int depth) 
     std::vector<std::string> names;
     if (!FolderEntries(from, names)) return false;
     for (const std::string& name : names)
-        if (!Copy(Join(from, name), Join(to, name), depth + 1)) return false;
+        if (!Copy(Join(from, name), Join(to, name), Links::Copied, depth + 1)) return false;
     return true;
 }
 
 bool Operation::Move(const std::string& from, const std::string& to, int depth) const {
     if (depth >= kShellMaxFolderDepth) return Fail(ERROR_FILENAME_EXCED_RANGE);
+    // A link among the targets of a merge is never gone through.
+    if (depth > 0 && IsSymbolicLink(to)) return Fail(ERROR_ALREADY_EXISTS);
     DWORD attributes = GetFileAttributes(from);
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;
     bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -191,7 +191,7 @@ bool Operation::Move(const std::string& from, const std::string& to, int depth) 
         if (MoveFileEx(from, to, MOVEFILE_COPY_ALLOWED)) return true;
         // A folder on another file system: copied whole, then the source removed.
         if (GetLastError() != ERROR_NOT_SAME_DEVICE || !folder) return false;
-        return Copy(from, to, depth) && DeleteTree(from);
+        return Copy(from, to, Links::Copied, depth) && DeleteTree(from);
     }
     bool targetFolder = IsFolder(to);
     if (folder != targetFolder) return Fail(ERROR_ALREADY_EXISTS);
@@ -316,7 +316,8 @@ int CopyOrMove(const Operation& operation, bool move, const std::vector<std::str
     for (const std::string& source : sources) {
         std::string to = intoFolder ? Join(target, NameOf(source)) : target;
         if (IsFolder(source) && IsSameOrInside(to, source)) return ERROR_INVALID_PARAMETER;
-        bool ok = move ? operation.Move(source, to) : operation.Copy(source, to);
+        bool ok = move ? operation.Move(source, to)
+                       : operation.Copy(source, to, wildcards ? Links::Copied : Links::Followed);
         if (!ok) return static_cast<int>(GetLastError());
     }
     return 0;
