@@ -13,7 +13,7 @@ import tempfile
 import unittest
 
 import vantorhost
-from vantorhost import Vantor, dir_line, lnk_bytes, user_line
+from vantorhost import Vantor, dir_line, lnk_bytes, outcome, retr, user_line
 
 TIMEOUT = 20
 STAMP = r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d: "
@@ -21,21 +21,6 @@ STAMP = r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d: "
 
 def connect(server, user, password):
     return vantorhost.login(server.port, user, password, TIMEOUT)
-
-
-def outcome(call):
-    """'ok' or the reply code of the refusal."""
-    try:
-        call()
-        return "ok"
-    except ftplib.all_errors as error:
-        return str(error)[:3]
-
-
-def retr(ftp, path):
-    data = io.BytesIO()
-    ftp.retrbinary("RETR " + path, data.write)
-    return data.getvalue()
 
 
 class Logins(unittest.TestCase):

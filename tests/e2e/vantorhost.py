@@ -145,6 +145,28 @@ def login(port, user, password, timeout=20):
     return ftp
 
 
+def outcome(call):
+    """'ok' when call() went through, else the reply code of its refusal."""
+    try:
+        call()
+        return "ok"
+    except ftplib.all_errors as error:
+        return str(error)[:3]
+
+
+def retr(ftp, path):
+    """The bytes of a download."""
+    data = bytearray()
+    ftp.retrbinary("RETR " + path, data.extend)
+    return bytes(data)
+
+
+def reply(ftp, command):
+    """Sends a command and returns its whole reply, whatever its code."""
+    ftp.putcmd(command)
+    return ftp.getmultiline()
+
+
 class NoopWatch:
     """Within its block, a logged-in ftplib client sends NOOP after NOOP on a thread of its
     own, each waiting for its reply: `waits` holds their round trips, how long the server
