@@ -63,20 +63,13 @@ std::string ToPosixPath(const std::string& windowsPath) {
 }
 
 std::string ToWindowsPath(const std::string& posixPath) {
-    if (posixPath.empty() || posixPath[0] != '/') {
-        std::string relative = posixPath;
-        for (char& c : relative)
-            if (c == '/') c = '\\';
-        return relative;
-    }
+    if (posixPath.empty() || posixPath[0] != '/') return BackSlashes(posixPath);
     int best = -1;
     std::size_t bestLength = 0;
     for (int i = 0; i < 26; ++i) {
         const std::string& root = DriveRoots()[static_cast<std::size_t>(i)];
         if (root.empty()) continue;
-        bool holds = root == "/" || posixPath == root ||
-                     (posixPath.compare(0, root.size(), root) == 0 && posixPath[root.size()] == '/');
-        if (holds && (best < 0 || root.size() > bestLength)) {
+        if (PosixPathWithin(posixPath, root) && (best < 0 || root.size() > bestLength)) {
             best = i;
             bestLength = root.size();
         }
@@ -85,9 +78,7 @@ std::string ToWindowsPath(const std::string& posixPath) {
     std::string rest = DriveRoots()[static_cast<std::size_t>(best)] == "/" ? posixPath
                                                                            : posixPath.substr(bestLength);
     if (rest.empty()) rest = "/";
-    for (char& c : rest)
-        if (c == '/') c = '\\';
-    return std::string(1, static_cast<char>('A' + best)) + ":" + rest;
+    return std::string(1, static_cast<char>('A' + best)) + ":" + BackSlashes(rest);
 }
 
 }  // namespace win

@@ -58,8 +58,7 @@ void TFtpServerForm::OpenSession(TFtpCtrlSocket* Client, const std::string& Name
     const TStringList& users = *SetupForm->UserList();
     // The engine's folders have Windows separators only: a home typed with '/' (or the
     // "/" of a login without a home) would read as a name below the current folder.
-    std::string home = GetUserHomeDir(users, Name);
-    std::replace(home.begin(), home.end(), '/', '\\');
+    const std::string home = win::BackSlashes(GetUserHomeDir(users, Name));
     const int index = FindUserIndex(users, Name);
     const std::string line = index >= 0 ? users.Strings(index) : std::string();
     const std::vector<TUserDir> dirs = ReadUserDirs(SetupForm->UsersFolder(), Name);

@@ -428,8 +428,7 @@ std::vector<std::pair<std::string, std::string>> TFtpServerForm::ShownArchiveFol
     TFtpCtrlSocket* Client, const std::vector<std::string>& Folders) {
     std::vector<std::pair<std::string, std::string>> shown;
     for (const std::string& folder : Folders) {
-        std::string windows = folder;
-        std::replace(windows.begin(), windows.end(), '\\', '/');
+        std::string windows = win::ForwardSlashes(folder);
         while (windows.size() > 1 && windows.back() == '/') windows.pop_back();
         if (windows.empty()) continue;
         const std::string client = ShownPath(Client, windows);
