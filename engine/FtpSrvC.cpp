@@ -15,7 +15,6 @@ using win::ExtractFileDrive;
 using win::HasDriveLetter;
 using win::IsUncPath;
 using win::PathBelow;
-using win::RealPathWithin;
 
 namespace {
 
@@ -74,10 +73,13 @@ std::string RealPathOfView(const TFtpCtrlSocket* client, const std::string& view
 // Whether the file calls reach the home folder or a granted folder through path, every
 // link on the way followed: a link in the home that leads elsewhere leads nowhere.
 bool ReachesClientFolders(const TFtpCtrlSocket* client, const std::string& path) {
-    if (RealPathWithin(path, client->HomeFolder())) return true;
+    const std::string real = win::RealPath(path);
+    const auto reaches = [&real](const std::string& folder) {
+        return !folder.empty() && win::PosixPathWithin(real, win::RealPath(folder));
+    };
+    if (reaches(client->HomeFolder())) return true;
     const auto& folders = client->GrantedFolders();
-    return std::any_of(folders.begin(), folders.end(),
-                       [&path](const TGrantedFolder& folder) { return RealPathWithin(path, folder.Folder); });
+    return std::any_of(folders.begin(), folders.end(), [&reaches](const auto& folder) { return reaches(folder.Folder); });
 }
 
 }  // namespace

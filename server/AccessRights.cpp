@@ -32,13 +32,22 @@ std::string RightsText(const std::string& Letters, const std::function<bool(int 
     return rights;
 }
 
-bool IsInVirtualFolders(const std::string& List, const std::string& Path) {
+namespace {
+
+// Whether RealPath (a real path already) lies in the real path of a folder of List.
+bool InVirtualFolders(const std::string& List, const std::string& RealPath) {
     const int count = CountDelimitedFields(List, '|');
     for (int i = 1; i <= count; ++i) {
         const std::string folder = Trim(GetDelimitedField(i, List, '|'));
-        if (!folder.empty() && win::RealPathWithin(Path, folder)) return true;
+        if (!folder.empty() && win::PosixPathWithin(RealPath, win::RealPath(folder))) return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool IsInVirtualFolders(const std::string& List, const std::string& Path) {
+    return InVirtualFolders(List, win::RealPath(Path));
 }
 
 bool DecideAccess(const std::string& Rights, bool HomeKnown, const std::string& Home,
@@ -48,6 +57,7 @@ bool DecideAccess(const std::string& Rights, bool HomeKnown, const std::string& 
     const bool other = HasRight(Rights, at.Other, at.Letter);
     const bool home = HasRight(Rights, at.Home, at.Letter);
     if (!other && !home) return false;
-    if (other && IsInVirtualFolders(VirtualFolders, Path)) return true;
-    return home && HomeKnown && win::RealPathWithin(Path, Home);
+    const std::string real = win::RealPath(Path);
+    if (other && InVirtualFolders(VirtualFolders, real)) return true;
+    return home && HomeKnown && !Home.empty() && win::PosixPathWithin(real, win::RealPath(Home));
 }
