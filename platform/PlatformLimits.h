@@ -17,6 +17,13 @@ constexpr unsigned kTakesPerPoll = 64;
 // Readiness reports taken from the kernel in one wait; more wait for the next one.
 constexpr int kReadyEventsPerWait = 64;
 
+// --- Work off the loop ------------------------------------------------------------------
+
+// Threads of the work pool. The server runs at most one file copy and one archive at a
+// time, each a thread for as long as it takes; two more keep listings and the counter
+// file's writes going beside them. However many clients ask, the pool holds no more.
+constexpr std::size_t kWorkThreads = 4;
+
 // --- Sockets -------------------------------------------------------------------------
 
 // Buffers one gathering send (WSASend) takes.
