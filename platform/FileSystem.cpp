@@ -741,11 +741,13 @@ int Descriptor(HANDLE handle) {
 namespace {
 
 // open(2), knowing whether it made the file: with knowMade, an open that may make the
-// file looks for an existing one first and makes one only with O_EXCL, so that made
-// says whether this call made it (and a link that leads nowhere makes nothing).
+// file or open an existing one looks for an existing one first and makes one only with
+// O_EXCL, so that made says whether this call made it (and a link that leads nowhere
+// makes nothing).
 int OpenMaybeMaking(const std::string& posixPath, int flags, bool knowMade, bool& made) {
     made = false;
-    if (!(flags & O_CREAT) || !knowMade) {
+    const bool makesOrOpens = (flags & O_CREAT) && !(flags & O_EXCL);
+    if (!makesOrOpens || !knowMade) {
         const int fd = ::open(posixPath.c_str(), flags, 0666);
         made = fd >= 0 && (flags & O_EXCL);
         return fd;

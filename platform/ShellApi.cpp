@@ -115,11 +115,11 @@ bool MakeFolders(const std::string& folder) {
 
 // ---- Copy, move, delete ----------------------------------------------------------
 
-// How a copy takes a link it meets. The sources the caller named were decided on where
-// they lead, so a link named is followed. A link met on the way (inside a folder, or
-// matched by a wildcard) was decided on by no one: it is copied as the link it is, so
-// that a copy reads nothing outside the folders it was given, and nothing is written
-// through a link met among the targets.
+// How a copy takes a link it meets. The sources and the target the caller named were
+// decided on where they lead, so a link named is followed. A link met on the way (inside
+// a folder, matched by a wildcard, or under a source's name in the target folder) was
+// decided on by no one: a source is copied as the link it is, so that a copy reads
+// nothing outside the folders it was given, and a target is never written through.
 enum class Links { Followed, Copied };
 
 class Operation {
@@ -157,10 +157,8 @@ bool DeleteTree(const std::string& path, int depth = 0) {
 
 bool Operation::Copy(const std::string& from, const std::string& to, Links links, int depth) const {
     if (depth >= kShellMaxFolderDepth) return Fail(ERROR_FILENAME_EXCED_RANGE);
-    if (links == Links::Copied) {
-        if (IsSymbolicLink(to)) return Fail(ERROR_ALREADY_EXISTS);
-        if (IsSymbolicLink(from)) return CopySymbolicLink(from, to);
-    }
+    if (depth > 0 && IsSymbolicLink(to)) return Fail(ERROR_ALREADY_EXISTS);
+    if (links == Links::Copied && IsSymbolicLink(from)) return CopySymbolicLink(from, to);
     DWORD attributes = GetFileAttributes(from);
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;
     bool targetExists = Exists(to);
@@ -179,7 +177,6 @@ bool Operation::Copy(const std::string& from, const std::string& to, Links links
 
 bool Operation::Move(const std::string& from, const std::string& to, int depth) const {
     if (depth >= kShellMaxFolderDepth) return Fail(ERROR_FILENAME_EXCED_RANGE);
-    // A link among the targets of a merge is never gone through.
     if (depth > 0 && IsSymbolicLink(to)) return Fail(ERROR_ALREADY_EXISTS);
     DWORD attributes = GetFileAttributes(from);
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;
@@ -315,6 +312,8 @@ int CopyOrMove(const Operation& operation, bool move, const std::vector<std::str
     }
     for (const std::string& source : sources) {
         std::string to = intoFolder ? Join(target, NameOf(source)) : target;
+        // Only the target named was decided on: a link under a source's name in it was not.
+        if (intoFolder && IsSymbolicLink(to)) return ERROR_ALREADY_EXISTS;
         if (IsFolder(source) && IsSameOrInside(to, source)) return ERROR_INVALID_PARAMETER;
         bool ok = move ? operation.Move(source, to)
                        : operation.Copy(source, to, wildcards ? Links::Copied : Links::Followed);
