@@ -3,9 +3,9 @@
 // times and the packed DOS date-time. Every path is a Windows path ("C:\srv\ftp\a.txt")
 // mapped through Paths.h; names keep their case, and matching never folds it.
 //
-// This is the one place that includes the POSIX file headers. Each call reports a
-// failure through GetLastError() with the system's error numbers; ErrorText() gives a
-// readable text for a number.
+// This is the one place that includes the POSIX file headers, with PathRules.cpp's walk
+// along the links of a path. Each call reports a failure through GetLastError() with
+// the system's error numbers; ErrorText() gives a readable text for a number.
 #pragma once
 
 #include <cstdint>
