@@ -3,7 +3,8 @@ on the real path, every link followed. A link out of the account's folders is re
 reading, writing, listing and entering, by the engine's confinement of a home shown as the
 root and by the server's rights alike, also through SITE COPY, ZIP and UNZIP, a folder
 copied, an archive entry, and a shortcut's listing line; a link that stays inside, or leads
-into a virtual folder of the account, keeps working by the rights of where it leads."""
+into a virtual folder of the account, keeps working by the rights of where it leads, and so
+do a home folder and a virtual folder that are links themselves."""
 
 import io
 import os
@@ -19,8 +20,10 @@ USERS = [
     user_line("demo", "demo", "C:\\ftp\\demo", "rw----rw--", "11111111101", root="True"),
     # Reading, not writing, in its virtual folder; its home is not its root.
     user_line("carol", "pw", "C:\\ftp\\carol", "rw-r--rwr-", "11111111101"),
+    # Its home and its virtual folder are links themselves.
+    user_line("lena", "pw", "C:\\ftp\\lena", "rw-r--rwr-", root="True"),
 ]
-DIRS = {"carol": [dir_line("C:\\pubv", "pubv")]}
+DIRS = {"carol": [dir_line("C:\\pubv", "pubv")], "lena": [dir_line("C:\\vlink", "v")]}
 SETTINGS = {"Anonymous": {"Allow": "1", "EmailPassword": "1"}, "StartUp": {"ServiceTray": "0"}}
 
 
@@ -40,6 +43,8 @@ class Links(unittest.TestCase):
         host.put("C:\\ftp\\demo\\tree\\a.txt", b"a")
         host.put("C:\\ftp\\carol\\c.txt", b"c")
         host.put("C:\\pubv\\v.txt", b"v")
+        host.put("C:\\real\\lena\\l.txt", b"l")
+        host.put("C:\\real\\v\\w.txt", b"w")
         links = {
             "C:\\ftp\\pub\\etc": "C:\\outside",
             "C:\\ftp\\pub\\in": "C:\\ftp\\pub\\sub",
@@ -50,6 +55,8 @@ class Links(unittest.TestCase):
             "C:\\ftp\\carol\\tovirt": "C:\\pubv",
             "C:\\ftp\\carol\\toout": "C:\\outside",
             "C:\\pubv\\esc": "C:\\outside",
+            "C:\\ftp\\lena": "C:\\real\\lena",
+            "C:\\vlink": "C:\\real\\v",
         }
         for link, target in links.items():
             os.symlink(host.path(target), host.path(link))
@@ -167,6 +174,20 @@ class Links(unittest.TestCase):
             self.assertIn(outcome(call), ("451", "500", "501", "550"), command)
         self.assertEqual(ftp.pwd(), "C:/ftp/carol/")
         self.assertFalse(os.path.exists(self.host.path("C:\\ftp\\carol\\s.txt")))
+
+    def test_a_home_and_a_virtual_folder_that_are_links_keep_working(self):
+        ftp = self.login("lena", "pw")
+        self.assertEqual(ftp.pwd(), "/")
+        self.assertEqual(retr(ftp, "l.txt"), b"l")
+        ftp.storbinary("STOR up.txt", io.BytesIO(b"up"))
+        self.assertTrue(os.path.exists(self.host.path("C:\\real\\lena\\up.txt")))
+        self.assertIn('"/<v>/"', ftp.cwd("/<v>"))
+        self.assertEqual(retr(ftp, "w.txt"), b"w")
+        self.assertEqual(outcome(lambda: ftp.storbinary("STOR up.txt", io.BytesIO(b"up"))), "500")
+        # Shown by the names the client knows, never by where the links lead.
+        self.assertEqual(ftp.cwd(".."), '250 CWD command successful. "/" is current directory.')
+        self.assertIn("<v>", ftp.nlst())
+        self.assertEqual(outcome(lambda: ftp.cwd("C:/real/lena")), "501")
 
 
 if __name__ == "__main__":
