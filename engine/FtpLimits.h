@@ -23,18 +23,38 @@ constexpr int kTransferBufferSize = 256 * 1024;
 // turn (one step of an upload; many receives of a handler that takes little at a time).
 constexpr long long kReadStep = kTransferBufferSize;
 
-// A listing is built in slices, a slice for each listing under way in turn, and between
-// two turns everyone else is served: a folder of 300,000 entries (or of shortcuts that
-// take several file reads each) never holds the loop for more than a slice. A slice
-// reads entries worth kListingSliceCost: a plain entry costs one, a shortcut followed to
-// its target (up to kMaxShortcutChain + 1 file reads) kListingShortcutCost. The server's
-// property of the same name starts with the first.
-constexpr int kListingSliceCost = 1000;
-constexpr int kListingShortcutCost = 10;
-// Milliseconds from the end of one turn to the next. The loop takes a timer only when no
-// message waits, and one set a millisecond ahead is not due yet when the loop next looks,
-// so it looks at the sockets first: the next turn comes after every event ready by then.
+// A listing is read a block at a time on the work pool, as its data connection takes
+// the blocks, one block read ahead of the one sent: what a listing holds is two blocks
+// and the folder search's run of names, whatever the size of the folder. A block ends at
+// kListingBlockSize bytes of lines, or at kListingBlockShortcuts shortcuts, whose lines
+// the loop finishes (each up to kMaxShortcutChain + 1 file reads and the host's answer
+// on its target): the longest the loop is held for a listing at a time.
+constexpr std::size_t kListingBlockSize = 64 * 1024;
+constexpr int kListingBlockShortcuts = 100;
+// Milliseconds until the loop's turn for a block whose shortcuts it follows. The loop
+// takes a timer only when no message waits, and one set a millisecond ahead is not due
+// yet when the loop next looks, so it looks at the sockets first: everyone ready by then
+// is served before the block.
 constexpr unsigned kListingTurnDelay = 1;
+
+// Milliseconds after the end of a transfer that held memory of its own (a step buffer, a
+// listing) until the memory freed meanwhile is given back to the system, once for all the
+// transfers that end within that time: the allocator would keep it otherwise, and the
+// server's resident size would stay at the peak of its busiest moment.
+constexpr unsigned kMemoryReleaseDelay = 1000;
+
+// How long a transfer command waits for its data connection: for the client to come to
+// the port PASV offered, or for the connection to its PORT to be made. A client that
+// never comes would otherwise hold the transfer, its port and its reply for ever. The
+// server's property of the same name starts with it.
+constexpr unsigned kDataConnectTimeout = 60000;
+
+// PASV binds its listener to a port it picks itself, from the system's range of ports
+// for such sockets: the system's own pick never takes a port whose last connection
+// waits out its time (TIME_WAIT), and a client that lists again and again leaves one
+// such port behind for each listing, until none is left for anyone. The server's pick
+// may take them. Ports tried from a random start before the system is left to pick.
+constexpr int kPassivePortTries = 64;
 
 // How long the server stops accepting when the process has no descriptor left for a new
 // connection (the waiting connection would be announced again at once, for ever); a

@@ -8,6 +8,7 @@
 
 #include "engine/FtpLimits.h"
 #include "platform/Messages.h"
+#include "platform/SystemInfo.h"
 
 namespace {
 
@@ -93,7 +94,8 @@ TFtpServer::~TFtpServer() {
     // The clients are components: they go with the server, without events.
     m_clients.clear();
     win::KillTimer(m_window, kLoginWatchTimer);
-    win::KillTimer(m_window, kDirListTimer);
+    win::KillTimer(m_window, kMemoryReleaseTimer);
+    win::KillTimer(m_window, kListingTurnTimer);
     win::SetWindowLongPtr(m_window, 0, 0);
     win::DestroyWindow(m_window);
 }
@@ -179,7 +181,7 @@ void TFtpServer::ServSocketSessionAvailable(TObject*, win::WORD Error) {
     ++m_clientCounter;
     auto* client = new TFtpCtrlSocket(this);
     m_clients.push_back(client);
-    client->m_serial = m_clientCounter;
+    client->SetSerial(m_clientCounter);
     client->SetName("ClientWSocket" + std::to_string(m_clientCounter));
     client->DataSocket()->SetName("DataWSocket" + std::to_string(m_clientCounter));
     client->SetBanner(m_banner);
@@ -253,7 +255,7 @@ TFtpCtrlSocket* TFtpServer::LiveClient(win::LPARAM serial) const {
     // that DisconnectAllClients already took off the list.
     for (int i = 0; i < ComponentCount(); ++i) {
         auto* client = dynamic_cast<TFtpCtrlSocket*>(Components(i));
-        if (client && static_cast<win::LPARAM>(client->m_serial) == serial) return client;
+        if (client && static_cast<win::LPARAM>(client->Serial()) == serial) return client;
     }
     return nullptr;
 }
@@ -263,14 +265,18 @@ TFtpCtrlSocket* TFtpServer::ClientOfData(TObject* Sender) const {
     return socket ? dynamic_cast<TFtpCtrlSocket*>(socket->Owner()) : nullptr;
 }
 
-void TFtpServer::PostClientMessage(win::UINT message, TFtpCtrlSocket* Client, win::WPARAM wParam) {
-    win::PostMessage(m_window, message, wParam, static_cast<win::LPARAM>(Client->m_serial));
+void TFtpServer::PostClientMessage(win::UINT message, TFtpCtrlSocket* Client) {
+    win::PostMessage(m_window, message, 0, static_cast<win::LPARAM>(Client->Serial()));
 }
 
-void TFtpServer::PostTransferMessage(win::UINT message, TFtpCtrlSocket* Client, win::WPARAM wParam) {
-    static_assert(sizeof(win::LPARAM) >= 8, "lParam carries two 32-bit serial numbers");
-    const std::uint64_t key = static_cast<std::uint64_t>(Client->m_transferSerial) << 32 | Client->m_serial;
-    win::PostMessage(m_window, message, wParam, static_cast<win::LPARAM>(key));
+std::uint64_t TFtpServer::TransferKey(TFtpCtrlSocket* Client) {
+    static_assert(sizeof(win::LPARAM) >= 8 && sizeof(win::UINT_PTR) >= 8, "a key carries two 32-bit serial numbers");
+    const TFtpTransfer* transfer = Client->Transfer();
+    return static_cast<std::uint64_t>(transfer ? transfer->Serial : 0) << 32 | Client->Serial();
+}
+
+void TFtpServer::PostTransferMessage(win::UINT message, TFtpCtrlSocket* Client) {
+    win::PostMessage(m_window, message, 0, static_cast<win::LPARAM>(TransferKey(Client)));
 }
 
 void TFtpServer::ClientSessionClosed(TObject* Sender, win::WORD) {
@@ -299,13 +305,11 @@ void TFtpServer::SendAnswer(TFtpCtrlSocket* Client, std::string Answer) {
 }
 
 void TFtpServer::DeferAnswer(TFtpCtrlSocket* Client) {
-    Client->m_answerDeferred = true;
-    Client->HoldCommands();
+    Client->DeferAnswer();
 }
 
 void TFtpServer::SendDeferredAnswer(TFtpCtrlSocket* Client, const std::string& Answer) {
-    if (!Client->m_answerDeferred) return;
-    Client->m_answerDeferred = false;
+    if (!Client->TakeDeferredAnswer()) return;
     SendAnswer(Client, Answer);
     Client->ReleaseCommands();
 }
@@ -323,32 +327,41 @@ win::LRESULT TFtpServer::WindowProc(win::HWND window, win::UINT message, win::WP
         server->LoginWatchTimer();
         return 0;
     }
-    if (server && message == win::WM_TIMER && wParam == kDirListTimer) {
-        server->DirListTimer();
+    if (server && message == win::WM_TIMER && wParam == kMemoryReleaseTimer) {
+        win::KillTimer(window, kMemoryReleaseTimer);
+        server->m_memoryReleaseDue = false;
+        win::ReleaseFreeMemory();
         return 0;
     }
-    if (!server || message < WM_FTPSRV_CLOSE_REQUEST || message > WM_FTPSRV_DIR_READ)
+    if (server && message == win::WM_TIMER && wParam == kListingTurnTimer) {
+        server->ListingTurnTimer();
+        return 0;
+    }
+    if (server && message == win::WM_TIMER && wParam > 0xFFFFFFFFu) {
+        server->DataConnectTimer(wParam);
+        return 0;
+    }
+    if (!server || message < WM_FTPSRV_CLOSE_REQUEST || message > WM_FTPSRV_CLOSE_DATA)
         return win::DefWindowProc(window, message, wParam, lParam);
-    server->HandleMessage(message, wParam, lParam);
+    server->HandleMessage(message, lParam);
     return 0;
 }
 
-void TFtpServer::HandleMessage(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+void TFtpServer::HandleMessage(win::UINT message, win::LPARAM lParam) {
     // A message may outlive its client (the peer closed meanwhile) or its transfer:
     // then it is dropped.
     const std::uint64_t key = static_cast<std::uint64_t>(lParam);
     TFtpCtrlSocket* client = LiveClient(static_cast<win::LPARAM>(key & 0xFFFFFFFFu));
     if (!client) return;
-    const unsigned transfer = static_cast<unsigned>(key >> 32);
     const bool aboutTransfer = message == WM_FTPSRV_ABORT_TRANSFER || message == WM_FTPSRV_CLOSE_DATA;
-    if (aboutTransfer && (transfer == 0 || transfer != client->m_transferSerial)) return;
+    if (aboutTransfer && (!client->Transfer() || key != TransferKey(client))) return;
     switch (message) {
         case WM_FTPSRV_CLOSE_REQUEST:
             CloseWhenDone(client);
             break;
         case WM_FTPSRV_CLIENT_CLOSED: {
             m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), client), m_clients.end());
-            m_dirListings.erase(client->m_serial);
+            if (client->Transfer()) UnwatchDataConnection(client);
             std::exception_ptr failure;
             try {
                 TriggerClientDisconnect(client, 0);
@@ -365,17 +378,8 @@ void TFtpServer::HandleMessage(win::UINT message, win::WPARAM wParam, win::LPARA
             client->DataSocket()->Shutdown(win::SD_BOTH);
             client->DataSocket()->Close();
             break;
-        case WM_FTPSRV_DIR_READ:
-            // The first slice at once; the rest in turns.
-            if (!DirListTurn(client)) WatchDirListings();
-            break;
         case WM_FTPSRV_CLOSE_DATA:
-            if (static_cast<long>(wParam) <= 0) {
-                client->DataSocket()->Close();
-            } else {
-                win::Sleep(0);
-                PostTransferMessage(WM_FTPSRV_CLOSE_DATA, client, wParam - 1);
-            }
+            client->DataSocket()->Close();
             break;
     }
 }
@@ -428,7 +432,6 @@ bool TFtpServer::CheckLoggedIn(TFtpCtrlSocket* Client, std::string& Answer) {
 // --- Login dialogue ---------------------------------------------------------------------
 
 void TFtpServer::CmdUSER(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
-    Client->m_lastCommandCode = 6;
     Client->SetUserName(Trim(Params));
     Client->SetFtpState(ftpcWaitingPassword);
     Answer = Format("331 Password required for %s.", Client->UserName().c_str());
@@ -439,14 +442,13 @@ void TFtpServer::CmdPASS(TFtpCtrlSocket* Client, std::string&, std::string& Para
         Answer = "503 Login with USER first.";
         return;
     }
-    Client->m_lastCommandCode = 7;
     Client->SetPassWord(Trim(Params));
     bool authenticated = true;
     TriggerAuthenticate(Client, Client->UserName(), Client->PassWord(), authenticated);
     if (authenticated) {
         Client->SetFtpState(ftpcReady);
         // Nothing of the session before may act for this login.
-        Client->m_renameFromPath.clear();
+        Client->SetRenameFromPath("");
         Client->ChangeDir(Client->HomeFolder());
         // Logged in once, the session is no longer watched, also after a new USER.
         Client->m_loginDeadline = {};
@@ -518,8 +520,8 @@ void TFtpServer::CloseWhenDone(TFtpCtrlSocket* Client) {
     // final reply going out asks again), once its data connection is made or being made:
     // a passive one that it never came to would hold the connection for ever.
     const TSocketState data = Client->DataSocket()->State();
-    const bool transferRuns = Client->PeerFinished() && Client->m_transferSerial != 0 &&
-                              (Client->m_dataSessionActive || data == wsConnecting);
+    const bool transferRuns = Client->PeerFinished() && Client->Transfer() &&
+                              (Client->DataSessionActive() || data == wsConnecting);
     if (!transferRuns && Client->AllSent()) {
         Client->Close();
         return;
@@ -584,7 +586,6 @@ void TFtpServer::EndLoginTime(TFtpCtrlSocket* Client) {
 }
 
 void TFtpServer::CmdQUIT(TFtpCtrlSocket* Client, std::string&, std::string&, std::string& Answer) {
-    Client->m_lastCommandCode = 12;
     Answer = "221 Goodbye.";
     // Nothing the client sent after QUIT is read.
     Client->HoldCommands();
@@ -592,8 +593,7 @@ void TFtpServer::CmdQUIT(TFtpCtrlSocket* Client, std::string&, std::string&, std
     PostClientMessage(WM_FTPSRV_CLOSE_REQUEST, Client);
 }
 
-void TFtpServer::CmdNOOP(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
-    Client->m_lastCommandCode = 17;
+void TFtpServer::CmdNOOP(TFtpCtrlSocket*, std::string&, std::string& Params, std::string& Answer) {
     Answer = Format("200 Ok. Parameter was '%s'.", Params.c_str());
 }
 

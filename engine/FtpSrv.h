@@ -7,15 +7,16 @@
 // message window on which clients are closed and freed, and data connections aborted
 // or closed, from the loop, never from inside one of the object's own events.
 // Sources by concern: FtpSrv.cpp (listening, dispatch, login, messages),
-// FtpSrvData.cpp (data connections and transfers), FtpSrvFiles.cpp (file and folder
-// commands).
+// FtpSrvData.cpp (data connections and transfers), FtpSrvList.cpp (listings),
+// FtpSrvFiles.cpp (file and folder commands).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -73,8 +74,6 @@ constexpr win::UINT WM_FTPSRV_CLOSE_REQUEST = win::WM_USER + 1;
 constexpr win::UINT WM_FTPSRV_CLIENT_CLOSED = win::WM_USER + 2;
 constexpr win::UINT WM_FTPSRV_ABORT_TRANSFER = win::WM_USER + 3;
 constexpr win::UINT WM_FTPSRV_CLOSE_DATA = win::WM_USER + 4;
-// The names of a folder to be listed have been read (on a thread of their own).
-constexpr win::UINT WM_FTPSRV_DIR_READ = win::WM_USER + 5;
 
 class TFtpServer : public TComponent {
 public:
@@ -117,10 +116,11 @@ public:
     // same address waits out its pause waits behind it, and then for its own.
     unsigned FailedLoginPause() const { return m_failedLoginPause; }
     void SetFailedLoginPause(unsigned ms) { m_failedLoginPause = ms; }
-    // What one slice of a listing reads (see kListingSliceCost): the longest the loop
-    // is held for one listing at a time.
-    int ListingSliceCost() const { return m_listingSliceCost; }
-    void SetListingSliceCost(int cost) { m_listingSliceCost = cost; }
+    // Milliseconds a transfer command waits for its data connection (the client to come
+    // to the passive port, or the connection to its PORT to be made) before the transfer
+    // fails (0: no limit).
+    unsigned DataConnectTimeout() const { return m_dataConnectTimeout; }
+    void SetDataConnectTimeout(unsigned ms) { m_dataConnectTimeout = ms; }
     // Milliseconds a connection may take to log in before it is closed (0: no limit).
     unsigned LoginTimeout() const { return m_loginTimeout; }
     void SetLoginTimeout(unsigned ms) { m_loginTimeout = ms; }
@@ -218,11 +218,14 @@ protected:
     virtual void CmdPASV(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer);
 
 private:
-    // The timers on the server's window: the end of a pause in accepting, the login watch,
-    // and the turns of the listings under way.
+    // The timers on the server's window: the end of a pause in accepting, the login
+    // watch, the release of memory after transfers (kMemoryReleaseDelay), the listings'
+    // turns (kListingTurnDelay); and one for each transfer that waits for its data connection, whose id is
+    // the transfer's key (TransferKey, above these two).
     static constexpr win::UINT_PTR kAcceptPauseTimer = 1;
     static constexpr win::UINT_PTR kLoginWatchTimer = 2;
-    static constexpr win::UINT_PTR kDirListTimer = 3;
+    static constexpr win::UINT_PTR kMemoryReleaseTimer = 3;
+    static constexpr win::UINT_PTR kListingTurnTimer = 4;
 
     struct TFtpSrvCommandTableItem {
         std::string KeyWord;
@@ -231,10 +234,12 @@ private:
 
     static win::LRESULT WindowProc(win::HWND window, win::UINT message, win::WPARAM wParam,
                                    win::LPARAM lParam);
-    void HandleMessage(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
-    void PostClientMessage(win::UINT message, TFtpCtrlSocket* Client, win::WPARAM wParam = 0);
+    void HandleMessage(win::UINT message, win::LPARAM lParam);
+    void PostClientMessage(win::UINT message, TFtpCtrlSocket* Client);
+    // The client's serial number in the low 32 bits, its transfer's (0: none) in the high.
+    static std::uint64_t TransferKey(TFtpCtrlSocket* Client);
     // A message about the client's current transfer.
-    void PostTransferMessage(win::UINT message, TFtpCtrlSocket* Client, win::WPARAM wParam = 0);
+    void PostTransferMessage(win::UINT message, TFtpCtrlSocket* Client);
     // The client with this serial number, or null when it has been freed meanwhile.
     TFtpCtrlSocket* LiveClient(win::LPARAM serial) const;
     // The client whose data socket (or control socket) is Sender.
@@ -281,10 +286,9 @@ private:
 
     // Data connections (FtpSrvData.cpp).
     void DataSessionAvailable(TObject* Sender, win::WORD Error);
-    // The data socket's handlers for the client's current transfer: bound to its serial,
-    // so that they never act on another transfer's path or stream.
-    void SetStorHandlers(TFtpCtrlSocket* Client);
-    void SetRetrHandlers(TFtpCtrlSocket* Client);
+    // Puts the routines of the client's transfer (by its kind) on the data socket, bound
+    // to its serial, so that they never act on another transfer's path or stream.
+    void SetTransferHandlers(TFtpCtrlSocket* Client);
     // False (after answering 425) while a data session runs or waits for its connection:
     // a second transfer command would take over the first one's path and stream.
     bool CheckNoTransfer(TFtpCtrlSocket* Client, std::string& Answer);
@@ -292,15 +296,30 @@ private:
     // has connected for it already. A passive start that no client came to may be started
     // over with a new PASV.
     bool CheckNoDataSession(TFtpCtrlSocket* Client, std::string& Answer);
-    void StartDataSession(TFtpCtrlSocket* Client, bool forStor);
-    void PrepareRetrData(TFtpCtrlSocket* Client);
-    void StorSessionConnected(TFtpCtrlSocket* Client, win::WORD Error);
+    // Starts the client's transfer on its data connection: at once when the passive
+    // connection is there (its session-connected routine runs inside the command, and
+    // what it raises fails the command), else once it is made, within DataConnectTimeout.
+    void StartDataSession(TFtpCtrlSocket* Client);
+    // Binds the passive listener to a port the server picks (see kPassivePortTries).
+    void ListenOnPassivePort(TWSocket* Data);
+    // Where a session-connected routine runs: inside the transfer command, which answers
+    // a failure itself, or from the loop, where the failure ends the transfer.
+    enum class TConnectedIn { Command, Loop };
+    // The data connection is made (or could not be): the routine of the transfer's kind.
+    void TransferSessionConnected(TFtpCtrlSocket* Client, win::WORD Error, TConnectedIn In);
+    void StorSessionConnected(TFtpCtrlSocket* Client, win::WORD Error, TConnectedIn In);
     void StorDataAvailable(TFtpCtrlSocket* Client, win::WORD Error);
     // Opens (creates, or resumes at RestartOffset) the upload's file, unless the host
     // supplied a stream or cleared TransferPath.
     void OpenStorFile(TFtpCtrlSocket* Client);
     void StorSessionClosed(TFtpCtrlSocket* Client, win::WORD Error);
-    void RetrSessionConnected(TFtpCtrlSocket* Client, win::WORD Error);
+    void RetrSessionConnected(TFtpCtrlSocket* Client, win::WORD Error, TConnectedIn In);
+    // The host's session-connected event; what it raises fails the transfer (Retrieve
+    // "501 Cannot RETR.", Store "426 Connection closed;"), or the command that runs it.
+    // False when it raised.
+    bool ReportSessionConnected(TFtpCtrlSocket* Client, win::WORD Error, TConnectedIn In);
+    // The host's closed event of the transfer's kind.
+    void ReportSessionClosed(TFtpCtrlSocket* Client, win::WORD Error);
     void SendNextDataChunk(TFtpCtrlSocket* Client, TWSocket* Data);
     void ReportDataSent(TFtpCtrlSocket* Client, TWSocket* Data, win::WORD Error);
     void RetrDataSent(TFtpCtrlSocket* Client, win::WORD Error);
@@ -310,42 +329,34 @@ private:
     // Marks a transfer whose data connection closes without ever having been made as
     // failed, so that its end writes nothing and reports the failure.
     void FailUnopenedSession(TFtpCtrlSocket* Client);
-    // Clears what a transfer leaves on its client, so that the next one can start.
+    // Ends the client's transfer, so that the next one can start; what it held goes back
+    // to the system a moment later.
     void EndDataSession(TFtpCtrlSocket* Client);
+    // The timer of a transfer whose data connection is awaited.
+    void WatchDataConnection(TFtpCtrlSocket* Client);
+    void UnwatchDataConnection(TFtpCtrlSocket* Client);
+    // The data connection of the transfer with this key did not come in time: the
+    // transfer fails as one whose connection never opened.
+    void DataConnectTimer(win::UINT_PTR Key);
 
-    // Listings (FtpSrvData.cpp). A folder's names are read (and sorted) on a thread of
-    // their own; the lines are then written into the client's stream in slices, one
-    // slice per turn of the listing timer, while the listing's reply and the client's
-    // next commands wait. Everyone else is served between two turns.
-    struct TDirListing {
-        std::string Directory;  // the argument as OnBuildDirectory left it
-        std::string Folder;     // the folder whose entries are listed
-        std::string Pattern;
-        bool Detailed = false;
-        bool ShowHidden = false;
-        int Year = 0;           // the current year: a date of another shows its year
-        TSearchRec Entry;       // the search under way: Entry is the next to list
-        bool EntryFound = false;
-        // Set once the folder has been read: from then on the two above are the loop's.
-        std::atomic<bool> Read{false};
-    };
+    // Listings (FtpSrvList.cpp): built block by block as the data connection takes them,
+    // the blocks read on the work pool (TDirListing).
     void DirectoryCommand(TFtpCtrlSocket* Client, std::string& Params, std::string& Answer, bool Detailed);
-    // Starts the thread that reads the folder's names; false when none could be had.
-    bool ReadDirListOffLoop(TFtpCtrlSocket* Client, const std::shared_ptr<TDirListing>& Listing);
-    // Lists the next slice of entries; true when the search has ended.
-    bool BuildDirListSlice(TFtpCtrlSocket* Client, TDirListing& Listing);
-    // The end of a listing built here: the line for a pattern that found nothing, the
-    // host's additions, the stream rewound.
-    void FinishDirList(TFtpCtrlSocket* Client, TDirListing& Listing);
-    // Starts sending the listing in the client's stream (built here or the host's);
-    // returns the reply.
-    std::string StartDirListTransfer(TFtpCtrlSocket* Client);
-    // A slice of the client's listing, once its folder has been read; the end of the
-    // listing answers the command. False while more is to come.
-    bool DirListTurn(TFtpCtrlSocket* Client);
-    void WatchDirListings();
-    // One turn: a slice for each listing under way.
-    void DirListTimer();
+    // Sends the listing's next block if it has been read (and has the one after read
+    // meanwhile), else asks for it; its count, -1 when nothing could be sent now.
+    std::int64_t SendListingBlock(TFtpCtrlSocket* Client, TWSocket* Data);
+    // Has the pool read the listing's next block.
+    void ReadListingBlock(TFtpCtrlSocket* Client);
+    // On the loop, once a block's reading has ended.
+    void ListingBlockRead(TFtpCtrlSocket* Client, std::exception_ptr Failure);
+    // The listing's block waits for the loop's next turn.
+    void WaitForListingTurn(TFtpCtrlSocket* Client);
+    // The turn: the blocks that waited for it are sent.
+    void ListingTurnTimer();
+    // The block as the client gets it: its shortcuts made lines, and after the last
+    // block the line for a pattern that found nothing and the host's additions (which
+    // then follow as the transfer's stream).
+    std::string FinishListingBlock(TFtpCtrlSocket* Client, TDirListing::TBlock& Block);
 
     win::HWND m_window = 0;
     TWSocket* m_servSocket = nullptr;  // owned as a component
@@ -368,10 +379,12 @@ private:
     // kMaxPausedAddresses; an entry goes once its pause is over and nobody waits.
     std::map<std::string, TFtpCtrlSocket::Deadline> m_addressPauses;
     std::uint64_t m_loginTurns = 0;
-    int m_listingSliceCost = kListingSliceCost;
-    // The listings under way, by their client's serial number; a reader thread holds its
-    // listing too, until it has read the folder.
-    std::map<unsigned, std::shared_ptr<TDirListing>> m_dirListings;
+    unsigned m_dataConnectTimeout = kDataConnectTimeout;
+    bool m_memoryReleaseDue = false;
+    // The keys of the transfers whose listing waits for the loop's next turn.
+    std::vector<std::uint64_t> m_listingTurns;
+    // Where a passive port's search starts in the system's range.
+    std::minstd_rand m_passivePortPick{std::random_device{}()};
 };
 
 // --- Listing helpers ------------------------------------------------------------------

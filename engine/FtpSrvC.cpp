@@ -96,7 +96,7 @@ TFtpCtrlSocket::TFtpCtrlSocket(TComponent* owner) : TCustomWSocket(owner) {
 }
 
 TFtpCtrlSocket::~TFtpCtrlSocket() {
-    FreeTransferStream();
+    m_transfer.reset();
     SetRcvSize(0);
     delete m_dataSocket;
     m_dataSocket = nullptr;
@@ -111,37 +111,63 @@ void TFtpCtrlSocket::SetRcvSize(int size) {
     m_discardingLine = false;
 }
 
-void TFtpCtrlSocket::SetTransferStream(TStream* stream) {
-    if (stream == m_transferStream) return;
-    // A stream the engine opened goes when the host puts another in its place.
-    if (m_ownedStream && m_ownedStream.get() != stream) m_ownedStream.reset();
-    m_transferStream = stream;
+// --- Transfer ---------------------------------------------------------------------------
+
+namespace {
+
+const std::string kNoText;
+
+}  // namespace
+
+void TFtpCtrlSocket::SetDataAddress(const std::string& address, const std::string& port) {
+    m_dataAddrText = address;
+    m_dataPortText = port;
 }
 
-void TFtpCtrlSocket::SetTransferPath(const std::string& path) {
-    m_transferPath = path;
-    m_transferRealPath = path.empty() ? std::string() : win::RealPath(path);
-}
-
-void TFtpCtrlSocket::SetOwnedTransferStream(std::unique_ptr<TStream> stream) {
-    m_ownedStream = std::move(stream);
-    m_transferStream = m_ownedStream.get();
-}
-
-void TFtpCtrlSocket::FreeTransferStream() {
-    m_ownedStream.reset();
-    m_transferStream = nullptr;
-}
-
-char* TFtpCtrlSocket::TransferBuffer() {
-    if (!m_transferBuf) m_transferBuf.reset(new char[kTransferBufferSize]);
-    return m_transferBuf.get();
+TFtpTransfer& TFtpCtrlSocket::BeginTransfer(TTransferKind Kind) {
+    m_transfer = std::make_unique<TFtpTransfer>(++m_transferCounter, Kind, m_restartOffset);
+    return *m_transfer;
 }
 
 void TFtpCtrlSocket::EndTransfer() {
-    FreeTransferStream();
-    m_transferBuf.reset();
-    m_unreportedBytes = 0;
+    m_transfer.reset();
+    m_restartOffset = 0;
+    m_dataPortText = "ftp-data";
+}
+
+const std::string& TFtpCtrlSocket::TransferFileName() const {
+    return m_transfer ? m_transfer->FileName : kNoText;
+}
+
+const std::string& TFtpCtrlSocket::TransferPath() const {
+    return m_transfer ? m_transfer->Path : kNoText;
+}
+
+void TFtpCtrlSocket::SetTransferPath(const std::string& path) {
+    if (m_transfer) m_transfer->SetPath(path);
+}
+
+void TFtpCtrlSocket::SetTransferStream(TStream* stream) {
+    if (m_transfer) m_transfer->SetStream(stream);
+}
+
+void TFtpCtrlSocket::SetTransferAborted(bool value) {
+    if (m_transfer) m_transfer->Aborted = value;
+}
+
+const std::string& TFtpCtrlSocket::TransferErrorText() const {
+    return m_transfer ? m_transfer->ErrorText : kNoText;
+}
+
+void TFtpCtrlSocket::DeferAnswer() {
+    m_answerDeferred = true;
+    HoldCommands();
+}
+
+bool TFtpCtrlSocket::TakeDeferredAnswer() {
+    const bool deferred = m_answerDeferred;
+    m_answerDeferred = false;
+    return deferred;
 }
 
 // --- Connection -------------------------------------------------------------------------

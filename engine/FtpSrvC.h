@@ -5,7 +5,8 @@
 //
 // The server component (TFtpServer) creates one per accepted connection, owns it and
 // frees it from its own message loop once the connection has closed. The client owns
-// its data socket and, when OwnsTransferStream, the stream of the current transfer.
+// its data socket and the transfer under way (TFtpTransfer), which the server's data
+// routines run.
 #pragma once
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/FtpTransfer.h"
 #include "engine/WSocket.h"
 
 class TStream;
@@ -123,38 +125,66 @@ public:
     // (TFtpServer::DeferAnswer, SendDeferredAnswer), so replies keep their order.
     bool AnswerDeferred() const { return m_answerDeferred; }
     void SetCloseRequested(bool value) { m_closeRequested = value; }
-    int LastCommandCode() const { return m_lastCommandCode; }
+    // Holds the client's next command lines until TakeDeferredAnswer (the server's
+    // DeferAnswer and SendDeferredAnswer).
+    void DeferAnswer();
+    // True (and no longer deferred) when an answer was deferred.
+    bool TakeDeferredAnswer();
     bool BinaryType() const { return m_binaryType; }
+    void SetBinaryType(bool value) { m_binaryType = value; }
     const std::string& PeerAddrText() const { return m_peerAddrText; }
+    // Tells the client apart in the server's posted messages; 0 until the server names it.
+    unsigned Serial() const { return m_serial; }
+    void SetSerial(unsigned serial) { m_serial = serial; }
 
     // --- Transfer -------------------------------------------------------------------
+    // The target of an active data connection (PORT); the port goes back to "ftp-data"
+    // after every data session.
     const std::string& DataAddrText() const { return m_dataAddrText; }
     const std::string& DataPortText() const { return m_dataPortText; }
-    const std::string& TransferFileName() const { return m_transferFileName; }
-    const std::string& TransferPath() const { return m_transferPath; }
-    // Also takes the path's real path (PathRules.h) now, as the place where the file
-    // the transfer opens must be: the path was decided on.
+    void SetDataAddress(const std::string& address, const std::string& port);
+    // The transfer under way, from the command that starts it to the end of its data
+    // session (after its closed event), or null.
+    TFtpTransfer* Transfer() const { return m_transfer.get(); }
+    // Starts a transfer of Kind; it takes the restart offset that REST gave.
+    TFtpTransfer& BeginTransfer(TTransferKind Kind);
+    // Ends the transfer (its stream and buffer with it); the data port and the restart
+    // offset are those of a new session again.
+    void EndTransfer();
+    // Drops a transfer whose command failed before its data session started: the data
+    // port and the restart offset stay for the next.
+    void DropTransfer() { m_transfer.reset(); }
+    // The properties of the transfer under way: empty, null, 0 or false without one.
+    // A host may supply the stream (which it keeps owning) in OnValidateGet,
+    // OnBuildDirectory or the session-connected events, or clear the path; a path it sets
+    // is decided on then (TFtpTransfer::SetPath).
+    const std::string& TransferFileName() const;
+    const std::string& TransferPath() const;
     void SetTransferPath(const std::string& path);
-    // The stream of the current transfer; a host may supply its own (which it keeps
-    // owning) in OnValidateGet, OnBuildDirectory or the session-connected events.
-    TStream* TransferStream() const { return m_transferStream; }
+    TStream* TransferStream() const { return m_transfer ? m_transfer->Stream() : nullptr; }
     void SetTransferStream(TStream* stream);
-    bool OwnsTransferStream() const { return m_ownedStream != nullptr; }
-    bool TransferAborted() const { return m_transferAborted; }
-    void SetTransferAborted(bool value) { m_transferAborted = value; }
-    const std::string& TransferErrorText() const { return m_transferErrorText; }
-    bool DataSessionActive() const { return m_dataSessionActive; }
+    bool OwnsTransferStream() const { return m_transfer && m_transfer->OwnsStream(); }
+    bool TransferAborted() const { return m_transfer && m_transfer->Aborted; }
+    void SetTransferAborted(bool value);
+    const std::string& TransferErrorText() const;
+    bool DataSessionActive() const { return m_transfer && m_transfer->Connected; }
+    // The transfer's restart offset while one runs, else the one REST gave for the next.
+    std::int64_t RestartOffset() const { return m_transfer ? m_transfer->RestartOffset : m_restartOffset; }
+    void SetRestartOffset(std::int64_t offset) { m_restartOffset = offset; }
     // Bytes of downloads handed to the data socket over the life of the connection; it has
     // grown by each step's bytes when OnRetrDataSent tells of the step.
     std::int64_t BytesSent() const { return m_bytesSent; }
-    std::int64_t RestartOffset() const { return m_restartOffset; }
+    void CountBytesSent(std::int64_t count) { m_bytesSent += count; }
     const std::string& RenameFromPath() const { return m_renameFromPath; }
+    void SetRenameFromPath(const std::string& path) { m_renameFromPath = path; }
     const std::string& RenameToPath() const { return m_renameToPath; }
+    void SetRenameToPath(const std::string& path) { m_renameToPath = path; }
     // PASV offered a connection and no transfer has taken it yet (its session-connected
     // routine ends passive mode).
     bool PassiveModeOn() const { return m_passiveModeOn; }
+    void SetPassiveModeOn(bool value) { m_passiveModeOn = value; }
     // A transfer command waits for the client to connect to the passive port.
-    bool PassiveStartPending() const { return m_passiveModeOn && m_transferSerial != 0; }
+    bool PassiveStartPending() const { return m_passiveModeOn && m_transfer; }
     // The client has connected to the passive port, before a transfer took the connection.
     bool PassiveAccepted() const { return m_passiveModeOn && m_dataSocket->State() == wsConnected; }
 
@@ -178,6 +208,9 @@ protected:
     virtual void FireCommand(const char* CmdBuf, int CmdLen);
 
 private:
+    // The server's login watch keeps its marks of the client in the fields below
+    // (m_failedLogins to m_closeDeadline); nothing else of the client is the server's to
+    // touch but through the members above.
     friend class TFtpServer;
 
     // Receives what has arrived and dispatches the complete lines.
@@ -188,20 +221,10 @@ private:
     bool LinesWait() const { return m_commandsHeld || m_waitingForReplies; }
     // Dispatches the lines that waited and reads on, unless they must wait again.
     void ResumeCommands();
-    // Takes ownership of a stream the engine opened for the current transfer.
-    void SetOwnedTransferStream(std::unique_ptr<TStream> stream);
-    void FreeTransferStream();
-    // The buffer of the current transfer's steps, made on first use.
-    char* TransferBuffer();
-    // Gives back what the transfer held: its stream (when the engine's) and its buffer.
-    void EndTransfer();
 
     TWSocket* m_dataSocket = nullptr;  // owned as a component
     std::vector<char> m_rcvBuf;
     int m_rcvCnt = 0;
-    // The steps of a transfer through a stream or of an upload (kTransferBufferSize
-    // bytes), only while one runs; apart from m_rcvBuf, which may hold half a command.
-    std::unique_ptr<char[]> m_transferBuf;
     // Set while the rest of an over-long line is being thrown away.
     bool m_discardingLine = false;
     bool m_commandsHeld = false;
@@ -234,29 +257,14 @@ private:
     bool m_homeAsRoot = false;
     std::vector<TGrantedFolder> m_grantedFolders;
     TFtpCtrlState m_ftpState = ftpcInvalid;
-    bool m_transferAborted = false;
-    // Set by ABOR while it closes the data connection: the client asked for that end.
-    bool m_abortRequested = false;
     int m_userData = 0;
     std::string m_peerAddrText;
     bool m_binaryType = false;
     std::string m_dataAddrText;
     std::string m_dataPortText = "ftp-data";
-    std::string m_transferFileName;
-    std::string m_transferPath;
-    // The real path of m_transferPath when it was set: a link put in its way before the
-    // file is opened (the client chooses when its data connection comes) fails the open.
-    std::string m_transferRealPath;
-    // The transfer's data connection is made: from its session-connected routine to its close.
-    bool m_dataSessionActive = false;
-    TStream* m_transferStream = nullptr;
-    std::unique_ptr<TStream> m_ownedStream;
-    std::string m_transferErrorText;
+    std::unique_ptr<TFtpTransfer> m_transfer;
     std::int64_t m_bytesSent = 0;
-    // Bytes of the download handed to the data socket since OnRetrDataSent last told of it.
-    std::int64_t m_unreportedBytes = 0;
-    bool m_endOfDataPosted = false;
-    int m_lastCommandCode = 0;
+    // From REST, for the next transfer.
     std::int64_t m_restartOffset = 0;
     std::string m_renameFromPath;
     std::string m_renameToPath;
@@ -264,10 +272,7 @@ private:
     unsigned m_pathOptions = 0;
     // Identifies the client in the server's posted messages; 0 until the server names it.
     unsigned m_serial = 0;
-    // The transfer the data socket is working for, 0 when none is: from the transfer
-    // command that starts it to its data session's close. A data-socket event or a
-    // posted message of another (ended) transfer finds a different number and is ignored.
-    unsigned m_transferSerial = 0;
+    // The serial number of the client's last transfer.
     unsigned m_transferCounter = 0;
 };
 

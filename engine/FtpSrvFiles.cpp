@@ -32,13 +32,11 @@ std::int64_t DecimalToInt64(const std::string& text) {
 
 void TFtpServer::CmdCWD(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer) {
     if (!CheckLoggedIn(Client, Answer)) return;
-    Client->m_lastCommandCode = 3;
     ChangeDirectoryCommon(Client, Keyword, Params, Answer);
 }
 
 void TFtpServer::CmdCDUP(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer) {
     if (!CheckLoggedIn(Client, Answer)) return;
-    Client->m_lastCommandCode = 20;
     Params = "..";
     ChangeDirectoryCommon(Client, Keyword, Params, Answer);
 }
@@ -66,19 +64,16 @@ void TFtpServer::ChangeDirectoryCommon(TFtpCtrlSocket* Client, std::string&, std
 
 void TFtpServer::CmdPWD(TFtpCtrlSocket* Client, std::string&, std::string&, std::string& Answer) {
     if (!CheckLoggedIn(Client, Answer)) return;
-    Client->m_lastCommandCode = 5;
     Answer = Format("257 \"%s\" is current directory.", ShownDirectory(Client, Client->CurrentFolder()).c_str());
 }
 
 void TFtpServer::CmdXPWD(TFtpCtrlSocket* Client, std::string&, std::string&, std::string& Answer) {
     if (!CheckLoggedIn(Client, Answer)) return;
-    Client->m_lastCommandCode = 4;
     Answer = Format("257 \"%s\" is current directory.", ShownDirectory(Client, Client->CurrentFolder()).c_str());
 }
 
 void TFtpServer::CmdMKD(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
     if (!CheckLoggedIn(Client, Answer)) return;
-    Client->m_lastCommandCode = 15;
     try {
         const std::string path = ClientFullPath(Client, Params);
         const std::string shown = ShownPath(Client, path);
@@ -101,7 +96,6 @@ void TFtpServer::CmdMKD(TFtpCtrlSocket* Client, std::string&, std::string& Param
 
 void TFtpServer::CmdRMD(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
     if (!CheckLoggedIn(Client, Answer)) return;
-    Client->m_lastCommandCode = 9;
     const std::string path = ClientFullPath(Client, Params);
     const std::string shown = ShownPath(Client, path);
     if (Params.empty())
@@ -118,7 +112,6 @@ void TFtpServer::CmdRMD(TFtpCtrlSocket* Client, std::string&, std::string& Param
 
 void TFtpServer::CmdDELE(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
     if (!CheckLoggedIn(Client, Answer)) return;
-    Client->m_lastCommandCode = 13;
     const std::string path = ClientFullPath(Client, Params);
     const std::string shown = ShownPath(Client, path);
     if (Params.empty())
@@ -133,7 +126,6 @@ void TFtpServer::CmdDELE(TFtpCtrlSocket* Client, std::string&, std::string& Para
 
 void TFtpServer::CmdSIZE(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
     if (!CheckLoggedIn(Client, Answer)) return;
-    Client->m_lastCommandCode = 21;
     const std::string path = ClientFullPath(Client, Params);
     if (Params.empty()) {
         Answer = "501 Syntax error in parameter.";
@@ -149,35 +141,33 @@ void TFtpServer::CmdSIZE(TFtpCtrlSocket* Client, std::string&, std::string& Para
 
 void TFtpServer::CmdREST(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
     if (!CheckLoggedIn(Client, Answer)) return;
-    Client->m_lastCommandCode = 22;
     try {
-        Client->m_restartOffset = DecimalToInt64(Params);
+        const std::int64_t offset = DecimalToInt64(Params);
         // 0 is an offset like any other: clients send it to ask whether restarts are
         // supported, or to undo an offset given before.
-        if (Client->m_restartOffset >= 0) {
-            Answer = Format("350 REST supported. Ready to resume at byte offset %lld.",
-                            static_cast<long long>(Client->m_restartOffset));
+        if (offset >= 0) {
+            Client->SetRestartOffset(offset);
+            Answer = Format("350 REST supported. Ready to resume at byte offset %lld.", static_cast<long long>(offset));
         } else {
-            Client->m_restartOffset = 0;
+            Client->SetRestartOffset(0);
             Answer = "501 Required byte offset parameter bad or missing.";
         }
     } catch (const std::exception& error) {
-        Client->m_restartOffset = 0;
+        Client->SetRestartOffset(0);
         Answer = Format("501 Syntax error in parameter: %s.", error.what());
     }
 }
 
 void TFtpServer::CmdRNFR(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
     if (!CheckLoggedIn(Client, Answer)) return;
-    Client->m_lastCommandCode = 14;
     // A refused RNFR leaves no source behind: a later RNTO must not rename the file of
     // an earlier one.
-    Client->m_renameFromPath.clear();
+    Client->SetRenameFromPath("");
     const std::string path = ClientFullPath(Client, Params);
     if (Params.empty()) {
         Answer = "501 Syntax error is parameter.";
     } else if (FileExists(path)) {
-        Client->m_renameFromPath = path;
+        Client->SetRenameFromPath(path);
         Answer = "350 File exists, ready for destination name.";
     } else {
         Answer = Format("550 '%s': no such file or directory.", ShownPath(Client, path).c_str());
@@ -186,10 +176,9 @@ void TFtpServer::CmdRNFR(TFtpCtrlSocket* Client, std::string&, std::string& Para
 
 void TFtpServer::CmdRNTO(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
     if (!CheckLoggedIn(Client, Answer)) return;
-    Client->m_lastCommandCode = 16;
     // Every RNTO uses up its RNFR, whatever its outcome.
-    const std::string from = Client->m_renameFromPath;
-    Client->m_renameFromPath.clear();
+    const std::string from = Client->RenameFromPath();
+    Client->SetRenameFromPath("");
     const std::string path = ClientFullPath(Client, Params);
     const std::string shownFrom = ShownPath(Client, from);
     const std::string shownTo = ShownPath(Client, path);
@@ -200,7 +189,7 @@ void TFtpServer::CmdRNTO(TFtpCtrlSocket* Client, std::string&, std::string& Para
     } else if (!FileExists(from)) {
         Answer = Format("550 '%s': no such file or directory.", shownFrom.c_str());
     } else {
-        Client->m_renameToPath = path;
+        Client->SetRenameToPath(path);
         if (RenameFile(from, path))
             Answer = Format("250 File '%s' renamed to '%s'.", shownFrom.c_str(), shownTo.c_str());
         else
@@ -212,10 +201,9 @@ void TFtpServer::CmdRNTO(TFtpCtrlSocket* Client, std::string&, std::string& Para
 
 void TFtpServer::CmdTYPE(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
     if (!CheckLoggedIn(Client, Answer)) return;
-    Client->m_lastCommandCode = 10;
     const std::string type = UpperCase(Trim(Params));
     if (type == "A" || type == "I") {
-        Client->m_binaryType = type == "I";
+        Client->SetBinaryType(type == "I");
         Answer = Format("200 Type set to %s.", Params.c_str());
     } else {
         Answer = Format("500 'TYPE %s': command not understood.", Params.c_str());
@@ -224,7 +212,6 @@ void TFtpServer::CmdTYPE(TFtpCtrlSocket* Client, std::string&, std::string& Para
 
 void TFtpServer::CmdSYST(TFtpCtrlSocket* Client, std::string&, std::string&, std::string& Answer) {
     if (!CheckLoggedIn(Client, Answer)) return;
-    Client->m_lastCommandCode = 11;
     Answer = "215 UNIX Type: L8 Pellmoor";
 }
 
@@ -232,14 +219,13 @@ void TFtpServer::CmdABOR(TFtpCtrlSocket* Client, std::string&, std::string&, std
     TWSocket* data = Client->DataSocket();
     // A transfer still waiting for its data connection is ended too, or it would hold
     // the connection's next transfer commands off.
-    if (data->State() == wsConnected || Client->m_transferSerial != 0) {
-        Client->m_transferErrorText = "ABORT requested by client";
-        Client->m_transferAborted = true;
-        // The close runs the session's close routine, which sends the transfer's final
-        // reply before this one.
-        Client->m_abortRequested = true;
-        data->Close();
-        Client->m_abortRequested = false;
+    if (TFtpTransfer* transfer = Client->Transfer()) {
+        transfer->ErrorText = "ABORT requested by client";
+        transfer->Aborted = true;
+        transfer->AbortRequested = true;
     }
+    // The close runs the transfer's close routine, which sends its final reply before
+    // this one, and ends it.
+    if (data->State() == wsConnected || Client->Transfer()) data->Close();
     Answer = "225 ABOR command successful.";
 }

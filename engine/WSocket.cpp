@@ -420,19 +420,24 @@ int TCustomWSocket::Listen() {
         ReportSocketError("socket");
         return -1;
     }
-    if (win::bind(m_hSocket, reinterpret_cast<const win::sockaddr*>(&m_sin), sizeof m_sin) ==
-        win::SOCKET_ERROR) {
-        // The state never left wsClosed, so the close that follows a failed bind changes
-        // nothing of the socket: Port, Addr and Proto stay assigned for the next Listen.
-        // Only the handle is released (before the report, which may raise), so that no
-        // failed attempt leaks one.
-        int error = win::WSAGetLastError();
+    // The state never leaves wsClosed before the bind, so a failure up to there changes
+    // nothing of the socket: Port, Addr and Proto stay assigned for the next Listen. Only
+    // the handle is released (before the report, which may raise), so that no failed
+    // attempt leaks one.
+    auto failBeforeBound = [this](const char* function) {
+        const int error = win::WSAGetLastError();
         win::closesocket(m_hSocket);
         m_hSocket = win::INVALID_SOCKET;
         win::WSASetLastError(error);
-        ReportSocketError("Bind");
+        ReportSocketError(function);
         return -1;
-    }
+    };
+    const int reuse = 1;
+    if (m_reuseAddr && win::setsockopt(m_hSocket, win::SOL_SOCKET, win::SO_REUSEADDR,
+                                       reinterpret_cast<const char*>(&reuse), sizeof reuse) == win::SOCKET_ERROR)
+        return failBeforeBound("setsockopt(SO_REUSEADDR)");
+    if (win::bind(m_hSocket, reinterpret_cast<const win::sockaddr*>(&m_sin), sizeof m_sin) == win::SOCKET_ERROR)
+        return failBeforeBound("Bind");
     ChangeState(wsBound);
     if (m_type == win::SOCK_DGRAM) {
         ChangeState(wsListening);

@@ -134,6 +134,10 @@ public:
 
     bool MultiThreaded() const { return m_multiThreaded; }
     void SetMultiThreaded(bool value) { m_multiThreaded = value; }
+    // Listen binds with SO_REUSEADDR: the port may be one whose last connections wait
+    // out their time (TIME_WAIT), so long as it has no listener and no live connection.
+    bool ReuseAddr() const { return m_reuseAddr; }
+    void SetReuseAddr(bool value) { m_reuseAddr = value; }
     TWait* WaitCtrl() const { return m_waitCtrl; }
     void SetWaitCtrl(TWait* wait);
     int FlushTimeout() const { return m_flushTimeout; }
@@ -241,6 +245,7 @@ private:
     TSocketState m_state = wsClosed;
     int m_flushTimeout = 60;
     bool m_multiThreaded = false;
+    bool m_reuseAddr = false;
     TWait* m_waitCtrl = nullptr;
 
     std::list<std::unique_ptr<TBuffer>> m_bufList;

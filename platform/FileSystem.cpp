@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -232,8 +233,18 @@ bool HasWildcards(const std::string& text) {
 
 // ---- Search table ----------------------------------------------------------------
 
+// One search: the names of its current run, and the folder while more remain in it.
 struct Search {
+    Search() = default;
+    Search(const Search&) = delete;
+    Search& operator=(const Search&) = delete;
+    ~Search() {
+        if (folder) ::closedir(folder);
+    }
+
     std::string posixFolder;  // with a trailing '/', or "" for the current folder
+    std::string pattern;      // the names it matches
+    DIR* folder = nullptr;    // open until its last name has been read
     std::vector<std::string> names;
     std::size_t next = 0;
 };
@@ -244,7 +255,8 @@ constexpr HANDLE kFirstSearchHandle = static_cast<HANDLE>(INT_MAX) + 1;
 
 struct SearchTable {
     std::mutex mutex;
-    std::map<HANDLE, Search> searches;
+    // Shared with a FindNextFile under way, which reads the folder outside the lock.
+    std::map<HANDLE, std::shared_ptr<Search>> searches;
     HANDLE nextHandle = kFirstSearchHandle;
 };
 
@@ -254,45 +266,61 @@ SearchTable& Searches() {
     return table;
 }
 
-// Fills data with the next entry that still exists; false at the end.
-bool NextEntry(Search& search, WIN32_FIND_DATA* data) {
-    while (search.next < search.names.size()) {
-        const std::string& name = search.names[search.next++];
-        struct stat st;
-        if (StatEntry(search.posixFolder + name, st)) {
-            FillFindData(name, st, data);
-            return true;
-        }
-    }
-    return false;
-}
-
 bool IsDriveRoot(const std::string& windowsFolder) {
     std::string rest = windowsFolder.size() >= 2 && windowsFolder[1] == ':' ? windowsFolder.substr(2) : windowsFolder;
     return rest.size() == 1 && IsPathSeparator(rest[0]);
 }
 
-// "." and ".." first, then the names in byte order.
-bool ListedBefore(const std::string& a, const std::string& b) {
-    int rankA = a == "." ? 0 : a == ".." ? 1 : 2;
-    int rankB = b == "." ? 0 : b == ".." ? 1 : 2;
-    return rankA != rankB ? rankA < rankB : a < b;
+// Appends the folder's next run of matching names (at most kSearchRunNames), in byte
+// order among themselves; closes the folder at its end. "." and ".." are not among
+// them: the search gives those first.
+void ReadRun(Search& search) {
+    std::vector<std::string> run;
+    while (search.folder && run.size() < kSearchRunNames) {
+        const dirent* entry = ::readdir(search.folder);
+        if (!entry) {
+            ::closedir(search.folder);
+            search.folder = nullptr;
+            break;
+        }
+        std::string name = entry->d_name;
+        if (!IsDotOrDotDot(name) && MatchesSearchPattern(search.pattern, name)) run.push_back(std::move(name));
+    }
+    std::sort(run.begin(), run.end());
+    search.names.insert(search.names.end(), std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
 }
 
-bool ReadFolder(const std::string& posixFolder, const std::string& pattern, bool driveRoot,
-                std::vector<std::string>& names) {
-    DIR* folder = ::opendir(posixFolder.empty() ? "." : posixFolder.c_str());
-    if (!folder) {
+// Fills data with the next entry that still exists, reading the folder's next run when
+// the last one is used up; false at the end.
+bool NextEntry(Search& search, WIN32_FIND_DATA* data) {
+    for (;;) {
+        while (search.next < search.names.size()) {
+            const std::string& name = search.names[search.next++];
+            struct stat st;
+            if (StatEntry(search.posixFolder + name, st)) {
+                FillFindData(name, st, data);
+                return true;
+            }
+        }
+        if (!search.folder) return false;
+        search.names.clear();
+        search.next = 0;
+        ReadRun(search);
+    }
+}
+
+// Opens the folder for a search of pattern in it: "." and ".." first (not on a drive's
+// root, as on Windows), then the first run of the other names.
+bool OpenFolder(Search& search, bool driveRoot) {
+    search.folder = ::opendir(search.posixFolder.empty() ? "." : search.posixFolder.c_str());
+    if (!search.folder) {
         DWORD error = ErrorFromErrno(errno);
         return FailWith(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error);
     }
-    while (const dirent* entry = ::readdir(folder)) {
-        std::string name = entry->d_name;
-        if (driveRoot && IsDotOrDotDot(name)) continue;
-        if (MatchesSearchPattern(pattern, name)) names.push_back(std::move(name));
-    }
-    ::closedir(folder);
-    std::sort(names.begin(), names.end(), ListedBefore);
+    if (!driveRoot)
+        for (const char* dots : {".", ".."})
+            if (MatchesSearchPattern(search.pattern, dots)) search.names.emplace_back(dots);
+    ReadRun(search);
     return true;
 }
 
@@ -353,25 +381,25 @@ HANDLE FindFirstFile(const std::string& pattern, WIN32_FIND_DATA* data) {
         return INVALID_HANDLE_VALUE;
     }
 
-    Search search;
+    auto search = std::make_shared<Search>();
+    search->pattern = namePattern;
     if (!windowsFolder.empty()) {
-        if (!ToFileSystemPath(windowsFolder, search.posixFolder)) return INVALID_HANDLE_VALUE;
-        if (search.posixFolder.back() != '/') search.posixFolder += '/';
+        if (!ToFileSystemPath(windowsFolder, search->posixFolder)) return INVALID_HANDLE_VALUE;
+        if (search->posixFolder.back() != '/') search->posixFolder += '/';
     }
 
     if (HasWildcards(namePattern)) {
-        if (!ReadFolder(search.posixFolder, namePattern, IsDriveRoot(windowsFolder), search.names))
-            return INVALID_HANDLE_VALUE;
+        if (!OpenFolder(*search, IsDriveRoot(windowsFolder))) return INVALID_HANDLE_VALUE;
     } else {
         struct stat st;
-        if (!StatEntry(search.posixFolder + namePattern, st)) {
-            FailForPath(search.posixFolder + namePattern);
+        if (!StatEntry(search->posixFolder + namePattern, st)) {
+            FailForPath(search->posixFolder + namePattern);
             return INVALID_HANDLE_VALUE;
         }
-        search.names.push_back(namePattern);
+        search->names.push_back(namePattern);
     }
 
-    if (!NextEntry(search, data)) {
+    if (!NextEntry(*search, data)) {
         FailWith(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
@@ -384,11 +412,16 @@ HANDLE FindFirstFile(const std::string& pattern, WIN32_FIND_DATA* data) {
 }
 
 BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data) {
-    SearchTable& table = Searches();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    auto found = table.searches.find(find);
-    if (found == table.searches.end()) return FailWith(ERROR_INVALID_HANDLE);
-    if (!NextEntry(found->second, data)) return FailWith(ERROR_NO_MORE_FILES);
+    std::shared_ptr<Search> search;
+    {
+        SearchTable& table = Searches();
+        std::lock_guard<std::mutex> lock(table.mutex);
+        auto found = table.searches.find(find);
+        if (found == table.searches.end()) return FailWith(ERROR_INVALID_HANDLE);
+        search = found->second;
+    }
+    // A search belongs to one thread at a time; the others' searches go on meanwhile.
+    if (!NextEntry(*search, data)) return FailWith(ERROR_NO_MORE_FILES);
     return Succeed();
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/PlatformLimits.h"
 #include "platform/WinTypes.h"
 
 namespace win {
@@ -103,8 +104,11 @@ struct WIN32_FIND_DATA {
 // an extension ("name.*" finds "name"). A last part without wildcards finds that one
 // entry ("C:\pub\sub" gives the entry "sub" itself). A folder's "." and ".." are
 // returned (not on a drive's root, as on Windows); names beginning with '.' carry
-// FILE_ATTRIBUTE_HIDDEN. Entries come "." and ".." first, then in byte order of their
-// names: the folder is read whole at FindFirstFile (memory in proportion to its size).
+// FILE_ATTRIBUTE_HIDDEN. Entries come "." and ".." first, then the others in runs of
+// kSearchRunNames, each run in byte order of its names: a folder of no more names is
+// found in byte order, a larger one run after run. The folder is read a run at a time as
+// the search goes, so a search holds memory for a run, whatever the size of the folder,
+// and the folder open (one descriptor) until its last run has been read or FindClose.
 // No match: INVALID_HANDLE_VALUE with ERROR_FILE_NOT_FOUND (ERROR_PATH_NOT_FOUND when
 // the folder is missing). The end: FindNextFile false with ERROR_NO_MORE_FILES.
 HANDLE FindFirstFile(const std::string& pattern, WIN32_FIND_DATA* data);

@@ -46,6 +46,10 @@ constexpr unsigned kConsoleDrainTimeout = 2000;
 
 // --- Files and the shell ---------------------------------------------------------------
 
+// Names a folder search holds at once: a folder is read, and its names put in order, a
+// run of this many at a time (FindFirstFile), so that a search of a folder of millions
+// costs no more memory than one of a few thousand, which come wholly in order.
+constexpr std::size_t kSearchRunNames = 4096;
 // Room for the running executable's path.
 constexpr std::size_t kExecutablePathBufferSize = 4096;
 // Folders copied, moved or deleted this many levels deep at most: a link to a folder

@@ -1,5 +1,6 @@
 #include "platform/SystemInfo.h"
 
+#include <malloc.h>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -40,6 +41,10 @@ std::string GetWindowsDirectory() {
 
 std::string GetSystemDirectory() {
     return "C:\\WINDOWS\\SYSTEM32";
+}
+
+void ReleaseFreeMemory() {
+    ::malloc_trim(0);
 }
 
 }  // namespace win

@@ -20,6 +20,12 @@ std::string GetSystemDirectory();
 // usual soft limit of 1024 is far below the clients it serves. The limit reached.
 unsigned long RaiseOpenFileLimit();
 
+// Gives the memory the process has freed back to the system, where the allocator keeps
+// it for reuse otherwise (its arenas keep what other threads freed into them, and free
+// blocks below their top): the resident size goes down after a burst of large work. Costs
+// a walk over the free blocks, so it is for once in a while, not for every free.
+void ReleaseFreeMemory();
+
 // Bits per pixel of the screen: the surfaces that windows and bitmaps paint on hold
 // 8 bits for each of red, green and blue, whatever the display underneath does.
 constexpr int kScreenBitsPerPixel = 24;

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -658,6 +659,18 @@ bool ConnectionWaiting(SOCKET s) {
     if (!e || e->phase != Phase::Listening) return false;
     pollfd waiting{e->fd, POLLIN, 0};
     return ::poll(&waiting, 1, 0) == 1 && (waiting.revents & POLLIN) != 0;
+}
+
+void EphemeralPortRange(u_short& low, u_short& high) {
+    // The system's defaults, for a system that does not say.
+    low = 32768;
+    high = 60999;
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    unsigned first = 0, last = 0;
+    if (range >> first >> last && first > 0 && first <= last && last <= 65535) {
+        low = static_cast<u_short>(first);
+        high = static_cast<u_short>(last);
+    }
 }
 
 int getpeername(SOCKET s, sockaddr* address, int* length) {

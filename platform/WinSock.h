@@ -224,6 +224,9 @@ int ioctlsocket(SOCKET s, long command, u_long* argument);
 bool ConnectionWaiting(SOCKET s);
 int getpeername(SOCKET s, sockaddr* address, int* length);
 int getsockname(SOCKET s, sockaddr* address, int* length);
+// The range of ports (both ends included) that the system picks from for a socket bound
+// to port 0: the range a server may pick its own such ports from.
+void EphemeralPortRange(u_short& low, u_short& high);
 
 // events = 0 cancels notification. The socket becomes non-blocking either way.
 int WSAAsyncSelect(SOCKET s, HWND window, UINT message, long events);

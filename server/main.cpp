@@ -4,8 +4,9 @@
 //
 // VANTOR_HOME names the program folder (default: the executable's). VANTOR_DRIVE_C (and
 // the other letters) give a drive's root folder; C: is "/" by default.
-// VANTOR_LOGIN_TIMEOUT (seconds) shortens the time a connection has to log in, so that
-// the tests that watch it need not wait a minute; it never lengthens it.
+// VANTOR_LOGIN_TIMEOUT (seconds) shortens the time a connection has to log in, and
+// VANTOR_DATA_TIMEOUT (seconds) the time a transfer waits for its data connection, so that
+// the tests that watch them need not wait a minute; neither ever lengthens its time.
 #include <cstdlib>
 #include <string>
 
@@ -29,11 +30,17 @@ void SetDriveRootsFromEnvironment() {
     }
 }
 
-void SetLoginTimeoutFromEnvironment(TFtpServer* Server) {
-    const char* text = std::getenv("VANTOR_LOGIN_TIMEOUT");
+// Milliseconds: the seconds that the environment variable Name gives, when they are
+// fewer than Current, else Current.
+unsigned ShortenedFromEnvironment(const char* Name, unsigned Current) {
+    const char* text = std::getenv(Name);
     const long seconds = text ? std::atol(text) : 0;
-    if (seconds > 0 && seconds < static_cast<long>(Server->LoginTimeout() / 1000))
-        Server->SetLoginTimeout(static_cast<unsigned>(seconds) * 1000);
+    return seconds > 0 && seconds < static_cast<long>(Current / 1000) ? static_cast<unsigned>(seconds) * 1000 : Current;
+}
+
+void SetTimeoutsFromEnvironment(TFtpServer* Server) {
+    Server->SetLoginTimeout(ShortenedFromEnvironment("VANTOR_LOGIN_TIMEOUT", Server->LoginTimeout()));
+    Server->SetDataConnectTimeout(ShortenedFromEnvironment("VANTOR_DATA_TIMEOUT", Server->DataConnectTimeout()));
 }
 
 }  // namespace
@@ -58,7 +65,7 @@ int main() {
     // display a server that serves nothing ends, and says why.
     mainForm->SetEndsWhenUnableToListen(IsHeadless());
     SetupForm = Application->CreateForm<TSetupForm>();
-    SetLoginTimeoutFromEnvironment(mainForm->FtpServer1);
+    SetTimeoutsFromEnvironment(mainForm->FtpServer1);
     // The end of the desktop session, or Ctrl+C: closed as the window's Close command does.
     win::WatchTerminationSignals([mainForm] { win::PostMessage(mainForm->Handle(), win::WM_CLOSE, 0, 0); });
     Application->Run();

@@ -206,13 +206,13 @@ class LargeListings(unittest.TestCase):
             self.assertEqual(len(listing), files + shortcuts + 2, "with . and ..")
             self.assertEqual(sum("->" in line for line in listing), shortcuts)
             # Order of events in the log: the other client was answered between the
-            # LIST and its 150, while the listing was being built.
-            server.log_once_it_holds("127.0.0.1 150 Opening data connection for directory list.", 1, TIMEOUT)
+            # listing's 150 and its 226, while the listing was being read and sent.
+            server.log_once_it_holds("127.0.0.1 226 File sent ok", 1, TIMEOUT)
             texts = [re.sub(r"^[\d: -]+: ", "", line) for line in server.run.lines]
-            start = texts.index("127.0.0.1 LIST ")
-            built = texts.index("127.0.0.1 150 Opening data connection for directory list.")
-            between = [text for text in texts[start:built] if text.startswith("127.0.0.2 200 Ok.")]
-            self.assertGreater(len(between), 0, texts[start:built + 1][:20])
+            start = texts.index("127.0.0.1 150 Opening data connection for directory list.")
+            sent = texts.index("127.0.0.1 226 File sent ok")
+            between = [text for text in texts[start:sent] if text.startswith("127.0.0.2 200 Ok.")]
+            self.assertGreater(len(between), 0, texts[start:sent + 1][:20])
 
 
 if __name__ == "__main__":

@@ -3,7 +3,8 @@ The test sets the pace of each transfer: a curl upload reads its data from a pip
 test fills a part at a time, an ftplib upload sends its first bytes and waits, an ftplib
 download reads its first bytes and stops reading. Meanwhile another client's DELE,
 RNFR/RNTO and SITE DELETE, RENAME, COPY and UNZIP are refused on the held file, and work
-once the transfer has ended; two resumed uploads to one name do not interleave; and a
+once the transfer has ended; a resumed upload into a file being downloaded is refused; two
+resumed uploads to one name do not interleave; and a
 read-only file is not replaced by STOR, although the program may run as the superuser."""
 
 import ftplib
@@ -142,6 +143,35 @@ class HeldFiles(unittest.TestCase):
         self.assertTrue(bytes(received) == data, "the download is the file, whole")
         self.assertEqual(reply(ftp, "SITE COPY other.txt big.bin"), "230 SITE COPY command successful!")
         self.assertEqual(self.read("big.bin"), b"other")
+
+    def test_a_resumed_upload_is_refused_while_a_download_reads_the_file(self):
+        size = 32 * 1024 * 1024
+        self.server.put(self.at("held.bin"), b"H" * size)
+        reader = self.login()
+        conn = reader.transfercmd("RETR held.bin")
+        # Read slowly: the download is surely under way while the upload tries.
+        received = bytearray(conn.recv(65536))
+        self.assertGreater(len(received), 0)
+
+        writer = self.login()
+        other = writer.transfercmd("STOR held.bin", rest=size // 2)
+        other.sendall(b"N" * (1024 * 1024))
+        with self.assertRaises(ftplib.error_temp) as refused:
+            writer.voidresp()
+        self.assertEqual(str(refused.exception), "426 Connection closed; Cannot open file /held.bin.")
+        other.close()
+
+        while True:
+            block = conn.recv(1024 * 1024)
+            if not block:
+                break
+            received += block
+        conn.close()
+        self.assertEqual(reader.voidresp(), "226 File sent ok")
+        self.assertTrue(bytes(received) == b"H" * size, "the download carries only the file's own bytes")
+        # The download over, the resumed upload goes in where it says.
+        writer.storbinary("STOR held.bin", io.BytesIO(b"N" * 1024), rest=size // 2)
+        self.assertTrue(self.read("held.bin") == b"H" * (size // 2) + b"N" * 1024 + b"H" * (size // 2 - 1024))
 
     def test_two_resumed_uploads_to_one_name_do_not_interleave(self):
         self.server.put(self.at("same.bin"), b"o" * 1000)

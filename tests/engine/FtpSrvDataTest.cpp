@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -17,6 +18,7 @@
 
 #include "engine/FtpLimits.h"
 #include "engine/FtpSrv.h"
+#include "platform/WorkPool.h"
 #include "tests/engine/FtpTestClient.h"
 #include "tests/support/LoopPump.h"
 #include "tests/support/TempFolder.h"
@@ -363,50 +365,239 @@ TEST_F(TransferTest, AborIsAnsweredWhileALargeUploadRuns) {
 
 // The huge downloads below never end by themselves: a host's endless stream, and a file
 // far larger than any test could send, sent by the kernel.
-TEST_F(TransferTest, OtherClientsAreServedWhileALargeFolderIsListed) {
-    constexpr int kEntries = 700;
+// Holds every thread of the work pool until Open: the listings' blocks wait meanwhile.
+class PoolHeld {
+public:
+    PoolHeld() {
+        for (std::size_t i = 0; i < win::kWorkThreads; ++i)
+            win::WorkPool::Instance().Submit([open = m_open](const win::WorkPool::StopToken&) { open.wait(); },
+                                             [](std::exception_ptr) {});
+    }
+    ~PoolHeld() { Open(); }
+    void Open() {
+        if (m_opened) return;
+        m_opened = true;
+        m_promise.set_value();
+    }
+
+private:
+    std::promise<void> m_promise;
+    std::shared_future<void> m_open = m_promise.get_future().share();
+    bool m_opened = false;
+};
+
+// Lines of a listing, and their count.
+long Lines(const std::string& listing) {
+    return static_cast<long>(std::count(listing.begin(), listing.end(), '\n'));
+}
+
+TEST_F(TransferTest, AListingIsReadOffTheLoopWhileEveryoneElseIsServed) {
+    constexpr int kEntries = 3000;  // several blocks
     for (int i = 0; i < kEntries; ++i) std::ofstream(folder.Posix("f" + std::to_string(i) + ".txt")).close();
-    // 70 slices: more turns than the loop would take without a look at the sockets.
-    server.SetListingSliceCost(10);
     TestClient lister(server);
     lister.LogIn();
     TestClient other(server);
     other.LogIn();
     DataClient data(lister);
     ASSERT_TRUE(data.Connect());
-    std::vector<std::string> answers;
-    server.OnAnswerToClient = [&](TObject*, TFtpCtrlSocket*, std::string& answer) { answers.push_back(answer); };
-    // The other client's command is there as soon as the listing has begun.
-    server.OnBuildDirectory = [&](TObject*, TFtpCtrlSocket*, std::string&, bool) { other.Send("NOOP during"); };
-    lister.Send("LIST");
-    EXPECT_EQ(other.Line(), "200 Ok. Parameter was 'during'.");
-    EXPECT_EQ(lister.Line(), "150 Opening data connection for directory list.");
+    PoolHeld held;
+    // Nothing of the folder can be read: the reply comes at once all the same, and the
+    // loop serves the others.
+    EXPECT_EQ(lister.Ask("LIST"), "150 Opening data connection for directory list.");
+    EXPECT_EQ(other.Ask("NOOP during"), "200 Ok. Parameter was 'during'.");
+    testing_support::PumpPending();
+    EXPECT_EQ(lister.Pending(), "");
+    EXPECT_EQ(data.Received(), "");
+    held.Open();
     EXPECT_EQ(lister.Line(), "226 File sent ok");
     ASSERT_TRUE(data.WaitClosed());
-    const auto at = [&](const std::string& answer) { return std::find(answers.begin(), answers.end(), answer); };
-    EXPECT_LT(at("200 Ok. Parameter was 'during'."), at("150 Opening data connection for directory list."));
     const std::string& listing = data.Received();
-    EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), kEntries + 2) << "with . and ..";
-    EXPECT_NE(listing.find(" f699.txt\r\n"), std::string::npos);
+    EXPECT_EQ(Lines(listing), kEntries + 2) << "with . and ..";
+    for (int i : {0, 1499, 2999}) EXPECT_NE(listing.find(" f" + std::to_string(i) + ".txt\r\n"), std::string::npos) << i;
+}
+
+TEST_F(TransferTest, NothingIsReadBeforeTheDataConnectionIsMade) {
+    for (int i = 0; i < 100; ++i) std::ofstream(folder.Posix("f" + std::to_string(i) + ".txt")).close();
+    TestClient client(server);
+    client.LogIn();
+    DataClient data(client);
+    EXPECT_EQ(client.Ask("NLST"), "150 Opening data connection for directory list.");
+    testing_support::PumpPending();
+    EXPECT_EQ(win::WorkPool::Instance().Outstanding(), 0u);
+    ASSERT_TRUE(data.Connect());
+    EXPECT_EQ(client.Line(), "226 File sent ok");
+    ASSERT_TRUE(data.WaitClosed());
+    EXPECT_EQ(Lines(data.Received()), 102);
 }
 
 TEST_F(TransferTest, AClientThatLeavesWhileItsFolderIsListedLeavesTheServerServing) {
     constexpr int kEntries = 2000;
     for (int i = 0; i < kEntries; ++i) std::ofstream(folder.Posix("f" + std::to_string(i) + ".txt")).close();
-    server.SetListingSliceCost(10);
     int disconnects = 0;
     server.OnClientDisconnect = [&](TObject*, TFtpCtrlSocket*, win::WORD) { ++disconnects; };
-    bool begun = false;
-    server.OnBuildDirectory = [&](TObject*, TFtpCtrlSocket*, std::string&, bool) { begun = true; };
-    auto leaving = std::make_unique<TestClient>(server);
-    leaving->LogIn();
-    leaving->Send("LIST");
-    ASSERT_TRUE(PumpUntil([&] { return begun; }));
-    leaving.reset();
+    {
+        PoolHeld held;
+        TestClient leaving(server);
+        leaving.LogIn();
+        DataClient data(leaving);
+        ASSERT_TRUE(data.Connect());
+        EXPECT_EQ(leaving.Ask("LIST"), "150 Opening data connection for directory list.");
+        // Leaves while its first block waits to be read.
+    }
     ASSERT_TRUE(PumpUntil([&] { return disconnects == 1; }));
-    // Whatever of its listing was still to come (the folder's names, slices) is dropped.
+    // Whatever of its listing was still to come is dropped.
+    EXPECT_TRUE(PumpUntil([] { return win::WorkPool::Instance().Outstanding() == 0; }));
     const std::string names = ReceivedByNewClient("NLST", "150 Opening data connection for directory list.");
-    EXPECT_EQ(std::count(names.begin(), names.end(), '\n'), kEntries + 2);
+    EXPECT_EQ(Lines(names), kEntries + 2);
+}
+
+// The host's additions come after the last block; a failure of the listing itself
+// (there, or a block that cannot be read) answers as a listing does, and ends nothing else.
+TEST_F(TransferTest, TheHostsAdditionsEndTheListingAndTheirFailureFailsIt) {
+    for (int i = 0; i < 2000; ++i) std::ofstream(folder.Posix("f" + std::to_string(i) + ".txt")).close();
+    server.OnAlterDirectory = [](TObject*, TFtpCtrlSocket* client, std::string&, bool) {
+        client->TransferStream()->WriteBuffer("<pub>\r\n", 7);
+    };
+    const std::string names = ReceivedByNewClient("NLST", "150 Opening data connection for directory list.");
+    EXPECT_EQ(Lines(names), 2003);
+    EXPECT_EQ(names.substr(names.size() - 7), "<pub>\r\n");
+
+    server.OnAlterDirectory = [](TObject*, TFtpCtrlSocket*, std::string&, bool) { throw Exception("no memory"); };
+    TestClient client(server);
+    client.LogIn();
+    DataClient data(client);
+    ASSERT_TRUE(data.Connect());
+    EXPECT_EQ(client.Ask("NLST"), "150 Opening data connection for directory list.");
+    EXPECT_EQ(client.Line(), "451 Failed: no memory.");
+    EXPECT_EQ(client.Ask("NOOP"), "200 Ok. Parameter was ''.");
+}
+
+// A transfer keeps what it is from the command that started it: commands between it and
+// its passive connection change nothing of it.
+TEST_F(TransferTest, ATransferWaitsForItsConnectionWhateverCommandsComeBetween) {
+    const std::string content = Pattern(100000, 9);
+    folder.WriteFile("file.bin", content);
+    const std::string between[] = {"NOOP", "TYPE I", "PWD", "REST 5"};
+    for (const std::string& command : between) {
+        SCOPED_TRACE(command);
+        TestClient client(server);
+        client.LogIn();
+        {
+            DataClient data(client);
+            EXPECT_EQ(client.Ask("RETR file.bin"), "150 Opening data connection for file.bin.");
+            EXPECT_NE(client.Ask(command).substr(0, 1), "5");
+            ASSERT_TRUE(data.Connect());
+            EXPECT_EQ(client.Line(), "226 File sent ok");
+            ASSERT_TRUE(data.WaitClosed());
+            EXPECT_TRUE(data.Received() == content);
+        }
+        {
+            DataClient data(client);
+            EXPECT_EQ(client.Ask("STOR up.bin"), "150 Opening data connection for up.bin.");
+            EXPECT_NE(client.Ask(command).substr(0, 1), "5");
+            ASSERT_TRUE(data.Connect());
+            data.Socket().SendText(content);
+            ASSERT_TRUE(PumpUntil([&] { return data.Socket().AllSent(); }));
+            data.Socket().Close();
+            EXPECT_EQ(client.Line(), "226 File received ok");
+            EXPECT_TRUE(folder.ReadFile("up.bin") == content);
+        }
+        {
+            DataClient data(client);
+            EXPECT_EQ(client.Ask("NLST file.bin"), "150 Opening data connection for directory list.");
+            EXPECT_NE(client.Ask(command).substr(0, 1), "5");
+            ASSERT_TRUE(data.Connect());
+            EXPECT_EQ(client.Line(), "226 File sent ok");
+            ASSERT_TRUE(data.WaitClosed());
+            EXPECT_EQ(data.Received(), "file.bin\r\n");
+        }
+        // ABOR ends a transfer that waits, and the next one starts afresh.
+        EXPECT_EQ(client.Ask("PASV").substr(0, 4), "227 ");
+        EXPECT_EQ(client.Ask("RETR file.bin"), "150 Opening data connection for file.bin.");
+        EXPECT_EQ(client.Ask("ABOR"), "426 Connection closed; ABORT requested by client.");
+        EXPECT_EQ(client.Line(), "225 ABOR command successful.");
+        EXPECT_EQ(ReceivedByNewClient("RETR file.bin", "150 Opening data connection for file.bin."), content);
+    }
+}
+
+// A transfer whose data connection does not come in time fails as one that never opened,
+// and its client goes on.
+TEST_F(TransferTest, ATransferWhoseConnectionNeverComesFailsAfterTheTimeOut) {
+    folder.WriteFile("file.bin", "data");
+    server.SetDataConnectTimeout(100);
+    const struct {
+        std::string command, started, failed;
+    } cases[] = {
+        {"RETR file.bin", "150 Opening data connection for file.bin.", "501 Cannot RETR. Data connection never opened"},
+        {"LIST", "150 Opening data connection for directory list.", "501 Cannot RETR. Data connection never opened"},
+        {"STOR up.bin", "150 Opening data connection for up.bin.", "426 Connection closed; Data connection never opened."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        TestClient client(server);
+        client.LogIn();
+        EXPECT_EQ(client.Ask("PASV").substr(0, 4), "227 ");
+        EXPECT_EQ(client.Ask(c.command), c.started);
+        EXPECT_EQ(client.Line(), c.failed);
+        EXPECT_EQ(ReceivedByNewClient("RETR file.bin", "150 Opening data connection for file.bin."), "data");
+    }
+    EXPECT_FALSE(FileExists(folder.Windows("up.bin"))) << "an upload that never came writes nothing";
+}
+
+// A host that raises when a transfer's data connection opens fails that transfer with its
+// message, whichever came first, the connection or the command, and the loop never sees
+// the exception.
+TEST_F(TransferTest, AHostThatRaisesWhenTheDataConnectionOpensFailsTheTransfer) {
+    folder.WriteFile("file.bin", "data");
+    server.OnRetrSessionConnected = [](TObject*, TFtpCtrlSocket*, TWSocket*, win::WORD) {
+        throw Exception("Access prohibed !");
+    };
+    server.OnStorSessionConnected = server.OnRetrSessionConnected;
+    // The client's end of an active connection: the server connects to it.
+    TWSocket listener(nullptr);
+    TWSocket accepted(nullptr);
+    listener.SetAddr("127.0.0.1");
+    listener.SetPort("0");
+    listener.OnSessionAvailable = [&](TObject*, win::WORD) { accepted.SetHSocket(listener.Accept()); };
+    ASSERT_EQ(listener.Listen(), 0);
+    const int port = std::stoi(listener.LocalPortText());
+    const std::string portCommand = Format("PORT 127,0,0,1,%d,%d", port / 256, port % 256);
+    enum Way { ConnectedFirst, CommandFirst, Active };
+    const struct {
+        Way way;
+        std::string command, started, failed;
+    } cases[] = {
+        {ConnectedFirst, "RETR file.bin", "501 Cannot RETR. Access prohibed !", ""},
+        {ConnectedFirst, "STOR up.bin", "501 Cannot STOR. Access prohibed !", ""},
+        {CommandFirst, "RETR file.bin", "150 Opening data connection for file.bin.", "501 Cannot RETR. Access prohibed !"},
+        {CommandFirst, "STOR up.bin", "150 Opening data connection for up.bin.", "426 Connection closed; Access prohibed !."},
+        {Active, "RETR file.bin", "150 Opening data connection for file.bin.", "501 Cannot RETR. Access prohibed !"},
+        {Active, "STOR up.bin", "150 Opening data connection for up.bin.", "426 Connection closed; Access prohibed !."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command + (c.way == ConnectedFirst ? ", connected first" : c.way == CommandFirst ? ", command first" : ", active"));
+        TestClient client(server);
+        client.LogIn();
+        std::unique_ptr<DataClient> data;
+        if (c.way == Active) {
+            EXPECT_EQ(client.Ask(portCommand), "200 Port command successful.");
+        } else {
+            data = std::make_unique<DataClient>(client);
+            if (c.way == ConnectedFirst) {
+                ASSERT_TRUE(data->Connect());
+            }
+        }
+        EXPECT_EQ(client.Ask(c.command), c.started);
+        if (c.way == CommandFirst) {
+            ASSERT_TRUE(data->Connect());
+        }
+        if (!c.failed.empty()) {
+            EXPECT_EQ(client.Line(), c.failed);
+        }
+        EXPECT_EQ(client.Ask("NOOP"), "200 Ok. Parameter was ''.");
+        accepted.Close();
+    }
+    EXPECT_FALSE(FileExists(folder.Windows("up.bin")));
 }
 
 // Holds the process to the descriptors it has open: the next one it asks for fails.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -154,6 +155,24 @@ TEST_F(FileSystemTest, SearchFailuresSayWhatIsMissing) {
     WIN32_FIND_DATA data;
     EXPECT_FALSE(FindNextFile(12345, &data));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// A large folder is read a run of names at a time: every entry comes once, "." and ".."
+// first, each run in byte order.
+TEST_F(FileSystemTest, ALargeFolderIsSearchedRunByRun) {
+    const std::size_t files = kSearchRunNames * 2 + 10;
+    for (std::size_t i = 0; i < files; ++i) m_folder.WriteFile("f" + std::to_string(i), "");
+    const std::vector<std::string> names = Names(Search(m_folder.Windows("*")));
+    ASSERT_EQ(names.size(), files + 6) << "with ., .., .hidden, a.txt, ro.txt and sub";
+    EXPECT_EQ(names[0], ".");
+    EXPECT_EQ(names[1], "..");
+    std::vector<std::string> sorted(names.begin() + 2, names.end());
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_TRUE(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) << "no entry twice";
+    for (std::size_t run = 2; run < names.size(); run += kSearchRunNames) {
+        const auto end = names.begin() + static_cast<long>(std::min(names.size(), run + kSearchRunNames));
+        EXPECT_TRUE(std::is_sorted(names.begin() + static_cast<long>(run), end)) << run;
+    }
 }
 
 TEST_F(FileSystemTest, ADriveRootListsNoDotEntries) {
