@@ -361,7 +361,7 @@ void TFtpServer::CmdSTOR(TFtpCtrlSocket* Client, std::string&, std::string& Para
             Answer = "500 Cannot STOR.";
             return;
         }
-        transfer.Path = filePath;
+        transfer.SetPath(filePath);
         StartDataSession(Client);
         Answer = Format("150 Opening data connection for %s.", Params.c_str());
     } catch (const std::exception& error) {
@@ -405,9 +405,9 @@ void TFtpServer::OpenStorFile(TFtpCtrlSocket* Client) {
     // A resumed upload shares its file with nobody, as a new one does: another writer's
     // bytes would interleave with its own, and a download under way would carry them.
     if (transfer.RestartOffset > 0 && FileExists(transfer.Path))
-        stream = std::make_unique<TFileStream>(transfer.Path, fmOpenWrite | fmShareExclusive);
+        stream = std::make_unique<TFileStream>(transfer.Path, fmOpenWrite | fmShareExclusive, transfer.RealPath);
     else
-        stream = std::make_unique<TFileStream>(transfer.Path, fmCreate);
+        stream = std::make_unique<TFileStream>(transfer.Path, fmCreate, transfer.RealPath);
     if (transfer.RestartOffset > 0) stream->Seek(transfer.RestartOffset, soBeginning);
     transfer.SetOwnedStream(std::move(stream));
 }
@@ -453,7 +453,7 @@ void TFtpServer::CmdRETR(TFtpCtrlSocket* Client, std::string&, std::string& Para
             Answer = "500 RETR: Permission denied.";
             return;
         }
-        transfer.Path = ClientShortcutTarget(Client, filePath);
+        transfer.SetPath(ClientShortcutTarget(Client, filePath));
         StartDataSession(Client);
         Answer = Format("150 Opening data connection for %s.", Params.c_str());
     } catch (const std::exception& error) {
@@ -473,7 +473,7 @@ void TFtpServer::RetrSessionConnected(TFtpCtrlSocket* Client, win::WORD Error, T
     }
     try {
         if (!transfer.Listing && !transfer.OwnsStream() && !transfer.Path.empty() && !transfer.Stream()) {
-            auto stream = std::make_unique<TFileStream>(transfer.Path, fmOpenRead | fmShareDenyNone);
+            auto stream = std::make_unique<TFileStream>(transfer.Path, fmOpenRead | fmShareDenyNone, transfer.RealPath);
             // A restart past the end is the client's mistake, told as such: the seek would
             // fail with a text about the file's beginning, or send nothing and succeed.
             if (transfer.RestartOffset > stream->Size())

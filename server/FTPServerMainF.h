@@ -247,7 +247,11 @@ public:
     // "" when the client is logged in and its SITE mask permits sub-command Index, else
     // the refusal: the login reply before a login, "501 Permission denied" after it.
     std::string CheckSiteRight(TFtpCtrlSocket* Client, int Index);
-    std::string ResolveSitePath(TFtpCtrlSocket* Client, const std::string& Path);
+    // The path a SITE argument names, as the access decision and the operation take it:
+    // put under the home for a client whose home is its root (SitePathUnderHome), its
+    // "." and ".." steps resolved, a virtual folder named from the root ("/<pub>/a") made
+    // its real folder, '/' separators.
+    static std::string SiteFullPath(TFtpCtrlSocket* Client, const std::string& Path);
     // Starts the copy on the work pool; the client is answered when it is done.
     void SiteCopy(TFtpCtrlSocket* Client, const std::string& Arguments);
     void SiteRename(TFtpCtrlSocket* Client, const std::string& Arguments);

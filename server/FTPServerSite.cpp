@@ -17,6 +17,7 @@
 #include "archive/ZipArch.h"
 #include "engine/FtpSrvC.h"
 #include "platform/FileSystem.h"
+#include "platform/PathRules.h"
 #include "platform/Paths.h"
 #include "platform/ShellApi.h"
 #include "server/Accounts.h"
@@ -120,23 +121,23 @@ std::string TFtpServerForm::CheckSiteRight(TFtpCtrlSocket* Client, int Index) {
     return "501 Permission denied";
 }
 
-std::string TFtpServerForm::ResolveSitePath(TFtpCtrlSocket* Client, const std::string& Path) {
+std::string TFtpServerForm::SiteFullPath(TFtpCtrlSocket* Client, const std::string& Path) {
     // The "." and ".." steps are resolved before any decision: a path that climbs out of
     // the home folder is judged where it ends, as the file calls will reach it. A virtual
     // folder named from the root ("/<pub>/a"), as the client is shown it, is its folder.
-    const std::string path = WithoutDotSegments(::ResolveSitePath(Path, Client->HomeAsRoot(), Client->HomeFolder()));
-    return ForwardSlashes(ResolveGrantedFolder(Client, path));
+    const std::string path =
+        win::WithoutDotSteps(SitePathUnderHome(Path, Client->HomeAsRoot(), Client->HomeFolder()));
+    return win::ForwardSlashes(ResolveGrantedFolder(Client, path));
 }
 
 namespace {
 
 // The next token of Arguments as a resolved path; an empty token names no file (it
 // would name the current folder itself), so the command fails with Refusal.
-std::string TakeSitePath(TFtpServerForm& Form, TFtpCtrlSocket* Client, std::string& Arguments,
-                         const std::string& Refusal) {
+std::string TakeSitePath(TFtpCtrlSocket* Client, std::string& Arguments, const std::string& Refusal) {
     const std::string token = TakeSiteToken(Arguments);
     if (token.empty()) throw ESiteReply(Refusal);
-    return Form.ResolveSitePath(Client, SiteTokenPath(Client->CurrentFolder(), token, Client->HomeAsRoot()));
+    return TFtpServerForm::SiteFullPath(Client, SiteTokenPath(Client->CurrentFolder(), token, Client->HomeAsRoot()));
 }
 
 bool HasWildcards(const std::string& Path) {
@@ -250,8 +251,8 @@ bool TFtpServerForm::LeavesFreeSpace(const std::string& Path, std::uint64_t Byte
 void TFtpServerForm::SiteCopy(TFtpCtrlSocket* Client, const std::string& Arguments) {
     if (m_siteCopy) throw ESiteReply(kCopyBusy);
     std::string rest = Arguments;
-    const std::string source = TakeSitePath(*this, Client, rest, kCopyFailure);
-    const std::string target = TakeSitePath(*this, Client, rest, kCopyFailure);
+    const std::string source = TakeSitePath(Client, rest, kCopyFailure);
+    const std::string target = TakeSitePath(Client, rest, kCopyFailure);
     // Folders made by a copy need the right that MKD needs.
     if (!FolderRightsAllow(Client, FoldersMadeBy(source, target))) throw ESiteReply(kPermissionDenied);
     if (!CheckAccess(Client, source, akFile, amRead) || !CheckAccess(Client, target, akFile, amWrite))
@@ -282,8 +283,8 @@ void TFtpServerForm::StartSiteWork(std::unique_ptr<TSiteWork>& Slot, std::unique
 void TFtpServerForm::SiteRename(TFtpCtrlSocket* Client, const std::string& Arguments) {
     const std::string failure = "501 Unable to fulfill the SITE RENAME request!";
     std::string rest = Arguments;
-    const std::string source = TakeSitePath(*this, Client, rest, failure);
-    const std::string target = TakeSitePath(*this, Client, rest, failure);
+    const std::string source = TakeSitePath(Client, rest, failure);
+    const std::string target = TakeSitePath(Client, rest, failure);
     // A folder moved away is removed where it was, as RMD would, and made where it goes.
     std::vector<std::string> folders = FoldersMadeBy(source, target);
     if (NamesFolder(source)) folders.push_back(source);
@@ -292,7 +293,7 @@ void TFtpServerForm::SiteRename(TFtpCtrlSocket* Client, const std::string& Argum
         throw ESiteReply(kPermissionDenied);
     // Moving a file away takes it out of its folder: a user who may only read there
     // must not empty it this way. The home folder itself never moves.
-    if (!AccessAllowed(Client, source, akFile, amWrite) || PathWithin(SessionOf(Client).HomeDir, source))
+    if (!AccessAllowed(Client, source, akFile, amWrite) || win::RealPathWithin(SessionOf(Client).HomeDir, source))
         throw ESiteReply(kPermissionDenied);
 
     // One step to the final name on every drive: a rename never replaces a file, and
@@ -307,12 +308,12 @@ void TFtpServerForm::SiteRename(TFtpCtrlSocket* Client, const std::string& Argum
 void TFtpServerForm::SiteDelete(TFtpCtrlSocket* Client, const std::string& Arguments) {
     const std::string failure = "501 Unable to fulfill the SITE DELETE command request!";
     std::string rest = Arguments;
-    const std::string path = TakeSitePath(*this, Client, rest, failure);
+    const std::string path = TakeSitePath(Client, rest, failure);
     // A folder deleted, tree and all, needs the right that RMD needs.
     if (NamesFolder(path) && !FolderRightsAllow(Client, {path})) throw ESiteReply(kPermissionDenied);
     if (!CheckAccess(Client, path, akFile, amWrite)) throw ESiteReply(kPermissionDenied);
     // The home folder, or a folder holding it, is never deleted through its own user.
-    if (PathWithin(SessionOf(Client).HomeDir, path)) throw ESiteReply(kPermissionDenied);
+    if (win::RealPathWithin(SessionOf(Client).HomeDir, path)) throw ESiteReply(kPermissionDenied);
     if (ShellOperation(win::FO_DELETE, path, std::string(), kSiteDeleteFlags) != 0) throw ESiteReply(failure);
     RecordFileAccess(FileAccessOf(Client, path, amWrite));
 }
@@ -320,7 +321,7 @@ void TFtpServerForm::SiteDelete(TFtpCtrlSocket* Client, const std::string& Argum
 void TFtpServerForm::SiteExec(TFtpCtrlSocket* Client, const std::string& Arguments) {
     std::string rest = Arguments;
     const std::string path =
-        ResolveSitePath(Client, SiteTokenPath(Client->CurrentFolder(), TakeSiteToken(rest), Client->HomeAsRoot()));
+        SiteFullPath(Client, SiteTokenPath(Client->CurrentFolder(), TakeSiteToken(rest), Client->HomeAsRoot()));
     // The program started is the path decided on and nothing else: it goes to the start
     // call in quotes, so no shorter path and no arguments can be read out of it, and a
     // quote inside it (which no Windows name holds) is refused.
@@ -342,11 +343,11 @@ struct ArchivePaths {
     std::string List;
 };
 
-ArchivePaths ResolveArchivePaths(TFtpServerForm& Form, TFtpCtrlSocket* Client, const std::string& Rest) {
+ArchivePaths ResolveArchivePaths(TFtpCtrlSocket* Client, const std::string& Rest) {
     const TSiteArchiveArguments arguments = ParseSiteArchiveArguments(Rest);
     ArchivePaths paths;
-    paths.Dir = Form.ResolveSitePath(Client, arguments.Dir);
-    paths.Zip = Form.ResolveSitePath(Client, arguments.Zip);
+    paths.Dir = TFtpServerForm::SiteFullPath(Client, arguments.Dir);
+    paths.Zip = TFtpServerForm::SiteFullPath(Client, arguments.Zip);
     paths.List = arguments.List;
     // Done before the access decision, so the archive decided on is the one used.
     if (UpperCase(ExtractFileName(paths.Zip)) == UpperCase(paths.Zip)) paths.Zip = paths.Dir + paths.Zip;
@@ -366,18 +367,21 @@ void PrepareZipper(TZipArchiver& Zipper, const std::string& Zip) {
 
 void TFtpServerForm::SiteZip(TFtpCtrlSocket* Client, const std::string& Arguments) {
     if (m_archiveCommand) throw ESiteReply(kArchiveBusy);
-    const ArchivePaths paths = ResolveArchivePaths(*this, Client, Arguments);
+    const ArchivePaths paths = ResolveArchivePaths(Client, Arguments);
     // The folder is read through the file rights, but it is no file sent: only the
     // archive is counted.
     if (!AccessAllowed(Client, paths.Dir, akFile, amRead) || !CheckAccess(Client, paths.Zip, akFile, amWrite))
         throw ESiteReply(kPermissionDenied);
-    // Only the folder was decided on: a name of the list that climbs out of it would put
-    // any readable file of the disk into the archive.
+    // A name of the list that climbs out of the folder would put any readable file of
+    // the disk into the archive, and one that is a link (or lies in a linked folder) any
+    // file its link leads to: each name stays in the folder and is read through the
+    // rights where it really leads.
     std::vector<std::string> specs;
     const int count = CountDelimitedFields(paths.List, ',');
     for (int i = 1; i <= count; ++i) {
-        const std::string fileSpec = WithoutDotSegments(paths.Dir + Trim(GetDelimitedField(i, paths.List, ',')));
-        if (!PathWithin(fileSpec, paths.Dir)) throw ESiteReply(kPermissionDenied);
+        const std::string fileSpec = win::WithoutDotSteps(paths.Dir + Trim(GetDelimitedField(i, paths.List, ',')));
+        if (!win::PathWithin(fileSpec, paths.Dir) || !AccessAllowed(Client, fileSpec, akFile, amRead))
+            throw ESiteReply(kPermissionDenied);
         specs.push_back(fileSpec);
     }
 
@@ -391,7 +395,7 @@ void TFtpServerForm::SiteZip(TFtpCtrlSocket* Client, const std::string& Argument
 
 void TFtpServerForm::SiteUnzip(TFtpCtrlSocket* Client, const std::string& Arguments) {
     if (m_archiveCommand) throw ESiteReply(kArchiveBusy);
-    const ArchivePaths paths = ResolveArchivePaths(*this, Client, Arguments);
+    const ArchivePaths paths = ResolveArchivePaths(Client, Arguments);
     // The folder is written through the file rights, but it is no file received: only
     // the archive is counted.
     if (!AccessAllowed(Client, paths.Dir, akFile, amWrite) || !CheckAccess(Client, paths.Zip, akFile, amRead))
@@ -432,8 +436,7 @@ TArchiveCommand::TShownFolders TFtpServerForm::ShownArchiveFolders(TFtpCtrlSocke
                                                                    const std::vector<std::string>& Folders) {
     TArchiveCommand::TShownFolders shown;
     for (const std::string& folder : Folders) {
-        std::string windows = folder;
-        std::replace(windows.begin(), windows.end(), '\\', '/');
+        std::string windows = win::ForwardSlashes(folder);
         while (windows.size() > 1 && windows.back() == '/') windows.pop_back();
         if (windows.empty()) continue;
         const std::string client = ShownPath(Client, windows);

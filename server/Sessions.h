@@ -32,7 +32,6 @@ struct TSessionInfo {
     std::string SiteRights;        // the account's SITE command mask
     std::string HomeDir;
     std::string VirtualFolders;    // real folders of the ".dir" file, joined by '|'
-    std::string VirtualFolderRights;  // their own rights (field 2), joined alike
 };
 
 using TSessionTable = std::array<TSessionInfo, kSessionSlots>;

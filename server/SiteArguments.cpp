@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/PathRules.h"
 #include "server/FieldUtils.h"
 #include "server/SiteReply.h"
 #include "ui/SysUtils.h"
@@ -27,11 +28,6 @@ constexpr SiteName kSiteNames[] = {
     {"UNZIP", scUnzip},   {"ATTRIB", scAttrib}, {"DELETE", scDelete}, {"RENAME", scRename},
     {"CALL", scCall},     {"TYPE", scType},   {"EXEC", scExec},   {"PASSWD", scPasswd},
 };
-
-std::string Slashed(std::string path, char from, char to) {
-    std::replace(path.begin(), path.end(), from, to);
-    return path;
-}
 
 bool StartsPath(const std::string& Text, std::size_t At) {
     return At == 0 || std::string(" \t\"'(").find(Text[At - 1]) != std::string::npos;
@@ -96,20 +92,20 @@ std::string TakeSiteToken(std::string& Arguments) {
 std::string SiteTokenPath(const std::string& CurrentFolder, const std::string& Token, bool HomeAsRoot) {
     // CurrentFolder ends with a backslash already, so a relative token comes after a
     // doubled one; the file calls read it as one. A path from the client's root stays
-    // as it is: ResolveSitePath puts it under the home.
+    // as it is: SitePathUnderHome puts it under the home.
     const bool fromDrive = Token.size() >= 2 && Token[1] == ':';
     const bool fromClientRoot = HomeAsRoot && !Token.empty() && (Token[0] == '/' || Token[0] == '\\');
     std::string path = fromDrive || fromClientRoot ? Token : CurrentFolder + "\\" + Token;
     return ReplaceAllText(path, "/", "\\");
 }
 
-std::string ResolveSitePath(const std::string& Path, bool HomeAsRoot, const std::string& HomeFolder) {
+std::string SitePathUnderHome(const std::string& Path, bool HomeAsRoot, const std::string& HomeFolder) {
     if (Path.empty()) return Path;
-    std::string path = Slashed(Path, '\\', '/');
-    bool hasDrive = path.size() >= 2 && path[1] == ':';
-    if (!hasDrive && HomeAsRoot && UpperCase(path).compare(0, HomeFolder.size(), UpperCase(HomeFolder)) != 0)
+    std::string path = win::ForwardSlashes(Path);
+    std::string below;
+    if (!win::HasDriveLetter(path) && HomeAsRoot && !win::PathBelow(path, HomeFolder, below))
         path = HomeFolder + (path[0] == '/' ? "" : "/") + path;
-    return Slashed(path, '\\', '/');
+    return win::ForwardSlashes(path);
 }
 
 TSiteArchiveArguments ParseSiteArchiveArguments(const std::string& Rest) {
@@ -123,7 +119,7 @@ TSiteArchiveArguments ParseSiteArchiveArguments(const std::string& Rest) {
     std::string afterDir = Trim(afterFil.substr(dir)).substr(4);
     std::size_t list = afterDir.find("LST:");
     if (list == std::string::npos) throw ESiteReply("550 Wrong parameters...(LST)");
-    arguments.Dir = Slashed(Trim(afterDir.substr(0, list)), '\\', '/');
+    arguments.Dir = win::ForwardSlashes(Trim(afterDir.substr(0, list)));
     if (arguments.Dir.empty() || arguments.Dir.back() != '/') arguments.Dir += '/';
     arguments.List = afterDir.substr(list + 4);
     return arguments;

@@ -59,9 +59,10 @@ std::string TakeSiteToken(std::string& Arguments);
 // names a drive ("x:...") or, for a client whose home is its root, starts at that root
 // ("/a.txt", as in every other command), every '/' made '\'.
 std::string SiteTokenPath(const std::string& CurrentFolder, const std::string& Token, bool HomeAsRoot);
-// A SITE path as the access checks compare it: '\' made '/', and for a client whose
-// home is its root a path without a drive put under HomeFolder. Empty stays empty.
-std::string ResolveSitePath(const std::string& Path, bool HomeAsRoot, const std::string& HomeFolder);
+// A SITE path with '\' made '/', and for a client whose home is its root a path
+// without a drive that does not lie in HomeFolder already put under it. Empty stays
+// empty.
+std::string SitePathUnderHome(const std::string& Path, bool HomeAsRoot, const std::string& HomeFolder);
 
 // The arguments of ZIP and UNZIP: "FIL:" archive "DIR:" folder "LST:" list. Raises
 // ESiteReply "550 Wrong parameters...(FIL)", "...(DIR)" or "...(LST)" for the part that

@@ -152,11 +152,26 @@ def login(port, user, password, timeout=20):
     return ftp
 
 
+def outcome(call):
+    """'ok' when call() went through, else the reply code of its refusal."""
+    try:
+        call()
+        return "ok"
+    except ftplib.all_errors as error:
+        return str(error)[:3]
+
+
 def retr(ftp, path):
     """The bytes of a download of path on a logged-in ftplib client."""
     data = io.BytesIO()
     ftp.retrbinary("RETR " + path, data.write)
     return data.getvalue()
+
+
+def reply(ftp, command):
+    """Sends a command and returns its whole reply, whatever its code."""
+    ftp.putcmd(command)
+    return ftp.getmultiline()
 
 
 class NoopWatch:

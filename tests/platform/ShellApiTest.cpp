@@ -213,6 +213,44 @@ TEST_F(ShellFileOperationTest, RenameToAnotherFileSystemWritesTheNewNameAndNever
     fs::remove_all(other);
 }
 
+// A link named as the source is followed; one met inside a folder or matched by a
+// wildcard is copied as the link it is, and none met among the targets is written
+// through: a copy reads and writes nothing outside the folders it was given.
+TEST_F(ShellFileOperationTest, ACopyFollowsOnlyTheLinksItWasGiven) {
+    fs::create_directory(m_folder.Posix("outside"));
+    m_folder.WriteFile("outside/secret.txt", "secret");
+    fs::create_directory_symlink(m_folder.Posix("outside"), m_folder.Posix("src/esc"));
+    fs::create_symlink(m_folder.Posix("outside/secret.txt"), m_folder.Posix("src/esc.txt"));
+    fs::create_symlink(m_folder.Posix("a.txt"), m_folder.Posix("named.txt"));
+
+    EXPECT_EQ(Operate(FO_COPY, m_folder.Windows("named.txt"), m_folder.Windows("dst/named.txt"), kSiteFlags), 0);
+    EXPECT_FALSE(fs::is_symlink(m_folder.Posix("dst/named.txt")));
+    EXPECT_EQ(m_folder.ReadFile("dst/named.txt"), "alpha");
+    EXPECT_EQ(Operate(FO_COPY, m_folder.Windows("src"), m_folder.Windows("dst/tree"), kSiteFlags), 0);
+    EXPECT_EQ(m_folder.ReadFile("dst/tree/one.txt"), "one");
+    EXPECT_TRUE(fs::is_symlink(m_folder.Posix("dst/tree/esc")));
+    EXPECT_EQ(fs::read_symlink(m_folder.Posix("dst/tree/esc")), m_folder.Posix("outside"));
+    EXPECT_TRUE(fs::is_symlink(m_folder.Posix("dst/tree/esc.txt")));
+    EXPECT_EQ(Operate(FO_COPY, m_folder.Windows("src\\esc*"), m_folder.Windows("dst/matched"), kSiteFlags), 0);
+    EXPECT_TRUE(fs::is_symlink(m_folder.Posix("dst/matched/esc")));
+    EXPECT_TRUE(fs::is_symlink(m_folder.Posix("dst/matched/esc.txt")));
+
+    // Copied or moved again onto the tree, the links in it are in the way.
+    fs::create_directory_symlink(m_folder.Posix("outside"), m_folder.Posix("dst/src"));
+    EXPECT_EQ(Operate(FO_COPY, m_folder.Windows("src"), m_folder.Windows("dst"), kSiteFlags),
+              static_cast<int>(ERROR_ALREADY_EXISTS));
+    fs::create_directory(m_folder.Posix("over"));
+    m_folder.WriteFile("over/esc.txt", "planted");
+    EXPECT_EQ(Operate(FO_COPY, m_folder.Windows("over\\*"), m_folder.Windows("dst/tree"), kSiteFlags),
+              static_cast<int>(ERROR_ALREADY_EXISTS));
+    fs::create_directories(m_folder.Posix("merge/esc"));
+    m_folder.WriteFile("merge/esc/planted.txt", "planted");
+    EXPECT_EQ(Operate(FO_MOVE, m_folder.Windows("merge\\*"), m_folder.Windows("dst/tree"), kSiteFlags),
+              static_cast<int>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(m_folder.ReadFile("outside/secret.txt"), "secret");
+    EXPECT_FALSE(fs::exists(m_folder.Posix("outside/planted.txt")));
+}
+
 TEST_F(ShellFileOperationTest, PermanentDeleteRemovesALinkNotItsTarget) {
     fs::create_directory_symlink(m_folder.Posix("dst"), m_folder.Posix("src/link"));
     m_folder.WriteFile("dst/kept.txt", "kept");

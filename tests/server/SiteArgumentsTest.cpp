@@ -115,7 +115,7 @@ TEST(SitePathTest, TokenPathsAndResolvedPaths) {
     for (const Case& c : cases) {
         std::string path = SiteTokenPath(c.current, c.token, c.homeAsRoot);
         EXPECT_EQ(path.find('/'), std::string::npos) << c.token;
-        EXPECT_EQ(ResolveSitePath(path, c.homeAsRoot, c.home), c.resolved) << c.token;
+        EXPECT_EQ(SitePathUnderHome(path, c.homeAsRoot, c.home), c.resolved) << c.token;
     }
 }
 
@@ -135,7 +135,7 @@ TEST(SitePathTest, AHomeAsRootClientsPathWithoutADriveGoesUnderTheHome) {
         {"/pub/", false, "C:/home/bob", "/pub/"},
         {"C:\\data\\", true, "C:/home/bob", "C:/data/"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ResolveSitePath(c.path, c.homeAsRoot, c.home), c.resolved) << c.path;
+    for (const Case& c : cases) EXPECT_EQ(SitePathUnderHome(c.path, c.homeAsRoot, c.home), c.resolved) << c.path;
 }
 
 TEST(SiteArchiveArgumentsTest, TheThreePartsAndWhatIsMissing) {
