@@ -492,13 +492,17 @@ void TFtpServer::RetrSessionConnected(TFtpCtrlSocket* Client, win::WORD Error, T
 
 void TFtpServer::SendNextDataChunk(TFtpCtrlSocket* Client, TWSocket* Data) {
     TFtpTransfer& transfer = *Client->Transfer();
+    // A send that finds the connection reset closes it at once, and the close ends the
+    // transfer: after such a send nothing of the transfer is left to touch.
+    const std::uint64_t key = TransferKey(Client);
+    const auto ended = [Client, key] { return !Client->Transfer() || TransferKey(Client) != key; };
     try {
         std::int64_t count = -1;
         bool fileEnded = false;
         if (transfer.Listing && !transfer.Listing->Ended) {
             // A listing's blocks come first, then the host's additions as its stream.
             count = SendListingBlock(Client, Data);
-            if (count < 0) return;
+            if (count < 0 || ended()) return;
         }
         if (count <= 0) {
             char* buffer = nullptr;
@@ -515,7 +519,10 @@ void TFtpServer::SendNextDataChunk(TFtpCtrlSocket* Client, TWSocket* Data) {
                 buffer = transfer.StepBuffer();
                 count = static_cast<std::int64_t>(stream->Read(buffer, kTransferBufferSize));
             }
-            if (buffer && count > 0) Data->Send(buffer, static_cast<int>(count));
+            if (buffer && count > 0) {
+                Data->Send(buffer, static_cast<int>(count));
+                if (ended()) return;
+            }
         }
         if (count > 0) {
             Client->CountBytesSent(count);
