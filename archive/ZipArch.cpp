@@ -255,7 +255,7 @@ void TZipArchiver::AddFiles() {
         ShowMessage("Error - no zip file specified");
         return;
     }
-    if (m_zipBusy) return;
+    if (m_zipBusy || StopRequested()) return;
     {
         LibraryBinding& binding = ZipBinding();
         OperationScope operation(m_zipBusy, m_cancel, binding);
@@ -293,7 +293,7 @@ void TZipArchiver::ExtractFiles() {
         ShowMessage("Error - no zip file specified");
         return;
     }
-    if (m_unzipBusy) return;
+    if (m_unzipBusy || StopRequested()) return;
     // The process's current folder is never the target: the server serves other
     // clients meanwhile, and a missing folder must not mean "wherever we stand".
     if (m_extrOptions.count(ExtrTest) == 0) {
@@ -339,7 +339,7 @@ std::int32_t TZipArchiver::ZipDllCallback(ZipCallbackInfo* info) noexcept {
         self->m_eventFailed = true;
         self->m_cancel = true;
     }
-    return self->m_cancel ? -1 : 0;
+    return self->m_cancel || self->StopRequested() ? -1 : 0;
 }
 
 void TZipArchiver::RelayCallback(const ZipCallbackInfo& info) {

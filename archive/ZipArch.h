@@ -3,13 +3,17 @@
 // it is loaded already), fills a parameter block from the properties, makes one blocking
 // call, relays progress and messages to the events and unloads the library again.
 // The component also keeps the list of the entries of the archive named by ZipFilename,
-// read from the local headers (ZipArchScan.cpp).
+// read from the local headers (ZipArchScan.h).
+//
+// The component belongs to the thread that runs its operations; only the stop request
+// may be made from another thread, while an operation runs.
 //
 // Paths in the properties are the system's Windows paths ("C:\dir\file.zip"); they are
 // turned into POSIX paths in one place, where a block is filled. Failures are shown with
 // ShowMessage and end the operation; only the entry scan raises errors to the caller.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,7 +55,9 @@ using TProgressEvent = std::function<void(TObject* Sender, ProgressType ProgrTyp
 // the program includes both.
 using TZipMessageEvent = std::function<void(TObject* Sender, int ErrCode, const std::string& Message)>;
 
-// One local file header as stored (little-endian fields, decoded), and its name.
+// One local file header as stored (little-endian fields, decoded), and its name. An
+// entry written as a stream (flag bit 3: sizes and CRC after its data) has them from the
+// central directory instead.
 struct ZipDirEntry {
     std::uint16_t VersionNeeded = 0;
     std::uint16_t Flag = 0;
@@ -66,6 +72,10 @@ struct ZipDirEntry {
     // At most ZipMaxEntryName bytes of the stored name; a longer one is cut there.
     std::string FileName;
 };
+using ZipEntryList = std::vector<std::unique_ptr<ZipDirEntry>>;
+
+// The text of the stream error that ends an entry scan asked to stop.
+constexpr const char* ZipScanStoppedText = "Zip file scan stopped";
 
 class TZipArchiver : public TComponent {
 public:
@@ -117,6 +127,16 @@ public:
     // Set from an event to ask the running library to stop.
     bool Cancel() const { return m_cancel; }
     void SetCancel(bool value) { m_cancel = value; }
+
+    // The stop request, made from any thread (a program that ends while an operation
+    // runs on another): the entry scan raises ZipScanStoppedText before it reads its next
+    // block, a library is answered "stop" at its next callback, as with Cancel, and
+    // AddFiles and ExtractFiles call no library. Unlike Cancel, which every operation
+    // clears, the request holds until the caller withdraws it, so that one made just
+    // before an operation starts is not lost.
+    void RequestStop() { m_stopRequested = true; }
+    void WithdrawStopRequest() { m_stopRequested = false; }
+    bool StopRequested() const { return m_stopRequested; }
     // The last library call's result: the number of files it handled.
     int ResultCount() const { return m_resultCount; }
 
@@ -175,9 +195,10 @@ private:
 
     // No form in this layer carries a window handle; the libraries do not use it.
     std::uintptr_t m_ownerHandle = 0;
-    std::vector<std::unique_ptr<ZipDirEntry>> m_entries;
+    ZipEntryList m_entries;
     std::int64_t m_firstHeaderOffset = 0;
     bool m_cancel = false;
+    std::atomic<bool> m_stopRequested{false};
     bool m_zipBusy = false;
     bool m_unzipBusy = false;
     int m_resultCount = 0;

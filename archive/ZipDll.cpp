@@ -489,7 +489,8 @@ bool ZipJob::CopyEntry(unzFile source, zipFile target, const std::string& name, 
         ok = zipWriteInFileInZip(target, header.data(), static_cast<unsigned>(header.size())) == ZIP_OK;
     std::vector<unsigned char> buffer(CopyBlockSize);
     bool readOk = true;
-    while (ok) {
+    // A large entry that stays is asked about after each block, as a file added is.
+    while (ok && !m_reporter.Cancelled()) {
         int count = unzReadCurrentFile(source, buffer.data(), static_cast<unsigned>(buffer.size()));
         if (count < 0) readOk = false;
         if (count <= 0) break;
@@ -499,6 +500,7 @@ bool ZipJob::CopyEntry(unzFile source, zipFile target, const std::string& name, 
                 byte = newKeys->Encrypt(oldKeys->Decrypt(byte));
             }
         ok = zipWriteInFileInZip(target, buffer.data(), static_cast<unsigned>(count)) == ZIP_OK;
+        m_reporter.Progress();
     }
     unzCloseCurrentFile(source);
     const bool closed = zipCloseFileInZipRaw64(target, info.uncompressed_size, info.crc) == ZIP_OK;
@@ -515,6 +517,7 @@ bool ZipJob::CopyEntry(unzFile source, zipFile target, const std::string& name, 
 
 bool ZipJob::CopyRetained(unzFile source, zipFile target) {
     for (int status = unzGoToFirstFile(source); status == UNZ_OK; status = unzGoToNextFile(source)) {
+        if (m_reporter.Cancelled()) return false;
         unz_file_info64 info{};
         std::vector<char> name(65536);
         if (unzGetCurrentFileInfo64(source, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr,

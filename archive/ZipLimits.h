@@ -1,7 +1,7 @@
-// The bounds of the archive layer, in one place: how far the entry scan reads, how much
-// of an entry's name the list keeps, how many entries and bytes one command may handle
-// and how much free space it leaves. Read by the front-end (ZipArch.cpp, ZipArchScan.cpp) and by
-// the two libraries.
+// The bounds of the archive layer, in one place: how far the entry scan reads and in
+// what blocks, how much of an entry's name the list keeps, how many entries and bytes
+// one command may handle and how much free space it leaves. Read by the front-end
+// (ZipArch.cpp, ZipArchScan.cpp) and by the two libraries.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +13,15 @@ constexpr std::int64_t ZipSelfExtractorSkip = 14000;
 
 // How many bytes the entry scan searches for a first local header before it gives up.
 constexpr long ZipMaxSearchBytes = 60000;
+
+// The entry scan reads the archive in blocks and looks at the stop request before each.
+// After a jump over an entry's data it reads ZipScanFirstBlock bytes, room for the next
+// header and its name, so an archive of large entries costs one small read per entry;
+// each further block in a row is twice as large, up to ZipScanBlockSize, so a stretch
+// without headers (a sparse tail of gigabytes) costs one read per MiB, and a stop
+// request waits for one such read at most. One scan holds one block.
+constexpr std::size_t ZipScanFirstBlock = 4096;
+constexpr std::size_t ZipScanBlockSize = 1 << 20;
 
 // The longest stored name an entry of the list keeps; a longer one is cut there.
 constexpr std::size_t ZipMaxEntryName = 255;

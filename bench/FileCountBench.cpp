@@ -2,7 +2,7 @@
 // already, in a temporary folder:
 //   build/bench/filecount_bench [FILES]   (default 10000)
 // Prints one table: the loop's share of a count (a file that has its line, a new file),
-// the worker's write of the whole file, and, for comparison, a count as every transfer
+// the write of the whole file, and, for comparison, a count as every transfer
 // once paid it: the list searched line by line, then the whole file written and flushed.
 #include <stdlib.h>
 #include <unistd.h>
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     std::mt19937 random(42);
     std::vector<double> existing, added, writes;
     {
-        TFileCountLog log(fileName, 0);
+        TFileCountLog log(fileName);
         for (int i = 0; i < files; ++i) log.CountAccess(FilePath(i), tdSent);
         log.Flush();
         for (int round = 0; round < 5; ++round) {
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
             start = Clock::now();
             for (const std::string& path : paths) log.CountAccess(path, tdReceived);
             added.push_back(Seconds(start) / fresh);
-            // The worker's write, waited for here (the loop never waits for it).
+            // The write of the whole file, made here (the loop leaves it to the pool).
             start = Clock::now();
             log.Flush();
             writes.push_back(Seconds(start));

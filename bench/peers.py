@@ -155,14 +155,13 @@ def start_vantor(build, root, tmp):
     (drive C: is the root folder, so the account names the folder as it is), on a program
     folder of its own."""
     vantorhost.PROGRAM = os.path.join(build, "vantor")
+    server = Server("vantor", root)
     host = vantorhost.Vantor(
         users=[vantorhost.user_line("anonymous", "", "C:" + root.replace("/", "\\"), "rw----rw--",
                                     root="True")],
-        settings={"Anonymous": {"Allow": "1", "EmailPassword": "1"}},
+        settings={"Anonymous": {"Allow": "1", "EmailPassword": "1"}, "StartUp": {"iPort": str(server.port)}},
         tmp=tempfile.mkdtemp(prefix="vantor-home-", dir=tmp))
     env = dict(host.env(), VANTOR_DRIVE_C="/")
-    server = Server("vantor", root)
-    server.port = host.port
     server.launch([vantorhost.PROGRAM], env=env)
     return server
 
@@ -350,16 +349,24 @@ def small_files(server, files, round_):
 
 # ---------------------------------------------------------------- crowds (raw sockets)
 
-class Client:
-    """One raw-socket FTP client in a selector loop: log in, then either stay (idle) or
-    fetch one file in passive mode and quit."""
+def crowd_address(index):
+    """The loopback address that the crowd's client number index connects from: each its
+    own, as a crowd of users comes from many machines (the program lets one address hold
+    a tenth of its places)."""
+    return "127.1.%d.%d" % (index // 250, index % 250 + 1)
 
-    def __init__(self, port, fetch):
+
+class Client:
+    """One raw-socket FTP client in a selector loop, from a loopback address of its own: log
+    in, then either stay (idle) or fetch one file in passive mode and quit."""
+
+    def __init__(self, port, fetch, source):
         self.port, self.fetch, self.state, self.received, self.done, self.refused = port, fetch, "banner", 0, False, 0
+        self.source = (source, 0)
         self.control, self.data, self.buffer = None, None, b""
 
     def connect(self, selector):
-        self.control = socket.create_connection(("127.0.0.1", self.port), timeout=30)
+        self.control = socket.create_connection(("127.0.0.1", self.port), timeout=30, source_address=self.source)
         self.control.setblocking(False)
         self.buffer = b""
         self.state = "banner"
@@ -414,7 +421,8 @@ class Client:
                 self.send("PASV")
             elif self.state == "pasv":
                 numbers = [int(n) for n in re.search(r"(\d+),(\d+),(\d+),(\d+),(\d+),(\d+)", reply).groups()]
-                self.data = socket.create_connection(("127.0.0.1", numbers[4] * 256 + numbers[5]), timeout=30)
+                self.data = socket.create_connection(("127.0.0.1", numbers[4] * 256 + numbers[5]), timeout=30,
+                                                     source_address=self.source)
                 self.data.setblocking(False)
                 selector.register(self.data, selectors.EVENT_READ, self)
                 self.state = "retr"
@@ -445,13 +453,14 @@ class Client:
             self.send("QUIT")
 
 
-def crowd_worker(port, count, fetch, results, release):
-    """One client process with `count` clients. fetch: all connect at once, each downloads
+def crowd_worker(port, first, count, fetch, results, release):
+    """One client process with `count` clients, numbered from `first` (their addresses, see
+    crowd_address). fetch: all connect at once, each downloads
     ten.bin and quits. Otherwise the clients log in one after another and stay logged in
     until `release` is set, then quit. Puts (bytes received, clients logged in, seconds
     until the last login or download ended, CPU seconds) on `results`."""
     selector = selectors.DefaultSelector()
-    clients = [Client(port, fetch) for _ in range(count)]
+    clients = [Client(port, fetch, crowd_address(first + i)) for i in range(count)]
     buffer = memoryview(bytearray(1 << 20))
     start = time.monotonic()
     deadline = start + STEP_TIMEOUT
@@ -505,8 +514,9 @@ def run_clients(port, clients, fetch, while_logged_in=None):
     """Runs the clients over the client processes and returns their results; for idle
     clients, while_logged_in() runs once every process has its clients logged in."""
     results, release = multiprocessing.Queue(), multiprocessing.Event()
-    workers = [multiprocessing.Process(target=crowd_worker, args=(port, n, fetch, results, release))
-               for n in split(clients, CLIENT_PROCESSES)]
+    counts = split(clients, CLIENT_PROCESSES)
+    workers = [multiprocessing.Process(target=crowd_worker, args=(port, sum(counts[:i]), n, fetch, results, release))
+               for i, n in enumerate(counts)]
     for worker in workers:
         worker.start()
     measured = None

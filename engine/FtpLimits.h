@@ -63,17 +63,34 @@ constexpr unsigned kAcceptPauseMs = 500;
 
 // Logins. A refused PASS is answered only after a pause, while the loop serves everyone
 // else and nothing more of that client is read, and the connection closes after this
-// many refusals: a password guesser gets one try a second and needs a new connection
-// every three. A connection that has not logged in by the time-out is closed, so that
+// many refusals. A connection that has not logged in by the time-out is closed, so that
 // silent connections cannot hold every client place. Milliseconds; the server's
 // properties of the same names start with these.
 constexpr unsigned kFailedLoginPause = 1000;
 constexpr int kMaxFailedLogins = 3;
 constexpr unsigned kLoginTimeout = 60000;
 // The pause is the client's address's, not the connection's: the refusals of one address
-// are answered one pause after another, however many connections it guesses on at once.
+// are answered one pause after another, however many connections it guesses on at once,
+// and while a pause runs every PASS of that address waits its turn unread, a right one
+// too. A guesser who hangs up when no "230" comes at once has had no password tried: it
+// gets one try a second, and needs a new connection every three.
 // Addresses in a pause at one time, at most: beyond them, the others share one pause.
 constexpr std::size_t kMaxPausedAddresses = 4096;
+
+// A logged-in session that has had no command and no reply for this long (a transfer's
+// end is a reply), while no transfer of it runs and no answer of the server's is still to
+// come, is closed: idle sessions would hold their client places for good. Minutes; the
+// server's IdleTimeout (milliseconds) starts with it.
+constexpr unsigned kIdleTimeoutMinutes = 15;
+constexpr unsigned kIdleTimeout = kIdleTimeoutMinutes * 60 * 1000;
+
+// The connections one address may hold at once: a tenth of the client places (the
+// server's MaxClients), so that one machine, or one attacker, cannot take every place
+// and keep every other user out; and never fewer than kMinConnectionsPerAddress, enough
+// for a client that fetches one file in several segments while it browses. No limit
+// while MaxClients sets none.
+constexpr int kAddressShareDivisor = 10;
+constexpr int kMinConnectionsPerAddress = 10;
 
 // Replies that a client's connection has not taken yet (the client reads slowly, or not
 // at all): past this many bytes its further command lines wait, unread, until the

@@ -50,6 +50,14 @@ bool HasControlChar(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
+TFtpDeadlines::Moment ClockNow() {
+    return std::chrono::steady_clock::now();
+}
+
+TFtpDeadlines::Moment After(unsigned milliseconds) {
+    return ClockNow() + std::chrono::milliseconds(milliseconds);
+}
+
 }  // namespace
 
 // --- Life -------------------------------------------------------------------------------
@@ -93,7 +101,7 @@ TFtpServer::~TFtpServer() {
     m_servSocket = nullptr;
     // The clients are components: they go with the server, without events.
     m_clients.clear();
-    win::KillTimer(m_window, kLoginWatchTimer);
+    win::KillTimer(m_window, kDeadlineTimer);
     win::KillTimer(m_window, kMemoryReleaseTimer);
     win::KillTimer(m_window, kListingTurnTimer);
     win::SetWindowLongPtr(m_window, 0, 0);
@@ -116,7 +124,7 @@ void TFtpServer::StartListening() {
     if (m_servSocket->State() == wsListening) return;
     m_servSocket->SetPort(m_port);
     m_servSocket->SetProto("tcp");
-    m_servSocket->SetAddr("0.0.0.0");
+    m_servSocket->SetAddr(m_addr);
     m_servSocket->OnSessionAvailable = [this](TObject* sender, win::WORD error) {
         ServSocketSessionAvailable(sender, error);
     };
@@ -158,6 +166,7 @@ void TFtpServer::DisconnectAllClients() {
     while (!m_clients.empty()) {
         TFtpCtrlSocket* client = m_clients.front();
         m_clients.erase(m_clients.begin());
+        m_deadlines.Forget(client->Serial());
         client->Close();
     }
 }
@@ -197,7 +206,8 @@ void TFtpServer::ServSocketSessionAvailable(TObject*, win::WORD Error) {
         return;
     }
     m_acceptFailuresReported = 0;
-    client->OnCommand = [this](TObject* sender, const char* buffer, int length) {
+    client->OnCommand = [this, client](TObject* sender, const char* buffer, int length) {
+        NoteActivity(client);
         ClientCommand(sender, buffer, length);
     };
     client->OnSessionClosed = [this](TObject* sender, win::WORD error) { ClientSessionClosed(sender, error); };
@@ -205,17 +215,30 @@ void TFtpServer::ServSocketSessionAvailable(TObject*, win::WORD Error) {
     client->OnLineTooLong = [this](TObject* sender) { ClientLineTooLong(sender); };
     client->OnPeerFinished = [this, client](TObject*) { PostClientMessage(WM_FTPSRV_CLOSE_REQUEST, client); };
     TriggerClientConnect(client, Error);
-    if (m_maxClients > 0 && m_maxClients < ClientCount()) {
-        client->SetBanner("421 Too many users connected.");
+    const std::string refusal = ClientLimitReply(client);
+    if (!refusal.empty()) {
+        client->SetBanner(refusal);
         client->StartSession();
         client->Close();
         return;
     }
     client->StartSession();
     if (m_loginTimeout > 0) {
-        client->m_loginDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_loginTimeout);
-        WatchLogin(client->m_loginDeadline);
+        m_deadlines.Set(client->Serial(), TFtpDeadline::Login, After(m_loginTimeout));
+        ArmDeadlineTimer();
     }
+}
+
+std::string TFtpServer::ClientLimitReply(TFtpCtrlSocket* Client) const {
+    if (m_maxClients <= 0) return std::string();
+    if (m_maxClients < ClientCount()) return "421 Too many users connected.";
+    // O(clients) for each connection taken, against a share of MaxClients.
+    const int share = std::max(kMinConnectionsPerAddress, m_maxClients / kAddressShareDivisor);
+    const std::string& address = Client->PeerAddrText();
+    const auto fromAddress = std::count_if(m_clients.begin(), m_clients.end(), [&](TFtpCtrlSocket* other) {
+        return other->PeerAddrText() == address;
+    });
+    return fromAddress > share ? "421 Too many connections from your address." : std::string();
 }
 
 void TFtpServer::PauseAccepting() {
@@ -296,6 +319,7 @@ void TFtpServer::ClientLineTooLong(TObject* Sender) {
 }
 
 void TFtpServer::SendAnswer(TFtpCtrlSocket* Client, std::string Answer) {
+    NoteActivity(Client);
     try {
         TriggerAnswerToClient(Client, Answer);
         Client->SendReply(Answer);
@@ -323,8 +347,8 @@ win::LRESULT TFtpServer::WindowProc(win::HWND window, win::UINT message, win::WP
         server->ResumeAccepting();
         return 0;
     }
-    if (server && message == win::WM_TIMER && wParam == kLoginWatchTimer) {
-        server->LoginWatchTimer();
+    if (server && message == win::WM_TIMER && wParam == kDeadlineTimer) {
+        server->DeadlineTimer();
         return 0;
     }
     if (server && message == win::WM_TIMER && wParam == kMemoryReleaseTimer) {
@@ -362,6 +386,7 @@ void TFtpServer::HandleMessage(win::UINT message, win::LPARAM lParam) {
         case WM_FTPSRV_CLIENT_CLOSED: {
             m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), client), m_clients.end());
             if (client->Transfer()) UnwatchDataConnection(client);
+            m_deadlines.Forget(client->Serial());
             std::exception_ptr failure;
             try {
                 TriggerClientDisconnect(client, 0);
@@ -397,7 +422,9 @@ void TFtpServer::ClientCommand(TObject* Sender, const char* CmdBuf, int CmdLen) 
         std::size_t start = i;
         while (i < line.size() && IsKeywordChar(line[i])) ++i;
         std::string keyword = UpperCase(line.substr(start, i - start));
-        while (i < line.size() && IsBlank(line[i])) ++i;
+        // One blank (or tab) ends the keyword; the rest of the line, blanks and all, is
+        // the argument: "STOR  a" names the file " a", never the file "a".
+        if (i < line.size() && IsBlank(line[i])) ++i;
         std::string params = line.substr(i);
 
         if (HasControlChar(params))
@@ -443,76 +470,108 @@ void TFtpServer::CmdPASS(TFtpCtrlSocket* Client, std::string&, std::string& Para
         return;
     }
     Client->SetPassWord(Trim(Params));
+    // While its address pays for a refusal, a password is not even looked at: one answered
+    // at once when right would let a guesser who hangs up after a moment without "230"
+    // try passwords as fast as it connects. Its lines wait with it.
+    if (m_deadlines.WaitForTurn(Client->Serial(), Client->PeerAddrText(), ClockNow())) {
+        Client->HoldCommands();
+        ArmDeadlineTimer();
+        return;
+    }
+    Answer = DecidePassword(Client);
+}
+
+std::string TFtpServer::DecidePassword(TFtpCtrlSocket* Client) {
     bool authenticated = true;
     TriggerAuthenticate(Client, Client->UserName(), Client->PassWord(), authenticated);
-    if (authenticated) {
-        Client->SetFtpState(ftpcReady);
-        // Nothing of the session before may act for this login.
-        Client->SetRenameFromPath("");
-        Client->ChangeDir(Client->HomeFolder());
-        // Logged in once, the session is no longer watched, also after a new USER.
-        Client->m_loginDeadline = {};
-        Answer = Format("230 User %s logged in.", Client->UserName().c_str());
-    } else {
+    if (!authenticated) {
         Client->SetFtpState(ftpcWaitingUserCode);
         // The refusal waits out the pause (EndLoginPause answers it); so does the rest of
         // what the client sent, pipelined guesses included.
-        ++Client->m_failedLogins;
         Client->HoldCommands();
-        QueueLoginPause(Client);
+        m_deadlines.StartPause(Client->Serial(), Client->PeerAddrText(), ClockNow(),
+                               std::chrono::milliseconds(m_failedLoginPause));
+        ArmDeadlineTimer();
+        return std::string();
     }
+    Client->SetFtpState(ftpcReady);
+    // Nothing of the session before may act for this login.
+    Client->SetRenameFromPath("");
+    Client->ChangeDir(Client->HomeFolder());
+    // Logged in once, the session has no login deadline any more, also after a new USER;
+    // from now on it is watched for being idle.
+    m_deadlines.Clear(Client->Serial(), TFtpDeadline::Login);
+    if (m_idleTimeout > 0) {
+        m_deadlines.Set(Client->Serial(), TFtpDeadline::Idle, After(m_idleTimeout));
+        ArmDeadlineTimer();
+    }
+    return Format("230 User %s logged in.", Client->UserName().c_str());
 }
 
-// --- Login watch ------------------------------------------------------------------------
-
-void TFtpServer::WatchLogin(TFtpCtrlSocket::Deadline Due) {
-    if (m_loginWatchOn && m_loginWatchDue <= Due) return;
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(Due - std::chrono::steady_clock::now());
-    win::SetTimer(m_window, kLoginWatchTimer, static_cast<win::UINT>(std::max<long long>(1, wait.count())), nullptr);
-    m_loginWatchOn = true;
-    m_loginWatchDue = Due;
+void TFtpServer::TakeLoginTurn(TFtpCtrlSocket* Client) {
+    // A client on its way out (its connection closed) has nothing decided.
+    if (Client->State() != wsConnected) return;
+    std::string answer;
+    try {
+        answer = DecidePassword(Client);
+    } catch (const std::exception& error) {
+        // As the dispatcher answers a PASS that raises.
+        answer = std::string("501 ") + error.what();
+    }
+    if (answer.empty()) return;  // refused: answered after its own pause
+    SendAnswer(Client, answer);
+    Client->ReleaseCommands();
 }
 
-void TFtpServer::LoginWatchTimer() {
-    // Costs one pass over the clients each time a pause or a deadline falls due, and one
-    // more for each address whose pause ends with refusals waiting for it.
-    const auto now = std::chrono::steady_clock::now();
-    const std::vector<TFtpCtrlSocket*> clients = m_clients;  // a released client's lines may run
-    for (TFtpCtrlSocket* client : clients) {
-        if (client->m_loginPauseEnd != TFtpCtrlSocket::Deadline{} && client->m_loginPauseEnd <= now) {
-            EndLoginPause(client);
-        } else if (client->m_loginDeadline != TFtpCtrlSocket::Deadline{} && client->m_loginDeadline <= now) {
-            EndLoginTime(client);
-        } else if (client->m_closeDeadline != TFtpCtrlSocket::Deadline{} && client->m_closeDeadline <= now) {
-            // Its replies did not go out in the grace: the client takes none.
-            client->m_closeDeadline = {};
-            client->CloseDiscardingReplies();
+// --- Deadlines --------------------------------------------------------------------------
+
+void TFtpServer::ArmDeadlineTimer() {
+    const std::optional<TFtpDeadlines::Moment> due = m_deadlines.NextDue();
+    if (!due) {
+        if (m_deadlineTimerDue) win::KillTimer(m_window, kDeadlineTimer);
+        m_deadlineTimerDue.reset();
+        return;
+    }
+    if (m_deadlineTimerDue && *m_deadlineTimerDue <= *due) return;
+    // Rounded up: a timer that came a moment early would find nothing due yet.
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - ClockNow());
+    win::SetTimer(m_window, kDeadlineTimer, static_cast<win::UINT>(std::max<long long>(1, wait.count())), nullptr);
+    m_deadlineTimerDue = due;
+}
+
+void TFtpServer::DeadlineTimer() {
+    // The timer repeats: off until it is set for the next moment.
+    win::KillTimer(m_window, kDeadlineTimer);
+    m_deadlineTimerDue.reset();
+    for (const TFtpDeadlines::TDue& due : m_deadlines.TakeDue(ClockNow())) {
+        // A client that has left was forgotten with it; one on its way out may still be here.
+        TFtpCtrlSocket* client = LiveClient(static_cast<win::LPARAM>(due.Connection));
+        if (!client) continue;
+        switch (due.What) {
+            case TFtpDeadline::Login:
+                CloseWithReply(client, "421 No login in time, closing control connection.");
+                break;
+            case TFtpDeadline::Idle:
+                EndIdleTime(client);
+                break;
+            case TFtpDeadline::Close:
+                // Its replies did not go out in the grace: the client takes none.
+                client->CloseDiscardingReplies();
+                break;
+            case TFtpDeadline::Pause:
+                EndLoginPause(client);
+                break;
         }
     }
-    // An address's pause is over: the refusal that waited longest for it starts its own.
-    for (auto pause = m_addressPauses.begin(); pause != m_addressPauses.end();) {
-        TFtpCtrlSocket* next = pause->second <= now ? NextLoginTurn(pause->first) : nullptr;
-        if (next) StartLoginPause(next, now);
-        if (pause->second <= now && !next)
-            pause = m_addressPauses.erase(pause);
-        else
-            ++pause;
-    }
-    TFtpCtrlSocket::Deadline next{};
-    auto consider = [&next](TFtpCtrlSocket::Deadline due) {
-        if (due != TFtpCtrlSocket::Deadline{} && (next == TFtpCtrlSocket::Deadline{} || due < next)) next = due;
-    };
-    for (TFtpCtrlSocket* client : m_clients) {
-        consider(client->m_loginPauseEnd);
-        consider(client->m_loginDeadline);
-        consider(client->m_closeDeadline);
-    }
-    for (const auto& pause : m_addressPauses) consider(pause.second);
-    m_loginWatchOn = false;
-    if (next != TFtpCtrlSocket::Deadline{})
-        WatchLogin(next);
-    else
-        win::KillTimer(m_window, kLoginWatchTimer);
+    // After the deadlines: a client closed for one of them no longer waits for its turn.
+    for (unsigned serial : m_deadlines.TakeTurns(ClockNow()))
+        if (TFtpCtrlSocket* client = LiveClient(static_cast<win::LPARAM>(serial))) TakeLoginTurn(client);
+    ArmDeadlineTimer();
+}
+
+void TFtpServer::NoteActivity(TFtpCtrlSocket* Client) {
+    // Later than the moment the timer is set for, which then finds it not yet due.
+    if (m_idleTimeout > 0) m_deadlines.Postpone(Client->Serial(), TFtpDeadline::Idle, After(m_idleTimeout));
 }
 
 void TFtpServer::CloseWhenDone(TFtpCtrlSocket* Client) {
@@ -527,61 +586,37 @@ void TFtpServer::CloseWhenDone(TFtpCtrlSocket* Client) {
         return;
     }
     Client->SetCloseRequested(true);
-    if (transferRuns || m_closeGrace == 0 || Client->m_closeDeadline != TFtpCtrlSocket::Deadline{}) return;
-    Client->m_closeDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_closeGrace);
-    WatchLogin(Client->m_closeDeadline);
-}
-
-void TFtpServer::QueueLoginPause(TFtpCtrlSocket* Client) {
-    const auto now = std::chrono::steady_clock::now();
-    std::string address = Client->PeerAddrText();
-    // Beyond the bound, the addresses not in the table share one pause (under the empty
-    // name), as logins beyond the session table share its last slot.
-    if (m_addressPauses.size() >= kMaxPausedAddresses && !m_addressPauses.count(address)) address.clear();
-    Client->m_loginPauseAddress = address;
-    const auto pause = m_addressPauses.find(address);
-    const bool paused = pause != m_addressPauses.end() && pause->second > now;
-    if (!paused && !NextLoginTurn(address)) {
-        StartLoginPause(Client, now);
-        return;
-    }
-    Client->m_loginTurn = ++m_loginTurns;
-}
-
-void TFtpServer::StartLoginPause(TFtpCtrlSocket* Client, TFtpCtrlSocket::Deadline Now) {
-    Client->m_loginTurn = 0;
-    Client->m_loginPauseEnd = Now + std::chrono::milliseconds(m_failedLoginPause);
-    m_addressPauses[Client->m_loginPauseAddress] = Client->m_loginPauseEnd;
-    WatchLogin(Client->m_loginPauseEnd);
-}
-
-TFtpCtrlSocket* TFtpServer::NextLoginTurn(const std::string& Address) const {
-    // O(clients): refusals are few next to everything else a client costs.
-    TFtpCtrlSocket* next = nullptr;
-    for (TFtpCtrlSocket* client : m_clients)
-        if (client->m_loginTurn != 0 && client->m_loginPauseAddress == Address &&
-            (!next || client->m_loginTurn < next->m_loginTurn))
-            next = client;
-    return next;
+    if (transferRuns || m_closeGrace == 0 || m_deadlines.IsSet(Client->Serial(), TFtpDeadline::Close)) return;
+    m_deadlines.Set(Client->Serial(), TFtpDeadline::Close, After(m_closeGrace));
+    ArmDeadlineTimer();
 }
 
 void TFtpServer::EndLoginPause(TFtpCtrlSocket* Client) {
-    Client->m_loginPauseEnd = {};
-    SendAnswer(Client, "530 Login incorrect.");
-    if (Client->m_failedLogins < kMaxFailedLogins) {
-        Client->ReleaseCommands();
+    if (m_deadlines.Refusals(Client->Serial()) >= kMaxFailedLogins) {
+        // Held for good: nothing more it sent is read while the reply goes out.
+        CloseWithReply(Client, "530 Login incorrect.");
         return;
     }
-    // Held for good: nothing more it sent is read while the reply goes out.
-    Client->m_loginDeadline = {};
-    PostClientMessage(WM_FTPSRV_CLOSE_REQUEST, Client);
+    SendAnswer(Client, "530 Login incorrect.");
+    Client->ReleaseCommands();
 }
 
-void TFtpServer::EndLoginTime(TFtpCtrlSocket* Client) {
-    Client->m_loginDeadline = {};
-    Client->m_loginTurn = 0;  // no longer waits for its address's pause
+void TFtpServer::EndIdleTime(TFtpCtrlSocket* Client) {
+    // Waiting for the server is no idleness: a transfer runs (a slow client's download
+    // sends no command for as long as it takes), or a command's answer is still to come.
+    // Looked at again a time-out later.
+    if (Client->DataSessionActive() || Client->AnswerDeferred()) {
+        m_deadlines.Set(Client->Serial(), TFtpDeadline::Idle, After(m_idleTimeout));
+        return;
+    }
+    CloseWithReply(Client, "421 No command in time, closing control connection.");
+}
+
+void TFtpServer::CloseWithReply(TFtpCtrlSocket* Client, const std::string& Reply) {
+    // Its PASS no longer waits for a turn, nor its refusal for the pause.
+    m_deadlines.Forget(Client->Serial());
     Client->HoldCommands();
-    SendAnswer(Client, "421 No login in time, closing control connection.");
+    SendAnswer(Client, Reply);
     PostClientMessage(WM_FTPSRV_CLOSE_REQUEST, Client);
 }
 
@@ -593,7 +628,7 @@ void TFtpServer::CmdQUIT(TFtpCtrlSocket* Client, std::string&, std::string&, std
     PostClientMessage(WM_FTPSRV_CLOSE_REQUEST, Client);
 }
 
-void TFtpServer::CmdNOOP(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
+void TFtpServer::CmdNOOP(TFtpCtrlSocket*, std::string&, std::string& Params, std::string& Answer) {
     Answer = Format("200 Ok. Parameter was '%s'.", Params.c_str());
 }
 

@@ -1,11 +1,14 @@
 // The FTP server component: listens for control connections, creates one
 // TFtpCtrlSocket per client, splits each command line into keyword and parameters,
 // dispatches it through a table of command handlers and sends the replies. It decides
-// nothing about users: logins, rights and listings are the host's, through 19 events.
+// nothing about users: logins, rights and listings are the host's, through 20 events:
+// the 19 that serve the clients, and OnAcceptError for a connection that could not be
+// taken.
 //
-// The server owns its listening socket, its clients (as components) and a hidden
-// message window on which clients are closed and freed, and data connections aborted
-// or closed, from the loop, never from inside one of the object's own events.
+// The server owns its listening socket, its clients (as components), their deadlines and
+// their addresses' login pauses (TFtpDeadlines, on one timer) and a hidden message window
+// on which clients are closed and freed, and data connections aborted or closed, from the
+// loop, never from inside one of the object's own events.
 // Sources by concern: FtpSrv.cpp (listening, dispatch, login, messages),
 // FtpSrvData.cpp (data connections and transfers), FtpSrvList.cpp (listings),
 // FtpSrvFiles.cpp (file and folder commands).
@@ -16,10 +19,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/FtpDeadlines.h"
 #include "engine/FtpLimits.h"
 #include "engine/FtpSrvC.h"
 #include "engine/WSocket.h"
@@ -105,15 +110,22 @@ public:
     TWSocket* ServSocket() const { return m_servSocket; }
     const std::string& Port() const { return m_port; }
     void SetPort(const std::string& port) { m_port = port; }
+    // The local address to listen on (a name or a dotted address); "0.0.0.0", every
+    // interface, unless set. Taken at the next StartListening.
+    const std::string& Addr() const { return m_addr; }
+    void SetAddr(const std::string& addr) { m_addr = addr; }
     const std::string& Banner() const { return m_banner; }
     void SetBanner(const std::string& banner) { m_banner = banner; }
+    // Clients served at once (0: no limit). One address may hold a share of them (see
+    // kAddressShareDivisor); a connection beyond either limit is told so and closed.
     int MaxClients() const { return m_maxClients; }
     void SetMaxClients(int value) { m_maxClients = value; }
     int UserData() const { return m_userData; }
     void SetUserData(int value) { m_userData = value; }
     // Milliseconds before a refused PASS is answered (the client's further lines wait).
-    // Refusals from one address share the pause: one that comes while another from the
-    // same address waits out its pause waits behind it, and then for its own.
+    // The pause is its address's: while it runs, every PASS from that address, right or
+    // wrong, waits its turn behind it and is looked at only then; a refused one starts
+    // the next pause. Other addresses are answered at once.
     unsigned FailedLoginPause() const { return m_failedLoginPause; }
     void SetFailedLoginPause(unsigned ms) { m_failedLoginPause = ms; }
     // Milliseconds a transfer command waits for its data connection (the client to come
@@ -124,6 +136,11 @@ public:
     // Milliseconds a connection may take to log in before it is closed (0: no limit).
     unsigned LoginTimeout() const { return m_loginTimeout; }
     void SetLoginTimeout(unsigned ms) { m_loginTimeout = ms; }
+    // Milliseconds a logged-in session may go without a command or a reply before it is
+    // closed, while no transfer of it runs and no answer to it is still to come (0: no
+    // limit).
+    unsigned IdleTimeout() const { return m_idleTimeout; }
+    void SetIdleTimeout(unsigned ms) { m_idleTimeout = ms; }
     // Milliseconds a connection that must close waits for its replies to go out before it
     // is reset (0: no limit).
     unsigned CloseGrace() const { return m_closeGrace; }
@@ -218,12 +235,12 @@ protected:
     virtual void CmdPASV(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer);
 
 private:
-    // The timers on the server's window: the end of a pause in accepting, the login
-    // watch, the release of memory after transfers (kMemoryReleaseDelay), the listings'
-    // turns (kListingTurnDelay); and one for each transfer that waits for its data connection, whose id is
-    // the transfer's key (TransferKey, above these two).
+    // The timers on the server's window: the end of a pause in accepting, the next of the
+    // deadlines (m_deadlines), the release of memory after transfers (kMemoryReleaseDelay),
+    // the listings' turns (kListingTurnDelay); and one for each transfer that waits for its
+    // data connection, whose id is the transfer's key (TransferKey, above these two).
     static constexpr win::UINT_PTR kAcceptPauseTimer = 1;
-    static constexpr win::UINT_PTR kLoginWatchTimer = 2;
+    static constexpr win::UINT_PTR kDeadlineTimer = 2;
     static constexpr win::UINT_PTR kMemoryReleaseTimer = 3;
     static constexpr win::UINT_PTR kListingTurnTimer = 4;
 
@@ -264,25 +281,34 @@ private:
     void ClientLineTooLong(TObject* Sender);
     // False (after answering 530) when the client has not logged in.
     bool CheckLoggedIn(TFtpCtrlSocket* Client, std::string& Answer);
+    // The reply that turns away a client the limits leave no place for (MaxClients, its
+    // address's share); empty when it may stay.
+    std::string ClientLimitReply(TFtpCtrlSocket* Client) const;
 
-    // The login watch: one timer on the server's window, due at the earliest pause end,
-    // login deadline or close deadline of any client or address, and off while none has one.
-    void WatchLogin(TFtpCtrlSocket::Deadline Due);
-    void LoginWatchTimer();
+    // The deadlines: one timer on the server's window, due at m_deadlines' NextDue and off
+    // while nothing waits.
+    void ArmDeadlineTimer();
+    void DeadlineTimer();
+    // A command line came, or a reply went out (the end of a transfer, a deferred answer):
+    // a logged-in session's idle time starts again.
+    void NoteActivity(TFtpCtrlSocket* Client);
     // Closes the client once its replies have gone out (and, when it ended its sending,
     // once the transfer it started has ended), or at its close deadline whatever is left.
     void CloseWhenDone(TFtpCtrlSocket* Client);
-    // A refused PASS takes its turn in its address's pause: at once when the address has
-    // none running and no refusal waits for it, else behind those that wait.
-    void QueueLoginPause(TFtpCtrlSocket* Client);
-    void StartLoginPause(TFtpCtrlSocket* Client, TFtpCtrlSocket::Deadline Now);
-    // The refusal that waits longest for the address's pause, or null.
-    TFtpCtrlSocket* NextLoginTurn(const std::string& Address) const;
+    // Decides the client's PASS through OnAuthenticate: the reply to a right password; an
+    // empty one for a wrong password, whose refusal is answered after its pause.
+    std::string DecidePassword(TFtpCtrlSocket* Client);
+    // The PASS that waited for its address's pause is decided now.
+    void TakeLoginTurn(TFtpCtrlSocket* Client);
     // The pause after a refused PASS is over: the refusal is answered, and the client's
     // lines go on, or after its last allowed try the connection closes.
     void EndLoginPause(TFtpCtrlSocket* Client);
-    // The client has not logged in in time: told so and closed.
-    void EndLoginTime(TFtpCtrlSocket* Client);
+    // A logged-in session has sent no command in time: closed, unless the server is still
+    // busy for it (a transfer, an answer to come); then it is looked at again later.
+    void EndIdleTime(TFtpCtrlSocket* Client);
+    // Tells the client Reply, reads nothing more of it and closes it once the reply has
+    // gone out (or at the close's own deadline); its other deadlines go.
+    void CloseWithReply(TFtpCtrlSocket* Client, const std::string& Reply);
 
     // Data connections (FtpSrvData.cpp).
     void DataSessionAvailable(TObject* Sender, win::WORD Error);
@@ -361,6 +387,7 @@ private:
     win::HWND m_window = 0;
     TWSocket* m_servSocket = nullptr;  // owned as a component
     std::string m_port = "ftp";
+    std::string m_addr = "0.0.0.0";
     std::string m_banner = "220 Orvane FTP Server ready.";
     std::vector<TFtpCtrlSocket*> m_clients;  // owned as components
     unsigned m_clientCounter = 0;
@@ -371,14 +398,12 @@ private:
     int m_userData = 0;
     unsigned m_failedLoginPause = kFailedLoginPause;
     unsigned m_loginTimeout = kLoginTimeout;
+    unsigned m_idleTimeout = kIdleTimeout;
     unsigned m_closeGrace = kCloseGrace;
-    bool m_loginWatchOn = false;
-    TFtpCtrlSocket::Deadline m_loginWatchDue{};
-    // Address -> the end of the pause that runs for it (a refusal's, whose client may
-    // have gone since: closing the connection does not shorten it). Bounded by
-    // kMaxPausedAddresses; an entry goes once its pause is over and nobody waits.
-    std::map<std::string, TFtpCtrlSocket::Deadline> m_addressPauses;
-    std::uint64_t m_loginTurns = 0;
+    // The address pauses and every client's deadlines, by the clients' serial numbers.
+    TFtpDeadlines m_deadlines;
+    // The moment the deadline timer is set for, none while it is off.
+    std::optional<TFtpDeadlines::Moment> m_deadlineTimerDue;
     unsigned m_dataConnectTimeout = kDataConnectTimeout;
     bool m_memoryReleaseDue = false;
     // The keys of the transfers whose listing waits for the loop's next turn.

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "engine/FtpLimits.h"
-#include "engine/Wait.h"
 #include "platform/Messages.h"
 
 namespace {
@@ -172,15 +171,19 @@ void TCustomWSocket::ResetDefaults() {
     m_flushTimeout = 60;
 }
 
-void TCustomWSocket::SetWaitCtrl(TWait* wait) {
-    if (m_waitCtrl) m_waitCtrl->RemoveFreeNotification(this);
+void TCustomWSocket::SetWaitCtrl(TSocketWait* wait) {
+    if (m_waitComponent) m_waitComponent->RemoveFreeNotification(this);
     m_waitCtrl = wait;
-    if (m_waitCtrl) m_waitCtrl->FreeNotification(this);
+    m_waitComponent = dynamic_cast<TComponent*>(wait);
+    if (m_waitComponent) m_waitComponent->FreeNotification(this);
 }
 
 void TCustomWSocket::Notification(TComponent* component, TOperation operation) {
     TComponent::Notification(component, operation);
-    if (operation == TOperation::opRemove && component == m_waitCtrl) m_waitCtrl = nullptr;
+    if (operation == TOperation::opRemove && component == m_waitComponent) {
+        m_waitCtrl = nullptr;
+        m_waitComponent = nullptr;
+    }
 }
 
 // --- Errors -----------------------------------------------------------------------------

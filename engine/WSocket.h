@@ -17,11 +17,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/SocketWait.h"
 #include "engine/WSockbuf.h"
 #include "platform/WinSock.h"
 #include "ui/Classes.h"
-
-class TWait;
 
 class ESocketException : public Exception {
 public:
@@ -138,8 +137,10 @@ public:
     // out their time (TIME_WAIT), so long as it has no listener and no live connection.
     bool ReuseAddr() const { return m_reuseAddr; }
     void SetReuseAddr(bool value) { m_reuseAddr = value; }
-    TWait* WaitCtrl() const { return m_waitCtrl; }
-    void SetWaitCtrl(TWait* wait);
+    // The wait of the blocking operations (a TWait, usually); a component assigned here
+    // is cleared when it is freed.
+    TSocketWait* WaitCtrl() const { return m_waitCtrl; }
+    void SetWaitCtrl(TSocketWait* wait);
     int FlushTimeout() const { return m_flushTimeout; }
     void SetFlushTimeout(int seconds) { m_flushTimeout = seconds; }
     TSocketSendFlags SendFlags() const;
@@ -246,7 +247,8 @@ private:
     int m_flushTimeout = 60;
     bool m_multiThreaded = false;
     bool m_reuseAddr = false;
-    TWait* m_waitCtrl = nullptr;
+    TSocketWait* m_waitCtrl = nullptr;
+    TComponent* m_waitComponent = nullptr;  // m_waitCtrl as a component, told of its removal
 
     std::list<std::unique_ptr<TBuffer>> m_bufList;
     int m_bufSize = TBuffer::DefaultSize;

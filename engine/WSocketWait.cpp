@@ -1,10 +1,11 @@
 // The socket's name look-up and its blocking operations: the waits that keep the
 // message loop running while a host waits for a state, a line, a drained queue or
-// the peer's close.
+// the peer's close. A socket that serves the queue itself (MultiThreaded) waits on the
+// platform loop here; any other waits through its WaitCtrl, which runs the
+// application's loop (the GUI's, when there is one) where the engine cannot.
 #include <cstring>
 
 #include "engine/FtpLimits.h"
-#include "engine/Wait.h"
 #include "engine/WSocket.h"
 #include "platform/Messages.h"
 
@@ -116,10 +117,9 @@ bool TCustomWSocket::WaitModalFor(int timeout, const std::function<bool()>& done
         ReportSocketError("TWSocket.Wait");
         return false;
     }
-    m_waitCtrl->SetCaption(std::to_string(timeout));
-    m_waitCtrl->Show();
+    m_waitCtrl->ShowCountdown(timeout);
     m_waitCtrl->WaitModal();
-    m_waitCtrl->Hide();
+    m_waitCtrl->HideCountdown();
     return true;
 }
 
@@ -201,18 +201,17 @@ void TCustomWSocket::FlushBlocking() {
         RaiseError("No wait object assigned");
         return;
     }
-    m_waitCtrl->SetCaption(std::to_string(m_flushTimeout));
-    m_waitCtrl->Show();
+    m_waitCtrl->ShowCountdown(m_flushTimeout);
     m_waitCtrl->Start();
     // Each turn waits for the next message (the network's FD_WRITE, the countdown's
     // tick) instead of spinning.
     while (m_waitCtrl && m_waitCtrl->Running() && pending()) {
         TryToSend();
-        if (pending()) Application->HandleMessage();
+        if (pending()) m_waitCtrl->ServeNextMessage();
     }
     if (m_waitCtrl) {
         m_waitCtrl->Stop();
-        m_waitCtrl->Hide();
+        m_waitCtrl->HideCountdown();
     }
 }
 

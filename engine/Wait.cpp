@@ -62,6 +62,19 @@ void TCustomWait::Restart() {
     SetText(IntToStr(m_startCount));
 }
 
+void TCustomWait::ShowCountdown(int seconds) {
+    SetCaption(IntToStr(seconds));
+    Show();
+}
+
+void TCustomWait::HideCountdown() {
+    Hide();
+}
+
+void TCustomWait::ServeNextMessage() {
+    Application->HandleMessage();
+}
+
 void TCustomWait::Tick() {
     int n = CaptionNumber();
     if (OnWait) OnWait(this, n - 1);

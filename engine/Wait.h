@@ -1,15 +1,19 @@
 // The countdown wait control: a bar and a number of seconds that run down once per
 // timer tick, and a modal wait that keeps the message loop running (socket events,
 // timers) while it swallows the user's key presses and clicks with a beep. The
-// blocking socket operations wait through one of these.
+// blocking socket operations wait through one of these (as their TSocketWait).
 //
-// The control owns its timer; whoever creates it (the socket's owner) owns it.
+// A control, so it stands on the GUI library: it is built as a library of its own
+// (engine_wait), which the engine does not link; a host that gives its sockets a wait
+// links it. The control owns its timer; whoever creates it (the socket's owner) owns
+// it. The loop's thread only.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "engine/SocketWait.h"
 #include "ui/Controls.h"
 #include "ui/Forms.h"
 
@@ -17,22 +21,28 @@ class TTimer;
 
 using TWaitEvent = std::function<void(TObject* Sender, int Count)>;
 
-class TCustomWait : public TCustomControl {
+class TCustomWait : public TCustomControl, public TSocketWait {
 public:
     explicit TCustomWait(TComponent* owner);
     ~TCustomWait() override;
 
-    virtual void Start();
-    virtual void Stop();
-    virtual void WaitModal();
+    void Start() override;
+    void Stop() override;
+    void WaitModal() override;
     virtual void Restart();
 
     TModalResult ModalResult() const { return m_modalResult; }
     void SetModalResult(TModalResult result) { m_modalResult = result; }
     unsigned Interval() const;
     void SetInterval(unsigned interval);
-    bool Running() const;
+    bool Running() const override;
     int StartCount() const { return m_startCount; }
+
+    // The socket's side: the caption shows the seconds, the control shows or hides, and
+    // a turn of the socket's own wait is a turn of the application's loop.
+    void ShowCountdown(int seconds) override;
+    void HideCountdown() override;
+    void ServeNextMessage() override;
 
     TWaitEvent OnWait;
     TNotifyEvent OnWaiting;

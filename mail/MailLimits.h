@@ -16,6 +16,6 @@ constexpr std::size_t kSendChunk = 2047;
 // keeps no more of what was typed into either.
 constexpr std::size_t kMaxAddressField = 255;
 // Bytes of one quoted-printable paragraph (the text between two hard line breaks): a
-// longer one is refused with "Paragraph is too large" by the writer, and by the reader
-// from one byte short of it, so that neither holds an unbounded paragraph.
+// longer one is refused with "Paragraph is too large" by the writer and by the reader
+// alike, so that neither holds an unbounded paragraph and whatever is written is read.
 constexpr std::size_t kMaxQuotedPrintableParagraph = 24576;

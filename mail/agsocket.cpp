@@ -15,9 +15,7 @@ TblSocket::TblSocket(TComponent* owner)
           [this](win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
               return HandleMessage(message, wParam, lParam);
           })),
-      m_lookupBuffer(static_cast<std::size_t>(kHostEntryBuffer)) {
-    SetWinsockLoaded(false);
-}
+      m_lookupBuffer(static_cast<std::size_t>(kHostEntryBuffer)) {}
 
 TblSocket::~TblSocket() {
     // Nothing may escape a destructor: the library may be unloaded by now, and the
@@ -34,6 +32,7 @@ TblSocket::~TblSocket() {
         } catch (const Exception&) {
         }
     }
+    SetWinsockLoaded(false);
     m_counter.Stop();
 }
 
@@ -46,8 +45,10 @@ bool TblSocket::WinsockLoaded() const {
 }
 
 void TblSocket::SetWinsockLoaded(bool loaded) {
-    if (!loaded) Winsock().Unload();
-    else if (!Winsock().Loaded()) Winsock().Load();
+    if (loaded == m_holdsWinsock) return;
+    if (loaded) Winsock().Load();
+    else Winsock().Unload();
+    m_holdsWinsock = loaded;
 }
 
 void TblSocket::SetRAS(TblRas* ras) {

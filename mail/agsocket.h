@@ -33,7 +33,10 @@ public:
     explicit TblSocket(TComponent* owner);
     ~TblSocket() override;
 
-    // Loading is shared by every component: false unloads the library for all.
+    // Whether the sockets library is loaded, by this component or another. True takes
+    // this component's hold of it, false lets go of that hold; the library is unloaded
+    // only when no component holds it (a component that sets false never pulls it from
+    // under another's connection). The destructor lets go too.
     bool WinsockLoaded() const;
     void SetWinsockLoaded(bool loaded);
 
@@ -122,6 +125,7 @@ private:
     win::WORD m_defaultPort = 0;
     win::WSADATA m_wsaData{};
     win::SOCKET m_socket = win::INVALID_SOCKET;
+    bool m_holdsWinsock = false;
     int m_startupCount = 0;
     win::HANDLE m_pendingRequest = 0;
     std::vector<char> m_lookupBuffer;

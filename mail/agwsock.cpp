@@ -9,18 +9,21 @@ TblWinsock& TblWinsock::Instance() {
 }
 
 TblWinsock::~TblWinsock() {
-    Unload();
+    if (m_module != 0) win::FreeLibrary(m_module);
 }
 
 void TblWinsock::Load() {
-    if (Loaded()) return;
-    win::RegisterWinsockLibrary();
-    m_module = win::LoadLibrary(win::kWinsockLibraryName);
-    if (m_module == 0) throw EWinsockDLLError(LoadMailString(sWinsockNotFound));
+    if (m_holds == 0) {
+        win::RegisterWinsockLibrary();
+        m_module = win::LoadLibrary(win::kWinsockLibraryName);
+        if (m_module == 0) throw EWinsockDLLError(LoadMailString(sWinsockNotFound));
+    }
+    ++m_holds;
 }
 
 void TblWinsock::Unload() {
-    if (m_module != 0) win::FreeLibrary(m_module);
+    if (m_holds == 0 || --m_holds > 0) return;
+    win::FreeLibrary(m_module);
     m_module = 0;
 }
 

@@ -1,7 +1,10 @@
 // The sockets library bound at run time: one process-wide TblWinsock loads
 // "wsock32.dll" and looks each function up by name on every call, so a program that
-// never sets WinsockLoaded never touches the sockets. Failures to load or bind raise
-// EWinsockDLLError directly (no OnError).
+// never sets WinsockLoaded never touches the sockets. The library is loaded once for all
+// and counts its holders (each TblSocket that sets WinsockLoaded holds one load): it is
+// unloaded when the last one lets go, never from under a component that still uses it.
+// Failures to load or bind raise EWinsockDLLError directly (no OnError). Used on the
+// GUI thread only, as the components that use it are.
 #pragma once
 
 #include <string>
@@ -19,8 +22,10 @@ class TblWinsock {
 public:
     static TblWinsock& Instance();
 
-    // Loads the library (57012 "Winsock not found" when it cannot be loaded).
+    // Takes one hold of the library, loading it for the first (57012 "Winsock not found"
+    // when it cannot be loaded, and no hold is taken).
     void Load();
+    // Lets go of one hold; the last one unloads the library.
     void Unload();
     bool Loaded() const { return m_module != 0; }
 
@@ -63,4 +68,5 @@ private:
     }
 
     win::HMODULE m_module = 0;
+    int m_holds = 0;
 };

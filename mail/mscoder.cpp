@@ -82,14 +82,15 @@ void TmxCustomEncoder::Encode() {
         return;
     }
     std::string type = m_message.ContentType();
-    bool hasAttachments = m_message.Attachments().Count() > 0;
     if (type == "multipart/mixed") WriteMultipartBody(false);
     else if (type == "multipart/alternative") WriteMultipartBody(true);
-    else if (type == "text/plain") hasAttachments ? WriteSinglePartBody() : WritePlainBody();
+    // Any other message with an attachment is that attachment: its data is the body, also
+    // when it is the "_htmbody.htm" or "_rtfbody.rtf" that makes the type text/html or
+    // text/rtf (the body text is then empty, and writing it would send nothing).
+    else if (m_message.Attachments().Count() > 0) WriteSinglePartBody();
     else if (type == "text/html" || type == "text/rtf") WriteHtmlRtfBody(type);
     // A type of the user's own with nothing to attach: the body is all there is.
-    else if (!hasAttachments) WritePlainBody();
-    else WriteSinglePartBody();
+    else WritePlainBody();
 }
 
 void TmxCustomEncoder::WritePlainContentHeaders() {

@@ -22,6 +22,16 @@ bool Contains(const std::string& text, const char* part) {
     throw EMessageParserError(LoadMailString(id));
 }
 
+// The text of a body's quoted-printable lines. A paragraph too large to be read is an
+// error of the message, reported as the others are (with the message attached).
+std::string DecodeBodyText(const std::vector<std::string>& lines) {
+    try {
+        return DecodeQuotedPrintable(lines);
+    } catch (const Exception& error) {
+        throw EMessageParserError(error.Message());
+    }
+}
+
 // The bytes of a part's lines, the last one without the line break that belongs to
 // the boundary.
 std::string JoinPartLines(const std::vector<std::string>& lines) {
@@ -215,7 +225,7 @@ bool TmxCustomDecoder::ReadFirstPart(bool& partIsAttachment) {
     }
     if (lines.empty()) lines.push_back("");
     if (quoted) {
-        body.SetText(DecodeQuotedPrintable(lines));
+        body.SetText(DecodeBodyText(lines));
     } else {
         for (const std::string& l : lines) body.Add(l);
     }
@@ -363,7 +373,7 @@ void TmxCustomDecoder::ReadSinglePartText() {
         }
         lines.push_back(line);
     }
-    if (encoding == "quoted-printable") body.SetText(DecodeQuotedPrintable(lines));
+    if (encoding == "quoted-printable") body.SetText(DecodeBodyText(lines));
     else
         for (const std::string& l : lines) body.Add(l);
 }

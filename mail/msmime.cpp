@@ -235,8 +235,8 @@ void TQuotedPrintable::Decode(bool lastLineBreak) {
         const std::string& line = m_lines.Strings(i);
         const bool softBreak = !line.empty() && line.back() == '=';
         paragraph += UnescapeLine(softBreak ? line.substr(0, line.size() - 1) : line);
-        // The same bound as the writer's, one byte short of it.
-        if (paragraph.size() >= kMaxQuotedPrintableParagraph - 1) throw Exception("Paragraph is too large");
+        // The writer's bound: what it writes is read back.
+        if (paragraph.size() > kMaxQuotedPrintableParagraph) throw Exception("Paragraph is too large");
         if (softBreak) continue;
         bool last = i + 1 == m_lines.Count();
         if ((paragraph.empty() || paragraph.back() != '\x1A') && (lastLineBreak || !last)) paragraph += "\r\n";

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "platform/FileSystem.h"
 #include "platform/PlatformLimits.h"
 #include "platform/WinTypes.h"
 
@@ -37,6 +38,9 @@ struct SHFILEOPSTRUCT {
     std::string pTo;
     FILEOP_FLAGS fFlags = 0;
     BOOL fAnyOperationsAborted = 0;
+    // Not the shell's: handed to each file's copy (CopyFileEx, FileSystem.h), so that the
+    // one who asked can follow a long copy or move and stop it between two blocks.
+    LPPROGRESS_ROUTINE lpProgressRoutine;
 };
 
 // Runs the operation over every source in order and stops at the first failure.
@@ -46,14 +50,20 @@ struct SHFILEOPSTRUCT {
 // an empty list or a folder copied or moved into itself. The file calls' rules hold
 // throughout: a file that an open handle of the process holds is neither replaced,
 // moved nor deleted, nor a folder with such a file inside (ERROR_SHARING_VIOLATION),
-// and a read-only file is neither replaced nor deleted (ERROR_ACCESS_DENIED).
+// and a read-only file is neither replaced nor deleted (ERROR_ACCESS_DENIED). A progress
+// routine that answers PROGRESS_CANCEL stops the operation where it is: the file it was
+// copying is removed, what was done before stays, fAnyOperationsAborted is set and the
+// result is ERROR_CANCELLED.
 //  - FO_COPY: one target folder for many sources, or one target per source. A target
 //    that is an existing folder receives the source under its own name; folders are
-//    copied with everything in them (links are followed, kShellMaxFolderDepth deep).
-//    Existing files are replaced only with FOF_NOCONFIRMATION.
-//  - FO_MOVE: the same targets as FO_COPY; a rename where it can, else (another file
-//    system) a copy and then a delete of the source. A folder moved onto an existing
-//    folder is merged into it.
+//    copied with everything in them, kShellMaxFolderDepth deep. A source named as it
+//    stands is followed when it is a link; a link met on the way (inside a folder, or
+//    matched by a wildcard) is copied as a link, and one met among the targets is never
+//    written through (ERROR_ALREADY_EXISTS): a copy reads and writes nothing outside
+//    the folders it was given. Existing files are replaced only with FOF_NOCONFIRMATION.
+//  - FO_MOVE: the same targets as FO_COPY; a rename where it can (a link moves as the
+//    link it is), else (another file system) a copy and then a delete of the source. A
+//    folder moved onto an existing folder is merged into it, never through a link.
 //  - FO_RENAME: one source to one new name (not a folder to put it in); never replaces;
 //    across file systems it copies and deletes, as a move does.
 //  - FO_DELETE: with FOF_ALLOWUNDO into the desktop's trash (the freedesktop layout in

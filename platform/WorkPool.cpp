@@ -31,18 +31,20 @@ WorkPool::~WorkPool() {
         if (thread.joinable()) thread.join();
 }
 
-WorkPool::Ticket WorkPool::Submit(Work work, Done done) {
+WorkPool::Ticket WorkPool::Submit(Work work, Done done, Interrupt interrupt) {
     if (!m_window) m_window = CreateObjectWindow("TWorkPoolWindow", WindowProc, this);
     const Ticket ticket = ++m_lastTicket;
     m_done.emplace(ticket, std::move(done));
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_queue.push_back({ticket, std::move(work), std::make_shared<std::atomic<bool>>(false)});
+    m_queue.push_back({ticket, std::move(work), {std::make_shared<std::atomic<bool>>(false), std::move(interrupt)}});
     if (!GrowLocked()) {
         // No thread at all: the work cannot run, which its Done learns like any failure.
         m_queue.pop_back();
-        m_ended.push_back({ticket, std::make_exception_ptr(std::system_error(
-                                       std::make_error_code(std::errc::resource_unavailable_try_again),
-                                       "No thread for the work"))});
+        m_loopCalls.push_back({ticket,
+                               std::make_exception_ptr(std::system_error(
+                                   std::make_error_code(std::errc::resource_unavailable_try_again),
+                                   "No thread for the work")),
+                               nullptr});
         WakeLoopLocked();
         return ticket;
     }
@@ -64,20 +66,27 @@ bool WorkPool::GrowLocked() {
 
 void WorkPool::Cancel(Ticket ticket) {
     if (m_done.erase(ticket) == 0) return;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const auto queued =
-        std::find_if(m_queue.begin(), m_queue.end(), [ticket](const Job& job) { return job.ticket == ticket; });
-    if (queued != m_queue.end()) {
-        m_queue.erase(queued);
-        return;
+    Interrupt interrupt;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto queued =
+            std::find_if(m_queue.begin(), m_queue.end(), [ticket](const Job& job) { return job.ticket == ticket; });
+        if (queued != m_queue.end()) {
+            m_queue.erase(queued);
+            return;
+        }
+        const auto running = m_running.find(ticket);
+        if (running == m_running.end()) return;
+        *running->second.cancelled = true;
+        interrupt = running->second.interrupt;
     }
-    const auto running = m_running.find(ticket);
-    if (running != m_running.end()) *running->second = true;
+    // Without the lock: the interrupt may reach into the pool itself.
+    if (interrupt) interrupt();
 }
 
 void WorkPool::RunOnLoop(std::function<void()> Function) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_loopFunctions.push_back(std::move(Function));
+    m_loopCalls.push_back({0, nullptr, std::move(Function)});
     WakeLoopLocked();
 }
 
@@ -94,23 +103,24 @@ void WorkPool::RunThread() {
         Job job = std::move(m_queue.front());
         m_queue.pop_front();
         --m_idleThreads;
-        m_running.emplace(job.ticket, job.cancelled);
+        m_running.emplace(job.ticket, job.reach);
         lock.unlock();
 
         std::exception_ptr failure;
         try {
-            job.work(StopToken(job.cancelled, &m_stopping));
+            job.work(StopToken(job.reach.cancelled, &m_stopping));
         } catch (...) {
             failure = std::current_exception();
         }
         // What the work held goes now, on its thread, not on the loop.
         job.work = nullptr;
+        job.reach.interrupt = nullptr;
 
         lock.lock();
         m_running.erase(job.ticket);
         ++m_idleThreads;
         if (!m_stopping) {
-            m_ended.push_back({job.ticket, std::move(failure)});
+            m_loopCalls.push_back({job.ticket, std::move(failure), nullptr});
             WakeLoopLocked();
         }
     }
@@ -118,43 +128,55 @@ void WorkPool::RunThread() {
 
 LRESULT WorkPool::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != kWorkEnded) return DefWindowProc(window, message, wParam, lParam);
-    static_cast<WorkPool*>(WindowObject(window))->DeliverEnded();
+    static_cast<WorkPool*>(WindowObject(window))->DeliverToLoop();
     return 0;
 }
 
-void WorkPool::DeliverEnded() {
-    std::vector<Ended> ended;
-    std::vector<std::function<void()>> functions;
+void WorkPool::DeliverToLoop() {
+    std::vector<LoopCall> calls;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        ended.swap(m_ended);
-        functions.swap(m_loopFunctions);
+        calls.swap(m_loopCalls);
         m_wakePosted = false;
     }
-    for (Ended& end : ended) {
-        const auto found = m_done.find(end.ticket);
-        if (found == m_done.end()) continue;  // cancelled meanwhile
-        Done done = std::move(found->second);
-        m_done.erase(found);
-        if (done) done(end.failure);
+    // A call that raises does not cost the others their turn (a Done lost would leave its
+    // owner waiting for ever); the first error goes on to the loop once all have run.
+    std::exception_ptr raised;
+    for (LoopCall& call : calls) {
+        try {
+            if (call.ticket == 0) {
+                call.function();
+                continue;
+            }
+            const auto found = m_done.find(call.ticket);
+            if (found == m_done.end()) continue;  // cancelled meanwhile
+            Done done = std::move(found->second);
+            m_done.erase(found);
+            if (done) done(call.failure);
+        } catch (...) {
+            if (!raised) raised = std::current_exception();
+        }
     }
-    for (std::function<void()>& function : functions) function();
+    if (raised) std::rethrow_exception(raised);
 }
 
 void WorkPool::Stop() {
+    std::vector<Interrupt> interrupts;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
         m_queue.clear();
+        for (const auto& running : m_running)
+            if (running.second.interrupt) interrupts.push_back(running.second.interrupt);
     }
     m_workQueued.notify_all();
+    for (const Interrupt& interrupt : interrupts) interrupt();
     for (std::thread& thread : m_threads) thread.join();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_threads.clear();
     m_idleThreads = 0;
     m_running.clear();
-    m_ended.clear();
-    m_loopFunctions.clear();
+    m_loopCalls.clear();
     m_done.clear();
     m_stopping = false;
 }

@@ -1,24 +1,20 @@
 #include "server/ArchiveCommand.h"
 
-#include <utility>
-
 #include "platform/Console.h"
-#include "platform/Messages.h"
+#include "server/SiteArguments.h"
+#include "server/SiteReply.h"
 
-TArchiveCommand::TArchiveCommand(TZipArchiver& Zipper, win::HWND Window, TFtpCtrlSocket* Client, std::string Sub)
-    : TSiteWork(Window, Client, std::move(Sub)), m_zipper(Zipper) {}
-
-TArchiveCommand::~TArchiveCommand() {
-    RequestStop();
-    Finish();
-}
-
-void TArchiveCommand::Start(std::function<void(TZipArchiver&)> Work) {
-    // The box handler is the process's: texts shown on the worker are this command's,
-    // those of the loop's thread (a dialog of the administrator) go where they went.
-    // Set before the worker runs; it knows its thread once the worker has started.
+TArchiveCommand::TArchiveCommand(TZipArchiver& Zipper, TFtpCtrlSocket* Client, std::string Sub,
+                                 TShownFolders Folders, TZipWork Work, TLog Log)
+    : TSiteWork(Client, std::move(Sub),
+                [this, Work = std::move(Work)](const win::WorkPool::StopToken&) { return Run(Work); }),
+      m_zipper(Zipper),
+      m_folders(std::move(Folders)),
+      m_log(std::move(Log)) {
+    // The box handler is the process's: texts shown by the work are this command's,
+    // those of other threads (a dialog of the administrator) go where they went.
     m_savedHandler = SetShowMessageHandler([this](const std::string& text) {
-        if (OnWorker()) {
+        if (std::this_thread::get_id() == m_workThread.load()) {
             Add(false, text);
         } else if (m_savedHandler) {
             m_savedHandler(text);
@@ -30,45 +26,66 @@ void TArchiveCommand::Start(std::function<void(TZipArchiver&)> Work) {
     m_zipper.OnMessage = [this](TObject*, int code, const std::string& text) {
         if (code != ZipErrNone) Add(true, text);
     };
-    // The library asks after each block whether to go on: a window that closes stops it.
-    m_savedOnProgress = m_zipper.OnProgress;
-    m_zipper.OnProgress = [this](TObject*, ProgressType, const std::string&, int) {
-        if (Stopping()) m_zipper.SetCancel(true);
-    };
-    m_started = true;
-    TSiteWork::Start([this, Work = std::move(Work)] {
-        try {
-            Work(m_zipper);
-            // Taken only from a call this work made: after an error (a damaged archive
-            // raises in its scan, before any call) the count stays 0.
-            m_resultCount = m_zipper.ResultCount();
-        } catch (const std::exception& error) {
-            Add(false, error.what());
-        }
-        return std::string();
-    });
 }
 
-void TArchiveCommand::Finish() {
-    Join();
-    if (!m_started) return;
-    m_started = false;
-    m_zipper.OnProgress = std::move(m_savedOnProgress);
+TArchiveCommand::~TArchiveCommand() {
+    // Ended without its end on the loop (the pool was stopped): the work is over all the same.
+    GiveBack();
+}
+
+std::string TArchiveCommand::Run(const TZipWork& Work) {
+    struct TOnThisThread {
+        std::atomic<std::thread::id>& Thread;
+        ~TOnThisThread() { Thread = std::thread::id(); }
+    } onThisThread{m_workThread};
+    m_workThread = std::this_thread::get_id();
+    Work(m_zipper);
+    // Every work ends with a library call, which counts from 0: the count is this one's.
+    const int count = m_zipper.ResultCount();
+    const std::string reply =
+        ArchiveReply(Sub(), count, Shown(m_firstLibraryText), Shown(m_firstComponentText));
+    if (count == 0) throw ESiteReply(reply);
+    return reply;
+}
+
+void TArchiveCommand::Interrupt() {
+    m_zipper.RequestStop();
+}
+
+void TArchiveCommand::Over() {
+    GiveBack();
+}
+
+std::string TArchiveCommand::Shown(const std::string& Text) const {
+    return ShownFoldersIn(Text, m_folders);
+}
+
+void TArchiveCommand::GiveBack() {
+    if (!m_holding) return;
+    m_holding = false;
+    m_zipper.WithdrawStopRequest();
     m_zipper.OnMessage = std::move(m_savedOnMessage);
     SetShowMessageHandler(std::move(m_savedHandler));
 }
 
-std::vector<TArchiveCommand::TText> TArchiveCommand::TakeTexts() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_textsPosted = false;
-    return std::exchange(m_texts, {});
-}
-
 void TArchiveCommand::Add(bool FromLibrary, const std::string& Text) {
-    std::lock_guard<std::mutex> lock(m_mutex);
     std::string& first = FromLibrary ? m_firstLibraryText : m_firstComponentText;
     if (first.empty()) first = Text;
-    m_texts.push_back({FromLibrary, Text});
-    // One message for any number of texts: the loop takes them all at once.
-    if (!m_textsPosted) m_textsPosted = win::PostMessage(Window(), WM_ARCHIVE_TEXTS, Serial(), 0);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_texts.push_back(Text);
+    // One call for any number of texts: the loop takes them all at once. It comes before
+    // the work's end, while this command still exists.
+    if (m_textsHanded) return;
+    m_textsHanded = true;
+    win::WorkPool::Instance().RunOnLoop([this] { LogTexts(); });
+}
+
+void TArchiveCommand::LogTexts() {
+    std::vector<std::string> texts;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        texts.swap(m_texts);
+        m_textsHanded = false;
+    }
+    for (const std::string& text : texts) m_log(text);
 }

@@ -1,69 +1,70 @@
-// One SITE ZIP or UNZIP at work. The archive component is the main window's one and
-// only (Zipper): a command holds it from the first property it sets to the end of the
-// library's call, and no other command may take it meanwhile. The work runs on the
-// worker thread of TSiteWork.
+// One SITE ZIP or UNZIP at work, on the work pool (SiteWork.h). The archive component is
+// the main window's one and only (Zipper): a command holds it from its creation to its
+// end on the loop, and no other command may take it meanwhile.
 //
-// What the component and its library say on the worker comes back to the loop through
-// posted messages: WM_ARCHIVE_TEXTS when texts wait to be taken, WM_SITE_WORK_DONE once
-// the work has returned. The component shows its own texts in a box, which on the
-// server's screen would wait for someone to close it; for the time of the command they
-// are taken here instead, with the library's error messages beside them.
+// The component shows its own texts in a box, which on the server's screen would wait
+// for someone to close it: for the time of the command they are taken here instead, with
+// the library's error messages beside them. Each goes to the activity log as it comes
+// (handed to the loop), and the first of each kind is the reason that the reply gives.
+// Once the work is asked to stop (the program ends), so is the component: its entry scan
+// stops before its next block, and its library is answered "stop" at its next one.
 //
-// The main window owns the command; its destructor asks the library to stop and waits
-// for the worker.
+// The main window owns the command; it is made and ended on the loop's thread.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "archive/ZipArch.h"
 #include "server/SiteWork.h"
 #include "ui/Dialogs.h"
 
-constexpr win::UINT WM_ARCHIVE_TEXTS = win::WM_USER + 2;
-
 class TArchiveCommand : public TSiteWork {
 public:
-    // A text of the command: the component's own, or one of the library's errors.
-    struct TText {
-        bool FromLibrary = false;
-        std::string Text;
-    };
+    // What the command does with the component, on the pool's thread.
+    using TZipWork = std::function<void(TZipArchiver& Zipper)>;
+    // Where each text goes, on the loop.
+    using TLog = std::function<void(const std::string& Text)>;
+    // Real folders (each spelling) and the client's name for each, the deepest first.
+    using TShownFolders = std::vector<std::pair<std::string, std::string>>;
 
-    TArchiveCommand(TZipArchiver& Zipper, win::HWND Window, TFtpCtrlSocket* Client, std::string Sub);
+    TArchiveCommand(TZipArchiver& Zipper, TFtpCtrlSocket* Client, std::string Sub, TShownFolders Folders,
+                    TZipWork Work, TLog Log);
     ~TArchiveCommand() override;
 
-    // Runs Work with the component on the worker thread. An error it raises (the entry
-    // scan's stream errors) is one of the component's texts.
-    void Start(std::function<void(TZipArchiver&)> Work);
-    // Waits for the worker (at once after WM_SITE_WORK_DONE) and gives the component back.
-    void Finish();
-    // The texts that came since the last call, in order.
-    std::vector<TText> TakeTexts();
-
-    // The first of each kind of text, for the reply.
-    const std::string& FirstLibraryText() const { return m_firstLibraryText; }
-    const std::string& FirstComponentText() const { return m_firstComponentText; }
-    // How many files this command's library call handled (after Finish); 0 when the
-    // work ended before the call or without one. Never the component's count of an
-    // earlier command, which the component keeps until its next call.
-    int ResultCount() const { return m_resultCount; }
+protected:
+    void Interrupt() override;
+    void Over() override;
+    std::string Shown(const std::string& Text) const override;
 
 private:
-    // On the worker thread.
+    // The work: Work with the component, then the reply from its count and first texts.
+    std::string Run(const TZipWork& Work);
+    // On the pool's thread: one text of the component (FromLibrary false) or the library.
     void Add(bool FromLibrary, const std::string& Text);
+    // On the loop: the texts that came since the last call, into the log.
+    void LogTexts();
+    // The component's events, its stop request and the box handler as they were before
+    // the command.
+    void GiveBack();
 
     TZipArchiver& m_zipper;
+    const TShownFolders m_folders;
+    const TLog m_log;
     TShowMessageHandler m_savedHandler;
     TZipMessageEvent m_savedOnMessage;
-    TProgressEvent m_savedOnProgress;
-    bool m_started = false;
-    int m_resultCount = 0;
-    std::mutex m_mutex;  // guards what follows, shared with the worker
-    std::vector<TText> m_texts;
-    bool m_textsPosted = false;
+    bool m_holding = true;  // the component's events are this command's
+    // The thread that runs the work while it runs: texts shown there are this command's.
+    std::atomic<std::thread::id> m_workThread{};
+    // On the pool's thread only.
     std::string m_firstLibraryText;
     std::string m_firstComponentText;
+    std::mutex m_mutex;  // guards what follows, shared with the loop
+    std::vector<std::string> m_texts;
+    bool m_textsHanded = false;
 };

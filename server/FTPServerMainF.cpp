@@ -15,9 +15,8 @@
 #include "effects/fxextcA.h"
 #include "platform/CodePage.h"
 #include "platform/Console.h"
-#include "platform/TopWindows.h"
+#include "platform/ProcessLock.h"
 #include "server/Accounts.h"
-#include "server/ArchiveCommand.h"
 #include "server/InstallFormF.h"
 #include "server/LogsFormF.h"
 #include "server/ServerAboutF.h"
@@ -43,9 +42,6 @@ TSessionTable Sessions;
 TFtpServerForm* FtpServerForm = nullptr;
 
 namespace {
-
-// Titles by which another running instance's main window is known.
-const char* const kInstanceTitles[] = {"FTP Vantor", "Vantor - Active", "Vantor - Suspended"};
 
 // Untrusted text as the log shows it: control bytes made visible, length capped.
 std::string LogText(const std::string& text) {
@@ -167,8 +163,8 @@ TFtpServerForm::TFtpServerForm(TComponent* Owner) : TForm(Owner), m_statisticsCl
 }
 
 TFtpServerForm::~TFtpServerForm() {
-    // The archive library is asked to stop and waited for: it works with Zipper. A
-    // copy is waited for: the shell operation has no way to stop.
+    // The SITE work is over by now: the program's end stopped the work pool first. The
+    // archive command gives Zipper its events back.
     m_archiveCommand.reset();
     m_siteCopy.reset();
     // OnDestroy and the server's last events run while this window is still whole; the
@@ -177,7 +173,6 @@ TFtpServerForm::~TFtpServerForm() {
     OnDestroy = nullptr;
     delete FtpServer1;
     FtpServer1 = nullptr;
-    if (HandleAllocated()) win::WithdrawTopLevelWindow(Handle());
     if (FtpServerForm == this) FtpServerForm = nullptr;
 }
 
@@ -202,7 +197,10 @@ void TFtpServerForm::FormCreate(TObject*) {
         page->SetImageIndex(index);
     }
     PageControlX1->SetActivePage(TabSheetX1);
-    m_fileCountList = std::make_unique<TFileCountLog>(FileCountLogFileName(), Handle());
+    m_fileCountList = std::make_unique<TFileCountLog>(FileCountLogFileName());
+    m_fileCountList->OnWriteFailed = [this](const std::string& failure) {
+        AddLogLine("The transfer log could not be written: " + failure, kLogGreen);
+    };
 }
 
 void TFtpServerForm::FormShow(TObject*) {
@@ -212,6 +210,7 @@ void TFtpServerForm::FormShow(TObject*) {
         SplashForm->Repaint();
     }
     m_shown = true;
+    FtpServer1->SetAddr(SetupForm->Settings().ListenAddress);
     FtpServer1->SetPort(SetupForm->PortText());
     if (!SetupForm->PortWarning().empty()) AddLogLine(SetupForm->PortWarning(), kLogGreen);
     win::PostMessage(Handle(), WM_APPSTART, 0, 0);
@@ -221,7 +220,7 @@ void TFtpServerForm::FormShow(TObject*) {
     delete SplashForm;
     SplashForm = nullptr;
     UpdateStatistics->SetEnabled(true);
-    if (SetupForm->CheckBox4->Checked()) {
+    if (SetupForm->Settings().StartInTray) {
         Park();
         if (Parked()) Startup->SetEnabled(true);
     }
@@ -251,7 +250,7 @@ void TFtpServerForm::FormClose(TObject*, TCloseAction&) {
 }
 
 void TFtpServerForm::FormDestroy(TObject*) {
-    m_hostStreams.clear();
+    m_clients.clear();
     // The counts not yet on disk are written before the program ends.
     m_fileCountList.reset();
 }
@@ -261,40 +260,26 @@ void TFtpServerForm::Dispatch(TMessage& Message) {
         WMAppStart();
         return;
     }
-    // The messages of the SITE work; those of a command that has ended are dropped.
-    if (Message.Msg == WM_ARCHIVE_TEXTS || Message.Msg == WM_SITE_WORK_DONE) {
-        if (m_archiveCommand && m_archiveCommand->Serial() == Message.WParam) {
-            if (Message.Msg == WM_ARCHIVE_TEXTS) LogArchiveTexts();
-            else FinishArchiveCommand();
-        } else if (m_siteCopy && m_siteCopy->Serial() == Message.WParam && Message.Msg == WM_SITE_WORK_DONE) {
-            FinishSiteCopy();
-        }
-        return;
-    }
-    if (Message.Msg == WM_FILECOUNT_FAILED) {
-        if (m_fileCountList && !m_fileCountList->WriteFailure().empty())
-            AddLogLine("The transfer log could not be written: " + m_fileCountList->WriteFailure(), kLogGreen);
-        return;
-    }
     TForm::Dispatch(Message);
 }
 
-void TFtpServerForm::RealSetText(const std::string& Text) {
-    TForm::RealSetText(Text);
-    win::PublishTopLevelWindow(Handle(), ClassNameOf(this), Text);
-}
-
 void TFtpServerForm::WMAppStart() {
-    for (const char* title : kInstanceTitles) {
-        if (win::FindTopLevelWindow(ClassNameOf(this), title)) {
-            // On a desktop the running instance's window is there to see; with no display
-            // nothing else would tell why the program ended at once.
-            if (IsHeadless())
-                win::WriteConsoleLine(win::TStandardStream::Error, "Vantor is already running; this instance ends.");
-            Close();
-            return;
-        }
+    // Only a running instance holds the lock: the system drops it with its holder, so a
+    // record left by one that was killed never stops a start. The lock stays held until
+    // this process ends, after its last file is written.
+    const win::TLockState instance = win::HoldProcessLock(kInstanceLockName);
+    if (instance == win::lsHeldElsewhere) {
+        // On a desktop the running instance's window is there to see; with no display
+        // nothing else would tell why the program ended at once.
+        if (IsHeadless())
+            win::WriteConsoleLine(win::TStandardStream::Error, "Vantor is already running; this instance ends.");
+        // It did not start: a script that started it learns so.
+        m_exitStatus = 1;
+        Close();
+        return;
     }
+    if (instance == win::lsUnavailable)
+        AddLogLine("Whether another instance runs cannot be told: " + win::ErrorText(win::GetLastError()), kLogGreen);
     SetCaption("Vantor - Suspended");
     Repaint();
     if (!StartServerOrReport() && m_endsWhenUnableToListen) {
@@ -472,6 +457,7 @@ void TFtpServerForm::FtpServer1Stop(TObject*) {
 // --- Connections, commands and replies ------------------------------------------------------
 
 void TFtpServerForm::FtpServer1ClientConnect(TObject*, TFtpCtrlSocket* Client, win::WORD) {
+    m_clients.try_emplace(Client);
     AddLogLine(Client->PeerAddressText() + " connected", kLogGreen);
     UpdateClientCount();
 }
@@ -479,13 +465,11 @@ void TFtpServerForm::FtpServer1ClientConnect(TObject*, TFtpCtrlSocket* Client, w
 void TFtpServerForm::FtpServer1ClientDisconnect(TObject*, TFtpCtrlSocket* Client, win::WORD) {
     AddLogLine(Client->PeerAddressText() + " disconnected", kLogGreen);
     // A client that never logged in holds no slot; slot 0 may be someone else's.
-    if (m_loggedIn.erase(Client) > 0) {
+    if (ClientState(Client).LoggedIn) {
         FreeSession(SessionOf(Client));
         HideSessionRow(SessionSlot(Client));
     }
-    m_hostStreams.erase(Client);
-    m_transferAccess.erase(Client);
-    m_countedBytesSent.erase(Client);
+    m_clients.erase(Client);
     if (m_archiveCommand && m_archiveCommand->Client() == Client) m_archiveCommand->ForgetClient();
     if (m_siteCopy && m_siteCopy->Client() == Client) m_siteCopy->ForgetClient();
     UpdateClientCount();
@@ -554,7 +538,7 @@ void TFtpServerForm::RefreshCurrentUsers() {
         const TSessionInfo& session = Sessions[static_cast<std::size_t>(slot)];
         if (session.UserIndex == kFreeSession) continue;
         TListItem* item = items->Add();
-        item->SetCaption(session.UserIndex < 0 ? std::string("Anonymous") : session.Login);
+        item->SetCaption(session.Login);
         item->SubItems()->Add(LogDateTimeText(session.LoginTime));
         m_sessionRows[slot] = item;
     }
@@ -569,7 +553,7 @@ void TFtpServerForm::ShowSessionRow(int Slot) {
     TListItems* items = ListView1->Items();
     const auto next = m_sessionRows.upper_bound(Slot);
     TListItem* item = next == m_sessionRows.end() ? items->Add() : items->Insert(items->IndexOf(next->second));
-    item->SetCaption(session.UserIndex < 0 ? std::string("Anonymous") : session.Login);
+    item->SetCaption(session.Login);
     item->SubItems()->Add(LogDateTimeText(session.LoginTime));
     m_sessionRows[Slot] = item;
 }

@@ -1,7 +1,7 @@
 // SITE and HELP: the command list, copy, rename or move, delete into the trash, program
 // start, zip and unzip through Zipper, and the password change. The copy and the archive
-// commands run on a worker thread (SiteWork.h, ArchiveCommand.h) and are answered when it
-// is done; the others run on the GUI thread. Nothing here opens a window: what goes wrong
+// commands run on the work pool (SiteWork.h, ArchiveCommand.h) and are answered when they
+// are done; the others run on the GUI thread. Nothing here opens a window: what goes wrong
 // is told in the reply and the activity log.
 //
 // Every path a client names is made here (its "." and ".." steps resolved) before the
@@ -9,11 +9,15 @@
 #include "server/FTPServerMainF.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <thread>
 
 #include "archive/ZipArch.h"
 #include "engine/FtpSrvC.h"
 #include "platform/FileSystem.h"
+#include "platform/PathRules.h"
 #include "platform/Paths.h"
 #include "platform/ShellApi.h"
 #include "server/Accounts.h"
@@ -21,6 +25,8 @@
 #include "server/FieldUtils.h"
 #include "server/ServerLimits.h"
 #include "server/SiteArguments.h"
+#include "server/SiteReply.h"
+#include "server/SiteWork.h"
 #include "ui/FileUtils.h"
 #include "ui/SysUtils.h"
 
@@ -33,24 +39,20 @@ const char* const kPermissionDenied = "501 Permission denied!";
 const char* const kArchiveBusy = "450 The archive component is busy; try again.";
 const char* const kCopyBusy = "450 Another SITE COPY is at work; try again.";
 const char* const kCopyFailure = "501 Unable to fulfill the SITE COPY request!";
+const char* const kCopySuccess = "230 SITE COPY command successful!";
 
 // One shell operation on one source (and one target); the lists end with the extra NUL
-// that the shell expects after the last name.
-int ShellOperation(win::UINT Function, const std::string& From, const std::string& To, win::FILEOP_FLAGS Flags) {
+// that the shell expects after the last name. Progress, when given, follows each copy.
+int ShellOperation(win::UINT Function, const std::string& From, const std::string& To, win::FILEOP_FLAGS Flags,
+                   win::LPPROGRESS_ROUTINE Progress = nullptr) {
     win::SHFILEOPSTRUCT operation;
     operation.hwnd = 0;
     operation.wFunc = Function;
     operation.pFrom = From + '\0' + '\0';
     if (!To.empty()) operation.pTo = To + '\0' + '\0';
     operation.fFlags = Flags;
+    operation.lpProgressRoutine = std::move(Progress);
     return win::SHFileOperation(&operation);
-}
-
-// Whether a failure's text is a whole reply ("501 Permission denied!", "450 ...busy"), as
-// the commands here raise them, rather than a message that still needs one.
-bool IsReplyText(const std::string& Text) {
-    const auto digit = [&Text](std::size_t i) { return Text[i] >= '0' && Text[i] <= '9'; };
-    return Text.size() >= 4 && digit(0) && digit(1) && digit(2) && Text[3] == ' ';
 }
 
 }  // namespace
@@ -71,7 +73,6 @@ void TFtpServerForm::HandleSiteCommand(TFtpCtrlSocket* Client, std::string& Keyw
         Answer = "214  End of command list!";
         return;
     }
-    const std::string success = "230 SITE " + line.Sub + " command successful!";
     try {
         if (line.Sub == "COPY") {
             SiteCopy(Client, line.Rest);
@@ -90,19 +91,24 @@ void TFtpServerForm::HandleSiteCommand(TFtpCtrlSocket* Client, std::string& Keyw
             SiteExec(Client, line.Rest);
         } else if (line.Sub == "PASSWD") {
             // An empty password would let anyone log in with the account's name.
-            if (line.Rest.empty()) throw Exception("501 A new password is required.");
+            if (line.Rest.empty()) throw ESiteReply("501 A new password is required.");
             // A password that the account file cannot give back would lock the account
             // out (or let a shorter one in) while the reply said the change succeeded.
             const std::string fault = PasswordFault(line.Rest);
-            if (!fault.empty()) throw Exception("501 The new password may not " + fault + ".");
-            SetupForm->SetUserPassword(Client->UserName(), line.Rest);
+            if (!fault.empty()) throw ESiteReply("501 The new password may not " + fault + ".");
+            try {
+                SetupForm->SetUserPassword(Client->UserName(), line.Rest);
+            } catch (const EStreamError& error) {
+                // The account file lies in the program folder, which no client is shown.
+                AddLogLine(Client->PeerAddressText() + " SITE PASSWD: " + error.Message(), kLogGreen);
+                throw ESiteReply("500 Unable to fulfill the SITE PASSWD request!");
+            }
         } else {
             return;  // ATTRIB, CALL, TYPE and unknown names: the engine does not know them
         }
-        Answer = success;
-    } catch (const Exception& error) {
-        const std::string& message = error.Message();
-        Answer = IsReplyText(message) ? message : "500 " + message;
+        Answer = SiteSuccessReply(line.Sub);
+    } catch (...) {
+        Answer = SiteFailureReply(std::current_exception());
     }
 }
 
@@ -115,23 +121,23 @@ std::string TFtpServerForm::CheckSiteRight(TFtpCtrlSocket* Client, int Index) {
     return "501 Permission denied";
 }
 
-std::string TFtpServerForm::ResolveSitePath(TFtpCtrlSocket* Client, const std::string& Path) {
+std::string TFtpServerForm::SiteFullPath(TFtpCtrlSocket* Client, const std::string& Path) {
     // The "." and ".." steps are resolved before any decision: a path that climbs out of
     // the home folder is judged where it ends, as the file calls will reach it. A virtual
     // folder named from the root ("/<pub>/a"), as the client is shown it, is its folder.
-    const std::string path = WithoutDotSegments(::ResolveSitePath(Path, Client->HomeAsRoot(), Client->HomeFolder()));
-    return ForwardSlashes(ResolveGrantedFolder(Client, path));
+    const std::string path =
+        win::WithoutDotSteps(SitePathUnderHome(Path, Client->HomeAsRoot(), Client->HomeFolder()));
+    return win::ForwardSlashes(ResolveGrantedFolder(Client, path));
 }
 
 namespace {
 
 // The next token of Arguments as a resolved path; an empty token names no file (it
 // would name the current folder itself), so the command fails with Refusal.
-std::string TakeSitePath(TFtpServerForm& Form, TFtpCtrlSocket* Client, std::string& Arguments,
-                         const std::string& Refusal) {
+std::string TakeSitePath(TFtpCtrlSocket* Client, std::string& Arguments, const std::string& Refusal) {
     const std::string token = TakeSiteToken(Arguments);
-    if (token.empty()) throw Exception(Refusal);
-    return Form.ResolveSitePath(Client, SiteTokenPath(Client->CurrentFolder(), token, Client->HomeAsRoot()));
+    if (token.empty()) throw ESiteReply(Refusal);
+    return TFtpServerForm::SiteFullPath(Client, SiteTokenPath(Client->CurrentFolder(), token, Client->HomeAsRoot()));
 }
 
 bool HasWildcards(const std::string& Path) {
@@ -196,14 +202,34 @@ std::uint64_t BytesToCopy(const std::string& Pattern, int Depth = 0) {
     return bytes;
 }
 
-// The copy, on the worker: refused whole, before anything is written, when it would
-// leave the disk less free space than the bound.
-std::string CopyWithinFreeSpace(const std::string& Source, const std::string& Target) {
+// The pause after each block of a copy that the environment asks for (kCopyPauseVariable),
+// so that a test can stop a copy half way; none otherwise.
+std::chrono::milliseconds CopyPause() {
+    static const std::chrono::milliseconds pause = [] {
+        const char* text = std::getenv(kCopyPauseVariable);
+        return std::chrono::milliseconds(text ? std::strtoul(text, nullptr, 10) : 0);
+    }();
+    return pause;
+}
+
+// Between two blocks of the copy: a stop ends it, and the file it was writing goes.
+win::DWORD CopyProgress(const win::WorkPool::StopToken& Stop) {
+    for (auto left = CopyPause(); left.count() > 0 && !Stop.Requested(); left -= kCopyPauseStep)
+        std::this_thread::sleep_for(std::min(left, kCopyPauseStep));
+    return Stop.Requested() ? win::PROGRESS_CANCEL : win::PROGRESS_CONTINUE;
+}
+
+// The copy, on the pool: refused whole, before anything is written, when it would leave
+// the disk less free space than the bound; stopped between two blocks when asked.
+std::string CopyWithinFreeSpace(const std::string& Source, const std::string& Target,
+                                const win::WorkPool::StopToken& Stop) {
     if (!TFtpServerForm::LeavesFreeSpace(Target, BytesToCopy(Source)))
-        return std::string(kCopyFailure) + " Refused, the disk would be left with less than " +
-               std::to_string(kMinFreeBytes) + " bytes free.";
-    if (ShellOperation(win::FO_COPY, Source, Target, kSiteFileFlags) != 0) return kCopyFailure;
-    return "230 SITE COPY command successful!";
+        throw ESiteReply(std::string(kCopyFailure) + " Refused, the disk would be left with less than " +
+                         std::to_string(kMinFreeBytes) + " bytes free.");
+    if (ShellOperation(win::FO_COPY, Source, Target, kSiteFileFlags,
+                       [&Stop](std::uint64_t, std::uint64_t) { return CopyProgress(Stop); }) != 0)
+        throw ESiteReply(kCopyFailure);
+    return SiteSuccessReply("COPY");
 }
 
 }  // namespace
@@ -220,90 +246,91 @@ bool TFtpServerForm::LeavesFreeSpace(const std::string& Path, std::uint64_t Byte
     return available >= kMinFreeBytes && available - kMinFreeBytes >= Bytes;
 }
 
-// The checks on the loop, the copy on a worker: a copy of gigabytes would hold every
+// The checks on the loop, the copy on the pool: a copy of gigabytes would hold every
 // other client for as long as it takes.
 void TFtpServerForm::SiteCopy(TFtpCtrlSocket* Client, const std::string& Arguments) {
-    if (m_siteCopy) throw Exception(kCopyBusy);
+    if (m_siteCopy) throw ESiteReply(kCopyBusy);
     std::string rest = Arguments;
-    const std::string source = TakeSitePath(*this, Client, rest, kCopyFailure);
-    const std::string target = TakeSitePath(*this, Client, rest, kCopyFailure);
+    const std::string source = TakeSitePath(Client, rest, kCopyFailure);
+    const std::string target = TakeSitePath(Client, rest, kCopyFailure);
     // Folders made by a copy need the right that MKD needs.
-    if (!FolderRightsAllow(Client, FoldersMadeBy(source, target))) throw Exception(kPermissionDenied);
+    if (!FolderRightsAllow(Client, FoldersMadeBy(source, target))) throw ESiteReply(kPermissionDenied);
     if (!CheckAccess(Client, source, akFile, amRead) || !CheckAccess(Client, target, akFile, amWrite))
-        throw Exception(kPermissionDenied);
+        throw ESiteReply(kPermissionDenied);
 
-    auto copy = std::make_unique<TSiteWork>(Handle(), Client, "COPY");
-    copy->Start([source, target] { return CopyWithinFreeSpace(source, target); });
-    // Its end comes as a posted message, after this command has returned.
-    m_siteCopy = std::move(copy);
-    FtpServer1->DeferAnswer(Client);
+    StartSiteWork(m_siteCopy,
+                  std::make_unique<TSiteWork>(Client, "COPY",
+                                              [source, target](const auto& stop) {
+                                                  return CopyWithinFreeSpace(source, target, stop);
+                                              }),
+                  {FileAccessOf(Client, source, amRead), FileAccessOf(Client, target, amWrite)});
 }
 
-void TFtpServerForm::FinishSiteCopy() {
-    m_siteCopy->Join();
-    const std::unique_ptr<TSiteWork> copy = std::move(m_siteCopy);
-    if (!copy->Client()) return;
-    // No answer: the copy raised (out of memory), and says why.
-    const std::string answer =
-        copy->Answer().empty() ? std::string(kCopyFailure) + " " + copy->Failure() : copy->Answer();
-    FtpServer1->SendDeferredAnswer(copy->Client(), answer);
+void TFtpServerForm::StartSiteWork(std::unique_ptr<TSiteWork>& Slot, std::unique_ptr<TSiteWork> Work,
+                                   std::vector<TFileAccess> Accesses) {
+    TSiteWork& work = *Work;
+    Slot = std::move(Work);
+    FtpServer1->DeferAnswer(work.Client());
+    // Its end comes back to the loop after this command has returned.
+    work.Start([this, &Slot, Accesses = std::move(Accesses)](const std::string& Reply, bool Succeeded) {
+        const std::unique_ptr<TSiteWork> ended = std::move(Slot);
+        if (Succeeded)
+            for (const TFileAccess& access : Accesses) RecordFileAccess(access);
+        if (ended->Client()) FtpServer1->SendDeferredAnswer(ended->Client(), Reply);
+    });
 }
 
 void TFtpServerForm::SiteRename(TFtpCtrlSocket* Client, const std::string& Arguments) {
     const std::string failure = "501 Unable to fulfill the SITE RENAME request!";
     std::string rest = Arguments;
-    const std::string source = TakeSitePath(*this, Client, rest, failure);
-    const std::string target = TakeSitePath(*this, Client, rest, failure);
+    const std::string source = TakeSitePath(Client, rest, failure);
+    const std::string target = TakeSitePath(Client, rest, failure);
     // A folder moved away is removed where it was, as RMD would, and made where it goes.
     std::vector<std::string> folders = FoldersMadeBy(source, target);
     if (NamesFolder(source)) folders.push_back(source);
-    if (!FolderRightsAllow(Client, folders)) throw Exception(kPermissionDenied);
+    if (!FolderRightsAllow(Client, folders)) throw ESiteReply(kPermissionDenied);
     if (!CheckAccess(Client, source, akFile, amRead) || !CheckAccess(Client, target, akFile, amWrite))
-        throw Exception(kPermissionDenied);
+        throw ESiteReply(kPermissionDenied);
     // Moving a file away takes it out of its folder: a user who may only read there
     // must not empty it this way. The home folder itself never moves.
-    if (!AccessAllowed(Client, source, akFile, amWrite) || PathWithin(SessionOf(Client).HomeDir, source))
-        throw Exception(kPermissionDenied);
+    if (!AccessAllowed(Client, source, akFile, amWrite) || win::RealPathWithin(SessionOf(Client).HomeDir, source))
+        throw ESiteReply(kPermissionDenied);
 
-    if (UpperCase(source.substr(0, 1)) == UpperCase(target.substr(0, 1))) {
-        if (ShellOperation(win::FO_RENAME, source, target, kSiteFileFlags) != 0) throw Exception(failure);
-        return;
-    }
-    // Another drive: moved into the target's folder first, then given its new name.
-    // Both separators count here, so a '/' path moves into its folder, not to the drive.
-    if (ShellOperation(win::FO_MOVE, source, ExtractFileDir(target), kSiteFileFlags) != 0)
-        throw Exception(failure);
-    const std::string folder = ExtractFilePath(target);
-    if (ExtractFileName(source) == ExtractFileName(target)) return;
-    if (ShellOperation(win::FO_RENAME, folder + ExtractFileName(source), folder + ExtractFileName(target),
-                       kSiteFileFlags) != 0)
-        throw Exception(failure);
+    // One step to the final name on every drive: a rename never replaces a file, and
+    // one that fails has moved nothing. Moving into the target's folder under the old
+    // name first would replace a file of that name there, and leave the file moved
+    // when the rename after it is refused.
+    if (ShellOperation(win::FO_RENAME, source, target, kSiteFileFlags) != 0) throw ESiteReply(failure);
+    RecordFileAccess(FileAccessOf(Client, source, amRead));
+    RecordFileAccess(FileAccessOf(Client, target, amWrite));
 }
 
 void TFtpServerForm::SiteDelete(TFtpCtrlSocket* Client, const std::string& Arguments) {
     const std::string failure = "501 Unable to fulfill the SITE DELETE command request!";
     std::string rest = Arguments;
-    const std::string path = TakeSitePath(*this, Client, rest, failure);
+    const std::string path = TakeSitePath(Client, rest, failure);
     // A folder deleted, tree and all, needs the right that RMD needs.
-    if (NamesFolder(path) && !FolderRightsAllow(Client, {path})) throw Exception(kPermissionDenied);
-    if (!CheckAccess(Client, path, akFile, amWrite)) throw Exception(kPermissionDenied);
+    if (NamesFolder(path) && !FolderRightsAllow(Client, {path})) throw ESiteReply(kPermissionDenied);
+    if (!CheckAccess(Client, path, akFile, amWrite)) throw ESiteReply(kPermissionDenied);
     // The home folder, or a folder holding it, is never deleted through its own user.
-    if (PathWithin(SessionOf(Client).HomeDir, path)) throw Exception(kPermissionDenied);
-    if (ShellOperation(win::FO_DELETE, path, std::string(), kSiteDeleteFlags) != 0) throw Exception(failure);
+    if (win::RealPathWithin(SessionOf(Client).HomeDir, path)) throw ESiteReply(kPermissionDenied);
+    if (ShellOperation(win::FO_DELETE, path, std::string(), kSiteDeleteFlags) != 0) throw ESiteReply(failure);
+    RecordFileAccess(FileAccessOf(Client, path, amWrite));
 }
 
 void TFtpServerForm::SiteExec(TFtpCtrlSocket* Client, const std::string& Arguments) {
     std::string rest = Arguments;
     const std::string path =
-        ResolveSitePath(Client, SiteTokenPath(Client->CurrentFolder(), TakeSiteToken(rest), Client->HomeAsRoot()));
+        SiteFullPath(Client, SiteTokenPath(Client->CurrentFolder(), TakeSiteToken(rest), Client->HomeAsRoot()));
     // The program started is the path decided on and nothing else: it goes to the start
     // call in quotes, so no shorter path and no arguments can be read out of it, and a
     // quote inside it (which no Windows name holds) is refused.
     if (path.find('"') != std::string::npos || !CheckAccess(Client, path, akFile, amExecute))
-        throw Exception("501 Execute: Permission denied!");
+        throw ESiteReply("501 Execute: Permission denied!");
     const win::UINT result = win::WinExec("\"" + path + "\"", win::SW_SHOW);
     if (result < 32)
-        throw Exception("550 Unable to execute: \"" + ShownPath(Client, path) + "\" (" + IntToStr(result) + ")");
+        throw ESiteReply("550 Unable to execute: \"" + ShownPath(Client, path) + "\" (" + IntToStr(result) + ")");
+    RecordFileAccess(FileAccessOf(Client, path, amExecute));
 }
 
 namespace {
@@ -316,18 +343,18 @@ struct ArchivePaths {
     std::string List;
 };
 
-ArchivePaths ResolveArchivePaths(TFtpServerForm& Form, TFtpCtrlSocket* Client, const std::string& Rest) {
+ArchivePaths ResolveArchivePaths(TFtpCtrlSocket* Client, const std::string& Rest) {
     const TSiteArchiveArguments arguments = ParseSiteArchiveArguments(Rest);
     ArchivePaths paths;
-    paths.Dir = Form.ResolveSitePath(Client, arguments.Dir);
-    paths.Zip = Form.ResolveSitePath(Client, arguments.Zip);
+    paths.Dir = TFtpServerForm::SiteFullPath(Client, arguments.Dir);
+    paths.Zip = TFtpServerForm::SiteFullPath(Client, arguments.Zip);
     paths.List = arguments.List;
     // Done before the access decision, so the archive decided on is the one used.
     if (UpperCase(ExtractFileName(paths.Zip)) == UpperCase(paths.Zip)) paths.Zip = paths.Dir + paths.Zip;
     return paths;
 }
 
-// What both archive commands set first, on the worker: the archive (whose entries are
+// What both archive commands set first, on the pool: the archive (whose entries are
 // read at once), quiet libraries and no file patterns yet.
 void PrepareZipper(TZipArchiver& Zipper, const std::string& Zip) {
     Zipper.SetZipFilename(Zip);
@@ -339,23 +366,26 @@ void PrepareZipper(TZipArchiver& Zipper, const std::string& Zip) {
 }  // namespace
 
 void TFtpServerForm::SiteZip(TFtpCtrlSocket* Client, const std::string& Arguments) {
-    if (m_archiveCommand) throw Exception(kArchiveBusy);
-    const ArchivePaths paths = ResolveArchivePaths(*this, Client, Arguments);
+    if (m_archiveCommand) throw ESiteReply(kArchiveBusy);
+    const ArchivePaths paths = ResolveArchivePaths(Client, Arguments);
     // The folder is read through the file rights, but it is no file sent: only the
     // archive is counted.
     if (!AccessAllowed(Client, paths.Dir, akFile, amRead) || !CheckAccess(Client, paths.Zip, akFile, amWrite))
-        throw Exception(kPermissionDenied);
-    // Only the folder was decided on: a name of the list that climbs out of it would put
-    // any readable file of the disk into the archive.
+        throw ESiteReply(kPermissionDenied);
+    // A name of the list that climbs out of the folder would put any readable file of
+    // the disk into the archive, and one that is a link (or lies in a linked folder) any
+    // file its link leads to: each name stays in the folder and is read through the
+    // rights where it really leads.
     std::vector<std::string> specs;
     const int count = CountDelimitedFields(paths.List, ',');
     for (int i = 1; i <= count; ++i) {
-        const std::string fileSpec = WithoutDotSegments(paths.Dir + Trim(GetDelimitedField(i, paths.List, ',')));
-        if (!PathWithin(fileSpec, paths.Dir)) throw Exception(kPermissionDenied);
+        const std::string fileSpec = win::WithoutDotSteps(paths.Dir + Trim(GetDelimitedField(i, paths.List, ',')));
+        if (!win::PathWithin(fileSpec, paths.Dir) || !AccessAllowed(Client, fileSpec, akFile, amRead))
+            throw ESiteReply(kPermissionDenied);
         specs.push_back(fileSpec);
     }
 
-    StartArchiveCommand(Client, "ZIP", paths.Dir, paths.Zip, [paths, specs](TZipArchiver& zipper) {
+    StartArchiveCommand(Client, "ZIP", paths.Dir, paths.Zip, FileAccessOf(Client, paths.Zip, amWrite), [paths, specs](TZipArchiver& zipper) {
         PrepareZipper(zipper, paths.Zip);
         zipper.SetAddOptions(AddOpts());
         for (const std::string& fileSpec : specs) zipper.FSpecArgs()->Add(fileSpec);
@@ -364,12 +394,12 @@ void TFtpServerForm::SiteZip(TFtpCtrlSocket* Client, const std::string& Argument
 }
 
 void TFtpServerForm::SiteUnzip(TFtpCtrlSocket* Client, const std::string& Arguments) {
-    if (m_archiveCommand) throw Exception(kArchiveBusy);
-    const ArchivePaths paths = ResolveArchivePaths(*this, Client, Arguments);
+    if (m_archiveCommand) throw ESiteReply(kArchiveBusy);
+    const ArchivePaths paths = ResolveArchivePaths(Client, Arguments);
     // The folder is written through the file rights, but it is no file received: only
     // the archive is counted.
     if (!AccessAllowed(Client, paths.Dir, akFile, amWrite) || !CheckAccess(Client, paths.Zip, akFile, amRead))
-        throw Exception(kPermissionDenied);
+        throw ESiteReply(kPermissionDenied);
     // Entry names, matched inside the archive; entries are written without their
     // folders, so none of them reaches outside the extraction folder.
     std::vector<std::string> names;
@@ -378,7 +408,7 @@ void TFtpServerForm::SiteUnzip(TFtpCtrlSocket* Client, const std::string& Argume
         for (int i = 1; i <= count; ++i) names.push_back(Trim(GetDelimitedField(i, paths.List, ',')));
     }
 
-    StartArchiveCommand(Client, "UNZIP", paths.Dir, paths.Zip, [paths, names](TZipArchiver& zipper) {
+    StartArchiveCommand(Client, "UNZIP", paths.Dir, paths.Zip, FileAccessOf(Client, paths.Zip, amRead), [paths, names](TZipArchiver& zipper) {
         PrepareZipper(zipper, paths.Zip);
         for (const std::string& name : names) zipper.FSpecArgs()->Add(name);
         zipper.SetExtrBaseDir(paths.Dir.substr(0, paths.Dir.size() - 1));
@@ -387,45 +417,26 @@ void TFtpServerForm::SiteUnzip(TFtpCtrlSocket* Client, const std::string& Argume
     });
 }
 
-void TFtpServerForm::StartArchiveCommand(TFtpCtrlSocket* Client, const std::string& Sub, const std::string& Dir,
-                                         const std::string& Zip, std::function<void(TZipArchiver&)> Work) {
-    auto command = std::make_unique<TArchiveCommand>(*Zipper, Handle(), Client, Sub);
-    command->Start(std::move(Work));
-    // Its end comes as a posted message, after this command has returned.
-    m_archiveCommand = std::move(command);
-    m_archiveFolders = ShownArchiveFolders(Client, {Dir, ExtractFilePath(Zip)});
-    FtpServer1->DeferAnswer(Client);
-}
-
-void TFtpServerForm::LogArchiveTexts() {
-    if (!m_archiveCommand) return;
-    TFtpCtrlSocket* client = m_archiveCommand->Client();
-    const std::string prefix =
-        (client ? client->PeerAddressText() + " " : std::string()) + "SITE " + m_archiveCommand->Sub() + ": ";
-    for (const TArchiveCommand::TText& text : m_archiveCommand->TakeTexts())
-        AddLogLine(prefix + text.Text, kLogGreen);
-}
-
 // Every text reaches the activity log as it comes. The reply tells what happened: the
 // files written, or the first reason why none was, with each path named as the client
 // sees it.
-void TFtpServerForm::FinishArchiveCommand() {
-    m_archiveCommand->Finish();
-    LogArchiveTexts();
-    const std::unique_ptr<TArchiveCommand> command = std::move(m_archiveCommand);
-    if (!command->Client()) return;
-    const std::string reply =
-        ArchiveReply(command->Sub(), command->ResultCount(), ShownArchiveText(command->FirstLibraryText()),
-                     ShownArchiveText(command->FirstComponentText()));
-    FtpServer1->SendDeferredAnswer(command->Client(), reply);
+void TFtpServerForm::StartArchiveCommand(TFtpCtrlSocket* Client, const std::string& Sub, const std::string& Dir,
+                                         const std::string& Zip, const TFileAccess& Access,
+                                         TArchiveCommand::TZipWork Work) {
+    const std::string prefix = Client->PeerAddressText() + " SITE " + Sub + ": ";
+    auto log = [this, prefix](const std::string& text) { AddLogLine(prefix + text, kLogGreen); };
+    StartSiteWork(m_archiveCommand,
+                  std::make_unique<TArchiveCommand>(*Zipper, Client, Sub,
+                                                    ShownArchiveFolders(Client, {Dir, ExtractFilePath(Zip)}),
+                                                    std::move(Work), std::move(log)),
+                  {Access});
 }
 
-std::vector<std::pair<std::string, std::string>> TFtpServerForm::ShownArchiveFolders(
-    TFtpCtrlSocket* Client, const std::vector<std::string>& Folders) {
-    std::vector<std::pair<std::string, std::string>> shown;
+TArchiveCommand::TShownFolders TFtpServerForm::ShownArchiveFolders(TFtpCtrlSocket* Client,
+                                                                   const std::vector<std::string>& Folders) {
+    TArchiveCommand::TShownFolders shown;
     for (const std::string& folder : Folders) {
-        std::string windows = folder;
-        std::replace(windows.begin(), windows.end(), '\\', '/');
+        std::string windows = win::ForwardSlashes(folder);
         while (windows.size() > 1 && windows.back() == '/') windows.pop_back();
         if (windows.empty()) continue;
         const std::string client = ShownPath(Client, windows);
@@ -438,8 +449,4 @@ std::vector<std::pair<std::string, std::string>> TFtpServerForm::ShownArchiveFol
     // The deepest folder first, so that a folder inside another keeps its own name.
     std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
     return shown;
-}
-
-std::string TFtpServerForm::ShownArchiveText(const std::string& Text) const {
-    return ShownFoldersIn(Text, m_archiveFolders);
 }

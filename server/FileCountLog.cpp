@@ -8,109 +8,180 @@
 #include "ui/Classes.h"
 #include "ui/FileUtils.h"
 
-TFileCountLog::TFileCountLog(std::string FileName, win::HWND Window, std::chrono::milliseconds WritePeriod)
-    : m_fileName(std::move(FileName)),
-      m_window(Window),
+namespace {
+
+constexpr win::UINT_PTR kPeriodTimer = 1;
+
+}  // namespace
+
+struct TFileCountLog::TShared {
+    explicit TShared(std::string Name) : FileName(std::move(Name)) {}
+
+    const std::string FileName;
+    mutable std::mutex Mutex;  // guards the counts (which only the loop changes) and what follows
+    std::condition_variable WriteEnded;
+    TFileCounts Counts;
+    bool Unwritten = false;  // the counts changed since a write last took them
+    bool Writing = false;    // a write is taking the lines or writing them
+    std::string Failure;
+};
+
+TFileCountLog::TFileCountLog(std::string FileName, std::chrono::milliseconds WritePeriod)
+    : m_shared(std::make_shared<TShared>(std::move(FileName))),
       m_period(WritePeriod),
       // As if written a period ago: the first count goes to disk at once.
       m_lastWrite(std::chrono::steady_clock::now() - WritePeriod) {
-    if (FileExists(m_fileName)) {
+    if (FileExists(m_shared->FileName)) {
         TStringList lines;
-        LoadRecordFile(lines, m_fileName);
-        m_counts.SetText(lines.Text());
+        LoadRecordFile(lines, m_shared->FileName);
+        m_shared->Counts.SetText(lines.Text());
     }
-    m_worker = std::thread([this] { Run(); });
+    m_window = win::CreateObjectWindow("TFileCountLogWindow", WindowProc, this);
 }
 
 TFileCountLog::~TFileCountLog() {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_one();
-    m_worker.join();
+    // Whoever listens is going too.
+    OnWriteFailed = nullptr;
+    WriteHere();
+    // A failed last write asks for another one: it stays undone.
+    if (m_write) win::WorkPool::Instance().Cancel(m_write);
+    StopTimer();
+    win::DestroyWindow(m_window);
+}
+
+const TFileCounts& TFileCountLog::Counts() const {
+    return m_shared->Counts;
 }
 
 void TFileCountLog::CountAccess(const std::string& Path, TTransferDirection Direction) {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_counts.CountAccess(Path, Direction);
-        m_unwritten = true;
+        std::lock_guard<std::mutex> lock(m_shared->Mutex);
+        m_shared->Counts.CountAccess(Path, Direction);
+        m_shared->Unwritten = true;
     }
-    m_wake.notify_one();
+    WriteSoon();
 }
 
 void TFileCountLog::Flush() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    // The write under way, and the next one when counts wait for it.
-    const unsigned long long wanted = m_writesStarted + (m_unwritten ? 1 : 0);
-    if (m_writesEnded >= wanted) return;
-    m_flushWanted = true;
-    m_wake.notify_one();
-    m_written.wait(lock, [this, wanted] { return m_writesEnded >= wanted; });
+    WriteHere();
 }
 
 bool TFileCountLog::Clear() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_written.wait(lock, [this] { return !m_writing; });
-    // The worker takes the lock before it writes again: the file stays gone.
-    if (FileExists(m_fileName) && !DeleteFile(m_fileName)) return false;
-    m_counts.Clear();
-    m_unwritten = false;
-    return true;
+    if (m_write) win::WorkPool::Instance().Cancel(std::exchange(m_write, 0));
+    bool cleared = false;
+    {
+        std::unique_lock<std::mutex> lock(m_shared->Mutex);
+        m_shared->WriteEnded.wait(lock, [this] { return !m_shared->Writing; });
+        // The write taken back looks at its stop before it writes: the file stays gone.
+        if (!FileExists(m_shared->FileName) || DeleteFile(m_shared->FileName)) {
+            m_shared->Counts.Clear();
+            m_shared->Unwritten = false;
+            cleared = true;
+        }
+    }
+    // The counts that were to be written still are.
+    if (!cleared) WriteSoon();
+    return cleared;
 }
 
 std::string TFileCountLog::WriteFailure() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_failure;
+    std::lock_guard<std::mutex> lock(m_shared->Mutex);
+    return m_shared->Failure;
 }
 
-void TFileCountLog::Run() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    for (;;) {
-        m_wake.wait(lock, [this] { return m_stopping || m_unwritten; });
-        // Counts that come within a period of the last write wait for its end, and go
-        // with every other count of that time in one write.
-        if (!m_stopping && !m_flushWanted)
-            m_wake.wait_until(lock, m_lastWrite + m_period, [this] { return m_stopping || m_flushWanted; });
-        if (!m_unwritten) {  // cleared meanwhile
-            if (m_stopping) return;
-            continue;
-        }
-        const bool last = m_stopping;
-        m_unwritten = false;
-        m_flushWanted = false;
-        m_writing = true;
-        ++m_writesStarted;
+win::LRESULT TFileCountLog::WindowProc(win::HWND Window, win::UINT Message, win::WPARAM WParam, win::LPARAM LParam) {
+    auto* log = static_cast<TFileCountLog*>(win::WindowObject(Window));
+    if (!log || Message != win::WM_TIMER || WParam != kPeriodTimer)
+        return win::DefWindowProc(Window, Message, WParam, LParam);
+    log->StopTimer();
+    log->WriteSoon();
+    return 0;
+}
+
+void TFileCountLog::WriteSoon() {
+    if (m_write || m_timerSet) return;
+    const auto now = std::chrono::steady_clock::now();
+    const auto due = m_lastWrite + m_period;
+    if (now >= due) {
+        StartWrite();
+        return;
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - now);
+    m_timerSet = win::SetTimer(m_window, kPeriodTimer, static_cast<win::UINT>(wait.count()), nullptr) != 0;
+}
+
+void TFileCountLog::StartWrite() {
+    m_lastWrite = std::chrono::steady_clock::now();
+    // Write keeps its failure in the shared state. A work that found no thread to run
+    // on wrote nothing: its counts are still unwritten, and go with the next try.
+    m_write = win::WorkPool::Instance().Submit(
+        [shared = m_shared](const win::WorkPool::StopToken& stop) { Write(*shared, &stop); },
+        [this](std::exception_ptr) {
+            m_write = 0;
+            WriteEnded();
+        });
+}
+
+void TFileCountLog::WriteEnded() {
+    const std::string failure = WriteFailure();
+    if (failure.empty()) {
+        m_failureTold = false;
+    } else if (!m_failureTold) {
+        m_failureTold = true;
+        if (OnWriteFailed) OnWriteFailed(failure);
+    }
+    bool unwritten = false;
+    {
+        std::lock_guard<std::mutex> lock(m_shared->Mutex);
+        unwritten = m_shared->Unwritten;
+    }
+    if (unwritten) WriteSoon();
+}
+
+void TFileCountLog::WriteHere() {
+    // One queued is dropped; one under way ends first (Write waits for it).
+    if (m_write) win::WorkPool::Instance().Cancel(std::exchange(m_write, 0));
+    StopTimer();
+    m_lastWrite = std::chrono::steady_clock::now();
+    Write(*m_shared, nullptr);
+    WriteEnded();
+}
+
+void TFileCountLog::StopTimer() {
+    if (!m_timerSet) return;
+    win::KillTimer(m_window, kPeriodTimer);
+    m_timerSet = false;
+}
+
+void TFileCountLog::Write(TShared& Shared, const win::WorkPool::StopToken* Stop) {
+    std::unique_lock<std::mutex> lock(Shared.Mutex);
+    Shared.WriteEnded.wait(lock, [&Shared] { return !Shared.Writing; });
+    if ((Stop && Stop->Requested()) || !Shared.Unwritten) return;
+    Shared.Unwritten = false;
+    Shared.Writing = true;
+    std::string failure;
+    try {
         // The lines are taken a slice at a time, the lock let go in between, so that a
         // count never waits for more than one slice's copy; a line counted behind the
         // taking goes with the next write. The disk is waited for without the lock.
         std::string text;
         for (int first = 0;;) {
-            const int end = std::min(first + kFileCountLinesPerSlice, m_counts.Count());
-            m_counts.AppendLines(first, end, text);
+            const int end = std::min(first + kFileCountLinesPerSlice, Shared.Counts.Count());
+            Shared.Counts.AppendLines(first, end, text);
             first = end;
-            if (first == m_counts.Count()) break;
+            if (first == Shared.Counts.Count()) break;
             lock.unlock();
             lock.lock();
         }
         lock.unlock();
-        std::string failure;
-        try {
-            SaveRecordText(text, m_fileName);
-        } catch (const Exception& error) {
-            failure = error.Message();
-        }
-        lock.lock();
-        m_writing = false;
-        ++m_writesEnded;
-        m_lastWrite = std::chrono::steady_clock::now();
-        // Tried again a period later, and once more at the end.
-        if (!failure.empty()) m_unwritten = true;
-        const bool newFailure = !failure.empty() && m_failure.empty();
-        m_failure = failure;
-        if (newFailure && m_window) win::PostMessage(m_window, WM_FILECOUNT_FAILED, 0, 0);
-        m_written.notify_all();
-        if (last) return;
+        SaveRecordText(text, Shared.FileName);
+    } catch (const std::exception& error) {
+        failure = error.what();
     }
+    if (!lock.owns_lock()) lock.lock();
+    Shared.Writing = false;
+    // Tried again a period later, and once more at the end.
+    if (!failure.empty()) Shared.Unwritten = true;
+    Shared.Failure = failure;
+    Shared.WriteEnded.notify_all();
 }

@@ -1,6 +1,8 @@
 // The bounds of the server application, in one place.
 #pragma once
 
+#include <chrono>
+
 #include "archive/ZipLimits.h"
 
 // Session slots: 0-999 are each one client's; every login past them shares slot 1000.
@@ -32,6 +34,10 @@ constexpr int kSiteMaskLength = 11;
 constexpr int kLowestPort = 1;
 constexpr int kHighestPort = 65535;
 constexpr int kDefaultPort = 21;
+// A port of 0 in "vantor.ini" lets the system pick a free one, which the program prints
+// once it listens: the tests start it so, on a port that no other process can take
+// first. The dialogs take none of it (their range starts at kLowestPort).
+constexpr int kSystemPickedPort = 0;
 
 // The statistics: connection samples of the last 30 one-minute ticks, bytes of the last
 // 24 hours.
@@ -45,3 +51,9 @@ constexpr unsigned kStatisticsRedrawPeriod = 250;
 // as much free space as the archive commands do: the disk also holds the program's logs
 // and everyone's uploads.
 constexpr unsigned long long kMinFreeBytes = ZipMinFreeBytes;
+
+// The environment variable that makes SITE COPY pause this many milliseconds after each
+// block it copies, for a test that stops a copy half way without writing gigabytes. The
+// pause is waited out in steps of kCopyPauseStep, each followed by a look at the stop.
+constexpr const char* kCopyPauseVariable = "VANTOR_COPY_PAUSE";
+constexpr std::chrono::milliseconds kCopyPauseStep{10};

@@ -10,6 +10,7 @@
 #include "server/FieldUtils.h"
 #include "server/ServerClasses.h"
 #include "server/ServerLimits.h"
+#include "server/SiteReply.h"
 #include "toolbars/DockBars.h"
 #include "toolbars/PageControlX.h"
 #include "ui/ComCtrls.h"
@@ -71,6 +72,7 @@ TSetupForm::TSetupForm(TComponent* Owner)
     BindField("CheckBox4", CheckBox4);
     BindField("ExSpinEdit1", ExSpinEdit1);
     ReadStoredForm(kSetupFormFStoredForm);
+    ExSpinEdit1->OnChange = [this](TObject*) { m_systemPicksPort = false; };
 }
 
 TSetupForm::~TSetupForm() {
@@ -133,17 +135,25 @@ void TSetupForm::LoadSettings() {
     // server would listen where nobody asked: such a setting (or one that is no number)
     // gives the default port, and the activity log says so.
     m_portWarning.clear();
+    m_systemPicksPort = false;
     if (ini.ValueExists("StartUp", "iPort")) {
-        int port = ini.ReadInteger("StartUp", "iPort", kLowestPort - 1);
-        if (port < kLowestPort || port > kHighestPort) {
+        int port = ini.ReadInteger("StartUp", "iPort", -1);  // no number: outside the range
+        if (port != kSystemPickedPort && (port < kLowestPort || port > kHighestPort)) {
             m_portWarning = "The port " + ini.ReadString("StartUp", "iPort", std::string()) +
-                            " of vantor.ini lies outside " + std::to_string(kLowestPort) + "-" +
+                            " of vantor.ini lies outside " + std::to_string(kSystemPickedPort) + "-" +
                             std::to_string(kHighestPort) + ": the default port " + std::to_string(kDefaultPort) +
                             " is used";
             port = kDefaultPort;
         }
-        ExSpinEdit1->SetValue(port);
+        if (port == kSystemPickedPort)
+            m_systemPicksPort = true;
+        else
+            ExSpinEdit1->SetValue(port);
     }
+    // Blank names no address: every interface, as with no key.
+    const std::string address = Trim(ini.ReadString("StartUp", "sAddress", kEveryInterface));
+    m_settings.ListenAddress = address.empty() ? std::string(kEveryInterface) : address;
+    TakeSettings();
 }
 
 void TSetupForm::SaveSettings() {
@@ -155,7 +165,19 @@ void TSetupForm::SaveSettings() {
     ini.WriteBool("Logs", "Detailed", CheckBox2->Checked());
     ini.WriteBool("Logs", "Accumulating", CheckBox3->Checked());
     ini.WriteBool("StartUp", "ServiceTray", CheckBox4->Checked());
-    ini.WriteInteger("StartUp", "iPort", PortOf(ExSpinEdit1));
+    ini.WriteString("StartUp", "iPort", PortText());
+    ini.WriteString("StartUp", "sAddress", m_settings.ListenAddress);
+}
+
+void TSetupForm::TakeSettings() {
+    m_settings.AllowAnonymous = CheckBox1->Checked();
+    m_settings.EmailPassword = RadioButton1->Checked();
+    m_settings.StartInTray = CheckBox4->Checked();
+}
+
+void TSetupForm::DoHide() {
+    TakeSettings();
+    TForm::DoHide();
 }
 
 int TSetupForm::PortOf(TExSpinEdit* Edit) {
@@ -167,7 +189,7 @@ std::string TSetupForm::ScramblePassword(const std::string& Text) const { return
 std::string TSetupForm::UnscramblePassword(const std::string& Stored) const { return ::ScramblePassword(Stored); }
 
 std::string TSetupForm::PortText() const {
-    return std::to_string(PortOf(ExSpinEdit1));
+    return std::to_string(m_systemPicksPort ? kSystemPickedPort : PortOf(ExSpinEdit1));
 }
 
 void TSetupForm::SetUserPassword(const std::string& Login, const std::string& NewPassword) {
@@ -185,7 +207,7 @@ void TSetupForm::SetUserPassword(const std::string& Login, const std::string& Ne
         m_userList->Assign(&changed);
         return;
     }
-    throw Exception("550 Unable to locate user \"" + Login + "\"");
+    throw ESiteReply("550 Unable to locate user \"" + Login + "\"");
 }
 
 bool Confirmed(const std::string& Question) {

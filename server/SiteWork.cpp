@@ -1,43 +1,23 @@
 #include "server/SiteWork.h"
 
-#include <exception>
 #include <utility>
 
-#include "platform/Messages.h"
+#include "server/SiteReply.h"
 
-namespace {
+TSiteWork::TSiteWork(TFtpCtrlSocket* Client, std::string Sub, TWork Work)
+    : m_client(Client), m_sub(std::move(Sub)), m_work(std::move(Work)) {}
 
-// Serial numbers of every kind of work come from one count (on the loop's thread), so
-// a message never ends another kind's command.
-win::WPARAM NextSerial() {
-    static win::WPARAM serial = 0;
-    return ++serial;
+void TSiteWork::Start(TEnded Ended) {
+    m_ended = std::move(Ended);
+    win::WorkPool::Instance().Submit([this](const win::WorkPool::StopToken& stop) { m_reply = m_work(stop); },
+                                     [this](std::exception_ptr failure) { End(failure); }, [this] { Interrupt(); });
 }
 
-}  // namespace
-
-TSiteWork::TSiteWork(win::HWND Window, TFtpCtrlSocket* Client, std::string Sub)
-    : m_window(Window), m_client(Client), m_sub(std::move(Sub)), m_serial(NextSerial()) {}
-
-TSiteWork::~TSiteWork() {
-    RequestStop();
-    Join();
-}
-
-void TSiteWork::Start(std::function<std::string()> Work) {
-    std::lock_guard<std::mutex> hold(m_starting);
-    m_worker = std::thread([this, Work = std::move(Work)] {
-        { std::lock_guard<std::mutex> ready(m_starting); }
-        try {
-            m_answer = Work();
-        } catch (const std::exception& error) {
-            m_failure = error.what();
-        }
-        win::PostMessage(m_window, WM_SITE_WORK_DONE, m_serial, 0);
-    });
-    m_workerId = m_worker.get_id();
-}
-
-void TSiteWork::Join() {
-    if (m_worker.joinable()) m_worker.join();
+void TSiteWork::End(std::exception_ptr Failure) {
+    Over();
+    const std::string reply =
+        Failure ? SiteFailureReply(Failure, [this](const std::string& text) { return Shown(text); }) : m_reply;
+    // The last use of this object: the one who started it may free it now.
+    const TEnded ended = std::move(m_ended);
+    ended(reply, !Failure);
 }

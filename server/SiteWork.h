@@ -1,64 +1,66 @@
-// One SITE command whose work runs on a worker thread (a file copied, an archive made
-// or unpacked): the loop goes on serving every client meanwhile, and the client who
-// asked waits for its answer, its next commands held by the engine until it is sent
-// (TFtpServer::DeferAnswer). When the work has returned, WM_SITE_WORK_DONE comes to the
-// window with the command's serial number, which tells this command's end from an
-// earlier one's.
+// One SITE command whose work runs off the loop, on the work pool (a file copied, an
+// archive made or unpacked): the loop goes on serving every client meanwhile, and the
+// client who asked waits for its reply, its next commands held by the engine until the
+// reply is sent (TFtpServer::DeferAnswer). The work looks at its stop token between its
+// steps, or is interrupted where it cannot (Interrupt), so a program that ends stops it
+// within a second.
 //
-// The main window owns the command, one of each kind at a time; destroying it asks the
-// work to stop (work that looks at Stopping()) and waits for the worker.
+// The work gives back its reply when it succeeds and raises when it fails, as the
+// commands on the loop do (SiteReply.h): whatever it raises becomes the reply,
+// std::bad_alloc included, and never reaches the process. Its end comes back to the loop
+// as the pool's Done, which hands the reply to the one who started it.
+//
+// The main window owns the command, one of each kind at a time, from Start until its end
+// has come back. The work uses what the command (and the window) holds: the program's
+// end stops the pool (WorkPool::Stop) before the window goes. Every call belongs to the
+// loop's thread; the work alone runs on a pool thread.
 #pragma once
 
-#include <atomic>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 
-#include "platform/WinTypes.h"
+#include "platform/WorkPool.h"
 
 class TFtpCtrlSocket;
 
-constexpr win::UINT WM_SITE_WORK_DONE = win::WM_USER + 3;
-
 class TSiteWork {
 public:
-    TSiteWork(win::HWND Window, TFtpCtrlSocket* Client, std::string Sub);
-    virtual ~TSiteWork();
+    // The work, on a pool thread: the reply of a success, or it raises.
+    using TWork = std::function<std::string(const win::WorkPool::StopToken& Stop)>;
+    // The end, on the loop: the reply for the client, and whether the work did what it
+    // was asked (it raised nothing). The command may be freed inside.
+    using TEnded = std::function<void(const std::string& Reply, bool Succeeded)>;
+
+    TSiteWork(TFtpCtrlSocket* Client, std::string Sub, TWork Work);
+    virtual ~TSiteWork() = default;
     TSiteWork(const TSiteWork&) = delete;
     TSiteWork& operator=(const TSiteWork&) = delete;
 
-    // Runs Work on the worker thread; what it returns is the answer. An error it raises
-    // ends the work with an empty answer and its message in Failure().
-    void Start(std::function<std::string()> Work);
-    // Waits for the worker (at once after WM_SITE_WORK_DONE).
-    void Join();
-    // After Join.
-    const std::string& Answer() const { return m_answer; }
-    const std::string& Failure() const { return m_failure; }
+    // Runs the work on the pool; Ended comes once it is over (never after WorkPool::Stop).
+    void Start(TEnded Ended);
 
-    void RequestStop() { m_stop = true; }
-    bool Stopping() const { return m_stop; }
-    // Whether the calling thread is this command's worker.
-    bool OnWorker() const { return std::this_thread::get_id() == m_workerId; }
-
-    win::HWND Window() const { return m_window; }
-    win::WPARAM Serial() const { return m_serial; }
     const std::string& Sub() const { return m_sub; }
-    // The client that waits for the answer; nullptr once it has gone.
+    // The client that waits for the reply; nullptr once it has gone.
     TFtpCtrlSocket* Client() const { return m_client; }
     void ForgetClient() { m_client = nullptr; }
 
+protected:
+    // On the loop, while the work runs and is asked to stop: for a work that spends its
+    // time in a call that does not see the stop token.
+    virtual void Interrupt() {}
+    // On the loop, once the work is over and before Ended: what the command gives back.
+    virtual void Over() {}
+    // A text of a failure as its client may see it (the real folders it names said as
+    // the client names them).
+    virtual std::string Shown(const std::string& Text) const { return Text; }
+
 private:
-    win::HWND m_window;
+    void End(std::exception_ptr Failure);
+
     TFtpCtrlSocket* m_client;
-    std::string m_sub;
-    win::WPARAM m_serial;
-    std::atomic<bool> m_stop{false};
-    std::thread m_worker;
-    std::thread::id m_workerId;
-    // Held by Start until the worker's id is known, so that the work is told as its own.
-    std::mutex m_starting;
-    std::string m_answer;
-    std::string m_failure;
+    const std::string m_sub;
+    TWork m_work;
+    TEnded m_ended;
+    // Written by the work, read on the loop once the pool has delivered its end.
+    std::string m_reply;
 };

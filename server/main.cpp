@@ -1,12 +1,14 @@
 // The program: the application object and the libraries' start-up objects, the splash
-// window, the main window, the settings dialog and the message loop; at the end the main
-// window and then the settings dialog are freed, and the dialog writes "vantor.ini".
+// window, the main window, the settings dialog and the message loop; at the end the work
+// off the loop is stopped, the main window and then the settings dialog are freed, and
+// the dialog writes "vantor.ini".
 //
 // VANTOR_HOME names the program folder (default: the executable's). VANTOR_DRIVE_C (and
 // the other letters) give a drive's root folder; C: is "/" by default.
-// VANTOR_LOGIN_TIMEOUT (seconds) shortens the time a connection has to log in, and
+// VANTOR_LOGIN_TIMEOUT (seconds) shortens the time a connection has to log in,
+// VANTOR_IDLE_TIMEOUT (seconds) the time a logged-in session may go without a command, and
 // VANTOR_DATA_TIMEOUT (seconds) the time a transfer waits for its data connection, so that
-// the tests that watch them need not wait a minute; neither ever lengthens its time.
+// the tests that watch them need not wait minutes; none ever lengthens its time.
 #include <cstdlib>
 #include <string>
 
@@ -14,6 +16,7 @@
 #include "platform/Paths.h"
 #include "platform/Signals.h"
 #include "platform/SystemInfo.h"
+#include "platform/WorkPool.h"
 #include "server/FTPServerMainF.h"
 #include "server/SetupFormF.h"
 #include "server/SplashFormF.h"
@@ -40,6 +43,7 @@ unsigned ShortenedFromEnvironment(const char* Name, unsigned Current) {
 
 void SetTimeoutsFromEnvironment(TFtpServer* Server) {
     Server->SetLoginTimeout(ShortenedFromEnvironment("VANTOR_LOGIN_TIMEOUT", Server->LoginTimeout()));
+    Server->SetIdleTimeout(ShortenedFromEnvironment("VANTOR_IDLE_TIMEOUT", Server->IdleTimeout()));
     Server->SetDataConnectTimeout(ShortenedFromEnvironment("VANTOR_DATA_TIMEOUT", Server->DataConnectTimeout()));
 }
 
@@ -69,6 +73,9 @@ int main() {
     // The end of the desktop session, or Ctrl+C: closed as the window's Close command does.
     win::WatchTerminationSignals([mainForm] { win::PostMessage(mainForm->Handle(), win::WM_CLOSE, 0, 0); });
     Application->Run();
+    // The one place where the program's end waits for work off the loop: a SITE copy or
+    // archive under way stops within a second, before the window it works for goes.
+    win::WorkPool::Instance().Stop();
     const int status = mainForm->ExitStatus();
     delete mainForm;
     delete SetupForm;

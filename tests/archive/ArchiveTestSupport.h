@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "archive/ZipArch.h"
@@ -105,6 +110,101 @@ inline CommandResult MakeManyEntries(const std::string& folder, const std::strin
                          "with zipfile.ZipFile(out, 'w') as z:\n"
                          "    for i in range(" + std::to_string(count) + "): z.writestr('e%d.txt' % i, b'')\n\"");
 }
+
+// An archive whose entries carry their sizes and CRC after their data (flag bit 3), as
+// a writer that cannot seek back in its output writes them, and what its entries hold.
+struct StreamedArchive {
+    std::string writer;
+    std::string path;
+    // Entry names and contents, in archive order.
+    std::vector<std::pair<std::string, std::string>> entries;
+};
+
+// Writes into folder one archive of a few files (a stored archive among them, whose
+// bytes hold local headers of their own) with each writer at hand: zip writing to a pipe,
+// zip packing its standard input, Python's zipfile on a stream it cannot seek (deflated
+// and stored), and jar when a JDK is installed. Each archive is checked to be written as
+// a stream.
+inline std::vector<StreamedArchive> MakeStreamedArchives(const std::string& folder) {
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"big.bin", Pattern(300000, 11)}, {"lines.txt", Pattern(20000, 12)}, {"empty.txt", ""}};
+    fs::create_directories(folder + "/src");
+    for (const auto& [name, bytes] : files) WriteFile(folder + "/src/" + name, bytes);
+    CommandResult inner = Shell(folder + "/src", "zip -q -0 inner.zip lines.txt");
+    EXPECT_EQ(inner.status, 0) << inner.output;
+    auto withInner = files;
+    withInner.emplace_back("inner.zip", ReadFile(folder + "/src/inner.zip"));
+    const std::string names = "big.bin lines.txt empty.txt inner.zip";
+    WriteFile(folder + "/src/unseekable.py",
+              "import io, sys, zipfile\n"
+              "class Unseekable(io.RawIOBase):\n"
+              "    def __init__(self, out): self.out = out\n"
+              "    def writable(self): return True\n"
+              "    def seekable(self): return False\n"
+              "    def write(self, data): return self.out.write(data)\n"
+              "method = zipfile.ZIP_STORED if sys.argv[2] == 'stored' else zipfile.ZIP_DEFLATED\n"
+              "with open(sys.argv[1], 'wb') as out, zipfile.ZipFile(Unseekable(out), 'w', method) as z:\n"
+              "    for name in sys.argv[3:]: z.write(name)\n");
+
+    std::vector<StreamedArchive> archives;
+    auto write = [&](const std::string& writer, const std::string& file, const std::string& command,
+                     const std::vector<std::pair<std::string, std::string>>& entries) {
+        CommandResult made = Shell(folder + "/src", command);
+        EXPECT_EQ(made.status, 0) << writer << ": " << made.output;
+        const std::string bytes = ReadFile(folder + "/" + file);
+        EXPECT_TRUE(bytes.size() > 8 && (bytes[6] & 0x08) != 0) << writer << " wrote no stream";
+        archives.push_back({writer, folder + "/" + file, entries});
+    };
+    write("zip writing to a pipe", "pipe.zip", "zip -q - " + names + " | cat > ../pipe.zip", withInner);
+    write("zip packing its standard input", "stdin.zip", "zip -q - - < lines.txt | cat > ../stdin.zip",
+          {{"-", files[1].second}});
+    write("Python's zipfile, deflated", "deflated.zip", "python3 unseekable.py ../deflated.zip deflated " + names,
+          withInner);
+    write("Python's zipfile, stored", "stored.zip", "python3 unseekable.py ../stored.zip stored " + names, withInner);
+    if (Shell(folder, "command -v jar").status == 0) write("jar", "jar.zip", "jar cfM ../jar.zip " + names, withInner);
+    return archives;
+}
+
+// A stop request made by another thread while the work on this one waits at a point of
+// its choosing: the work calls Reached() there (the first call counts), which wakes the
+// other thread and returns once that thread has made the request. Every wait is bounded
+// (20 s): a work that never reaches its point still gets the request, late.
+class StopFromAnotherThread {
+public:
+    explicit StopFromAnotherThread(std::function<void()> request)
+        : m_thread([this, request = std::move(request)] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_reached; });
+              request();
+              m_requested = true;
+              m_changed.notify_all();
+          }) {}
+    ~StopFromAnotherThread() { Join(); }
+    StopFromAnotherThread(const StopFromAnotherThread&) = delete;
+    StopFromAnotherThread& operator=(const StopFromAnotherThread&) = delete;
+
+    void Reached() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_reached) return;
+        m_reached = true;
+        m_changed.notify_all();
+        m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_requested; });
+    }
+    bool WasReached() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_reached;
+    }
+    void Join() {
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_reached = false;
+    bool m_requested = false;
+    std::thread m_thread;  // last: it starts once the rest is made
+};
 
 // Records ShowMessage texts and the component's messages while it lives.
 class Recorder {

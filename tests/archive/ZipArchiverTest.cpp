@@ -307,6 +307,30 @@ TEST_F(ZipArchiverTest, CancelAndRaisingEventsStopTheLibrary) {
     EXPECT_TRUE(recorder.Shown("Fatal DLL Error: abort exception"));
 }
 
+// A stop request outlasts the operation, unlike Cancel: no library is called until it is
+// withdrawn, and one made while a library runs is answered "stop".
+TEST_F(ZipArchiverTest, AStopRequestHoldsUntilWithdrawn) {
+    std::vector<std::int32_t> answers;
+    g_capture.script = [&](ZipCell callback, ZipCell caller) {
+        answers.push_back(Call(callback, caller, ZipActionProgress, 0, 0, ""));
+        return 1;
+    };
+    zipper.SetExtrBaseDir(dir.Windows());
+    zipper.RequestStop();
+    zipper.FSpecArgs()->Add("x");
+    zipper.AddFiles();
+    zipper.ExtractFiles();
+    EXPECT_EQ(g_capture.calls, 0);
+    EXPECT_EQ(zipper.ResultCount(), 0);
+
+    zipper.WithdrawStopRequest();
+    zipper.OnProgress = [&](TObject*, ProgressType, const std::string&, int) { zipper.RequestStop(); };
+    zipper.ExtractFiles();
+    zipper.ExtractFiles();
+    EXPECT_EQ(g_capture.calls, 1);
+    EXPECT_EQ(answers, std::vector<std::int32_t>{-1});
+}
+
 TEST_F(ZipArchiverTest, AnOperationStartedFromItsOwnEventIsRefused) {
     g_capture.script = [&](ZipCell callback, ZipCell caller) {
         Call(callback, caller, ZipActionNewFile, 0, 1, "a");

@@ -185,6 +185,52 @@ TEST_F(ZipLibraries, ArchivesOfDebianZipExtractByteForByte) {
     }
 }
 
+// Archives written as a stream are extracted whole, each file byte for byte, the
+// empty one included.
+TEST_F(ZipLibraries, ArchivesWrittenAsAStreamExtractByteForByte) {
+    int run = 0;
+    for (const StreamedArchive& archive : MakeStreamedArchives(dir / "streamed")) {
+        SCOPED_TRACE(archive.writer);
+        const std::string out = dir / ("out" + std::to_string(run++));
+        fs::create_directories(out);
+        recorder.messages.clear();
+        Unzip(archive.path, out, {ExtrOverWrite});
+        EXPECT_EQ(zipper.Count(), static_cast<int>(archive.entries.size()));
+        EXPECT_EQ(zipper.ResultCount(), static_cast<int>(archive.entries.size())) << recorder.AllMessages();
+        EXPECT_TRUE(recorder.messages.empty()) << recorder.AllMessages();
+        std::set<std::string> names;
+        for (const auto& [name, bytes] : archive.entries) {
+            names.insert(name);
+            EXPECT_TRUE(SameBytes(ReadFile(out + "/" + name), bytes)) << name;
+        }
+        EXPECT_EQ(FilesBelow(out), names);
+    }
+}
+
+// A stop request from another thread ends an extraction at the library's next callback:
+// the file under way is not put in place and nothing of it stays behind. Once the
+// request is withdrawn, the same extraction goes through.
+TEST_F(ZipLibraries, AStopRequestFromAnotherThreadEndsAnExtraction) {
+    WriteFile(dir / "src/large.bin", Pattern(4 << 20, 21));
+    ASSERT_EQ(Shell(dir / "src", "zip -q -0 ../large.zip large.bin").status, 0);
+    fs::create_directories(dir / "out");
+    StopFromAnotherThread stopper([this] { zipper.RequestStop(); });
+    zipper.OnProgress = [&](TObject*, ProgressType type, const std::string&, int) {
+        if (type == ProgressUpdate) stopper.Reached();
+    };
+    Unzip(dir / "large.zip", dir / "out", {ExtrOverWrite});
+    stopper.Join();
+    EXPECT_TRUE(stopper.WasReached());
+    EXPECT_EQ(zipper.ResultCount(), 0);
+    EXPECT_TRUE(recorder.HasCode(ZipErrCancelled)) << recorder.AllMessages();
+    EXPECT_TRUE(FilesBelow(dir / "out").empty());
+
+    zipper.WithdrawStopRequest();
+    Unzip(dir / "large.zip", dir / "out", {ExtrOverWrite});
+    EXPECT_EQ(zipper.ResultCount(), 1) << recorder.AllMessages();
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "out/large.bin"), Pattern(4 << 20, 21)));
+}
+
 TEST_F(ZipLibraries, HostileEntryNamesAreRefused) {
     const std::string archive = dir / "hostile.zip";
     const std::string absolute = dir / "evil-absolute.txt";

@@ -1,6 +1,6 @@
 // A minimal host of the FTP server component, for running real clients against the
 // engine: every login is accepted, every client's home is the folder given, and every
-// decision event allows. Not a product feature; the tests start it on a free port.
+// decision event allows. Not a product feature; the tests start it on port 0 and read the port it took.
 //
 //   ftp-test-host --port N --home DIR [--home-as-root] [--gather-downloads N]
 //

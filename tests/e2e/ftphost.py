@@ -1,4 +1,4 @@
-"""Starts the FTP test host on a free loopback port over a temporary home folder, and
+"""Starts the FTP test host on a port the system picks over a temporary home folder, and
 the small file fixtures that the client tests move around and compare."""
 
 import filecmp

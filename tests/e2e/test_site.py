@@ -341,6 +341,15 @@ class SiteTest(unittest.TestCase):
                          "501 Unable to fulfill the SITE ZIP request! File not found: %s/none.txt" % home)
         self.assertEqual(reply(ftp, "SITE UNZIP FIL:none.zip DIR:%s LST:" % home),
                          "501 Unable to fulfill the SITE UNZIP request! Error - no zip file specified")
+        # A folder is no archive: its name has no entries (no error of the scan), and it
+        # is neither unpacked nor written into.
+        os.makedirs(self.home("alice", "folder.zip"), exist_ok=True)
+        self.assertEqual(reply(ftp, "SITE UNZIP FIL:folder.zip DIR:%s LST:" % home),
+                         "501 Unable to fulfill the SITE UNZIP request! Error - no zip file specified")
+        self.write("alice", "in.txt", b"in")
+        self.assertEqual(reply(ftp, "SITE ZIP FIL:folder.zip DIR:%s LST:in.txt" % home),
+                         "501 Unable to fulfill the SITE ZIP request! Not a zip archive: %s/folder.zip" % home)
+        self.assertEqual(os.listdir(self.home("alice", "folder.zip")), [])
 
     # ---- Password -------------------------------------------------------------------
 
@@ -424,7 +433,7 @@ class ArchiveRepliesTest(unittest.TestCase):
             self.assertEqual(reply(zipping, "SITE ZIP FIL:a.zip DIR:C:/homes/alice LST:a.txt"),
                              "230 SITE ZIP command successful!")
             self.assertEqual(reply(unzipping, "SITE UNZIP FIL:C:/homes/alice/cut.zip DIR:C:/homes/alice/out LST:"),
-                             "501 Unable to fulfill the SITE UNZIP request! Error 3 reading Zip file")
+                             "500 Error 3 reading Zip file")
             self.assertEqual(os.listdir(host.path("C:\\homes\\alice\\out")), [])
 
     def test_paths_in_a_reason_are_named_once_as_the_client_sees_them(self):

@@ -90,9 +90,9 @@ class EntryBoundTest(unittest.TestCase):
             self.addCleanup(ftp.close)
             upload(ftp, "many.zip", archive.getvalue())
             ftp.mkd("out")
+            # The scan of the archive raises at the bound, and its error is the reply.
             self.assertEqual(reply(ftp, "SITE UNZIP FIL:C:/homes/alice/many.zip DIR:C:/homes/alice/out LST:"),
-                             "501 Unable to fulfill the SITE UNZIP request! Error - more than %d entries in the "
-                             "zip file" % ENTRIES)
+                             "500 Error - more than %d entries in the zip file" % ENTRIES)
             self.assertEqual(os.listdir(host.path("C:\\homes\\alice\\out")), [])
             self.assertEqual(reply(ftp, "SITE ZIP FIL:C:/homes/alice/m.zip DIR:C:/homes/alice/many LST:*"),
                              "501 Unable to fulfill the SITE ZIP request! Refused, the archive would hold more "
@@ -120,38 +120,46 @@ class HeldUpload(io.RawIOBase):
 class ArchiveBeingUploadedTest(unittest.TestCase):
     """The archive scan reads an archive denying others the right to write it, as the
     account files are read: while an upload writes the archive, SITE UNZIP of it fails
-    at once; once the upload is done, it extracts."""
+    at once, answered with the scan's error and the archive named as the client sees it
+    (from its home for a client whose home is its root); once the upload is done, it
+    extracts."""
+
+    CASES = (("alice", "C:/homes/alice", "500 Cannot open file C:/homes/alice/up.zip"),
+             ("hal", "", "500 Cannot open file /up.zip"))
 
     def test_an_archive_is_not_read_while_it_is_uploaded(self):
-        with Vantor(USERS, settings=SETTINGS) as host:
-            host.mkdir("C:\\homes\\alice\\out")
-            archive = io.BytesIO()
-            with zipfile.ZipFile(archive, "w") as made:
-                made.writestr("a.txt", b"a" * 100000)
-            data = archive.getvalue()
-            held = HeldUpload(data[:1000], data[1000:])
-            uploading = vantorhost.login(host.port, "alice", "secret", TIMEOUT)
-            self.addCleanup(uploading.close)
-            uploaded = []
-            thread = threading.Thread(target=lambda: uploaded.append(uploading.storbinary("STOR up.zip", held)))
-            thread.start()
-            self.addCleanup(thread.join, TIMEOUT)
-            self.addCleanup(held.released.set)
-            target = host.path("C:\\homes\\alice\\up.zip")
-            vantorhost.wait_for(lambda: os.path.exists(target) and os.path.getsize(target) >= 1000,
-                                "the upload's first bytes", TIMEOUT)
+        users = USERS + [user_line("hal", "secret", "C:\\homes\\hal", ALL_RIGHTS, ALL_COMMANDS, root="True")]
+        archive = io.BytesIO()
+        with zipfile.ZipFile(archive, "w") as made:
+            made.writestr("a.txt", b"a" * 100000)
+        data = archive.getvalue()
+        with Vantor(users, settings=SETTINGS) as host:
+            for login, shown_home, refused in self.CASES:
+                with self.subTest(login):
+                    host.mkdir("C:\\homes\\%s\\out" % login)
+                    held = HeldUpload(data[:1000], data[1000:])
+                    uploading = vantorhost.login(host.port, login, "secret", TIMEOUT)
+                    self.addCleanup(uploading.close)
+                    uploaded = []
+                    thread = threading.Thread(
+                        target=lambda: uploaded.append(uploading.storbinary("STOR up.zip", held)))
+                    thread.start()
+                    self.addCleanup(thread.join, TIMEOUT)
+                    self.addCleanup(held.released.set)
+                    target = host.path("C:\\homes\\%s\\up.zip" % login)
+                    vantorhost.wait_for(lambda: os.path.exists(target) and os.path.getsize(target) >= 1000,
+                                        "the upload's first bytes", TIMEOUT)
 
-            ftp = vantorhost.login(host.port, "alice", "secret", TIMEOUT)
-            self.addCleanup(ftp.close)
-            command = "SITE UNZIP FIL:C:/homes/alice/up.zip DIR:C:/homes/alice/out LST:"
-            self.assertEqual(reply(ftp, command), "501 Unable to fulfill the SITE UNZIP request! Cannot open file "
-                                                  "C:/homes/alice/up.zip")
-            held.released.set()
-            thread.join(TIMEOUT)
-            self.assertEqual(uploaded, ["226 File received ok"])
-            self.assertEqual(reply(ftp, command), "230 SITE UNZIP command successful!")
-            with open(host.path("C:\\homes\\alice\\out\\a.txt"), "rb") as f:
-                self.assertEqual(f.read(), b"a" * 100000)
+                    ftp = vantorhost.login(host.port, login, "secret", TIMEOUT)
+                    self.addCleanup(ftp.close)
+                    command = "SITE UNZIP FIL:%s/up.zip DIR:%s/out LST:" % (shown_home, shown_home)
+                    self.assertEqual(reply(ftp, command), refused)
+                    held.released.set()
+                    thread.join(TIMEOUT)
+                    self.assertEqual(uploaded, ["226 File received ok"])
+                    self.assertEqual(reply(ftp, command), "230 SITE UNZIP command successful!")
+                    with open(host.path("C:\\homes\\%s\\out\\a.txt" % login), "rb") as f:
+                        self.assertEqual(f.read(), b"a" * 100000)
 
 
 if __name__ == "__main__":

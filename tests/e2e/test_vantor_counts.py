@@ -16,7 +16,7 @@ import time
 import unittest
 
 import vantorhost
-from vantorhost import READY, Vantor, user_line, wait_for
+from vantorhost import READY, Vantor, retr, user_line, wait_for
 
 TIMEOUT = 20
 BOB = user_line("bob", "pw", "C:\\ftp\\bob", "rw----rw--", site="11100000001")
@@ -24,12 +24,6 @@ BOB = user_line("bob", "pw", "C:\\ftp\\bob", "rw----rw--", site="11100000001")
 
 def connect(server, timeout=TIMEOUT):
     return vantorhost.login(server.port, "bob", "pw", timeout)
-
-
-def retr(ftp, path):
-    data = io.BytesIO()
-    ftp.retrbinary("RETR " + path, data.write)
-    return data.getvalue()
 
 
 def reply(ftp, command):
@@ -80,6 +74,23 @@ class Counts(unittest.TestCase):
                               "Sent     C:\\ftp\\bob\\a.txt", "Received C:\\ftp\\bob\\b.txt",
                               "Received C:\\ftp\\bob\\z.zip"])
 
+    def test_a_name_ending_in_a_blank_keeps_one_line(self):
+        # Its line as a file of counts holds it, read at the start and counted on.
+        server = Vantor([BOB])
+        server.mkdir("C:\\ftp\\bob")
+        with open(server.file("FileCount.log"), "wb") as f:
+            f.write(b"C:\\ftp\\bob\\x |5|0   \r\n")
+        with server:
+            ftp = connect(server)
+            ftp.storbinary("STOR x ", io.BytesIO(b"blank"))
+            for _ in range(3):
+                self.assertEqual(retr(ftp, "x "), b"blank")
+            ftp.storbinary("STOR x", io.BytesIO(b"none"))
+            ftp.quit()
+            self.assertEqual(server.stop(), 0)
+            self.assertEqual(server.read("FileCount.log"),
+                             b"C:\\ftp\\bob\\x |8|1   \r\nC:\\ftp\\bob\\x|0|1\r\n")
+
 
 class AccountFiles(unittest.TestCase):
     def test_a_password_change_keeps_the_mode_of_the_users_file(self):
@@ -110,9 +121,9 @@ class StandardOutput(unittest.TestCase):
         self.addCleanup(process.wait, TIMEOUT)
         self.addCleanup(process.kill)
         out = process.stdout.fileno()
-        # Read up to the ready line, then no more.
+        # Read up to the ready line (the port taken), then no more.
         line = b""
-        while True:
+        while server.port is None:
             ready, _, _ = select.select([out], [], [], vantorhost.START_TIMEOUT)
             self.assertTrue(ready, "no ready line")
             byte = os.read(out, 1)
@@ -121,10 +132,11 @@ class StandardOutput(unittest.TestCase):
                 self.fail("ended before its ready line, with %s: %r" % (process.wait(TIMEOUT), errors.read()[-3000:]))
             if byte != b"\n":
                 line += byte
-            elif READY.match(line.decode(errors="replace")):
-                break
-            else:
-                line = b""
+                continue
+            listening = READY.match(line.decode(errors="replace"))
+            if listening:
+                server.port = int(listening.group(1))
+            line = b""
 
         def unread():
             return int.from_bytes(fcntl.ioctl(out, termios.FIONREAD, b"\0\0\0\0"), "little")

@@ -149,8 +149,9 @@ class Window(DesktopCase):
         self.assertGreaterEqual(int(placement["NormPos"].split(",")[0]), 0)
         with open(server.file("vantor.ini"), "rb") as f:
             settings = f.read()
-        # Written at exit: the keys the test's file did not have are there now.
-        for line in (b"ServiceTray=0\r\n", b"iPort=%d\r\n" % server.port, b"Detailed=1\r\n"):
+        # Written at exit: the keys the test's file did not have are there now, and the
+        # port as the file gave it (the system's pick).
+        for line in (b"ServiceTray=0\r\n", b"iPort=0\r\n", b"Detailed=1\r\n"):
             self.assertIn(line, settings)
 
 

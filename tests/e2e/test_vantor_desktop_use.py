@@ -180,14 +180,15 @@ class FirstRun(UseCase):
         self.desktop.tool("xdotool", "type", "--delay", "20", "C:\\site")
         self.desktop.click(ox + 96, oy + 150)
         self.desktop.key("ctrl+a")
-        self.desktop.tool("xdotool", "type", "--delay", "20", str(server.port))
+        port = vantorhost.free_port()  # the wizard takes no 0
+        self.desktop.tool("xdotool", "type", "--delay", "20", str(port))
         self.last_screen = self.desktop.capture(wizard)
         self.desktop.click(ox + 274, oy + 242)  # "&Next >>"
         self.desktop.click(ox + 355, oy + 242)  # "&Finish"
         confirm = self.titled("Confirm")
         self.assertEqual(self.program_windows(), {wizard, confirm})
         self.desktop.key("alt+y")
-        self.assertEqual(server.run.wait_ready(vantorhost.START_TIMEOUT), server.port)
+        self.assertEqual(server.run.wait_ready(vantorhost.START_TIMEOUT), port)
         self.assertTrue(os.path.isdir(server.path("C:\\site")))
         self.assertIn(b"Top Level=C:\\site\r\n", server.read("vantor.ini"))
         window = self.main_window()

@@ -14,7 +14,7 @@ import tempfile
 import unittest
 
 import vantorhost
-from vantorhost import START_TIMEOUT, Process, Vantor, free_port, headless_env, user_line
+from vantorhost import START_TIMEOUT, Process, Vantor, headless_env, user_line
 from vantorhost import login as connect
 
 TIMEOUT = 20
@@ -32,14 +32,16 @@ class DemoFolder(unittest.TestCase):
         self.tmp = tempfile.TemporaryDirectory(prefix="vantor-e2e-")
         self.addCleanup(self.tmp.cleanup)
         self.home = os.path.join(self.tmp.name, "run")
-        self.port = free_port()
+        self.port = None
 
     def make_folder(self):
-        subprocess.run([sys.executable, DEMO_FOLDER, self.home, str(self.port)], check=True, timeout=TIMEOUT)
+        # A port the system picks, each run another.
+        subprocess.run([sys.executable, DEMO_FOLDER, self.home, "0"], check=True, timeout=TIMEOUT)
 
     def start(self):
         run = Process(headless_env(self.tmp.name, self.home))
-        self.assertEqual(run.wait_ready(START_TIMEOUT), self.port, run.output())
+        self.port = run.wait_ready(START_TIMEOUT)
+        self.assertIsNotNone(self.port, run.output())
         return run
 
     def test_demo_logins_work_and_a_second_start_keeps_what_changed(self):

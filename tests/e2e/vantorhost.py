@@ -1,18 +1,18 @@
 """Starts the real program `vantor` without a display on a temporary program folder with
-fixture account files, on a free loopback port, and stops it with SIGTERM as the end of a
+fixture account files, on a port the system picks, and stops it with SIGTERM as the end of a
 desktop session would. Drive C: is the temporary folder's "drive" (VANTOR_DRIVE_C), so the
-fixtures use the paths the program knows ("C:\\ftp\\bob") and nothing outside is touched. The
-user's data folder (and so the trash of SITE DELETE) lies on that drive too, and the archive
-libraries of SITE ZIP and UNZIP and the splash window's animation are linked into the program
-folder.
+fixtures use the paths the program knows ("C:\\ftp\\bob") and nothing outside is touched.
+The user's data folder (and so the trash of SITE DELETE) lies on that drive too, and the
+archive libraries of SITE ZIP and UNZIP and the splash window's animation are linked into
+the program folder.
 
-The program is ready when it prints "listening on port N"; headless it then writes its
-activity log to standard output, which is read as it comes (a full pipe would stop the
-server) and kept. A run that ends with another exit code than 0 (a sanitizer's report, a
-crash) fails the test that ran it."""
+The program is ready when it prints "listening on port N", N the port it took; headless it
+then writes its activity log to standard output, which is read as it comes (a full pipe
+would stop the server) and kept. A run that ends with another exit code than 0 (a
+sanitizer's report, a crash) fails the test that ran it."""
 
-import atexit
 import ftplib
+import io
 import os
 import random
 import re
@@ -39,6 +39,13 @@ def program():
 # The scrambling of stored passwords: each character mirrored within its alphabet.
 ALPHABET1 = (b"Qm3Wn!Eb5Rv#Tc7Yx$Uz9Il<Ok1Pj Ah2Sg'Df4Fd(Gs6Ha+Jp8Ko,Li0Zu-Xy\xe9Ct.Vr\xdf"
              b"Be/Nw\xf8Mq:\xf1=\xc7>\xfc@\xc5[\\^|&")
+
+
+def rclone_programs():
+    """The installed rclone, then the newer one that scripts/test fetched beside the
+    program (scripts/fetch-rclone) when it did."""
+    fetched = os.path.join(os.path.dirname(os.path.abspath(program())), "tools", "rclone", "usr", "bin", "rclone")
+    return ["rclone"] + ([fetched] if os.access(fetched, os.X_OK) else [])
 
 
 def scramble(password):
@@ -145,6 +152,28 @@ def login(port, user, password, timeout=20):
     return ftp
 
 
+def outcome(call):
+    """'ok' when call() went through, else the reply code of its refusal."""
+    try:
+        call()
+        return "ok"
+    except ftplib.all_errors as error:
+        return str(error)[:3]
+
+
+def retr(ftp, path):
+    """The bytes of a download of path on a logged-in ftplib client."""
+    data = io.BytesIO()
+    ftp.retrbinary("RETR " + path, data.write)
+    return data.getvalue()
+
+
+def reply(ftp, command):
+    """Sends a command and returns its whole reply, whatever its code."""
+    ftp.putcmd(command)
+    return ftp.getmultiline()
+
+
 class NoopWatch:
     """Within its block, a logged-in ftplib client sends NOOP after NOOP on a thread of its
     own, each waiting for its reply: `waits` holds their round trips, how long the server
@@ -178,43 +207,12 @@ def wait_for(condition, what, timeout):
         time.sleep(0.01)
 
 
-PORT_MARKS = os.path.join(tempfile.gettempdir(), "vantor-test-ports")
-PORT_MARK_AGE = 3600
-
-
-def mark_port(port):
-    """Marks port as taken by this process until it ends, with a file named after it in a
-    folder that every test process shares (the C++ tests too), so that no other test takes
-    it before the program listens on it; False when another has it. A mark older than any
-    test runs was left by a process that was killed."""
-    if not os.path.isdir(PORT_MARKS):
-        os.makedirs(PORT_MARKS, exist_ok=True)
-        try:
-            os.chmod(PORT_MARKS, 0o1777)
-        except OSError:
-            pass
-    path = os.path.join(PORT_MARKS, str(port))
-    for _ in range(2):
-        try:
-            os.close(os.open(path, os.O_CREAT | os.O_EXCL | os.O_WRONLY, 0o666))
-        except FileExistsError:
-            try:
-                if time.time() - os.stat(path).st_mtime < PORT_MARK_AGE:
-                    return False
-                os.unlink(path)
-            except OSError:
-                return False
-            continue
-        atexit.register(lambda: os.path.exists(path) and os.unlink(path))
-        return True
-    return False
-
-
 def free_port():
-    """A loopback port free now, below the range the system hands out to connecting
-    sockets (a port it gave out and took back could go to any connection another test
-    opens before the program listens on it); picked at random among those that no other
-    test has marked."""
+    """A loopback port free now, for what must be given one rather than take the system's
+    pick (the first-run wizard takes no 0, peer servers cannot say which port they took):
+    below the range the system hands out (to connecting sockets and to listeners that ask
+    it for a port), so that nothing else takes it before it is listened on; picked at
+    random, so that two such tests at once are unlikely to take the same one."""
     ephemeral_low = 32768
     try:
         with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
@@ -224,8 +222,6 @@ def free_port():
     low, high = 16384, max(ephemeral_low, 16384 + 1024)
     for _ in range(1000):
         port = random.randrange(low, high)
-        if not mark_port(port):
-            continue
         with socket.socket() as s:
             try:
                 s.bind(("127.0.0.1", port))
@@ -330,8 +326,9 @@ class Vantor:
         self.data = os.path.join(self.drive, "user-data")
         for folder in (self.home, os.path.join(self.home, "Users"), self.data):
             os.makedirs(folder, exist_ok=True)
-        self.port = free_port()
-        ini = {"Setup": {"Installed": "1"}, "StartUp": {"iPort": str(self.port)}}
+        # The system picks the port; start() reads it from the ready line.
+        self.port = None
+        ini = {"Setup": {"Installed": "1"}, "StartUp": {"iPort": "0"}}
         for section, keys in (settings or {}).items():
             ini.setdefault(section, {}).update(keys)
         with open(self.file("vantor.ini"), "w", newline="\r\n") as f:
@@ -383,9 +380,10 @@ class Vantor:
 
     def start(self):
         self.run = Process(self.env(), self.wrapper)
-        if self.run.wait_ready(START_TIMEOUT) != self.port:
+        self.port = self.run.wait_ready(START_TIMEOUT)
+        if self.port is None:
             self.stop()
-            raise RuntimeError("vantor did not listen on port %d: %r" % (self.port, self.output))
+            raise RuntimeError("vantor did not listen: %r" % self.output)
         return self
 
     def stop(self):

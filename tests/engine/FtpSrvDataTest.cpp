@@ -266,6 +266,69 @@ TEST_F(TransferTest, AClientThatEndsItsSendingAfterRetrStillGetsTheDownloadAndIt
     EXPECT_TRUE(PumpUntil([&] { return disconnects == 2; }));
 }
 
+// Idle logins held their places for good. A logged-in session that has had no command and
+// no reply for the idle time is closed, unless the server is still busy for it: its
+// download runs (its client reads slowly) or its command's answer is still to come.
+// Commands keep a session; once its business is done (the transfer's end or the answer is
+// its last reply), a busy one is idle like any other.
+TEST_F(TransferTest, IdleSessionsCloseButNotWhileTheirTransferRunsOrTheirAnswerIsToCome) {
+    const unsigned idle = 300;
+    server.SetIdleTimeout(idle);
+    folder.WriteFile("file.bin", Pattern(16 * 1024 * 1024, 5));
+    TFtpCtrlSocket* answerToCome = nullptr;
+    server.OnClientCommand = [&](TObject*, TFtpCtrlSocket* client, std::string& keyword, std::string&,
+                                 std::string&) {
+        if (keyword != "SLOW") return;
+        answerToCome = client;
+        server.DeferAnswer(client);
+    };
+    const std::string closing = "421 No command in time, closing control connection.";
+    // For each client closed, how long after the reply before.
+    std::map<TFtpCtrlSocket*, win::DWORD> lastReplyAt;
+    std::vector<win::DWORD> idleTimes;
+    server.OnAnswerToClient = [&](TObject*, TFtpCtrlSocket* client, std::string& answer) {
+        const win::DWORD now = win::GetTickCount();
+        if (answer == closing) idleTimes.push_back(now - lastReplyAt[client]);
+        lastReplyAt[client] = now;
+    };
+    TestClient quiet(server), talking(server), downloading(server), waiting(server);
+    for (TestClient* client : {&talking, &downloading, &waiting}) client->LogIn();
+    DataClient data(downloading);
+    ASSERT_TRUE(data.Connect());
+    data.Pause();
+    EXPECT_EQ(downloading.Ask("RETR file.bin"), "150 Opening data connection for file.bin.");
+    waiting.Send("SLOW");
+    ASSERT_TRUE(PumpUntil([&] { return answerToCome != nullptr; }));
+    quiet.LogIn();
+    const win::DWORD loggedIn = win::GetTickCount();
+    const auto eachIdleLongEnough = [&] {
+        return std::all_of(idleTimes.begin(), idleTimes.end(), [&](win::DWORD time) { return time >= idle - 20; });
+    };
+
+    // Three idle times, one client talking all along.
+    while (win::GetTickCount() - loggedIn < 3 * idle) {
+        EXPECT_EQ(talking.Ask("NOOP"), "200 Ok. Parameter was ''.");
+        PumpUntil([] { return false; }, idle / 4);
+    }
+    EXPECT_EQ(quiet.Line(), closing);
+    EXPECT_TRUE(quiet.WaitClosed());
+    EXPECT_EQ(idleTimes.size(), 1u);
+    for (TestClient* client : {&talking, &downloading, &waiting}) {
+        EXPECT_FALSE(client->Closed());
+        EXPECT_EQ(client->Pending(), "");
+    }
+
+    data.Resume();
+    EXPECT_EQ(downloading.Line(), "226 File sent ok");
+    server.SendDeferredAnswer(answerToCome, "250 Done.");
+    EXPECT_EQ(waiting.Line(), "250 Done.");
+    EXPECT_EQ(downloading.Line(), closing);
+    EXPECT_EQ(waiting.Line(), closing);
+    EXPECT_TRUE(downloading.WaitClosed());
+    EXPECT_TRUE(waiting.WaitClosed());
+    EXPECT_TRUE(eachIdleLongEnough()) << ::testing::PrintToString(idleTimes);
+}
+
 TEST_F(TransferTest, UploadsAreWrittenWholeAndToldOfInTheirReceives) {
     const std::string content = Pattern(3 * 1024 * 1024 + 17, 3);
     const std::string old = Pattern(5000, 4);
@@ -591,7 +654,9 @@ TEST_F(TransferTest, AHostThatRaisesWhenTheDataConnectionOpensFailsTheTransfer) 
         if (c.way == CommandFirst) {
             ASSERT_TRUE(data->Connect());
         }
-        if (!c.failed.empty()) EXPECT_EQ(client.Line(), c.failed);
+        if (!c.failed.empty()) {
+            EXPECT_EQ(client.Line(), c.failed);
+        }
         EXPECT_EQ(client.Ask("NOOP"), "200 Ok. Parameter was ''.");
         accepted.Close();
     }

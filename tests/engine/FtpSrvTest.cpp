@@ -32,11 +32,13 @@ protected:
         ASSERT_TRUE(server.IsListening());
     }
 
-    // Lets in the logins whose password is "right" (at C:\srv); tries counts the decisions.
+    // Lets in the logins whose password is "right" (at C:\srv); tries counts the decisions,
+    // decided holds their user names in turn.
     void LetInRightPasswords() {
         server.OnAuthenticate = [this](TObject*, TFtpCtrlSocket* client, const std::string&,
                                        const std::string& password, bool& authenticated) {
             ++tries;
+            decided.push_back(client->UserName());
             authenticated = password == "right";
             client->SetHomeFolder("C:\\srv");
         };
@@ -45,6 +47,7 @@ protected:
     TFtpServer server{nullptr};
     int disconnects = 0;
     int tries = 0;
+    std::vector<std::string> decided;
 };
 
 TEST_F(FtpServerTest, DispatcherSplitsKeywordAndParameters) {
@@ -61,6 +64,35 @@ TEST_F(FtpServerTest, DispatcherSplitsKeywordAndParameters) {
     EXPECT_EQ(client.Ask("PASS x"), "503 Login with USER first.");
     EXPECT_EQ(seen, (std::vector<std::string>{"CWD|pub", "ABOR|", "NOOP|a\xff" "b  ", "XMKD|dir", "|-- odd",
                                               "PASS|x"}));
+}
+
+// One blank (or tab) after the keyword separates it from the argument; everything after
+// that blank is the argument, so a name that begins or ends with blanks keeps them.
+TEST_F(FtpServerTest, TheArgumentIsTheRestOfTheLineAfterOneBlank) {
+    std::string seen;
+    server.OnClientCommand = [&](TObject*, TFtpCtrlSocket*, std::string& keyword, std::string& params,
+                                 std::string&) { seen = keyword + "|" + params; };
+    TestClient client(server);
+    client.Line();
+    const struct {
+        std::string line, seen;
+    } cases[] = {
+        {"STOR precious.txt", "STOR|precious.txt"},
+        {"STOR  precious.txt", "STOR| precious.txt"},
+        {"DELE   precious.txt", "DELE|  precious.txt"},
+        {"RETR x ", "RETR|x "},
+        {"NOOP", "NOOP|"},
+        {"NOOP ", "NOOP|"},
+        {"NOOP  ", "NOOP| "},
+        {"\tcwd\tpub", "CWD|pub"},
+        {"  site  rename a b", "SITE| rename a b"},
+        {"RETR\t x", "RETR| x"},
+    };
+    for (const auto& test : cases) {
+        client.Ask(test.line);
+        EXPECT_EQ(seen, test.seen) << test.line;
+    }
+    EXPECT_EQ(client.Ask("NOOP  a  "), "200 Ok. Parameter was ' a  '.");
 }
 
 TEST_F(FtpServerTest, ControlBytesInParametersAreRefusedBeforeTheHostSeesThem) {
@@ -176,7 +208,10 @@ TEST_F(FtpServerTest, RefusedLoginsWaitOutThePauseAndTheThirdEndsTheConnection) 
     EXPECT_EQ(other.Ask("NOOP"), "200 Ok. Parameter was ''.");
 }
 
-TEST_F(FtpServerTest, RefusalsFromOneAddressShareOnePauseWhileOtherAddressesAndRightPasswordsGoOn) {
+// A guesser that hangs up when no "230" comes at once would try passwords as fast as it
+// connects: while its address's pause runs, every PASS of that address, the right one
+// too, waits its turn unread. Other addresses are answered at once.
+TEST_F(FtpServerTest, EveryPasswordOfAnAddressWaitsItsTurnWhileItsPauseRunsAndOtherAddressesGoOn) {
     server.SetFailedLoginPause(200);
     LetInRightPasswords();
     // The login answers in the order they went out, each as "<user> <code>".
@@ -185,35 +220,70 @@ TEST_F(FtpServerTest, RefusalsFromOneAddressShareOnePauseWhileOtherAddressesAndR
         if (answer.rfind("230", 0) == 0 || answer.rfind("530", 0) == 0)
             answers.push_back(client->UserName() + " " + answer.substr(0, 3));
     };
+    int passwordsRead = 0;
+    server.OnClientCommand = [&](TObject*, TFtpCtrlSocket*, std::string& keyword, std::string&, std::string&) {
+        passwordsRead += keyword == "PASS";
+    };
     struct Login {
         const char* user;
         const char* from;
         const char* password;
     };
-    const Login logins[] = {{"g1", "127.0.0.1", "a"}, {"g2", "127.0.0.1", "b"}, {"g3", "127.0.0.1", "c"},
-                            {"other", "127.0.0.2", "a"}, {"owner", "127.0.0.1", "right"}};
+    const Login logins[] = {{"g1", "127.0.0.1", "a"}, {"g2", "127.0.0.1", "b"}, {"owner", "127.0.0.1", "right"},
+                            {"g3", "127.0.0.1", "c"}, {"other", "127.0.0.2", "a"}};
     std::vector<std::unique_ptr<TestClient>> clients;
     for (const Login& login : logins) {
         clients.push_back(std::make_unique<TestClient>(server, login.from));
         EXPECT_EQ(clients.back()->Line(), "220 Orvane FTP Server ready.");
     }
-    // All at once: three guessers on one address, one elsewhere, the owner of the account.
-    for (std::size_t i = 0; i < clients.size(); ++i)
+    // One after another, each read by the server before the next is sent.
+    for (std::size_t i = 0; i < clients.size(); ++i) {
         clients[i]->Send(std::string("USER ") + logins[i].user + "\r\nPASS " + logins[i].password);
+        ASSERT_TRUE(PumpUntil([&] { return passwordsRead == static_cast<int>(i) + 1; }));
+    }
+    EXPECT_EQ(decided, (std::vector<std::string>{"g1", "other"})) << "the rest of 127.0.0.1 waits, unread";
     ASSERT_TRUE(PumpUntil([&] { return answers.size() == 5; })) << answers.size();
-    auto at = [&](const std::string& answer) {
-        return std::find(answers.begin(), answers.end(), answer) - answers.begin();
-    };
-    EXPECT_EQ(at("owner 230"), 0) << "a right password waits for nobody";
-    EXPECT_LT(at("g1 530"), at("g2 530")) << "the second refusal of 127.0.0.1 waits behind the first";
-    EXPECT_LT(at("g2 530"), at("g3 530"));
-    EXPECT_LT(at("other 530"), at("g2 530")) << "127.0.0.2 waits only for its own pause";
-    EXPECT_EQ(tries, 5);
-    // The pauses are over: a new refusal from the first address waits for its own only.
+    EXPECT_EQ(decided, (std::vector<std::string>{"g1", "other", "g2", "owner", "g3"}));
+    EXPECT_EQ(answers, (std::vector<std::string>{"g1 530", "other 530", "g2 530", "owner 230", "g3 530"}))
+        << "a right password started no pause: the next turn came at once";
+
+    // The pauses of 127.0.0.1 are over: its right password is answered at once again,
+    // before the refusal that 127.0.0.2 has just had.
     answers.clear();
-    clients[0]->Send("USER g1\r\nPASS d");
-    EXPECT_EQ(clients[0]->Line(), "331 Password required for g1.");
-    EXPECT_EQ(clients[0]->Line(), "530 Login incorrect.");
+    clients[4]->Send("USER other\r\nPASS b");
+    ASSERT_TRUE(PumpUntil([&] { return decided.size() == 6; }));
+    TestClient late(server, "127.0.0.1");
+    late.Line();
+    late.Send("USER late\r\nPASS right");
+    ASSERT_TRUE(PumpUntil([&] { return answers.size() == 2; }));
+    EXPECT_EQ(answers, (std::vector<std::string>{"late 230", "other 530"}));
+}
+
+// 999 idle logins from one address kept everyone else out: one address holds at most a
+// share of the places, and the connections it is refused hold none.
+TEST_F(FtpServerTest, OneAddressHoldsAShareOfThePlacesAndTheOthersAreServed) {
+    server.SetMaxClients(20);
+    const int share = std::max(kMinConnectionsPerAddress, 20 / kAddressShareDivisor);
+    std::vector<std::unique_ptr<TestClient>> crowd, refused;
+    for (int i = 0; i < share; ++i) {
+        crowd.push_back(std::make_unique<TestClient>(server, "127.0.0.1"));
+        EXPECT_EQ(crowd.back()->Line(), "220 Orvane FTP Server ready.");
+    }
+    // More from that address than the places left, all at once, and then one from elsewhere.
+    for (int i = 0; i < 20; ++i) refused.push_back(std::make_unique<TestClient>(server, "127.0.0.1"));
+    TestClient elsewhere(server, "127.0.0.2");
+    for (const auto& client : refused) {
+        EXPECT_EQ(client->Line(), "421 Too many connections from your address.");
+        EXPECT_TRUE(client->WaitClosed());
+    }
+    EXPECT_EQ(elsewhere.Line(), "220 Orvane FTP Server ready.");
+    EXPECT_EQ(server.ClientCount(), share + 1);
+    // One of the address's connections leaves: it has a place again.
+    EXPECT_EQ(crowd.front()->Ask("QUIT"), "221 Goodbye.");
+    ASSERT_TRUE(crowd.front()->WaitClosed());
+    ASSERT_TRUE(PumpUntil([&] { return disconnects == 21; }));
+    TestClient again(server, "127.0.0.1");
+    EXPECT_EQ(again.Line(), "220 Orvane FTP Server ready.");
 }
 
 TEST_F(FtpServerTest, ConnectionsThatDoNotLogInInTimeAreClosed) {
@@ -575,6 +645,8 @@ TEST(FtpListingTest, LeadingDashWordsAreOptions) {
         {"-R -l sub/", "sub/", false},
         {"dir -a", "dir -a", false},
         {"a-b", "a-b", false},
+        // A name without options is as it stands: " dup.txt" is not "dup.txt".
+        {" dup.txt", " dup.txt", false},
     };
     for (const auto& c : cases) {
         bool showHidden = !c.showHidden;

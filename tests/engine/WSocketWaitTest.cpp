@@ -54,6 +54,20 @@ TEST(WSocketWaitTest, WaitForStateThroughTheWaitControlEndsWhenConnected) {
     EXPECT_EQ(wait.ModalResult(), 1) << "stopped, not timed out";
 }
 
+// The socket refers to its wait control without owning it: freed, it is forgotten, and
+// the blocking operations say they have nothing to wait with.
+TEST(WSocketWaitTest, AFreedWaitControlIsForgotten) {
+    (void)g_offscreen;
+    TWSocket socket(nullptr);
+    auto wait = std::make_unique<TWait>(nullptr);
+    socket.SetWaitCtrl(wait.get());
+    EXPECT_EQ(socket.WaitCtrl(), wait.get());
+    wait.reset();
+    EXPECT_EQ(socket.WaitCtrl(), nullptr);
+    std::string line;
+    EXPECT_THROW(socket.ReadLineBlocking(1, line), ESocketException);
+}
+
 // Lines come whole, without their CR LF, whether the wait is the control's or the
 // socket's own; a line past 253 characters is cut there.
 TEST(WSocketWaitTest, ReadLineBlockingTakesOneLineAtATime) {

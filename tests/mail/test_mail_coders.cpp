@@ -165,7 +165,7 @@ TEST(QuotedPrintable, ParagraphsAreCutAfterSixtyFiveCharacters) {
 }
 
 // Paragraphs are bounded both ways: the writer takes 24,576 bytes and refuses one more,
-// the reader refuses a paragraph from 24,575 bytes on.
+// and so does the reader.
 TEST(QuotedPrintable, ATooLargeParagraphIsRefused) {
     auto refused = [](const std::function<void()>& code) {
         try {
@@ -178,8 +178,8 @@ TEST(QuotedPrintable, ATooLargeParagraphIsRefused) {
     EXPECT_FALSE(refused([] { EncodeQuotedPrintable(std::string(24576, 'a') + "\r\n" + std::string(24576, 'b')); }));
     EXPECT_TRUE(refused([] { EncodeQuotedPrintable(std::string(24577, 'a') + "\r\n"); }));
     EXPECT_TRUE(refused([] { EncodeQuotedPrintable("short\r\n" + std::string(24577, 'a')); }));
-    EXPECT_FALSE(refused([] { DecodeQuotedPrintable({std::string(24574, 'a')}); }));
-    EXPECT_TRUE(refused([] { DecodeQuotedPrintable({std::string(24575, 'a')}); }));
+    EXPECT_FALSE(refused([] { DecodeQuotedPrintable({std::string(24576, 'a')}); }));
+    EXPECT_TRUE(refused([] { DecodeQuotedPrintable({std::string(24577, 'a')}); }));
     // Soft breaks join lines into one paragraph.
     EXPECT_TRUE(refused([] { DecodeQuotedPrintable(std::vector<std::string>(400, std::string(64, 'a') + "=")); }));
 }
@@ -331,6 +331,84 @@ TEST_F(RoundTrip, AnHtmlBodyIsReplacedByTheLinesItIsSentAs) {
     EXPECT_NE(text.find("\r\n<p>1 + 1 =3D 2</p>\r\n"), std::string::npos);
     ASSERT_GE(in.Body().Count(), 1);
     EXPECT_EQ(in.Body().Strings(0), "<p>1 + 1 = 2</p>");
+}
+
+// A message whose only body is its "_htmbody.htm" or "_rtfbody.rtf" attachment is sent
+// as that text, and read back as the body.
+TEST(Encoder, ABodyGivenAsItsOnlyAttachmentIsSentAsThatText) {
+    const struct {
+        const char* name;
+        const char* type;
+        std::string text;
+    } cases[] = {
+        {"_htmbody.htm", "text/html", "<html><body><p>Caf\xe9 = 1</p>\r\n<p>two</p></body></html>\r\n"},
+        {"_RtfBody.rtf", "text/rtf", "{\\rtf1 Caf\\'e9 = 1\\par}\r\n"},
+    };
+    for (const auto& c : cases) {
+        TmxMessage out(nullptr);
+        out.Sender().SetAddress("a@example.com");
+        out.Recipients().AddAddress("b@example.com", "");
+        auto* item = new TmxAttItem;
+        item->SetFileName(std::string("C:\\mail\\") + c.name);
+        WriteString(item->Data(), c.text);
+        out.Attachments().Add(item);
+        TMemoryStream stream;
+        out.SaveToStream(stream);
+        const std::string text = MemoryText(stream);
+        EXPECT_NE(text.find(std::string("\r\nContent-Type: ") + c.type + "\r\n"), std::string::npos) << text;
+
+        TmxMessage in(nullptr);
+        stream.SetPosition(0);
+        in.LoadFromStream(stream);
+        EXPECT_EQ(in.ContentType(), c.type) << c.name;
+        EXPECT_EQ(in.Body().Text(), c.text) << c.name;
+        EXPECT_EQ(in.Attachments().Count(), 0) << c.name;
+    }
+}
+
+// The reader takes back every body paragraph that the writer takes, in a message of
+// its body alone and in one with an attachment; a longer one in a received message is
+// the decoder's error report, with the message attached, not a failure of the call.
+TEST(Decoder, ABodyParagraphIsReadBackUpToTheWritersBound) {
+    for (bool attached : {false, true}) {
+        for (std::size_t size : {24575, 24576}) {
+            SCOPED_TRACE(std::to_string(size) + (attached ? " with an attachment" : ""));
+            TmxMessage out(nullptr);
+            out.Sender().SetAddress("a@example.com");
+            const std::string paragraph = std::string(size - 1, 'x') + "y";
+            out.Body().Add(paragraph);
+            out.Body().Add("next");
+            if (attached) {
+                auto* item = new TmxAttItem;
+                item->SetFileName("a.bin");
+                WriteString(item->Data(), "data");
+                out.Attachments().Add(item);
+            }
+            TMemoryStream stream;
+            out.SaveToStream(stream);
+            TmxMessage in(nullptr);
+            stream.SetPosition(0);
+            in.LoadFromStream(stream);
+            ASSERT_GE(in.Body().Count(), 2);
+            EXPECT_EQ(in.Body().Strings(0), paragraph);
+            EXPECT_EQ(in.Body().Strings(1), "next");
+            EXPECT_EQ(in.Attachments().Count(), attached ? 1 : 0);
+        }
+    }
+    std::string text = "Mime-Version: 1.0\r\nContent-Type: text/plain\r\n"
+                       "Content-Transfer-Encoding: quoted-printable\r\n\r\n";
+    for (int i = 0; i < 384; ++i) text += std::string(64, 'x') + "=\r\n";
+    text += "x\r\n";
+    TmxMessage received(nullptr);
+    TMemoryStream input;
+    WriteString(input, text);
+    input.SetPosition(0);
+    ASSERT_NO_THROW(received.LoadFromStream(input));
+    ASSERT_EQ(received.Body().Count(), 3);
+    EXPECT_EQ(received.Body().Strings(1), "Paragraph is too large");
+    ASSERT_EQ(received.Attachments().Count(), 1);
+    EXPECT_EQ(received.Attachments().Items(0)->FileName(), "original.eml");
+    EXPECT_EQ(MemoryText(received.Attachments().Items(0)->Data()), text);
 }
 
 TEST_F(RoundTrip, UUMessageKeepsItsAttachment) {

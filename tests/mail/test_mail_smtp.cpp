@@ -357,6 +357,39 @@ TEST(TblSocket, LastReplyOfAWholeAndOfACutOffReply) {
     }
 }
 
+// Each component holds its own load of the sockets library: a second component, made,
+// loading and freed, leaves the first one's connection working to its close, and the
+// library goes with its last holder.
+TEST(TblSocket, ASecondSocketLeavesTheFirstOnesLibraryLoaded) {
+    PythonHelper server("smtp_script.py", "normal");
+    TConnectingSocket first(nullptr);
+    first.SetWinsockLoaded(true);
+    first.SetTimeOut(15);
+    first.SetServer("127.0.0.1:" + std::to_string(server.Port()));
+    first.ResetState();
+    first.Open();
+    first.ConnectSocket();
+    EXPECT_EQ(first.ReadReply(), 220);
+    {
+        TblSocket second(nullptr);
+        second.SetWinsockLoaded(true);
+        second.SetWinsockLoaded(true);
+        second.SetWinsockLoaded(false);
+        EXPECT_TRUE(first.WinsockLoaded());
+        second.SetWinsockLoaded(true);
+    }
+    EXPECT_TRUE(first.WinsockLoaded());
+    first.SendLine("QUIT");
+    EXPECT_EQ(first.ReadReply(), 221);
+    const win::SOCKET handle = first.Handle();
+    first.Close();
+    EXPECT_FALSE(first.Connected());
+    EXPECT_EQ(win::closesocket(handle), win::SOCKET_ERROR) << "the socket was left open";
+    EXPECT_TRUE(Contains(server.Report(), "C: QUIT"));
+    first.SetWinsockLoaded(false);
+    EXPECT_FALSE(first.WinsockLoaded());
+}
+
 TEST(TblSocket, UnloadedSocketsRaiseNotLoaded) {
     TblSocket socket(nullptr);
     socket.SetWinsockLoaded(false);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -162,9 +163,12 @@ TEST_F(WorkPoolTest, StopEndsTheWorkUnderWayDropsTheRestAndLeavesThePoolUsable) 
     EXPECT_TRUE(PumpUntil([&] { return again; }));
 }
 
-TEST_F(WorkPoolTest, AWorkCallsBackOnTheLoopWhileItRuns) {
+// What a work hands to the loop comes before its end, in order, even when the loop takes
+// it all at once: its Done may free what those calls name.
+TEST_F(WorkPoolTest, AWorkCallsBackOnTheLoopWhileItRunsAndBeforeItsEnd) {
     const std::thread::id loop = std::this_thread::get_id();
     std::vector<int> steps;
+    std::vector<int> stepsAtTheEnd;
     bool ended = false;
     Pool().Submit(
         [&](const WorkPool::StopToken&) {
@@ -174,9 +178,74 @@ TEST_F(WorkPoolTest, AWorkCallsBackOnTheLoopWhileItRuns) {
                     steps.push_back(step);
                 });
         },
+        [&](std::exception_ptr) {
+            stepsAtTheEnd = steps;
+            ended = true;
+        });
+    ASSERT_TRUE(PumpUntil([&] { return ended; }));
+    EXPECT_EQ(stepsAtTheEnd, (std::vector<int>{1, 2, 3}));
+}
+
+// A call on the loop that raises goes to the loop's error handling, as any handler's
+// error would, and costs the calls taken with it nothing: a lost Done would leave its
+// owner waiting for ever.
+TEST_F(WorkPoolTest, ACallThatRaisesCostsTheCallsTakenWithItNothing) {
+    Gate handed;
+    std::vector<int> steps;
+    bool ended = false;
+    Pool().Submit(
+        [&](const WorkPool::StopToken&) {
+            Pool().RunOnLoop([] { throw std::runtime_error("the host's trouble"); });
+            for (int step = 2; step <= 3; ++step) Pool().RunOnLoop([&, step] { steps.push_back(step); });
+            handed.Wait();
+        },
         [&](std::exception_ptr) { ended = true; });
-    ASSERT_TRUE(PumpUntil([&] { return ended && steps.size() == 3; }));
-    EXPECT_EQ(steps, (std::vector<int>{1, 2, 3}));
+    // The three calls wait for the loop together: it takes them in one go.
+    ASSERT_TRUE(handed.Reached(1));
+    handed.Open();
+    std::string raised;
+    EXPECT_TRUE(PumpUntil([&] {
+        try {
+            testing_support::PumpPending();
+        } catch (const std::runtime_error& error) {
+            raised = error.what();
+        }
+        return ended;
+    }));
+    EXPECT_EQ(raised, "the host's trouble");
+    EXPECT_EQ(steps, (std::vector<int>{2, 3}));
+}
+
+// A work that waits inside a call which cannot look at its token is told to stop through
+// its interrupt, on the loop, when it is cancelled and when the pool stops; a work that
+// has not started needs none.
+TEST_F(WorkPoolTest, AWorkUnderWayIsInterruptedWhenAskedToStop) {
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "the pool stopped");
+        const std::thread::id loop = std::this_thread::get_id();
+        Gate started;
+        std::atomic<bool> interrupted{false};
+        const WorkPool::Ticket ticket = Pool().Submit(
+            [&](const WorkPool::StopToken&) {
+                started.Wait();
+                // Bounded, so that a missing interrupt fails the test instead of hanging it.
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (!interrupted && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+            },
+            [](std::exception_ptr) {},
+            [&] {
+                EXPECT_EQ(std::this_thread::get_id(), loop);
+                interrupted = true;
+            });
+        ASSERT_TRUE(started.Reached(1));
+        started.Open();
+        if (cancel) {
+            Pool().Cancel(ticket);
+            EXPECT_TRUE(interrupted);
+        }
+        Pool().Stop();
+        EXPECT_TRUE(interrupted);
+    }
 }
 
 }  // namespace

@@ -126,8 +126,8 @@ protected:
             std::filesystem::create_directories(m_folder.Posix(sub));
         for (const char* sub : {"ann", "bob", "carl", "music"})
             m_folder.WriteFile(std::string(sub) + "/" + sub + ".txt", std::string("file of ") + sub);
-        m_port = testing_support::FreeLoopbackPort();
-        m_folder.WriteFile("vantor.ini", "[Setup]\r\nInstalled=1\r\n[StartUp]\r\niPort=" + m_port + "\r\n");
+        // The system picks the port; Start() asks the server which it took.
+        m_folder.WriteFile("vantor.ini", "[Setup]\r\nInstalled=1\r\n[StartUp]\r\niPort=0\r\n");
     }
 
     void TearDown() override {
@@ -142,6 +142,7 @@ protected:
         SetupForm = new TSetupForm(nullptr);
         m_main->Show();
         ASSERT_TRUE(PumpUntil([this] { return m_main->FtpServer1->IsListening(); }));
+        m_port = m_main->FtpServer1->ServSocket()->LocalPortText();
     }
 
     std::string Win(const char* name) const { return m_folder.Windows(name); }
@@ -260,15 +261,18 @@ TEST_F(Administration, AUserAddedEditedAndRemovedThroughTheDialogs) {
 // The first start with anonymous logins allowed: the wizard's account serves the root
 // folder as "/", for reading only.
 TEST_F(Administration, TheWizardsAnonymousSiteServesItsRootFolderForReading) {
-    m_folder.WriteFile("vantor.ini", "[StartUp]\r\niPort=" + m_port + "\r\n");
-    m_dialogs->Scripts.push_back([this](TCustomForm& form) {
+    m_folder.WriteFile("vantor.ini", "[StartUp]\r\niPort=0\r\n");
+    // The wizard takes no 0: it is given a port.
+    const std::string port = testing_support::FreeLoopbackPort();
+    m_dialogs->Scripts.push_back([this, port](TCustomForm& form) {
         auto& wizard = static_cast<TInstallForm&>(form);
         wizard.DirectoryEdit1->SetText(Win("music"));
-        wizard.ExSpinEdit1->SetValue(std::stod(m_port));
+        wizard.ExSpinEdit1->SetValue(std::stod(port));
         Click(wizard.NextBtn);
         Click(wizard.FinishBtn);
     });
     Start();
+    EXPECT_EQ(m_port, port);
     TFtpClient client(m_port);
     ASSERT_EQ(client.Login("anonymous", "guest@example.com").substr(0, 3), "230");
     EXPECT_EQ(client.Ask("PWD"), "257 \"/\" is current directory.");
@@ -281,6 +285,30 @@ TEST_F(Administration, TheWizardsAnonymousSiteServesItsRootFolderForReading) {
     EXPECT_EQ(client.Ask("CWD /..").substr(0, 3), "250");
     EXPECT_EQ(client.Ask("PWD"), "257 \"/\" is current directory.");
     EXPECT_EQ(client.Ask("SITE HELP"), "501 Permission denied");
+}
+
+// The server serves by the options that the settings dialog gives it as it closes: a box
+// changed in the open dialog changes nothing until then.
+TEST_F(Administration, AnonymousLoginsFollowTheOptionsOnceTheDialogCloses) {
+    m_folder.WriteFile("Users.dat", UserLine("anonymous", "", Win("music"), "r-----r---"));
+    Start();
+    const auto login = [this](const std::string& password) {
+        TFtpClient guest(m_port);
+        return guest.Login("anonymous", password).substr(0, 3);
+    };
+    InSettings([&](TSetupForm& setup) {
+        setup.PageControlX1->SetActivePage(setup.TabSheetX4);
+        Click(setup.CheckBox1);  // "Allow anonymous logins" off
+        EXPECT_FALSE(setup.CheckBox1->Checked());
+        EXPECT_EQ(login("guest@example.com"), "230") << "while the dialog is open";
+    });
+    EXPECT_EQ(login("guest@example.com"), "530");
+    InSettings([&](TSetupForm& setup) {
+        Click(setup.CheckBox1);
+        Click(setup.RadioButton2);  // "Allow empty password..."
+        EXPECT_EQ(login("no-address"), "530") << "while the dialog is open";
+    });
+    EXPECT_EQ(login("no-address"), "230");
 }
 
 TEST_F(Administration, ALoggedInSessionKeepsItsOwnAccountWhenLinesMove) {
@@ -320,19 +348,17 @@ TEST_F(Administration, ALoggedInSessionKeepsItsOwnAccountWhenLinesMove) {
     EXPECT_EQ(bob.Ask("SITE HELP"), "501 Permission denied");
 }
 
-TEST_F(Administration, DownloadsGoOnWhileTheTransferLogsCannotBeWritten) {
+// A download is never sent without its record: while "Complete.log" cannot take one, the
+// download is refused before anything moves. The count file is written off the loop,
+// after the fact: while it cannot be written, downloads go on and the log says so.
+TEST_F(Administration, ADownloadIsRefusedWhileItsRecordCannotBeWritten) {
     m_folder.WriteFile("Users.dat", UserLine("ann", "a", Win("ann"), "rwx---rw--"));
-    // Folders take the names the logs are written under, as good as a full disk.
+    // Folders take the names the logs are written under.
     std::filesystem::create_directory(m_folder.Posix("Complete.log"));
     std::filesystem::create_directory(m_folder.Posix("FileCount.log.tmp"));
     Start();
     TFtpClient ann(m_port);
     ASSERT_EQ(ann.Login("ann", "a"), "230 User ann logged in.");
-    std::string data;
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(ann.Transfer("RETR ann.txt", data).substr(0, 3), "226");
-        EXPECT_EQ(data, "file of ann");
-    }
     const auto reports = [this] {
         int count = 0;
         for (int i = 0; i < m_main->ActivityLog().Count(); ++i)
@@ -340,20 +366,35 @@ TEST_F(Administration, DownloadsGoOnWhileTheTransferLogsCannotBeWritten) {
                 ++count;
         return count;
     };
-    // The counts go to disk off the loop, and their failure comes from there: each log
-    // says it once, not with every download.
+    std::string data;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(ann.Transfer("RETR ann.txt", data), "501 Cannot RETR. The transfer log cannot be written");
+        EXPECT_EQ(data, "");
+    }
+    // Said once, not with every refusal; nothing was counted.
+    EXPECT_EQ(reports(), 1);
+    EXPECT_EQ(m_main->FileCountList().Counts().Count(), 0);
+    std::filesystem::remove(m_folder.Posix("Complete.log"));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(ann.Transfer("RETR ann.txt", data).substr(0, 3), "226");
+        EXPECT_EQ(data, "file of ann");
+    }
+    // The counts go to disk off the loop, and their failure comes from there, once.
     m_main->FileCountList().Flush();
     EXPECT_TRUE(PumpUntil([&] { return reports() == 2; }, 10000));
     m_main->FileCountList().Flush();
     EXPECT_EQ(ann.Ask("NOOP").substr(0, 3), "200");
     EXPECT_EQ(reports(), 2);
-    // Writable again, the logs go on with every access counted.
-    std::filesystem::remove(m_folder.Posix("Complete.log"));
+    // Writable again, the logs go on with every download counted.
     std::filesystem::remove(m_folder.Posix("FileCount.log.tmp"));
     ASSERT_EQ(ann.Transfer("RETR ann.txt", data).substr(0, 3), "226");
     m_main->FileCountList().Flush();
     EXPECT_EQ(Trim(m_folder.ReadFile("FileCount.log")), Win("ann") + "\\ann.txt|3|0");
-    EXPECT_NE(m_folder.ReadFile("Complete.log").find("Sent     " + Win("ann") + "\\ann.txt"), std::string::npos);
+    const std::string complete = m_folder.ReadFile("Complete.log");
+    const std::string record = "Sent     " + Win("ann") + "\\ann.txt\r\n";
+    int records = 0;
+    for (std::size_t at = complete.find(record); at != std::string::npos; at = complete.find(record, at + 1)) ++records;
+    EXPECT_EQ(records, 3) << complete;
     std::filesystem::create_directory(m_folder.Posix("FileCount.log.tmp"));
     ASSERT_EQ(ann.Transfer("RETR ann.txt", data).substr(0, 3), "226");
     m_main->FileCountList().Flush();

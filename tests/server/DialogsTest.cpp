@@ -761,7 +761,7 @@ TEST_F(Dialogs, TheLogViewerShowsAndClearsBothLogs) {
     TScriptedDialogsScope dialogs;
     m_folder.WriteFile("FileCount.log", "C:\\a.txt|2|0   \r\n");
     m_folder.WriteFile("Complete.log", "2024-05-01 13:05:09: ann                  Sent     C:\\a.txt\r\n");
-    TFileCountLog counts(FileCountLogFileName(), 0);
+    TFileCountLog counts(FileCountLogFileName());
     dialogs->Answers = {IDNO, IDYES, IDYES};
     dialogs->Scripts.push_back([&](TCustomForm& dialog) {
         auto& logs = static_cast<TLogsForm&>(dialog);
@@ -794,7 +794,7 @@ TEST_F(Dialogs, TheLogViewerShowsAndClearsBothLogs) {
 
 TEST_F(Dialogs, AMissingDetailedLogIsReportedAndThePageStaysEmpty) {
     TScriptedDialogsScope dialogs;
-    TFileCountLog counts(FileCountLogFileName(), 0);
+    TFileCountLog counts(FileCountLogFileName());
     TLogsForm logs(nullptr, counts);
     logs.Show();
     logs.PageControlX1->SelectNextPage(true);

@@ -141,7 +141,7 @@ void RenderInstallAnonymous(const std::string& OutDir) {
 
 void RenderLogs(TTabSheetX* TLogsForm::*Page, const std::string& Path) {
     SampleFolder();
-    TFileCountLog counts(FileCountLogFileName(), 0);
+    TFileCountLog counts(FileCountLogFileName());
     TLogsForm form(nullptr, counts);
     form.FormShow(nullptr);
     form.PageControlX1->SetActivePage(form.*Page);

@@ -1,5 +1,5 @@
-// Gallery page "main-window": the program's main window serving on a free loopback
-// port, rendered on each of its pages (OUTDIR/main-activity.png, main-current.png,
+// Gallery page "main-window": the program's main window serving on a port the system
+// picks, rendered on each of its pages (OUTDIR/main-activity.png, main-current.png,
 // main-statistics.png), and the about box (OUTDIR/about.png). The window runs on a
 // temporary program, configuration and runtime folder, so nothing of the user's is read
 // or written.
@@ -10,7 +10,6 @@
 #include "server/FTPServerMainF.h"
 #include "server/ServerAboutF.h"
 #include "server/SetupFormF.h"
-#include "tests/support/LoopbackListener.h"
 #include "tests/support/ScratchFolders.h"
 #include "tests/ui/GalleryPages.h"
 #include "toolbars/PageControlX.h"
@@ -20,8 +19,8 @@ namespace {
 
 void Render(const std::string& OutDir) {
     testing_support::ScratchFolders scratch;
-    scratch.Folder.WriteFile("vantor.ini", "[Setup]\r\nInstalled=1\r\n[StartUp]\r\niPort=" +
-                                               testing_support::FreeLoopbackPort() + "\r\n");
+    // A port the system picks.
+    scratch.Folder.WriteFile("vantor.ini", "[Setup]\r\nInstalled=1\r\n[StartUp]\r\niPort=0\r\n");
     scratch.Folder.WriteFile("Users.dat", "demo\xB7x\xB7users\xB7" "Demo user\xB7\xB7\xB7" "C:\\srv\\demo\xB7"
                                           "rwx---rw--\xB7" "11111111110\xB7" "False\r\n");
     auto* form = new TFtpServerForm(nullptr);
@@ -43,7 +42,8 @@ void Render(const std::string& OutDir) {
     Sessions[0].UserIndex = 0;
     Sessions[0].Login = "demo";
     Sessions[0].LoginTime = Now();
-    Sessions[1].UserIndex = kNoAccountLine;
+    Sessions[1].UserIndex = 1;
+    Sessions[1].Login = "anonymous";
     Sessions[1].LoginTime = Now();
     // The toolbar's count, as the two logins would have set it.
     form->ClientCountLabel->SetCaption("2 users");

@@ -4,6 +4,7 @@
 // notification area and coming back, tray mode, the port change after the settings
 // dialog, the placement saved at shut-down, and the statistics with their graph.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QImage>
 #include <algorithm>
@@ -22,7 +23,7 @@
 #include "effects/fxextcA.h"
 #include "engine/WSocket.h"
 #include "platform/CodePage.h"
-#include "platform/TopWindows.h"
+#include "platform/ProcessLock.h"
 #include "server/FTPServerMainF.h"
 #include "server/SetupFormF.h"
 #include "server/Statistics.h"
@@ -87,8 +88,11 @@ protected:
         ASSERT_TRUE(m_scratch.RuntimeMade);
         EnsureApplication();
         m_oldTray = SetTrayService(std::unique_ptr<TTrayService>(m_tray = new TFakeTray()));
-        m_port = testing_support::FreeLoopbackPort();
-        m_folder.WriteFile("vantor.ini", "[Setup]\r\nInstalled=1\r\n[StartUp]\r\niPort=" + m_port + "\r\n");
+        // The system picks the port; the tests ask the server which it took.
+        WriteSettingsPort("0");
+    }
+    void WriteSettingsPort(const std::string& Port) {
+        m_folder.WriteFile("vantor.ini", "[Setup]\r\nInstalled=1\r\n[StartUp]\r\niPort=" + Port + "\r\n");
     }
     void TearDown() override {
         m_form.reset();
@@ -112,6 +116,8 @@ protected:
         EXPECT_TRUE(PumpUntil([&] { return form->FtpServer1->IsListening(); }));
         return form;
     }
+    // The settings say "Start up as service in tray...".
+    void StartInTray() { TIniFile(m_folder.Windows("vantor.ini")).WriteBool("StartUp", "ServiceTray", true); }
     // The next settings dialog gets the port Port and is closed with OK.
     void SetPortInSettingsDialog(const std::string& Port) {
         m_dialogs->Scripts.push_back([Port](TCustomForm& Form) {
@@ -124,7 +130,6 @@ protected:
     TFakeTray* m_tray = nullptr;
     dialog_test::TScriptedDialogsScope m_dialogs;
     std::vector<std::string>& m_boxes = m_dialogs->Texts;
-    std::string m_port;
     std::unique_ptr<TFtpServerForm> m_form;
     std::unique_ptr<TTrayService> m_oldTray;
 };
@@ -200,7 +205,8 @@ TEST_F(MainWindow, CarriesAnEmptyStatusBarAlongItsBottom) {
 
 TEST_F(MainWindow, FirstShowStartsTheServerOnTheSettingsPort) {
     TFtpServerForm* form = Started();
-    EXPECT_EQ(form->FtpServer1->Port(), m_port);
+    EXPECT_EQ(form->FtpServer1->Port(), "0");
+    EXPECT_GT(std::stoi(form->FtpServer1->ServSocket()->LocalPortText()), 0) << "the port the system picked";
     EXPECT_EQ(form->Caption(), "Vantor - Active");
     EXPECT_TRUE(form->ActiveLight->Active());
     EXPECT_FALSE(form->StartBtn->Visible());
@@ -232,28 +238,22 @@ TEST_F(MainWindow, AStoredNegativeLeftIsShownAtTen) {
 // box, the same each time, and in the activity log, which keeps the port and the reason
 // once the box is gone; the window stays suspended.
 TEST_F(MainWindow, AFailureToListenIsShownAndLoggedAndTheWindowStaysSuspended) {
-    const std::string taken = testing_support::FreeLoopbackPort();
-    TWSocket holder(nullptr);
-    holder.SetAddr("0.0.0.0");
-    holder.SetPort(taken);
-    holder.Listen();
-    auto settingsPort = [&](const std::string& Port) {
-        m_folder.WriteFile("vantor.ini", "[Setup]\r\nInstalled=1\r\n[StartUp]\r\niPort=" + Port + "\r\n");
-    };
+    testing_support::LoopbackListener holder;
+    const std::string taken = holder.listener.LocalPortText();
     const struct {
         const char* name;
         std::function<TFtpServerForm*()> start;
     } starts[] = {
         {"first show on the taken port",
          [&] {
-             settingsPort(taken);
+             WriteSettingsPort(taken);
              TFtpServerForm* form = Create();
              form->Show();
              return form;
          }},
         {"a port change to the taken port while stopped",
          [&] {
-             settingsPort(m_port);
+             WriteSettingsPort("0");
              TFtpServerForm* form = Started();
              form->StopBtn->Click();
              EXPECT_TRUE(PumpUntil([&] { return !form->FtpServer1->IsListening(); }));
@@ -290,10 +290,8 @@ TEST_F(MainWindow, AFailureToListenIsShownAndLoggedAndTheWindowStaysSuspended) {
 // With no display nobody could change the port or press Start: the program ends, failed,
 // once the reason is out.
 TEST_F(MainWindow, AFailureToListenEndsTheProgramWhenNobodyCouldActOnIt) {
-    TWSocket taken(nullptr);
-    taken.SetAddr("0.0.0.0");
-    taken.SetPort(m_port);
-    taken.Listen();
+    testing_support::LoopbackListener taken;
+    WriteSettingsPort(taken.listener.LocalPortText());
     TFtpServerForm* form = Create();
     EXPECT_EQ(form->ExitStatus(), 0);
     form->SetEndsWhenUnableToListen(true);
@@ -305,22 +303,37 @@ TEST_F(MainWindow, AFailureToListenEndsTheProgramWhenNobodyCouldActOnIt) {
     EXPECT_FALSE(form->FtpServer1->IsListening());
 }
 
-// Another instance is known by the main window's class and one of its running titles.
-class SecondInstance : public MainWindow, public testing::WithParamInterface<const char*> {};
-
-TEST_P(SecondInstance, ClosesWithoutServingOrSayingAnything) {
-    const win::HWND other = 0x7FFFFF;  // a window of "another process": this one serves for it
-    ASSERT_TRUE(win::PublishTopLevelWindow(other, "TFtpServerForm", GetParam()));
+// Another instance is the one that holds the program's lock (here a claim of this
+// process, which the window's own claim meets as another process's): the window gives
+// way without serving or saying anything, and the program ends failed.
+TEST_F(MainWindow, ASecondInstanceClosesWithoutServingOrSayingAnything) {
+    const win::TProcessLock running(kInstanceLockName);
+    ASSERT_EQ(running.State(), win::lsHeld);
     TFtpServerForm* form = Create();
     form->Show();
     EXPECT_TRUE(PumpUntil([&] { return !form->Visible(); }));
     EXPECT_FALSE(form->FtpServer1->IsListening());
     EXPECT_TRUE(m_boxes.empty());
-    win::WithdrawTopLevelWindow(other);
+    EXPECT_EQ(form->ExitStatus(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Titles, SecondInstance,
-                         testing::Values("FTP Vantor", "Vantor - Active", "Vantor - Suspended"));
+// Where no lock can be had (the locks' folder is open to other users), whether another
+// instance runs cannot be told: the window serves, and its log says why.
+TEST_F(MainWindow, WithoutALockToTakeTheWindowServesAndSaysWhy) {
+    const std::string locks = m_folder.Posix("runtime/vantor-locks");
+    ASSERT_EQ(::mkdir(locks.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(locks.c_str(), 0777), 0);
+    TFtpServerForm* form = Started();
+    const TActivityLog& log = form->ActivityLog();
+    ASSERT_GE(log.Count(), 1);
+    EXPECT_NE(log.Line(0).find(": Whether another instance runs cannot be told: "), std::string::npos) << log.Line(0);
+}
+
+// The instance that serves keeps its lock: the next one finds it held.
+TEST_F(MainWindow, TheServingInstanceHoldsTheLock) {
+    Started();
+    EXPECT_EQ(win::TProcessLock(kInstanceLockName).State(), win::lsHeldElsewhere);
+}
 
 TEST_F(MainWindow, StopAndStartSwitchCaptionButtonsHintLightAndAnimation) {
     TFtpServerForm* form = Started();
@@ -408,7 +421,7 @@ TEST_F(MainWindow, TheClientCountReadsUsersEvenForOne) {
     TFtpServerForm* form = Started();
     TWSocket client(nullptr);
     client.SetAddr("127.0.0.1");
-    client.SetPort(m_port);
+    client.SetPort(form->FtpServer1->ServSocket()->LocalPortText());
     client.Connect();
     EXPECT_TRUE(PumpUntil([&] { return form->ClientCountLabel->Caption() == "1 users"; }));
     client.Close();
@@ -416,9 +429,8 @@ TEST_F(MainWindow, TheClientCountReadsUsersEvenForOne) {
 }
 
 TEST_F(MainWindow, TrayModeParksAtFirstShowAndTheIconBringsTheWindowBack) {
-    Create();
-    SetupForm->CheckBox4->SetChecked(true);
-    TFtpServerForm* form = m_form.get();
+    StartInTray();
+    TFtpServerForm* form = Create();
     form->SetLeft(120);
     form->Show();
     EXPECT_EQ(form->Left(), kParkedLeft);
@@ -476,8 +488,8 @@ TEST_F(MainWindow, WithoutANotificationAreaParkingMinimisesInstead) {
 
 TEST_F(MainWindow, TrayModeWithoutANotificationAreaLeavesTheWindowReachable) {
     m_tray->available = false;
+    StartInTray();
     Create();
-    SetupForm->CheckBox4->SetChecked(true);
     m_form->Show();
     ASSERT_TRUE(PumpUntil([&] { return m_form->FtpServer1->IsListening(); }));
     EXPECT_TRUE(m_form->Visible());
@@ -503,6 +515,23 @@ TEST_F(MainWindow, ClosingThroughTheStorageOrderNeverSavesTheParkedLeft) {
     EXPECT_EQ(placement.ReadString("TFtpServerForm", "NormPos", "").rfind("150,", 0), 0u);
 }
 
+// The port the system picked stands while the administrator leaves the port box alone:
+// the settings dialog closed with OK asks nothing and moves nothing, and the setting is
+// written back as it was.
+TEST_F(MainWindow, ASystemPickedPortStandsWhileThePortBoxIsLeftAlone) {
+    TFtpServerForm* form = Started();
+    const std::string port = form->FtpServer1->ServSocket()->LocalPortText();
+    m_dialogs->Scripts.push_back([](TCustomForm& Form) { Form.SetModalResult(mrOk); });
+    form->SetupBtn->Click();
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(form->FtpServer1->IsListening());
+    EXPECT_EQ(form->FtpServer1->ServSocket()->LocalPortText(), port);
+    m_form.reset();
+    delete SetupForm;
+    SetupForm = nullptr;
+    EXPECT_NE(m_folder.ReadFile("vantor.ini").find("iPort=0\r\n"), std::string::npos);
+}
+
 TEST_F(MainWindow, APortChangeWhileStoppedRestartsWithoutAsking) {
     TFtpServerForm* form = Started();
     form->StopBtn->Click();
@@ -524,7 +553,7 @@ TEST_F(MainWindow, APortChangeAnsweredNoKeepsTheOldPortAndSavesTheNewValue) {
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0], "You have changed the port settings!\r\rWould you like to stop and re-start the server\r"
                           "for the changes to take effect?");
-    EXPECT_EQ(form->FtpServer1->Port(), m_port);
+    EXPECT_EQ(form->FtpServer1->Port(), "0");
     EXPECT_TRUE(form->FtpServer1->IsListening());
     m_form.reset();
     delete SetupForm;
@@ -697,11 +726,12 @@ TEST_F(MainWindow, ReceivedDataRedrawsTheGraphOnShowOncePerPeriodNotPerBlock) {
 
 TEST_F(MainWindow, TheCurrentPageListsTheUsersAndTheStatisticsPageDrawsWhenChosen) {
     TFtpServerForm* form = Started();
-    Sessions[3].UserIndex = kNoAccountLine;
+    Sessions[3].UserIndex = 0;
+    Sessions[3].Login = "anonymous";
     form->PageControlX1->SetActivePage(form->TabSheetX2);
     form->PageControlX1Change(form->PageControlX1);
     ASSERT_EQ(form->ListView1->Items()->Count(), 1);
-    EXPECT_EQ(form->ListView1->Items()->Item(0)->Caption(), "Anonymous");
+    EXPECT_EQ(form->ListView1->Items()->Item(0)->Caption(), "anonymous");
     form->Statistics().ConnectionSamples[29] = 4;
     form->PageControlX1->SetActivePage(form->TabSheetX3);
     form->PageControlX1Change(form->PageControlX1);
@@ -779,7 +809,8 @@ TEST_F(MainWindow, ALineAddedAsItStandsKeepsTheColourBeforeIt) {
 TEST_F(MainWindow, TheUsersListGainsAndLosesOneRowInSlotOrder) {
     TFtpServerForm* form = Create();
     TListItems* rows = form->ListView1->Items();
-    Sessions[7].UserIndex = kNoAccountLine;
+    Sessions[7].UserIndex = 1;
+    Sessions[7].Login = "anonymous";
     Sessions[2].UserIndex = 0;
     Sessions[2].Login = "ann";
     Sessions[kSharedSessionSlot].UserIndex = 0;
@@ -788,11 +819,11 @@ TEST_F(MainWindow, TheUsersListGainsAndLosesOneRowInSlotOrder) {
     form->ShowSessionRow(kSharedSessionSlot);
     ASSERT_EQ(rows->Count(), 2);
     EXPECT_EQ(rows->Item(0)->Caption(), "ann");
-    EXPECT_EQ(rows->Item(1)->Caption(), "Anonymous");
+    EXPECT_EQ(rows->Item(1)->Caption(), "anonymous");
     FreeSession(Sessions[2]);  // as its client leaves
     form->HideSessionRow(2);
     ASSERT_EQ(rows->Count(), 1);
-    EXPECT_EQ(rows->Item(0)->Caption(), "Anonymous");
+    EXPECT_EQ(rows->Item(0)->Caption(), "anonymous");
     // A refill gives the same rows, and the rows go on from there.
     form->RefreshCurrentUsers();
     form->HideSessionRow(7);

@@ -50,7 +50,8 @@ protected:
 };
 
 TEST_F(ServerForms, SettingsAreReadAndWritten) {
-    m_folder.WriteFile("vantor.ini", "[Anonymous]\r\nEmailPassword=0\r\nAllow=0\r\n[StartUp]\r\niPort=2121\r\n");
+    m_folder.WriteFile("vantor.ini", "[Anonymous]\r\nEmailPassword=0\r\nAllow=0\r\n[StartUp]\r\niPort=2121\r\n"
+                                     "sAddress= 127.0.0.1 \r\n");
     {
         TSetupForm form(nullptr);
         EXPECT_FALSE(form.RadioButton1->Checked());
@@ -59,10 +60,16 @@ TEST_F(ServerForms, SettingsAreReadAndWritten) {
         EXPECT_TRUE(form.CheckBox2->Checked());  // absent keys keep the stored form's values
         EXPECT_EQ(form.PortText(), "2121");
         EXPECT_EQ(form.DirectoryEdit1->Text(), "C:\\FTProot");
+        // What the server serves by, as loaded.
+        EXPECT_FALSE(form.Settings().AllowAnonymous);
+        EXPECT_FALSE(form.Settings().EmailPassword);
+        EXPECT_FALSE(form.Settings().StartInTray);
+        EXPECT_EQ(form.Settings().ListenAddress, "127.0.0.1");
     }
     const std::string ini = m_folder.ReadFile("vantor.ini");
     for (const char* line : {"EmailPassword=0\r\n", "Allow=0\r\n", "iPort=2121\r\n", "Detailed=1\r\n",
-                             "Accumulating=1\r\n", "ServiceTray=0\r\n", "Top Level=C:\\FTProot\r\n"})
+                             "Accumulating=1\r\n", "ServiceTray=0\r\n", "Top Level=C:\\FTProot\r\n",
+                             "sAddress=127.0.0.1\r\n"})
         EXPECT_NE(ini.find(line), std::string::npos) << line << " in " << ini;
 }
 
@@ -72,7 +79,7 @@ TEST_F(ServerForms, APortTypedPastTheRangeIsTakenAtItsNearestBound) {
     const struct {
         const char* typed;
         const char* port;
-    } cases[] = {{"70000", "65535"}, {"99999999999999", "65535"}, {"-3", "1"}, {"2121", "2121"}};
+    } cases[] = {{"70000", "65535"}, {"99999999999999", "65535"}, {"-3", "1"}, {"0", "1"}, {"2121", "2121"}};
     for (const auto& c : cases) {
         {
             TSetupForm form(nullptr);
@@ -84,15 +91,15 @@ TEST_F(ServerForms, APortTypedPastTheRangeIsTakenAtItsNearestBound) {
     }
 }
 
-// A port outside 1-65535 is not clamped to the nearest bound: the server takes the
-// default port and says so in the activity log.
+// A port outside 0-65535 is not clamped to the nearest bound: the server takes the
+// default port and says so in the activity log. 0 lets the system pick one.
 TEST_F(ServerForms, APortOutsideTheRangeGivesTheDefaultPortAndALogLine) {
     struct Case {
         const char* setting;  // nullptr: no iPort line
         const char* port;
         bool warned;
     };
-    const Case cases[] = {{"-5", "21", true},       {"99999999999", "21", true}, {"0", "21", true},
+    const Case cases[] = {{"-5", "21", true},       {"99999999999", "21", true}, {"0", "0", false},
                           {"65536", "21", true},    {"4294967317", "21", true},  {"port", "21", true},
                           {"", "21", true},         {"1", "1", false},           {"65535", "65535", false},
                           {" 2121 ", "2121", false}, {nullptr, "21", false}};
@@ -107,11 +114,28 @@ TEST_F(ServerForms, APortOutsideTheRangeGivesTheDefaultPortAndALogLine) {
             EXPECT_EQ(form.FtpServer1->Port(), c.port) << setting;
             const TActivityLog& log = form.ActivityLog();
             const bool warned =
-                log.Count() > 0 && log.Line(0).find("outside 1-65535: the default port 21 is used") != std::string::npos;
+                log.Count() > 0 && log.Line(0).find("outside 0-65535: the default port 21 is used") != std::string::npos;
             EXPECT_EQ(warned, c.warned) << setting;
         }
         delete SetupForm;
         SetupForm = nullptr;
+    }
+}
+
+// The system's pick of a port stands, and is written back, until the port box is edited;
+// the box itself takes no 0 (above).
+TEST_F(ServerForms, APortOfZeroStandsUntilThePortBoxIsEdited) {
+    for (const char* typed : {"", "2121"}) {
+        m_folder.WriteFile("vantor.ini", "[StartUp]\r\niPort=0\r\n");
+        const std::string expected = *typed ? typed : "0";
+        {
+            TSetupForm form(nullptr);
+            EXPECT_EQ(form.PortText(), "0");
+            if (*typed) form.ExSpinEdit1->SetText(typed);
+            EXPECT_EQ(form.PortText(), expected);
+        }
+        const std::string ini = m_folder.ReadFile("vantor.ini");
+        EXPECT_NE(ini.find("iPort=" + expected + "\r\n"), std::string::npos) << typed << ": " << ini;
     }
 }
 
