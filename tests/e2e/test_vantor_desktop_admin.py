@@ -228,7 +228,9 @@ class Borders(AdminCase):
         with self.subTest(dialog="wizard"):
             self.keeps_its_size(wizard)
         self.desktop.click(*self.from_corner(wizard, WIZARD_CANCEL))
-        self.assertEqual(server.run.wait_ready(vantorhost.START_TIMEOUT), server.port)
+        # The system picks the port; the ready line says which.
+        server.port = server.run.wait_ready(vantorhost.START_TIMEOUT)
+        self.assertIsNotNone(server.port, "the program serves once the wizard is cancelled")
         window = self.main_window()
         settings = self.settings_dialog(window)
         for opening, title in ((SETUP_ADD, "User's properties..."), (SETUP_GROUPS_TAB, "Group's properties")):
