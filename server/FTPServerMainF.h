@@ -182,7 +182,10 @@ public:
     // the server listens.
     void StartServer();
     void StopServer();
+    // Shows the number of clients on the label now.
     void UpdateClientCount();
+    // Shows it once a flush period has passed, for all the changes of the moment.
+    void ShowClientCountSoon();
     // Whether the window is parked (moved to left -5000 and hidden, the tray icon the way
     // back).
     bool Parked() const;
@@ -338,6 +341,9 @@ private:
     TActivityLog m_activityLog;
     // Fires once a flush period after lines came, to show them in one batch.
     TTimer* m_logFlush = nullptr;
+    // Fires once a flush period after clients came or went: the label is sized to its
+    // text at every change, which costs more than the connection itself.
+    TTimer* m_clientCountShow = nullptr;
     // The current-users list's rows by slot.
     std::map<int, TListItem*> m_sessionRows;
     // Clients that logged in: only they give a slot back when they leave.
