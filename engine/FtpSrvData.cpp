@@ -6,6 +6,7 @@
 
 #include "engine/FtpLimits.h"
 #include "engine/FtpSrv.h"
+#include "platform/FileSystem.h"
 #include "platform/Messages.h"
 #include "ui/FileUtils.h"
 #include "ui/Streams.h"
@@ -504,7 +505,10 @@ void TFtpServer::SendNextDataChunk(TFtpCtrlSocket* Client, TWSocket* Data) {
                 if (count < 0) return;
                 // The step took the file's last byte: the download is whole now, even if
                 // the client, having it all, hangs up before another step would find the end.
-                fileEnded = count > 0 && file->Position() >= file->Size();
+                // The size is asked of the file itself (one call, where the stream's Size
+                // seeks three times); should that fail, the next step finds the end.
+                std::int64_t size = 0;
+                fileEnded = count > 0 && win::GetFileSizeEx(file->Handle(), &size) && file->Position() >= size;
             } else if (TStream* stream = transfer.Stream()) {
                 buffer = transfer.StepBuffer();
                 count = static_cast<std::int64_t>(stream->Read(buffer, kTransferBufferSize));
