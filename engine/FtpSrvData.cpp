@@ -399,6 +399,28 @@ void TFtpServer::StorDataAvailable(TFtpCtrlSocket* Client, win::WORD Error) {
     }
 }
 
+namespace {
+// The file an upload writes from its start: an existing one is written over and cut to
+// what the upload wrote when the stream goes (its end, an abort, a failure), a missing
+// one is created; nobody else may open it meanwhile. Emptied first instead, the old file
+// had its blocks freed, and the new one was written out whole at its close, on the loop:
+// a 512 MiB upload over an older one took twice as long as a new one.
+class TReplacedFile : public THandleStream {
+public:
+    explicit TReplacedFile(const std::string& Path) : THandleStream(win::INVALID_HANDLE_VALUE) {
+        const win::DWORD access = win::GENERIC_READ | win::GENERIC_WRITE;
+        m_handle = win::CreateFile(Path, access, 0, win::OPEN_EXISTING);
+        // Missing (or gone since), or not to be opened: creating it tells which, as it did.
+        if (m_handle == win::INVALID_HANDLE_VALUE) m_handle = win::CreateFile(Path, access, 0, win::CREATE_ALWAYS);
+        if (m_handle == win::INVALID_HANDLE_VALUE) throw EFCreateError(Format("Cannot create file %s", Path.c_str()));
+    }
+    ~TReplacedFile() override {
+        win::SetEndOfFile(m_handle);
+        win::CloseHandle(m_handle);
+    }
+};
+}  // namespace
+
 void TFtpServer::OpenStorFile(TFtpCtrlSocket* Client) {
     TFtpTransfer& transfer = *Client->Transfer();
     if (transfer.OwnsStream() || transfer.Path.empty() || transfer.Stream()) return;
@@ -408,7 +430,7 @@ void TFtpServer::OpenStorFile(TFtpCtrlSocket* Client) {
     if (transfer.RestartOffset > 0 && FileExists(transfer.Path))
         stream = std::make_unique<TFileStream>(transfer.Path, fmOpenWrite | fmShareExclusive);
     else
-        stream = std::make_unique<TFileStream>(transfer.Path, fmCreate);
+        stream = std::make_unique<TReplacedFile>(transfer.Path);
     if (transfer.RestartOffset > 0) stream->Seek(transfer.RestartOffset, soBeginning);
     transfer.SetOwnedStream(std::move(stream));
 }
