@@ -25,6 +25,7 @@
 #include "archive/ZipDllSupport.h"
 #include "archive/ZipLimits.h"
 #include "platform/FileSystem.h"
+#include "platform/PathRules.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -33,12 +34,6 @@ using namespace zipdll;
 
 constexpr unsigned long EncryptedFlag = 0x01;
 constexpr mode_t FolderMode = 0777;
-
-std::string WithSlashes(std::string name) {
-    for (char& c : name)
-        if (c == '\\') c = '/';
-    return name;
-}
 
 // The real path of an existing folder, without links; empty when it cannot be had.
 std::string RealFolder(const std::string& folder) {
@@ -65,12 +60,6 @@ bool HasTooManyEntries(unzFile archive) {
          status = unzGoToNextFile(archive))
         ++count;
     return count > ZipMaxCommandEntries;
-}
-
-bool IsInside(const std::string& path, const std::string& folder) {
-    if (path == folder) return true;
-    const std::string prefix = folder == "/" ? folder : folder + "/";
-    return path.compare(0, prefix.size(), prefix) == 0;
 }
 
 enum class EntryResult { Done, Skipped, Stop };
@@ -116,7 +105,7 @@ bool UnzipJob::ReadBlock() {
     }
     if (!ReadText(m_params.Password, ZipPasswordBufferSize, m_password)) m_password.clear();
     if (!ReadSpecs(m_params.Specs, m_params.SpecCount, m_specs, m_reporter)) return false;
-    for (std::string& fileSpec : m_specs) fileSpec = WithSlashes(fileSpec);
+    for (std::string& fileSpec : m_specs) fileSpec = win::ForwardSlashes(fileSpec);
     m_specUsed.assign(m_specs.size(), false);
     m_test = m_params.Test != 0;
     m_reporter.SetVerbose(m_params.Verbose != 0);
@@ -168,7 +157,7 @@ std::string UnzipJob::PrepareFolder(const std::string& relative, const std::stri
             return std::string();
         }
         path = RealFolder(path);
-        if (path.empty() || !IsInside(path, m_baseDir)) {
+        if (path.empty() || !win::PosixPathWithin(path, m_baseDir)) {
             m_reporter.Message(ZipErrUnsafeName, "Refused, it would land outside the extraction folder: " + name);
             return std::string();
         }
@@ -360,7 +349,7 @@ EntryResult UnzipJob::Decode(unzFile archive, const std::string& name, const unz
 }
 
 EntryResult UnzipJob::Process(unzFile archive, const std::string& storedName, const unz_file_info64& info) {
-    const std::string name = WithSlashes(storedName);
+    const std::string name = win::ForwardSlashes(storedName);
     if (!Wanted(name)) return EntryResult::Skipped;
     if (HasControlCharacter(storedName)) {
         m_reporter.Message(ZipErrUnsafeName, "Entry name with a control character refused: " + storedName);

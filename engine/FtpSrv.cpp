@@ -124,7 +124,7 @@ void TFtpServer::StartListening() {
     if (m_servSocket->State() == wsListening) return;
     m_servSocket->SetPort(m_port);
     m_servSocket->SetProto("tcp");
-    m_servSocket->SetAddr("0.0.0.0");
+    m_servSocket->SetAddr(m_addr);
     m_servSocket->OnSessionAvailable = [this](TObject* sender, win::WORD error) {
         ServSocketSessionAvailable(sender, error);
     };
@@ -428,7 +428,9 @@ void TFtpServer::ClientCommand(TObject* Sender, const char* CmdBuf, int CmdLen) 
         std::size_t start = i;
         while (i < line.size() && IsKeywordChar(line[i])) ++i;
         std::string keyword = UpperCase(line.substr(start, i - start));
-        while (i < line.size() && IsBlank(line[i])) ++i;
+        // One blank (or tab) ends the keyword; the rest of the line, blanks and all, is
+        // the argument: "STOR  a" names the file " a", never the file "a".
+        if (i < line.size() && IsBlank(line[i])) ++i;
         std::string params = line.substr(i);
 
         if (HasControlChar(params))

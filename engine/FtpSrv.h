@@ -110,6 +110,10 @@ public:
     TWSocket* ServSocket() const { return m_servSocket; }
     const std::string& Port() const { return m_port; }
     void SetPort(const std::string& port) { m_port = port; }
+    // The local address to listen on (a name or a dotted address); "0.0.0.0", every
+    // interface, unless set. Taken at the next StartListening.
+    const std::string& Addr() const { return m_addr; }
+    void SetAddr(const std::string& addr) { m_addr = addr; }
     const std::string& Banner() const { return m_banner; }
     void SetBanner(const std::string& banner) { m_banner = banner; }
     // Clients served at once (0: no limit). One address may hold a share of them (see
@@ -385,6 +389,7 @@ private:
     win::HWND m_window = 0;
     TWSocket* m_servSocket = nullptr;  // owned as a component
     std::string m_port = "ftp";
+    std::string m_addr = "0.0.0.0";
     std::string m_banner = "220 Orvane FTP Server ready.";
     std::vector<TFtpCtrlSocket*> m_clients;  // owned as components
     // How many of m_clients each peer address holds: looked at for every connection taken.

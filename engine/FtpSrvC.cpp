@@ -6,42 +6,20 @@
 
 #include "engine/FtpLimits.h"
 #include "engine/SolveLNK.h"
+#include "platform/PathRules.h"
+#include "ui/FileUtils.h"
 #include "ui/Streams.h"
+
+using win::BackSlashes;
+using win::ExtractFileDrive;
+using win::HasDriveLetter;
+using win::IsUncPath;
+using win::PathBelow;
 
 namespace {
 
-bool HasDriveLetter(const std::string& path) {
-    return path.size() >= 2 && path[1] == ':';
-}
-
-bool IsUncPath(const std::string& path) {
-    return path.size() >= 2 && path[0] == '\\' && path[1] == '\\';
-}
-
-std::string BackSlashes(std::string text) {
-    std::replace(text.begin(), text.end(), '/', '\\');
-    return text;
-}
-
-bool StartsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-// "X:" for a drive-letter path, "\\server\share" for a UNC path, else "".
-std::string ExtractFileDrive(const std::string& path) {
-    if (HasDriveLetter(path)) return path.substr(0, 2);
-    if (!IsUncPath(path)) return std::string();
-    std::size_t server = path.find('\\', 2);
-    if (server == std::string::npos) return path;
-    std::size_t share = path.find('\\', server + 1);
-    return share == std::string::npos ? path : path.substr(0, share);
-}
-
-std::string WithTrailingBackslash(const std::string& path) {
-    return !path.empty() && path.back() == '\\' ? path : path + "\\";
-}
-
-// A folder without its closing backslashes, as a prefix of the paths inside it.
+// A folder without its closing backslashes, as a prefix of the paths inside it ("C:\"
+// gives "C:", so that "C:" + "\a" is the path of "\a" below it).
 std::string FolderRoot(const std::string& folder) {
     std::string root = BackSlashes(folder);
     while (!root.empty() && root.back() == '\\') root.pop_back();
@@ -53,41 +31,19 @@ std::string HomeRoot(const TFtpCtrlSocket* client) {
     return FolderRoot(client->HomeFolder());
 }
 
-// True when path is root itself or lies below it. Case-sensitive but for the drive
-// letter: names on these disks are, so "C:\Ftp" must not pass for "C:\FTP", while "c:"
-// and "C:" are one drive (full paths come with the drive upper-cased).
-bool IsWithin(const std::string& path, const std::string& root) {
-    if (path.size() < root.size()) return false;
-    const bool sameDrive = !HasDriveLetter(root) ||
-                           std::toupper(static_cast<unsigned char>(path[0])) ==
-                               std::toupper(static_cast<unsigned char>(root[0]));
-    const std::size_t from = HasDriveLetter(root) ? 1 : 0;
-    return sameDrive && path.compare(from, root.size() - from, root, from, root.size() - from) == 0 &&
-           (path.size() == root.size() || path[root.size()] == '\\');
-}
-
 // The path (backslashes) as a HomeAsRoot client sees it from its root: below the home
 // folder as it lies there, inside a granted folder as "\<alias>" and what follows, a run
 // of separators as one; the home folder itself is the empty text. False for a path
 // outside both.
 bool ClientView(const TFtpCtrlSocket* client, const std::string& path, std::string& view) {
-    std::string rest;
-    const std::string home = HomeRoot(client);
-    if (!home.empty() && IsWithin(path, home)) {
-        rest = path.substr(home.size());
-    } else {
-        const auto& folders = client->GrantedFolders();
-        const auto granted = std::find_if(folders.begin(), folders.end(), [&path](const TGrantedFolder& folder) {
-            const std::string root = FolderRoot(folder.Folder);
-            return !root.empty() && IsWithin(path, root);
-        });
-        if (granted == folders.end()) return false;
-        rest = "\\<" + granted->Alias + ">" + path.substr(FolderRoot(granted->Folder).size());
+    if (PathBelow(path, client->HomeFolder(), view)) return true;
+    for (const TGrantedFolder& folder : client->GrantedFolders()) {
+        std::string rest;
+        if (!PathBelow(path, folder.Folder, rest)) continue;
+        view = "\\<" + folder.Alias + ">" + rest;
+        return true;
     }
-    view.clear();
-    for (char c : rest)
-        if (c != '\\' || view.empty() || view.back() != '\\') view += c;
-    return true;
+    return false;
 }
 
 // The real path of a client's view that names a granted folder at its root
@@ -114,25 +70,16 @@ std::string RealPathOfView(const TFtpCtrlSocket* client, const std::string& view
     return home.empty() ? std::string() : home + view;
 }
 
-// A client's view with its "." and ".." steps resolved; ".." stops at the client's root.
-// It names a folder (ends with a backslash) when it did, or when nothing is left of it.
-std::string ViewWithoutDotSteps(const std::string& view) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start < view.size()) {
-        std::size_t end = std::min(view.find('\\', start), view.size());
-        const std::string part = view.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    std::string result;
-    for (const std::string& part : parts) result += "\\" + part;
-    if (!view.empty() && (view.back() == '\\' || parts.empty())) result += "\\";
-    return result;
+// Whether the file calls reach the home folder or a granted folder through path, every
+// link on the way followed: a link in the home that leads elsewhere leads nowhere.
+bool ReachesClientFolders(const TFtpCtrlSocket* client, const std::string& path) {
+    const std::string real = win::RealPath(path);
+    const auto reaches = [&real](const std::string& folder) {
+        return !folder.empty() && win::PosixPathWithin(real, win::RealPath(folder));
+    };
+    if (reaches(client->HomeFolder())) return true;
+    const auto& folders = client->GrantedFolders();
+    return std::any_of(folders.begin(), folders.end(), [&reaches](const auto& folder) { return reaches(folder.Folder); });
 }
 
 }  // namespace
@@ -197,7 +144,7 @@ const std::string& TFtpCtrlSocket::TransferPath() const {
 }
 
 void TFtpCtrlSocket::SetTransferPath(const std::string& path) {
-    if (m_transfer) m_transfer->Path = path;
+    if (m_transfer) m_transfer->SetPath(path);
 }
 
 void TFtpCtrlSocket::SetTransferStream(TStream* stream) {
@@ -390,7 +337,8 @@ void TFtpCtrlSocket::DispatchBufferedLines() {
 
 void TFtpCtrlSocket::ChangeDir(const std::string& DirArg) {
     if (DirArg == m_currentFolder) return;
-    std::string dir = Trim(DirArg);
+    // Not trimmed: a name may begin or end with a blank, and " sub" is no "sub".
+    std::string dir = DirArg;
     std::size_t arrow = dir.find("->");
     // A listed shortcut's "name->target" leads to its target, which a HomeAsRoot client
     // was shown below its root.
@@ -399,7 +347,7 @@ void TFtpCtrlSocket::ChangeDir(const std::string& DirArg) {
     std::string drive = ExtractFileDrive(dir);
     if (IsUncPath(drive)) {
         if (!(m_pathOptions & 1)) throw Exception("Cannot accept UNC path");
-        m_currentFolder = WithTrailingBackslash(dir);
+        m_currentFolder = IncludeTrailingBackslash(dir);
         return;
     }
     std::string path;
@@ -427,7 +375,7 @@ void TFtpCtrlSocket::ChangeDir(const std::string& DirArg) {
                                   ? m_currentFolder.rfind('\\', m_currentFolder.size() - 2)
                                   : std::string::npos;
             m_currentFolder = cut == std::string::npos || cut + 1 < uncDrive.size()
-                                  ? WithTrailingBackslash(uncDrive)
+                                  ? IncludeTrailingBackslash(uncDrive)
                                   : m_currentFolder.substr(0, cut + 1);
             return;
         }
@@ -442,7 +390,7 @@ void TFtpCtrlSocket::ChangeDir(const std::string& DirArg) {
             throw Exception("Cannot accept relative path using dot notation");
     } else {
         if (IsUncPath(m_currentFolder)) {
-            std::string folder = WithTrailingBackslash(m_currentFolder + path);
+            std::string folder = IncludeTrailingBackslash(m_currentFolder + path);
             m_currentFolder = ConfineToHome(this, folder);
             return;
         }
@@ -470,8 +418,9 @@ std::string BuildFilePath(TFtpCtrlSocket* Client, const std::string& Path) {
     std::string path = BackSlashes(Path);
     // Only a path from the client's root is moved under the home folder; a relative
     // one stays relative to the current folder, which already lies there.
+    std::string below;
     if (!HasDriveLetter(path) && Client && Client->HomeAsRoot() && path[0] == '\\' &&
-        !StartsWith(UpperCase(path), UpperCase(BackSlashes(Client->HomeFolder()))))
+        !PathBelow(path, Client->HomeFolder(), below))
         path = HomeRoot(Client) + path;
     return path;
 }
@@ -503,10 +452,12 @@ std::string ConfineToHome(TFtpCtrlSocket* Client, const std::string& Path) {
     // every path the client names is resolved here, before any file call, and refused
     // when it leads out. Its ".." steps are taken in the client's view of its folders,
     // so none leads above its root.
+    // The path is judged again where the file calls reach it, its links followed: a
+    // link in the home that leads out of every folder of the client leads nowhere.
     std::string view;
     if (!ClientView(Client, BackSlashes(Path), view)) throw Exception("Cannot accept path outside home folder");
-    const std::string real = RealPathOfView(Client, ViewWithoutDotSteps(view));
-    if (real.empty()) throw Exception("Cannot accept path outside home folder");
+    const std::string real = RealPathOfView(Client, win::WithoutDotSteps(view));
+    if (real.empty() || !ReachesClientFolders(Client, real)) throw Exception("Cannot accept path outside home folder");
     return real;
 }
 
@@ -539,7 +490,7 @@ std::string ShownDirectory(TFtpCtrlSocket* Client, const std::string& Directory)
     std::string directory = BackSlashes(Directory);
     std::string view;
     if (Client && Client->HomeAsRoot() && ClientView(Client, directory, view)) directory = view.empty() ? "\\" : view;
-    return ForwardSlashes(directory);
+    return win::ForwardSlashes(directory);
 }
 
 std::string ShownPath(TFtpCtrlSocket* Client, const std::string& Path) {
@@ -553,12 +504,6 @@ std::string ShownPathIn(TFtpCtrlSocket* Client, const std::string& Text, const s
     std::string text = Text;
     for (std::size_t at = text.find(Path); at != std::string::npos; at = text.find(Path, at + shown.size()))
         text.replace(at, Path.size(), shown);
-    return text;
-}
-
-std::string ForwardSlashes(const std::string& Text) {
-    std::string text = Text;
-    std::replace(text.begin(), text.end(), '\\', '/');
     return text;
 }
 

@@ -154,7 +154,8 @@ public:
     void DropTransfer() { m_transfer.reset(); }
     // The properties of the transfer under way: empty, null, 0 or false without one.
     // A host may supply the stream (which it keeps owning) in OnValidateGet,
-    // OnBuildDirectory or the session-connected events, or clear the path.
+    // OnBuildDirectory or the session-connected events, or clear the path; a path it sets
+    // is decided on then (TFtpTransfer::SetPath).
     const std::string& TransferFileName() const;
     const std::string& TransferPath() const;
     void SetTransferPath(const std::string& path);
@@ -258,8 +259,11 @@ private:
 
 // --- Path rules ---------------------------------------------------------------------------
 
-// A client's path with '/' made '\'; for a HomeAsRoot client, a path that does not
-// name a drive is put under its home folder ("/pub" -> HomeFolder\pub).
+// The path rules of a client's paths; the rules of every path (spelling, which folder
+// a path lies in, real paths) are platform/PathRules.h's.
+
+// A client's path with '/' made '\'; for a HomeAsRoot client, a path from its root is
+// put under its home folder ("/pub" -> HomeFolder\pub) unless it lies there already.
 std::string BuildFilePath(TFtpCtrlSocket* Client, const std::string& Path);
 // The full path of Path seen from CurrentFolder; raises "No current dir for '...'" for a
 // path on another drive that is not absolute.
@@ -268,7 +272,8 @@ std::string BuildFullPath(const std::string& CurrentFolder, const std::string& P
 // the path (a granted folder's parent is the client's root, where the folder is listed),
 // never above its root, and a granted folder named at the root ("\<alias>") made the
 // folder's real path; raises when Path lies outside the home folder and every granted
-// folder. Other clients: Path.
+// folder, also when a link on its way leads out of them (the real path, PathRules.h,
+// lies outside). Other clients: Path.
 std::string ConfineToHome(TFtpCtrlSocket* Client, const std::string& Path);
 // For a HomeAsRoot client: Path ('/' or '\' separators) made the real path of the
 // granted folder it names at the root ("C:\home\<pub>\a", as "/<pub>/a" is put under
@@ -291,7 +296,6 @@ std::string ShownDirectory(TFtpCtrlSocket* Client, const std::string& Directory)
 std::string ShownPath(TFtpCtrlSocket* Client, const std::string& Path);
 // Text (a failure's message) with each Path in it shown as ShownPath.
 std::string ShownPathIn(TFtpCtrlSocket* Client, const std::string& Text, const std::string& Path);
-std::string ForwardSlashes(const std::string& Text);
 // Text as one reply line: each run of CR and LF bytes in it (from a file, a client's
 // argument or a system message) made one blank, so that no text can end a reply early
 // and have the client read what follows as replies of their own.

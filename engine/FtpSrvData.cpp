@@ -362,7 +362,7 @@ void TFtpServer::CmdSTOR(TFtpCtrlSocket* Client, std::string&, std::string& Para
             Answer = "500 Cannot STOR.";
             return;
         }
-        transfer.Path = filePath;
+        transfer.SetPath(filePath);
         StartDataSession(Client);
         Answer = Format("150 Opening data connection for %s.", Params.c_str());
     } catch (const std::exception& error) {
@@ -407,11 +407,13 @@ namespace {
 // a 512 MiB upload over an older one took twice as long as a new one.
 class TReplacedFile : public THandleStream {
 public:
-    explicit TReplacedFile(const std::string& Path) : THandleStream(win::INVALID_HANDLE_VALUE) {
+    // RealPath: as TFileStream's.
+    TReplacedFile(const std::string& Path, const std::string& RealPath) : THandleStream(win::INVALID_HANDLE_VALUE) {
         const win::DWORD access = win::GENERIC_READ | win::GENERIC_WRITE;
-        m_handle = win::CreateFile(Path, access, 0, win::OPEN_EXISTING);
+        m_handle = win::CreateFile(Path, access, 0, win::OPEN_EXISTING, RealPath);
         // Missing (or gone since), or not to be opened: creating it tells which, as it did.
-        if (m_handle == win::INVALID_HANDLE_VALUE) m_handle = win::CreateFile(Path, access, 0, win::CREATE_ALWAYS);
+        if (m_handle == win::INVALID_HANDLE_VALUE)
+            m_handle = win::CreateFile(Path, access, 0, win::CREATE_ALWAYS, RealPath);
         if (m_handle == win::INVALID_HANDLE_VALUE) throw EFCreateError(Format("Cannot create file %s", Path.c_str()));
     }
     ~TReplacedFile() override {
@@ -428,9 +430,9 @@ void TFtpServer::OpenStorFile(TFtpCtrlSocket* Client) {
     // A resumed upload shares its file with nobody, as a new one does: another writer's
     // bytes would interleave with its own, and a download under way would carry them.
     if (transfer.RestartOffset > 0 && FileExists(transfer.Path))
-        stream = std::make_unique<TFileStream>(transfer.Path, fmOpenWrite | fmShareExclusive);
+        stream = std::make_unique<TFileStream>(transfer.Path, fmOpenWrite | fmShareExclusive, transfer.RealPath);
     else
-        stream = std::make_unique<TReplacedFile>(transfer.Path);
+        stream = std::make_unique<TReplacedFile>(transfer.Path, transfer.RealPath);
     if (transfer.RestartOffset > 0) stream->Seek(transfer.RestartOffset, soBeginning);
     transfer.SetOwnedStream(std::move(stream));
 }
@@ -476,7 +478,7 @@ void TFtpServer::CmdRETR(TFtpCtrlSocket* Client, std::string&, std::string& Para
             Answer = "500 RETR: Permission denied.";
             return;
         }
-        transfer.Path = ClientShortcutTarget(Client, filePath);
+        transfer.SetPath(ClientShortcutTarget(Client, filePath));
         StartDataSession(Client);
         Answer = Format("150 Opening data connection for %s.", Params.c_str());
     } catch (const std::exception& error) {
@@ -496,7 +498,13 @@ void TFtpServer::RetrSessionConnected(TFtpCtrlSocket* Client, win::WORD Error, T
     }
     try {
         if (!transfer.Listing && !transfer.OwnsStream() && !transfer.Path.empty() && !transfer.Stream()) {
-            auto stream = std::make_unique<TFileStream>(transfer.Path, fmOpenRead | fmShareDenyNone);
+            auto stream = std::make_unique<TFileStream>(transfer.Path, fmOpenRead | fmShareDenyNone, transfer.RealPath);
+            // A restart past the end is the client's mistake, told as such: the seek would
+            // fail with a text about the file's beginning, or send nothing and succeed.
+            if (transfer.RestartOffset > stream->Size())
+                throw Exception(Format("Restart at byte %lld lies past the end of the file (%lld bytes)",
+                                       static_cast<long long>(transfer.RestartOffset),
+                                       static_cast<long long>(stream->Size())));
             stream->Seek(transfer.RestartOffset, soBeginning);
             transfer.SetOwnedStream(std::move(stream));
         }
@@ -509,13 +517,17 @@ void TFtpServer::RetrSessionConnected(TFtpCtrlSocket* Client, win::WORD Error, T
 
 void TFtpServer::SendNextDataChunk(TFtpCtrlSocket* Client, TWSocket* Data) {
     TFtpTransfer& transfer = *Client->Transfer();
+    // A send that finds the connection reset closes it at once, and the close ends the
+    // transfer: after such a send nothing of the transfer is left to touch.
+    const std::uint64_t key = TransferKey(Client);
+    const auto ended = [Client, key] { return !Client->Transfer() || TransferKey(Client) != key; };
     try {
         std::int64_t count = -1;
         bool fileEnded = false;
         if (transfer.Listing && !transfer.Listing->Ended) {
             // A listing's blocks come first, then the host's additions as its stream.
             count = SendListingBlock(Client, Data);
-            if (count < 0) return;
+            if (count < 0 || ended()) return;
         }
         if (count <= 0) {
             char* buffer = nullptr;
@@ -535,7 +547,10 @@ void TFtpServer::SendNextDataChunk(TFtpCtrlSocket* Client, TWSocket* Data) {
                 buffer = transfer.StepBuffer();
                 count = static_cast<std::int64_t>(stream->Read(buffer, kTransferBufferSize));
             }
-            if (buffer && count > 0) Data->Send(buffer, static_cast<int>(count));
+            if (buffer && count > 0) {
+                Data->Send(buffer, static_cast<int>(count));
+                if (ended()) return;
+            }
         }
         if (count > 0) {
             Client->CountBytesSent(count);

@@ -46,7 +46,7 @@ void TFtpServer::ChangeDirectoryCommon(TFtpCtrlSocket* Client, std::string&, std
     const std::string saved = Client->CurrentFolder();
     try {
         Params = BuildFilePath(Client, Params);
-        Client->ChangeDir(Trim(Params));
+        Client->ChangeDir(Params);
         bool allowed = true;
         TriggerChangeDirectory(Client, Client->CurrentFolder(), allowed);
         if (allowed) {

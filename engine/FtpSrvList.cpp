@@ -234,14 +234,17 @@ std::string TFtpServer::FinishListingBlock(TFtpCtrlSocket* Client, TDirListing::
 std::string WithoutListOptions(const std::string& Params, bool& ShowHidden) {
     ShowHidden = false;
     std::size_t pos = 0;
+    bool options = false;
     for (;;) {
         while (pos < Params.size() && IsBlank(Params[pos])) ++pos;
         if (pos >= Params.size() || Params[pos] != '-') break;
+        options = true;
         const std::size_t start = pos;
         while (pos < Params.size() && !IsBlank(Params[pos])) ++pos;
         if (Params.find('a', start) < pos) ShowHidden = true;
     }
-    return Params.substr(pos);
+    // Without options the argument is a name as it stands: " a" is not "a".
+    return options ? Params.substr(pos) : Params;
 }
 
 std::string DirListPattern(TFtpCtrlSocket* Client, const std::string& Directory) {

@@ -1,12 +1,18 @@
 #include "engine/FtpTransfer.h"
 
 #include "engine/FtpLimits.h"
+#include "platform/PathRules.h"
 #include "ui/Streams.h"
 
 TFtpTransfer::TFtpTransfer(unsigned Serial, TTransferKind Kind, std::int64_t RestartOffset)
     : Serial(Serial), Kind(Kind), RestartOffset(RestartOffset) {}
 
 TFtpTransfer::~TFtpTransfer() = default;
+
+void TFtpTransfer::SetPath(const std::string& FilePath) {
+    Path = FilePath;
+    RealPath = FilePath.empty() ? std::string() : win::RealPath(FilePath);
+}
 
 void TFtpTransfer::SetStream(TStream* Stream) {
     if (Stream == m_stream) return;

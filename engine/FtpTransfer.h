@@ -109,9 +109,13 @@ struct TFtpTransfer {
     const unsigned Serial;
     const TTransferKind Kind;
     // The file: the client's argument after BuildFilePath, and its full path (empty for a
-    // listing).
+    // listing), set with SetPath.
     std::string FileName;
     std::string Path;
+    // The real path (platform/PathRules.h) of Path when it was decided on: the file the
+    // engine opens must be that one, whatever link is put in its way before the data
+    // connection comes (the client chooses when).
+    std::string RealPath;
     // From REST: where the file is read or written from.
     const std::int64_t RestartOffset;
     // The data connection is made: from the session-connected routine to the close.
@@ -127,6 +131,9 @@ struct TFtpTransfer {
     std::int64_t UnreportedBytes = 0;
     // The listing the engine builds for a LIST or NLST, unless the host supplied a stream.
     std::unique_ptr<TDirListing> Listing;
+
+    // Path, and its real path now.
+    void SetPath(const std::string& FilePath);
 
     // The stream of the transfer: a host's (which it keeps owning) or the engine's own.
     TStream* Stream() const { return m_stream; }

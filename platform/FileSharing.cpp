@@ -20,11 +20,6 @@ bool DeniedBy(DWORD wanted, DWORD shared) {
            ((wanted & GENERIC_WRITE) && !(shared & FILE_SHARE_WRITE));
 }
 
-bool IsInside(const std::string& path, const std::string& folder) {
-    if (folder == "/") return !path.empty() && path[0] == '/';
-    return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
-}
-
 }  // namespace
 
 FileSharingTable& FileSharingTable::Instance() {
@@ -77,7 +72,8 @@ bool FileSharingTable::RefusesRemoval(const Guard&, const FileIdentity& file) {
     return AnyHandleOf(file, [](const Held& held) { return (held.share & FILE_SHARE_DELETE) == 0; });
 }
 
-bool FileSharingTable::RefusesRemovalInside(const Guard&, const std::string& realFolder) {
+bool FileSharingTable::RefusesRemovalInside(const Guard&,
+                                            const std::function<bool(const std::string& realPath)>& inside) {
     for (auto it = m_handles.begin(); it != m_handles.end();) {
         const Held& held = it->second;
         if (held.share & FILE_SHARE_DELETE) {
@@ -92,7 +88,7 @@ bool FileSharingTable::RefusesRemovalInside(const Guard&, const std::string& rea
         char path[PATH_MAX];
         const std::string link = "/proc/self/fd/" + std::to_string(it->first);
         ssize_t length = ::readlink(link.c_str(), path, sizeof path - 1);
-        if (length > 0 && IsInside(std::string(path, static_cast<std::size_t>(length)), realFolder)) return true;
+        if (length > 0 && inside(std::string(path, static_cast<std::size_t>(length)))) return true;
         ++it;
     }
     return false;

@@ -15,6 +15,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -49,10 +50,11 @@ public:
     // Whether a handle holds file without FILE_SHARE_DELETE, so that the file may be
     // neither deleted nor renamed.
     bool RefusesRemoval(const Guard& guard, const FileIdentity& file);
-    // Whether a handle without FILE_SHARE_DELETE holds a file inside realFolder (a path
-    // with its links resolved), which then may be neither deleted nor renamed. Costs a
-    // look at each handle's path in /proc: fine for the handful a server holds.
-    bool RefusesRemovalInside(const Guard& guard, const std::string& realFolder);
+    // Whether a handle without FILE_SHARE_DELETE holds a file that inside takes for one
+    // inside a folder (it is given where the file is now, its real path), which then may
+    // be neither deleted nor renamed. Costs a look at each handle's path in /proc: fine
+    // for the handful a server holds.
+    bool RefusesRemovalInside(const Guard& guard, const std::function<bool(const std::string& realPath)>& inside);
 
 private:
     FileSharingTable() = default;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/FileSharing.h"
+#include "platform/PathRules.h"
 #include "platform/Paths.h"
 
 static_assert(sizeof(off_t) == 8, "64-bit file offsets are needed for files over 4 GiB");
@@ -96,16 +97,12 @@ bool ToFileSystemPath(const std::string& windowsPath, std::string& posixPath) {
     return true;
 }
 
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
 // The part after the last separator (or drive colon).
 std::string LastComponent(const std::string& windowsPath) {
     std::size_t end = windowsPath.size();
-    while (end > 0 && IsSeparator(windowsPath[end - 1])) --end;
+    while (end > 0 && IsPathSeparator(windowsPath[end - 1])) --end;
     std::size_t start = end;
-    while (start > 0 && !IsSeparator(windowsPath[start - 1]) && windowsPath[start - 1] != ':') --start;
+    while (start > 0 && !IsPathSeparator(windowsPath[start - 1]) && windowsPath[start - 1] != ':') --start;
     return windowsPath.substr(start, end - start);
 }
 
@@ -271,7 +268,7 @@ SearchTable& Searches() {
 
 bool IsDriveRoot(const std::string& windowsFolder) {
     std::string rest = windowsFolder.size() >= 2 && windowsFolder[1] == ':' ? windowsFolder.substr(2) : windowsFolder;
-    return rest.size() == 1 && IsSeparator(rest[0]);
+    return rest.size() == 1 && IsPathSeparator(rest[0]);
 }
 
 // Appends the folder's next run of matching names (at most kSearchRunNames), in byte
@@ -463,13 +460,35 @@ DWORD RemovalRefusal(const FileSharingTable::Guard& guard, const std::string& po
         if (removal == Removal::Erase && IsReadOnly(st)) return ERROR_ACCESS_DENIED;
     } else if (S_ISDIR(st.st_mode)) {
         char real[PATH_MAX];
-        if (::realpath(posixPath.c_str(), real) && Sharing().RefusesRemovalInside(guard, real))
-            return ERROR_SHARING_VIOLATION;
+        if (!::realpath(posixPath.c_str(), real)) return ERROR_SUCCESS;
+        const std::string folder = real;
+        const auto inside = [&folder](const std::string& held) { return PosixPathWithin(held, folder); };
+        if (Sharing().RefusesRemovalInside(guard, inside)) return ERROR_SHARING_VIOLATION;
     }
     return ERROR_SUCCESS;
 }
 
 }  // namespace
+
+BOOL IsSymbolicLink(const std::string& path) {
+    std::string posixPath;
+    if (!ToFileSystemPath(path, posixPath)) return 0;
+    struct stat st;
+    if (::lstat(posixPath.c_str(), &st) != 0) return FailForPath(posixPath);
+    Succeed();
+    return S_ISLNK(st.st_mode) ? 1 : 0;
+}
+
+BOOL CopySymbolicLink(const std::string& existingLink, const std::string& newName) {
+    std::string from, to;
+    if (!ToFileSystemPath(existingLink, from) || !ToFileSystemPath(newName, to)) return 0;
+    char text[PATH_MAX];
+    const ssize_t length = ::readlink(from.c_str(), text, sizeof text - 1);
+    if (length < 0) return FailForPath(from);
+    text[length] = '\0';
+    if (::symlink(text, to.c_str()) != 0) return FailForPath(to);
+    return Succeed();
+}
 
 BOOL CheckRemovable(const std::string& path) {
     std::string posixPath;
@@ -589,13 +608,14 @@ BOOL MoveFileEx(const std::string& existingName, const std::string& newName, DWO
     if (!S_ISREG(st.st_mode)) return FailWith(ERROR_NOT_SAME_DEVICE);
     if (!CopyFile(existingName, newName, !replace)) return 0;
     FileSharingTable::Guard guard = Sharing().Lock();
-    if (::lstat(from.c_str(), &st) == 0) {
-        // Taken by another thread while it was copied: the move fails, the copy stays.
-        DWORD refusal = RemovalRefusal(guard, from, st, Removal::Rename);
-        if (refusal != ERROR_SUCCESS) return FailWith(refusal);
-    }
-    if (::unlink(from.c_str()) != 0) return FailForPath(from);
-    return Succeed();
+    DWORD refusal = ERROR_SUCCESS;
+    // Taken by another thread while it was copied, or not removable: the move fails
+    // and takes its copy back, so that the file is in one place, where it was.
+    if (::lstat(from.c_str(), &st) == 0) refusal = RemovalRefusal(guard, from, st, Removal::Rename);
+    if (refusal == ERROR_SUCCESS && ::unlink(from.c_str()) == 0) return Succeed();
+    if (refusal == ERROR_SUCCESS) refusal = ErrorFromErrno(errno);
+    ::unlink(to.c_str());
+    return FailWith(refusal);
 }
 
 namespace {
@@ -761,8 +781,49 @@ int Descriptor(HANDLE handle) {
 
 }  // namespace
 
-HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD shareMode,
-                  DWORD creationDisposition) {
+namespace {
+
+// open(2), knowing whether it made the file: with knowMade, an open that may make the
+// file or open an existing one looks for an existing one first and makes one only with
+// O_EXCL, so that made says whether this call made it (and a link that leads nowhere
+// makes nothing).
+int OpenMaybeMaking(const std::string& posixPath, int flags, bool knowMade, bool& made) {
+    made = false;
+    const bool makesOrOpens = (flags & O_CREAT) && !(flags & O_EXCL);
+    if (!makesOrOpens || !knowMade) {
+        const int fd = ::open(posixPath.c_str(), flags, 0666);
+        made = fd >= 0 && (flags & O_EXCL);
+        return fd;
+    }
+    int fd = ::open(posixPath.c_str(), flags & ~O_CREAT, 0666);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    fd = ::open(posixPath.c_str(), flags | O_EXCL, 0666);
+    made = fd >= 0;
+    return fd;
+}
+
+// Whether descriptor fd (st its status) is open on the file at realPath, where the
+// caller decided it may go: the kernel names the file it opened in /proc. A link put in
+// the way since the decision leads elsewhere; a file this open made there is removed
+// again. An empty realPath asks nothing.
+bool OpenedAt(int fd, const struct stat& st, const std::string& realPath, bool made) {
+    if (realPath.empty()) return true;
+    char opened[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), opened, sizeof opened - 1);
+    if (length > 0 && std::string(opened, static_cast<std::size_t>(length)) == realPath) return true;
+    struct stat there;
+    if (made && length > 0) {
+        opened[length] = '\0';
+        if (::lstat(opened, &there) == 0 && there.st_dev == st.st_dev && there.st_ino == st.st_ino) ::unlink(opened);
+    }
+    return false;
+}
+
+}  // namespace
+
+HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD shareMode, DWORD creationDisposition,
+                  const std::string& realPath) {
     std::string posixPath;
     if (!ToFileSystemPath(path, posixPath)) return INVALID_HANDLE_VALUE;
     bool reading = (desiredAccess & GENERIC_READ) != 0;
@@ -792,7 +853,8 @@ HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD shareMode,
         FailWith(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
-    int fd = ::open(posixPath.c_str(), flags, 0666);
+    bool made = false;
+    int fd = OpenMaybeMaking(posixPath, flags, !realPath.empty(), made);
     if (fd < 0) {
         if (errno == EEXIST && creationDisposition == CREATE_NEW)
             FailWith(ERROR_FILE_EXISTS);
@@ -801,7 +863,7 @@ HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD shareMode,
         return INVALID_HANDLE_VALUE;
     }
     bool ok = ::fstat(fd, &st) == 0;
-    if (ok && !S_ISREG(st.st_mode)) {
+    if (ok && (!S_ISREG(st.st_mode) || !OpenedAt(fd, st, realPath, made))) {
         ::close(fd);
         FailWith(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;

@@ -3,9 +3,9 @@
 // times and the packed DOS date-time. Every path is a Windows path ("C:\srv\ftp\a.txt")
 // mapped through Paths.h; names keep their case, and matching never folds it.
 //
-// This is the one place that includes the POSIX file headers. Each call reports a
-// failure through GetLastError() with the system's error numbers; ErrorText() gives a
-// readable text for a number.
+// This is the one place that includes the POSIX file headers, with PathRules.cpp's walk
+// along the links of a path. Each call reports a failure through GetLastError() with
+// the system's error numbers; ErrorText() gives a readable text for a number.
 #pragma once
 
 #include <cstdint>
@@ -139,7 +139,8 @@ BOOL MoveFile(const std::string& existingName, const std::string& newName);
 // MoveFile with flags: MOVEFILE_REPLACE_EXISTING replaces an existing file, unless a
 // handle holds it (ERROR_SHARING_VIOLATION) or it is read-only (ERROR_ACCESS_DENIED);
 // MOVEFILE_COPY_ALLOWED moves a plain file to another file system by a copy and a
-// delete (a folder gives ERROR_NOT_SAME_DEVICE there).
+// delete (a folder gives ERROR_NOT_SAME_DEVICE there); when the source cannot be
+// removed, the copy is removed again and the move fails.
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
 constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2;
 BOOL MoveFileEx(const std::string& existingName, const std::string& newName, DWORD flags);
@@ -186,6 +187,12 @@ BOOL ReplaceFileContents(const std::string& path, const std::string& data);
 // moves a folder entry by entry, so that one such file refuses the whole operation
 // instead of stopping it half way.
 BOOL CheckRemovable(const std::string& path);
+// Whether the entry at path is a symbolic link itself, whatever it points to (or when
+// it points to nothing).
+BOOL IsSymbolicLink(const std::string& path);
+// Makes newName a link with the same text as the link existingLink: the link is copied,
+// never what it points to. An existing newName is never replaced (ERROR_ALREADY_EXISTS).
+BOOL CopySymbolicLink(const std::string& existingLink, const std::string& newName);
 
 // File handles. Sharing modes hold between the handles of this process (the run-time
 // libraries it loads included), as Windows applies them: an open that reads (writes)
@@ -213,8 +220,12 @@ constexpr DWORD FILE_END = 2;
 
 // Only plain files open: a folder, device, pipe or socket gives ERROR_ACCESS_DENIED
 // (a pipe would block the one thread of the program for ever).
-HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD shareMode,
-                  DWORD creationDisposition);
+// realPath, when given, is the real path (PathRules.h) of path when the caller decided
+// that the file may be opened: the file opened must be the one there. An open that
+// reaches another file (a link was put in the way since) fails with ERROR_ACCESS_DENIED
+// before anything is emptied, and a file it made is removed again.
+HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD shareMode, DWORD creationDisposition,
+                  const std::string& realPath = std::string());
 // Reads until count bytes or the end of the file; *read = 0 at the end.
 BOOL ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read);
 // Writes all count bytes or fails (a full disk gives ERROR_DISK_FULL).

@@ -12,18 +12,6 @@ namespace win {
 
 namespace {
 
-// Any name is allowed, as for the windowing API's mutexes; a '/' cannot be part of a
-// file name, so it is written as "%2F" (and '%' itself as "%25").
-std::string LockFileName(const std::string& name) {
-    std::string file;
-    for (char c : name) {
-        if (c == '/') file += "%2F";
-        else if (c == '%') file += "%25";
-        else file += c;
-    }
-    return file.empty() ? std::string("%") : file;
-}
-
 int OpenLockFile(const std::string& path) {
     int fd;
     do fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -48,7 +36,8 @@ HANDLE Fail(int error) {
 HANDLE CreateMutex(const std::string& name) {
     const std::string folder = UserRuntimeFolder("vantor-mutex");
     if (folder.empty()) return Fail(EACCES);
-    const std::string path = folder + "/" + LockFileName(name);
+    // Any name is allowed, as for the windowing API's mutexes.
+    const std::string path = folder + "/" + RuntimeFileName(name);
     int fd = OpenLockFile(path);
     if (fd < 0) return Fail(errno);
     // Descriptor 0 reads as "no handle": move it out of the way.

@@ -2,7 +2,8 @@
 
 #include <array>
 #include <cctype>
-#include <vector>
+
+#include "platform/PathRules.h"
 
 namespace win {
 
@@ -22,39 +23,10 @@ int DriveIndex(char drive) {
     return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
 }
 
-bool HasDrive(const std::string& path) {
-    return path.size() >= 2 && path[1] == ':' && DriveIndex(path[0]) >= 0;
-}
-
-std::string WithSlashes(std::string path) {
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
-}
-
 // Resolves "." and ".." in an absolute path as the drive sees them: ".." stops at the
 // drive's root, so no path on a drive leads outside the folder the drive stands for.
 std::string WithinDrive(const std::string& path) {
-    std::vector<std::string> parts;
-    std::size_t start = 1;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        std::string part = path.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (part != "." && !part.empty()) {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    std::string result;
-    for (const std::string& part : parts) result += "/" + part;
-    std::size_t lastSlash = path.rfind('/');
-    std::string lastPart = path.substr(lastSlash + 1);
-    bool folder = lastPart.empty() || lastPart == "." || lastPart == "..";
-    if (result.empty() || folder) result += "/";
-    return result;
+    return ForwardSlashes(WithOneSeparatorKind(WithoutDotSteps(path)));
 }
 
 }  // namespace
@@ -77,34 +49,27 @@ std::string DriveRoot(char drive) {
 std::string ToPosixPath(const std::string& windowsPath) {
     std::string path = windowsPath;
     char drive = 'C';
-    if (HasDrive(path)) {
+    if (HasDriveLetter(path)) {
         drive = path[0];
         path = path.substr(2);
         if (path.empty() || (path[0] != '\\' && path[0] != '/')) path = "\\" + path;
     } else if (path.empty() || (path[0] != '\\' && path[0] != '/')) {
-        return WithSlashes(path);
+        return ForwardSlashes(path);
     }
     std::string root = DriveRoot(drive);
     if (root.empty()) return std::string();
-    path = WithinDrive(WithSlashes(path));
+    path = WithinDrive(path);
     return root == "/" ? path : root + path;
 }
 
 std::string ToWindowsPath(const std::string& posixPath) {
-    if (posixPath.empty() || posixPath[0] != '/') {
-        std::string relative = posixPath;
-        for (char& c : relative)
-            if (c == '/') c = '\\';
-        return relative;
-    }
+    if (posixPath.empty() || posixPath[0] != '/') return BackSlashes(posixPath);
     int best = -1;
     std::size_t bestLength = 0;
     for (int i = 0; i < 26; ++i) {
         const std::string& root = DriveRoots()[static_cast<std::size_t>(i)];
         if (root.empty()) continue;
-        bool holds = root == "/" || posixPath == root ||
-                     (posixPath.compare(0, root.size(), root) == 0 && posixPath[root.size()] == '/');
-        if (holds && (best < 0 || root.size() > bestLength)) {
+        if (PosixPathWithin(posixPath, root) && (best < 0 || root.size() > bestLength)) {
             best = i;
             bestLength = root.size();
         }
@@ -113,9 +78,7 @@ std::string ToWindowsPath(const std::string& posixPath) {
     std::string rest = DriveRoots()[static_cast<std::size_t>(best)] == "/" ? posixPath
                                                                            : posixPath.substr(bestLength);
     if (rest.empty()) rest = "/";
-    for (char& c : rest)
-        if (c == '/') c = '\\';
-    return std::string(1, static_cast<char>('A' + best)) + ":" + rest;
+    return std::string(1, static_cast<char>('A' + best)) + ":" + BackSlashes(rest);
 }
 
 }  // namespace win

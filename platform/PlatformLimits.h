@@ -55,6 +55,9 @@ constexpr std::size_t kExecutablePathBufferSize = 4096;
 // Folders copied, moved or deleted this many levels deep at most: a link to a folder
 // above it would otherwise make a copy go on until the disk is full.
 constexpr int kShellMaxFolderDepth = 64;
+// Links followed at most on the way to one real path (RealPath), as the kernel bounds
+// its own walk: two links that point at each other would be followed for ever.
+constexpr int kMaxLinksFollowed = 40;
 // Names tried in the trash ("a.txt", "a.txt.2", ...) before a delete goes permanent.
 constexpr int kShellMaxTrashNameAttempts = 1000;
 // Bytes read from a link file at most. The parts that the target needs come first and

@@ -37,6 +37,16 @@ std::string UserRuntimeFolder(const std::string& name) {
     return OwnPrivateFolder(folder) ? folder : std::string();
 }
 
+std::string RuntimeFileName(const std::string& name) {
+    std::string file;
+    for (char c : name) {
+        if (c == '/') file += "%2F";
+        else if (c == '%') file += "%25";
+        else file += c;
+    }
+    return file.empty() ? std::string("%") : file;
+}
+
 void ProvideRuntimeFolder() {
     if (SessionNamesRuntimeFolder()) return;
     const std::string folder = RuntimeFolder();

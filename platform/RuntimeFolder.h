@@ -16,6 +16,9 @@ std::string RuntimeFolder();
 // The folder name inside the runtime folder, made when missing; empty when it cannot be
 // had safely (see OwnPrivateFolder).
 std::string UserRuntimeFolder(const std::string& name);
+// The file name of an object called name (any text) in such a folder: '/', which no file
+// name holds, written as "%2F", the escape '%' itself as "%25", the empty name as "%".
+std::string RuntimeFileName(const std::string& name);
 // When the session names no runtime folder (a service, a container, a plain shell),
 // names the fallback in XDG_RUNTIME_DIR, so that the toolkit uses it too instead of
 // warning and making one of its own.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "platform/PathRules.h"
 #include "platform/Paths.h"
 
 namespace win {
@@ -22,10 +23,6 @@ namespace win {
 namespace {
 
 // ---- Paths and lists -------------------------------------------------------------
-
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
 
 // "a\0b\0\0" -> {"a", "b"}; the first empty name or the end of the text ends the list.
 std::vector<std::string> SplitList(const std::string& list) {
@@ -39,11 +36,6 @@ std::vector<std::string> SplitList(const std::string& list) {
         start = end + 1;
     }
     return names;
-}
-
-std::string WithoutTrailingSeparators(std::string path) {
-    while (path.size() > 1 && IsSeparator(path.back()) && !(path.size() == 3 && path[1] == ':')) path.pop_back();
-    return path;
 }
 
 // The part after the last separator or drive colon.
@@ -62,7 +54,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 std::string Join(const std::string& folder, const std::string& name) {
-    if (folder.empty() || IsSeparator(folder.back()) || folder.back() == ':') return folder + name;
+    if (folder.empty() || IsPathSeparator(folder.back()) || folder.back() == ':') return folder + name;
     return folder + "\\" + name;
 }
 
@@ -77,12 +69,7 @@ bool IsFolder(const std::string& path) {
 
 // True when inner is outer itself or lies inside it, as the file system resolves both.
 bool IsSameOrInside(const std::string& inner, const std::string& outer) {
-    std::string in = WithoutTrailingSlash(ToPosixPath(inner));
-    std::string out = WithoutTrailingSlash(ToPosixPath(outer));
-    if (in.empty() || out.empty()) return false;
-    if (in == out) return true;
-    if (out == "/") return true;
-    return in.compare(0, out.size(), out) == 0 && in[out.size()] == '/';
+    return RealPathWithin(inner, outer);
 }
 
 // The entries a source names: the path itself, or what its wildcards match (without the
@@ -129,6 +116,13 @@ bool MakeFolders(const std::string& folder) {
 
 // ---- Copy, move, delete ----------------------------------------------------------
 
+// How a copy takes a link it meets. The sources and the target the caller named were
+// decided on where they lead, so a link named is followed. A link met on the way (inside
+// a folder, matched by a wildcard, or under a source's name in the target folder) was
+// decided on by no one: a source is copied as the link it is, so that a copy reads
+// nothing outside the folders it was given, and a target is never written through.
+enum class Links { Followed, Copied };
+
 class Operation {
 public:
     Operation(FILEOP_FLAGS flags, LPPROGRESS_ROUTINE progress) : m_flags(flags), m_progress(std::move(progress)) {}
@@ -137,7 +131,7 @@ public:
     bool MakesFolders() const { return (m_flags & (FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR)) != 0; }
     bool ToTrash() const { return (m_flags & FOF_ALLOWUNDO) != 0; }
 
-    bool Copy(const std::string& from, const std::string& to, int depth = 0) const;
+    bool Copy(const std::string& from, const std::string& to, Links links, int depth = 0) const;
     bool Move(const std::string& from, const std::string& to, int depth = 0) const;
     bool Delete(const std::string& path) const;
 
@@ -163,8 +157,10 @@ bool DeleteTree(const std::string& path, int depth = 0) {
     return RemoveDirectory(path);
 }
 
-bool Operation::Copy(const std::string& from, const std::string& to, int depth) const {
+bool Operation::Copy(const std::string& from, const std::string& to, Links links, int depth) const {
     if (depth >= kShellMaxFolderDepth) return Fail(ERROR_FILENAME_EXCED_RANGE);
+    if (depth > 0 && IsSymbolicLink(to)) return Fail(ERROR_ALREADY_EXISTS);
+    if (links == Links::Copied && IsSymbolicLink(from)) return CopySymbolicLink(from, to);
     DWORD attributes = GetFileAttributes(from);
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;
     bool targetExists = Exists(to);
@@ -177,12 +173,13 @@ bool Operation::Copy(const std::string& from, const std::string& to, int depth) 
     std::vector<std::string> names;
     if (!FolderEntries(from, names)) return false;
     for (const std::string& name : names)
-        if (!Copy(Join(from, name), Join(to, name), depth + 1)) return false;
+        if (!Copy(Join(from, name), Join(to, name), Links::Copied, depth + 1)) return false;
     return true;
 }
 
 bool Operation::Move(const std::string& from, const std::string& to, int depth) const {
     if (depth >= kShellMaxFolderDepth) return Fail(ERROR_FILENAME_EXCED_RANGE);
+    if (depth > 0 && IsSymbolicLink(to)) return Fail(ERROR_ALREADY_EXISTS);
     DWORD attributes = GetFileAttributes(from);
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;
     bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -191,9 +188,13 @@ bool Operation::Move(const std::string& from, const std::string& to, int depth) 
     if (folder && depth == 0 && !CheckRemovable(from)) return false;
     if (!Exists(to)) {
         if (MoveFileEx(from, to, MOVEFILE_COPY_ALLOWED)) return true;
-        // A folder on another file system: copied whole, then the source removed.
+        // A folder on another file system: copied whole, then the source removed. A copy
+        // that stops half way is taken back: a failed move moves nothing.
         if (GetLastError() != ERROR_NOT_SAME_DEVICE || !folder) return false;
-        return Copy(from, to, depth) && DeleteTree(from);
+        if (Copy(from, to, Links::Copied, depth)) return DeleteTree(from);
+        const DWORD error = GetLastError();
+        DeleteTree(to);
+        return Fail(error);
     }
     bool targetFolder = IsFolder(to);
     if (folder != targetFolder) return Fail(ERROR_ALREADY_EXISTS);
@@ -317,8 +318,11 @@ int CopyOrMove(const Operation& operation, bool move, const std::vector<std::str
     }
     for (const std::string& source : sources) {
         std::string to = intoFolder ? Join(target, NameOf(source)) : target;
+        // Only the target named was decided on: a link under a source's name in it was not.
+        if (intoFolder && IsSymbolicLink(to)) return ERROR_ALREADY_EXISTS;
         if (IsFolder(source) && IsSameOrInside(to, source)) return ERROR_INVALID_PARAMETER;
-        bool ok = move ? operation.Move(source, to) : operation.Copy(source, to);
+        bool ok = move ? operation.Move(source, to)
+                       : operation.Copy(source, to, wildcards ? Links::Copied : Links::Followed);
         if (!ok) return static_cast<int>(GetLastError());
     }
     return 0;

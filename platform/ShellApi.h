@@ -56,11 +56,14 @@ struct SHFILEOPSTRUCT {
 // result is ERROR_CANCELLED.
 //  - FO_COPY: one target folder for many sources, or one target per source. A target
 //    that is an existing folder receives the source under its own name; folders are
-//    copied with everything in them (links are followed, kShellMaxFolderDepth deep).
-//    Existing files are replaced only with FOF_NOCONFIRMATION.
-//  - FO_MOVE: the same targets as FO_COPY; a rename where it can, else (another file
-//    system) a copy and then a delete of the source. A folder moved onto an existing
-//    folder is merged into it.
+//    copied with everything in them, kShellMaxFolderDepth deep. A source named as it
+//    stands is followed when it is a link; a link met on the way (inside a folder, or
+//    matched by a wildcard) is copied as a link, and one met among the targets is never
+//    written through (ERROR_ALREADY_EXISTS): a copy reads and writes nothing outside
+//    the folders it was given. Existing files are replaced only with FOF_NOCONFIRMATION.
+//  - FO_MOVE: the same targets as FO_COPY; a rename where it can (a link moves as the
+//    link it is), else (another file system) a copy and then a delete of the source. A
+//    folder moved onto an existing folder is merged into it, never through a link.
 //  - FO_RENAME: one source to one new name (not a folder to put it in); never replaces;
 //    across file systems it copies and deletes, as a move does.
 //  - FO_DELETE: with FOF_ALLOWUNDO into the desktop's trash (the freedesktop layout in

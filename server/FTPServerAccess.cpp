@@ -1,9 +1,12 @@
 // The server's decisions: logins and the session table, the rights of a client at a
 // path, changes of folder (virtual folders and shortcuts), listings with the virtual
 // folders, downloads and uploads, the on-the-fly files below "C:\VIRTUAL\", and the
-// transfer logs written at every allowed file access.
+// transfer logs' records of the file accesses that commands have done.
 #include <algorithm>
+#include <optional>
+#include <utility>
 
+#include "platform/PathRules.h"
 #include "server/Accounts.h"
 #include "server/FTPServerMainF.h"
 #include "server/FieldUtils.h"
@@ -33,9 +36,14 @@ bool HasShortcutExtension(const std::string& Path) { return UpperCase(ExtractFil
 
 bool Exists(const std::string& Path) { return FileExists(Path) || DirectoryExists(Path); }
 
-std::string DropTrailingBackslash(std::string Path) {
-    if (!Path.empty() && Path.back() == '\\') Path.pop_back();
-    return Path;
+// The on-the-fly files: a download below the first folder is refused, one below the
+// second gets a text made for it instead of the file.
+const char* const kForbiddenVirtualFolder = "C:\\VIRTUAL\\FORBIDEN";
+const char* const kVirtualFolder = "C:\\VIRTUAL\\";
+
+// Whether Path begins with Prefix, letters compared without case.
+bool StartsWithText(const std::string& Path, const std::string& Prefix) {
+    return UpperCase(Path.substr(0, Prefix.size())) == UpperCase(Prefix);
 }
 
 }  // namespace
@@ -52,8 +60,7 @@ void TFtpServerForm::OpenSession(TFtpCtrlSocket* Client, const std::string& Name
     const TStringList& users = *SetupForm->UserList();
     // The engine's folders have Windows separators only: a home typed with '/' (or the
     // "/" of a login without a home) would read as a name below the current folder.
-    std::string home = GetUserHomeDir(users, Name);
-    std::replace(home.begin(), home.end(), '/', '\\');
+    const std::string home = win::BackSlashes(GetUserHomeDir(users, Name));
     const int index = FindUserIndex(users, Name);
     const std::string line = index >= 0 ? users.Strings(index) : std::string();
     const std::vector<TUserDir> dirs = ReadUserDirs(SetupForm->UsersFolder(), Name);
@@ -68,27 +75,27 @@ void TFtpServerForm::OpenSession(TFtpCtrlSocket* Client, const std::string& Name
     // A listing shows where a shortcut leads only when the client may read there: a
     // planted shortcut would otherwise tell which folders exist beyond its rights.
     Client->OnReachShortcutTarget = [this, Client](TObject*, const std::string& Target, bool& Allowed) {
-        const bool folder = DirectoryExists(DropTrailingBackslash(Target));
+        const bool folder = DirectoryExists(ExcludeTrailingBackslash(Target));
         Allowed = AccessAllowed(Client, Target, folder ? akDirectory : akFile, amRead);
     };
     Client->ChangeDir(home);
     // A second login on the same connection gives the first one's slot back.
-    if (m_loggedIn.count(Client)) {
+    TClientState& state = ClientState(Client);
+    if (state.LoggedIn) {
         FreeSession(SessionOf(Client));
         HideSessionRow(SessionSlot(Client));
     }
     const int slot = FindFreeSession(Sessions);
     TSessionInfo& session = Sessions[static_cast<std::size_t>(slot)];
-    session.UserIndex = index < 0 ? kNoAccountLine : index;
+    session.UserIndex = index;
     session.Login = Name;
     session.Rights = RecordField(line, ufRights).substr(0, kRightsLength);
     session.SiteRights = RecordField(line, ufSiteCommands);
     session.LoginTime = Now();
     session.HomeDir = home;
     session.VirtualFolders = JoinUserDirs(dirs, &TUserDir::RealDir);
-    session.VirtualFolderRights = JoinUserDirs(dirs, &TUserDir::Rights);
     Client->SetUserData(slot);
-    m_loggedIn.insert(Client);
+    state.LoggedIn = true;
     ShowSessionRow(slot);
 }
 
@@ -105,10 +112,11 @@ void TFtpServerForm::FtpServer1Authenticate(TObject*, TFtpCtrlSocket* Client, co
         AddLogLine(peer + " User '" + UserName + "' authenticated", kLogGreen);
         return;
     }
-    if (!SetupForm->CheckBox1->Checked()) {
+    const TServerSettings& settings = SetupForm->Settings();
+    if (!settings.AllowAnonymous) {
         AddLogLine(peer + " User '" + UserName + "' denied access!", kLogGreen);
         Authenticated = false;
-    } else if (Password.find('@') == std::string::npos && SetupForm->RadioButton1->Checked()) {
+    } else if (Password.find('@') == std::string::npos && settings.EmailPassword) {
         AddLogLine(peer + " User '" + UserName + "' denied access [Non-Email password]!", kLogGreen);
         Authenticated = false;
     } else if (FindUserIndex(*SetupForm->UserList(), kAnonymousLogin) < 0) {
@@ -131,8 +139,7 @@ bool TFtpServerForm::AccessAllowed(TFtpCtrlSocket* Client, const std::string& Pa
     if (AccountRemoved(session)) return false;
     const int line = AccountLine(session);
     const std::string home = line >= 0 ? RecordField(SetupForm->UserList()->Strings(line), ufHomeDir) : std::string();
-    return DecideAccess(session.Rights, line >= 0, home, session.VirtualFolders, session.VirtualFolderRights, Path,
-                        Kind, Access);
+    return DecideAccess(session.Rights, line >= 0, home, session.VirtualFolders, Path, Kind, Access);
 }
 
 int TFtpServerForm::AccountLine(const TSessionInfo& Session) const {
@@ -146,44 +153,49 @@ bool TFtpServerForm::AccountRemoved(const TSessionInfo& Session) const {
 bool TFtpServerForm::CheckAccess(TFtpCtrlSocket* Client, const std::string& Path, TAccessKind Kind,
                                  TAccessMode Access) {
     if (!AccessAllowed(Client, Path, Kind, Access)) return false;
-    if (Kind == akFile) LogFileAccess(Client->UserName(), Access == amWrite ? tdReceived : tdSent, Path);
+    if (Kind != akFile) return true;
+    // Checked before the command does anything, so that a file is never sent or written
+    // without its record. A disk that is full is found only when the record is written.
+    try {
+        CheckCompleteLogWritable(CompleteLogFileName());
+    } catch (const Exception& error) {
+        NoteRecordFailure(error.Message());
+        // The client learns that the server fails, not where its logs lie.
+        throw Exception("The transfer log cannot be written");
+    }
     return true;
 }
 
-void TFtpServerForm::LogFileAccess(const std::string& UserName, TTransferDirection Direction,
-                                   const std::string& Path) {
+TFileAccess TFtpServerForm::FileAccessOf(TFtpCtrlSocket* Client, const std::string& Path, TAccessMode Access) {
+    return {Client->UserName(), Access == amWrite ? tdReceived : tdSent, Path};
+}
+
+void TFtpServerForm::RecordFileAccess(const TFileAccess& Access) {
     // One file, one line of counts: SITE paths come with '/' and doubled separators.
-    const std::string path = WithOneSeparatorKind(WithoutDotSegments(Path));
-    std::string failure;
+    const std::string path = win::WithOneSeparatorKind(win::WithoutDotSteps(Access.Path));
     try {
-        const std::string record = CompleteLogLine(Now(), UserName, Direction, path) + "\r\n";
-        const std::string completeLog = CompleteLogFileName();
-        TFileStream log(completeLog, FileExists(completeLog) ? fmOpenReadWrite | fmShareDenyWrite : fmCreate);
-        log.Seek(0, soEnd);
-        log.WriteBuffer(record.data(), record.size());
+        AppendCompleteLogRecord(CompleteLogFileName(), CompleteLogLine(Now(), Access.UserName, Access.Direction, path));
+        NoteRecordFailure(std::string());
     } catch (const Exception& error) {
-        failure = error.Message();
+        NoteRecordFailure(error.Message());
     }
-    // A full disk would otherwise fail every download, and report it with each one.
-    if (!failure.empty() && !m_completeLogFailing)
-        AddLogLine("The transfer log could not be written: " + failure, kLogGreen);
-    m_completeLogFailing = !failure.empty();
     // Written to disk off the loop; a failure there comes as WM_FILECOUNT_FAILED.
-    m_fileCountList->CountAccess(path, Direction);
+    m_fileCountList->CountAccess(path, Access.Direction);
 }
 
-void TFtpServerForm::NoteTransferAccess(TFtpCtrlSocket* Client, bool Allowed, TTransferDirection Direction,
-                                        const std::string& Path) {
-    if (Allowed) m_transferAccess[Client] = {Client->UserName(), Direction, Path};
-    else m_transferAccess.erase(Client);
+void TFtpServerForm::NoteRecordFailure(const std::string& Failure) {
+    if (!Failure.empty() && !m_recordFailing)
+        AddLogLine("The transfer log could not be written: " + Failure, kLogGreen);
+    m_recordFailing = !Failure.empty();
 }
 
-void TFtpServerForm::LogTransferStart(TFtpCtrlSocket* Client) {
-    const auto access = m_transferAccess.find(Client);
-    if (access == m_transferAccess.end()) return;
-    const TTransferAccess started = std::move(access->second);
-    m_transferAccess.erase(access);
-    LogFileAccess(started.UserName, started.Direction, started.Path);
+void TFtpServerForm::NoteTransferAccess(TFtpCtrlSocket* Client, std::optional<TFileAccess> Access) {
+    ClientState(Client).TransferAccess = std::move(Access);
+}
+
+void TFtpServerForm::RecordTransferStart(TFtpCtrlSocket* Client) {
+    std::optional<TFileAccess> started = std::exchange(ClientState(Client).TransferAccess, std::nullopt);
+    if (started) RecordFileAccess(*started);
 }
 
 bool TFtpServerForm::CheckAliasAccess(TFtpCtrlSocket* Client, const std::string& Alias, std::string& RealPath) {
@@ -223,7 +235,7 @@ std::string TFtpServerForm::CheckCommandRights(TFtpCtrlSocket* Client, const std
         return std::string();  // a path the engine refuses by itself
     }
     // The home folder, or a folder holding it, is never removed or renamed by its own user.
-    bool holdsHome = keyword != "SIZE" && PathWithin(SessionOf(Client).HomeDir, path);
+    bool holdsHome = keyword != "SIZE" && win::RealPathWithin(SessionOf(Client).HomeDir, path);
     if (!holdsHome && AccessAllowed(Client, path, kind, access)) return std::string();
     return "550 " + keyword + ": Permission denied.";
 }
@@ -232,81 +244,81 @@ std::string TFtpServerForm::CheckCommandRights(TFtpCtrlSocket* Client, const std
 
 void TFtpServerForm::FtpServer1ChangeDirectory(TObject*, TFtpCtrlSocket* Client, const std::string& Directory,
                                                bool& Allowed) {
-    const std::string& d = Directory;
-    const std::size_t open = d.find('<');
-    if (open != std::string::npos) {
-        const std::string after = Trim(d.substr(open + 1));
-        const std::string alias = Trim(after.substr(0, after.find('>')));
-        std::string real;
-        Allowed = CheckAliasAccess(Client, alias, real);
+    const std::size_t open = Directory.find('<');
+    // A virtual folder's name is entered where it is listed, in the home folder; below
+    // any other folder "<pub>" is an ordinary name, as in "/sub/<pub>".
+    if (open != std::string::npos && win::SameFolder(SessionOf(Client).HomeDir, Directory.substr(0, open))) {
+        const std::string afterOpen = Trim(Directory.substr(open + 1));
+        const std::string alias = Trim(afterOpen.substr(0, afterOpen.find('>')));
+        std::string aliasFolder;
+        Allowed = CheckAliasAccess(Client, alias, aliasFolder);
         if (!Allowed) return;
-        const std::size_t close = d.find('>');
-        std::string rest = close == std::string::npos ? std::string() : Trim(d.substr(close + 1));
-        real = DropTrailingBackslash(real);
-        if (!rest.empty()) {
-            if (rest.find('>') != std::string::npos) rest = Trim(rest.substr(rest.find('>') + 1));
-            if (!rest.empty() && rest[0] == '\\') rest.erase(0, 1);
+        const std::size_t close = Directory.find('>');
+        std::string below = close == std::string::npos ? std::string() : Trim(Directory.substr(close + 1));
+        if (!below.empty()) {
+            if (below.find('>') != std::string::npos) below = Trim(below.substr(below.find('>') + 1));
+            if (!below.empty() && below[0] == '\\') below.erase(0, 1);
         }
-        Client->ChangeDir(real + "\\" + rest);
+        Client->ChangeDir(ExcludeTrailingBackslash(aliasFolder) + "\\" + below);
         // The rest of the path may lead out of the virtual folder: the folder reached is
         // what the rights decide on.
         Allowed = CheckAccess(Client, Client->CurrentFolder(), akDirectory, amRead);
         return;
     }
 
-    std::string w = d;
-    const std::size_t arrow = d.find("->");
+    std::string folder = Directory;
+    const std::size_t arrow = Directory.find("->");
     if (arrow != std::string::npos) {
-        Client->ChangeDir(Trim(d.substr(arrow + 2)));
-        w = Client->CurrentFolder();
+        Client->ChangeDir(Trim(Directory.substr(arrow + 2)));
+        folder = Client->CurrentFolder();
     }
-    if (w.size() <= 3) {
+    if (folder.size() <= 3) {
         // A drive root is a folder like any other: the engine has changed into it.
         Allowed = CheckAccess(Client, Client->CurrentFolder(), akDirectory, amRead);
         return;
     }
-    w = DropTrailingBackslash(w);
-    if (Exists(w)) {
-        if (HasShortcutExtension(w)) {
+    folder = ExcludeTrailingBackslash(folder);
+    if (Exists(folder)) {
+        if (HasShortcutExtension(folder)) {
             try {
-                Client->ChangeDir(ClientShortcutTarget(Client, w));
+                Client->ChangeDir(ClientShortcutTarget(Client, folder));
             } catch (const std::exception&) {
-                Client->ChangeDir(w);
+                Client->ChangeDir(folder);
             }
         }
     } else {
-        Client->ChangeDir(FollowShortcutsInPath(Client, w));
+        Client->ChangeDir(FollowShortcutsInPath(Client, folder));
     }
     // Checked where the client ends up, after any shortcut was followed; a shortcut that
     // cannot be followed leaves a file there, which is no folder to be in.
-    Allowed = DirectoryExists(DropTrailingBackslash(Client->CurrentFolder())) &&
+    Allowed = DirectoryExists(ExcludeTrailingBackslash(Client->CurrentFolder())) &&
               CheckAccess(Client, Client->CurrentFolder(), akDirectory, amRead);
 }
 
 // A path that does not exist as written may pass through shortcuts ("C:\a\docs.lnk\sub").
-// The loop walks the ".LNK" components from left to right, keeping W split in two: its
-// first `count` characters, already walked, and the rest `t`, which starts at the
-// separator after the component `last` just walked. Each shortcut met moves `drive` to
-// its target's drive, the drive the rest of the path is then looked for on. The last
-// shortcut is resolved and the rest appended to its target.
-std::string TFtpServerForm::FollowShortcutsInPath(TFtpCtrlSocket* Client, const std::string& W) {
+// The loop walks the ".LNK" steps from left to right, keeping Path split in two: its
+// first `walked` characters, and the rest `unwalked`, which starts at the separator after
+// the step `lastShortcut` just walked. Each shortcut met moves `drive` to its target's
+// drive, the drive the rest of the path is then looked for on. The last shortcut is
+// resolved and the rest appended to its target.
+std::string TFtpServerForm::FollowShortcutsInPath(TFtpCtrlSocket* Client, const std::string& Path) {
     const std::string& home = Client->HomeFolder();
     char drive = home.empty() ? 'C' : home[0];
-    std::string t = W + "\\";
-    std::string last;
-    std::size_t count = 0;  // characters of W before the rest t
-    std::size_t p = UpperCase(t).find(".LNK");
-    if (p == std::string::npos) count = W.size();
-    while (p != std::string::npos) {
-        const std::size_t slash = t.rfind('\\', p);
-        const std::size_t cut = slash == std::string::npos ? 0 : slash + 1;
-        t = t.substr(cut);
-        count += cut;
-        last = t.substr(0, t.find('\\'));
-        std::string candidate = W.substr(0, count) + last;
+    std::string unwalked = Path + "\\";
+    std::string lastShortcut;
+    std::size_t walked = 0;
+    std::size_t shortcutAt = UpperCase(unwalked).find(".LNK");
+    if (shortcutAt == std::string::npos) walked = Path.size();
+    while (shortcutAt != std::string::npos) {
+        const std::size_t slash = unwalked.rfind('\\', shortcutAt);
+        const std::size_t stepStart = slash == std::string::npos ? 0 : slash + 1;
+        unwalked = unwalked.substr(stepStart);
+        walked += stepStart;
+        lastShortcut = unwalked.substr(0, unwalked.find('\\'));
+        std::string candidate = Path.substr(0, walked) + lastShortcut;
         if (!FileExists(candidate)) {
-            const std::string other = drive + candidate.substr(1);
-            if (FileExists(other)) candidate = other;
+            const std::string onDrive = drive + candidate.substr(1);
+            if (FileExists(onDrive)) candidate = onDrive;
         }
         try {
             const std::string target = ClientShortcutTarget(Client, candidate);
@@ -314,22 +326,24 @@ std::string TFtpServerForm::FollowShortcutsInPath(TFtpCtrlSocket* Client, const 
         } catch (const std::exception&) {
             // Not a shortcut that can be read: the path is taken as it stands.
         }
-        const std::size_t next = t.find('\\');
-        count += next;
-        t = t.substr(next);
-        p = UpperCase(t).find(".LNK");
+        const std::size_t next = unwalked.find('\\');
+        walked += next;
+        unwalked = unwalked.substr(next);
+        shortcutAt = UpperCase(unwalked).find(".LNK");
     }
-    // The path up to and with the last shortcut; t is what follows it.
-    std::string f = W.substr(0, count - last.size()) + last;
-    if (!Exists(f) && f.size() > 1) {
-        const std::string onDrive = drive + f.substr(1);
-        const std::string onHome = (home.empty() ? 'C' : home[0]) + f.substr(1);
-        if (Exists(onDrive)) f = onDrive;
-        else if (Exists(onHome)) f = onHome;
+    // The path up to and with the last shortcut; unwalked is what follows it.
+    std::string throughLast = Path.substr(0, walked - lastShortcut.size()) + lastShortcut;
+    if (!Exists(throughLast) && throughLast.size() > 1) {
+        const std::string onDrive = drive + throughLast.substr(1);
+        const std::string onHome = (home.empty() ? 'C' : home[0]) + throughLast.substr(1);
+        if (Exists(onDrive)) throughLast = onDrive;
+        else if (Exists(onHome)) throughLast = onHome;
     }
-    std::string result = UpperCase(f).find(".LNK") != std::string::npos ? ClientShortcutTarget(Client, f) + t : f;
+    std::string result = UpperCase(throughLast).find(".LNK") != std::string::npos
+                             ? ClientShortcutTarget(Client, throughLast) + unwalked
+                             : throughLast;
     result = ReplaceAllText(result, "\\\\", "\\");
-    if (result.size() > 3) result = DropTrailingBackslash(result);
+    if (result.size() > 3) result = ExcludeTrailingBackslash(result);
     return result;
 }
 
@@ -339,6 +353,11 @@ void TFtpServerForm::FtpServer1MakeDirectory(TObject*, TFtpCtrlSocket* Client, c
 }
 
 void TFtpServerForm::FtpServer1BuildDirectory(TObject*, TFtpCtrlSocket* Client, std::string& Directory, bool) {
+    // A listed link entry (a virtual folder's "<pub>->C:\data\pub", a shortcut's
+    // "docs.lnk->/pub") is listed where it leads, as CWD enters it: a client that lists
+    // by path names the entries it was shown.
+    const std::size_t arrow = Directory.find("->");
+    if (arrow != std::string::npos) Directory = BuildFilePath(Client, Directory.substr(arrow + 2));
     // Every listing is decided at the folder whose entries it shows, with or without an
     // argument: the current folder may be a drive root or one entered before the rights
     // changed. The engine answers a raised refusal with its listing failure reply.
@@ -346,10 +365,15 @@ void TFtpServerForm::FtpServer1BuildDirectory(TObject*, TFtpCtrlSocket* Client, 
     if (!AccessAllowed(Client, folder, akDirectory, amRead)) throw Exception("Permission denied");
 }
 
-void TFtpServerForm::FtpServer1AlterDirectory(TObject*, TFtpCtrlSocket* Client, std::string&, bool Detailed) {
-    std::string current = Client->CurrentFolder();
-    if (current.size() > 3) current = DropTrailingBackslash(current);
-    if (SameFolder(SessionOf(Client).HomeDir, current)) AppendVirtualFolders(Client, Detailed);
+void TFtpServerForm::FtpServer1AlterDirectory(TObject*, TFtpCtrlSocket* Client, std::string& Directory,
+                                              bool Detailed) {
+    // The virtual folders are entries of the home folder: they end the listing of the
+    // home folder itself, whichever folder the client is in, and no other listing (of a
+    // folder below, of one file, of a pattern). A client that lists by path, recursing
+    // into every folder it is shown, would otherwise find them inside each folder again.
+    const std::string pattern = DirListPattern(Client, Directory);
+    if (ExtractFileName(pattern) == "*.*" && win::SameFolder(SessionOf(Client).HomeDir, ExtractFilePath(pattern)))
+        AppendVirtualFolders(Client, Detailed);
 }
 
 void TFtpServerForm::AppendVirtualFolders(TFtpCtrlSocket* Client, bool Detailed) {
@@ -369,10 +393,12 @@ void TFtpServerForm::AppendVirtualFolders(TFtpCtrlSocket* Client, bool Detailed)
 
 void TFtpServerForm::FtpServer1ValidatePut(TObject*, TFtpCtrlSocket* Client, std::string& FilePath,
                                            bool& Allowed) {
-    Allowed = AccessAllowed(Client, FilePath, akFile, amWrite);
-    // Judged before the access is noted as allowed: a refused upload logs nothing.
-    if (Allowed) CheckRestartClaim(Client, FilePath);
-    NoteTransferAccess(Client, Allowed, tdReceived, FilePath);
+    // Nothing noted until the upload is allowed whole: a refused one records nothing.
+    NoteTransferAccess(Client, std::nullopt);
+    Allowed = CheckAccess(Client, FilePath, akFile, amWrite);
+    if (!Allowed) return;
+    CheckRestartClaim(Client, FilePath);
+    NoteTransferAccess(Client, FileAccessOf(Client, FilePath, amWrite));
 }
 
 // The gap between the file's end and the restart position takes no disk, but the file
@@ -399,6 +425,7 @@ void TFtpServerForm::CheckRestartClaim(TFtpCtrlSocket* Client, const std::string
 void TFtpServerForm::FtpServer1ValidateGet(TObject*, TFtpCtrlSocket* Client, std::string& FilePath,
                                            bool& Allowed) {
     Allowed = false;
+    NoteTransferAccess(Client, std::nullopt);
     TSearchRec entry;
     if (FindFirst(FilePath, faAnyFile, entry) != 0) return;
     FindClose(entry);
@@ -414,8 +441,8 @@ void TFtpServerForm::FtpServer1ValidateGet(TObject*, TFtpCtrlSocket* Client, std
         }
         if (!AccessAllowed(Client, target, akFile, amRead)) return;
     }
-    Allowed = AccessAllowed(Client, FilePath, akFile, amRead);
-    NoteTransferAccess(Client, Allowed, tdSent, FilePath);
+    Allowed = CheckAccess(Client, FilePath, akFile, amRead);
+    if (Allowed) NoteTransferAccess(Client, FileAccessOf(Client, FilePath, amRead));
 }
 
 void TFtpServerForm::FtpServer1StorSessionConnected(TObject*, TFtpCtrlSocket* Client, TWSocket*, win::WORD Error) {
@@ -423,7 +450,7 @@ void TFtpServerForm::FtpServer1StorSessionConnected(TObject*, TFtpCtrlSocket* Cl
         AddLogLine(Client->PeerAddressText() + " Data session failed to open. Error #" + std::to_string(Error),
                    kLogGreen);
     else
-        LogTransferStart(Client);
+        RecordTransferStart(Client);
 }
 
 void TFtpServerForm::FtpServer1StorSessionClosed(TObject*, TFtpCtrlSocket* Client, TWSocket*, win::WORD Error) {
@@ -439,13 +466,13 @@ void TFtpServerForm::FtpServer1RetrSessionConnected(TObject*, TFtpCtrlSocket* Cl
         return;
     }
     // Listings come this way too; they have no file to count.
-    if (!Client->TransferPath().empty()) LogTransferStart(Client);
-    const std::string path = UpperCase(Client->TransferPath());
-    if (path.compare(0, 19, "C:\\VIRTUAL\\FORBIDEN") == 0) {
-        auto refused = std::make_unique<TRefusedStream>("Access prohibed !");
-        Client->SetTransferStream(refused.get());
-        m_hostStreams[Client] = std::move(refused);
-    } else if (path.compare(0, 11, "C:\\VIRTUAL\\") == 0) {
+    if (!Client->TransferPath().empty()) RecordTransferStart(Client);
+    const std::string& path = Client->TransferPath();
+    std::unique_ptr<TStream>& hostStream = ClientState(Client).HostStream;
+    if (StartsWithText(path, kForbiddenVirtualFolder)) {
+        hostStream = std::make_unique<TRefusedStream>("Access prohibed !");
+        Client->SetTransferStream(hostStream.get());
+    } else if (StartsWithText(path, kVirtualFolder)) {
         AppendLogLine("! VIRTUAL FILE");
         SessionOf(Client).VirtualFile = 1;
         const std::string text = "This is a file created on the fly by the FTP server\r\n"
@@ -454,16 +481,16 @@ void TFtpServerForm::FtpServer1RetrSessionConnected(TObject*, TFtpCtrlSocket* Cl
         auto stream = std::make_unique<TMemoryStream>();
         stream->WriteBuffer(text.data(), text.size());
         stream->Seek(0, soBeginning);
-        Client->SetTransferStream(stream.get());
-        m_hostStreams[Client] = std::move(stream);
+        hostStream = std::move(stream);
+        Client->SetTransferStream(hostStream.get());
     }
 }
 
 void TFtpServerForm::FtpServer1RetrSessionClosed(TObject*, TFtpCtrlSocket* Client, TWSocket*, win::WORD Error) {
     if (Error != 0)
         AddLogLine(Client->PeerAddressText() + " Data session closed. Error #" + std::to_string(Error), kLogGreen);
-    if (Client->TransferStream() == (m_hostStreams.count(Client) ? m_hostStreams[Client].get() : nullptr))
-        Client->SetTransferStream(nullptr);
-    m_hostStreams.erase(Client);
+    std::unique_ptr<TStream>& hostStream = ClientState(Client).HostStream;
+    if (Client->TransferStream() == hostStream.get()) Client->SetTransferStream(nullptr);
+    hostStream.reset();
     SessionOf(Client).VirtualFile = 0;
 }

@@ -15,7 +15,7 @@
 #include "effects/fxextcA.h"
 #include "platform/CodePage.h"
 #include "platform/Console.h"
-#include "platform/TopWindows.h"
+#include "platform/ProcessLock.h"
 #include "server/Accounts.h"
 #include "server/InstallFormF.h"
 #include "server/LogsFormF.h"
@@ -42,9 +42,6 @@ TSessionTable Sessions;
 TFtpServerForm* FtpServerForm = nullptr;
 
 namespace {
-
-// Titles by which another running instance's main window is known.
-const char* const kInstanceTitles[] = {"FTP Vantor", "Vantor - Active", "Vantor - Suspended"};
 
 // Untrusted text as the log shows it: control bytes made visible, length capped.
 std::string LogText(const std::string& text) {
@@ -180,7 +177,6 @@ TFtpServerForm::~TFtpServerForm() {
     OnDestroy = nullptr;
     delete FtpServer1;
     FtpServer1 = nullptr;
-    if (HandleAllocated()) win::WithdrawTopLevelWindow(Handle());
     if (FtpServerForm == this) FtpServerForm = nullptr;
 }
 
@@ -218,6 +214,7 @@ void TFtpServerForm::FormShow(TObject*) {
         SplashForm->Repaint();
     }
     m_shown = true;
+    FtpServer1->SetAddr(SetupForm->Settings().ListenAddress);
     FtpServer1->SetPort(SetupForm->PortText());
     if (!SetupForm->PortWarning().empty()) AddLogLine(SetupForm->PortWarning(), kLogGreen);
     win::PostMessage(Handle(), WM_APPSTART, 0, 0);
@@ -227,7 +224,7 @@ void TFtpServerForm::FormShow(TObject*) {
     delete SplashForm;
     SplashForm = nullptr;
     UpdateStatistics->SetEnabled(true);
-    if (SetupForm->CheckBox4->Checked()) {
+    if (SetupForm->Settings().StartInTray) {
         Park();
         if (Parked()) Startup->SetEnabled(true);
     }
@@ -257,7 +254,7 @@ void TFtpServerForm::FormClose(TObject*, TCloseAction&) {
 }
 
 void TFtpServerForm::FormDestroy(TObject*) {
-    m_hostStreams.clear();
+    m_clients.clear();
     // The counts not yet on disk are written before the program ends.
     m_fileCountList.reset();
 }
@@ -270,22 +267,23 @@ void TFtpServerForm::Dispatch(TMessage& Message) {
     TForm::Dispatch(Message);
 }
 
-void TFtpServerForm::RealSetText(const std::string& Text) {
-    TForm::RealSetText(Text);
-    win::PublishTopLevelWindow(Handle(), ClassNameOf(this), Text);
-}
-
 void TFtpServerForm::WMAppStart() {
-    for (const char* title : kInstanceTitles) {
-        if (win::FindTopLevelWindow(ClassNameOf(this), title)) {
-            // On a desktop the running instance's window is there to see; with no display
-            // nothing else would tell why the program ended at once.
-            if (IsHeadless())
-                win::WriteConsoleLine(win::TStandardStream::Error, "Vantor is already running; this instance ends.");
-            Close();
-            return;
-        }
+    // Only a running instance holds the lock: the system drops it with its holder, so a
+    // record left by one that was killed never stops a start. The lock stays held until
+    // this process ends, after its last file is written.
+    const win::TLockState instance = win::HoldProcessLock(kInstanceLockName);
+    if (instance == win::lsHeldElsewhere) {
+        // On a desktop the running instance's window is there to see; with no display
+        // nothing else would tell why the program ended at once.
+        if (IsHeadless())
+            win::WriteConsoleLine(win::TStandardStream::Error, "Vantor is already running; this instance ends.");
+        // It did not start: a script that started it learns so.
+        m_exitStatus = 1;
+        Close();
+        return;
     }
+    if (instance == win::lsUnavailable)
+        AddLogLine("Whether another instance runs cannot be told: " + win::ErrorText(win::GetLastError()), kLogGreen);
     SetCaption("Vantor - Suspended");
     Repaint();
     try {
@@ -461,6 +459,7 @@ void TFtpServerForm::FtpServer1Stop(TObject*) {
 // --- Connections, commands and replies ------------------------------------------------------
 
 void TFtpServerForm::FtpServer1ClientConnect(TObject*, TFtpCtrlSocket* Client, win::WORD) {
+    m_clients.try_emplace(Client);
     AddLogLine(Client->PeerAddressText() + " connected", kLogGreen);
     ShowClientCountSoon();
 }
@@ -468,13 +467,11 @@ void TFtpServerForm::FtpServer1ClientConnect(TObject*, TFtpCtrlSocket* Client, w
 void TFtpServerForm::FtpServer1ClientDisconnect(TObject*, TFtpCtrlSocket* Client, win::WORD) {
     AddLogLine(Client->PeerAddressText() + " disconnected", kLogGreen);
     // A client that never logged in holds no slot; slot 0 may be someone else's.
-    if (m_loggedIn.erase(Client) > 0) {
+    if (ClientState(Client).LoggedIn) {
         FreeSession(SessionOf(Client));
         HideSessionRow(SessionSlot(Client));
     }
-    m_hostStreams.erase(Client);
-    m_transferAccess.erase(Client);
-    m_countedBytesSent.erase(Client);
+    m_clients.erase(Client);
     if (m_archiveCommand && m_archiveCommand->Client() == Client) m_archiveCommand->ForgetClient();
     if (m_siteCopy && m_siteCopy->Client() == Client) m_siteCopy->ForgetClient();
     ShowClientCountSoon();
@@ -543,7 +540,7 @@ void TFtpServerForm::RefreshCurrentUsers() {
         const TSessionInfo& session = Sessions[static_cast<std::size_t>(slot)];
         if (session.UserIndex == kFreeSession) continue;
         TListItem* item = items->Add();
-        item->SetCaption(session.UserIndex < 0 ? std::string("Anonymous") : session.Login);
+        item->SetCaption(session.Login);
         item->SubItems()->Add(LogDateTimeText(session.LoginTime));
         m_sessionRows[slot] = item;
     }
@@ -558,7 +555,7 @@ void TFtpServerForm::ShowSessionRow(int Slot) {
     TListItems* items = ListView1->Items();
     const auto next = m_sessionRows.upper_bound(Slot);
     TListItem* item = next == m_sessionRows.end() ? items->Add() : items->Insert(items->IndexOf(next->second));
-    item->SetCaption(session.UserIndex < 0 ? std::string("Anonymous") : session.Login);
+    item->SetCaption(session.Login);
     item->SubItems()->Add(LogDateTimeText(session.LoginTime));
     m_sessionRows[Slot] = item;
 }

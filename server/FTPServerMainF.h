@@ -1,13 +1,15 @@
 // The main window of the server and the server's policy: it holds the FTP server
 // component FtpServer1 and answers all of its events (logins, rights, virtual folders,
-// listings, on-the-fly files, SITE commands), keeps the session table and the
-// statistics, writes the activity log, "Complete.log" and "FileCount.log", starts and
-// stops the server, guards a single instance, and can live in the notification area
+// listings, on-the-fly files, SITE commands), keeps the session table, the state of each
+// connected client and the statistics, writes the activity log, "Complete.log" and
+// "FileCount.log", starts and stops the server, guards a single instance (a lock that
+// the running instance holds for its life), and can live in the notification area
 // (parked: moved to left -5000 and hidden, with the tray icon as the way back).
 //
 // The window is created once at start-up and lives until the program ends; its
 // components come from its stored form and are owned by it. The settings dialog
-// (SetupForm) owns the account lists and the options that the window reads.
+// (SetupForm) owns the account lists and the settings value that the window reads.
+// Everything here runs on the loop's thread.
 // Sources by concern: FTPServerMainF.cpp (window life, start and stop, parking, the
 // activity log), FTPServerAccess.cpp (logins, rights, folders and transfers),
 // FTPServerSite.cpp (SITE and HELP), FTPServerStatistics.cpp (the statistics).
@@ -17,8 +19,9 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/FtpSrv.h"
@@ -64,6 +67,9 @@ constexpr int kLogGreen = 2;  // events
 enum TFtpServerFormMessage : win::UINT {
     WM_APPSTART = win::WM_USER + 1,  // the first start of the server, once the window shows
 };
+
+// The lock that the running instance holds for its life (platform/ProcessLock.h).
+constexpr const char* kInstanceLockName = "Vantor";
 
 // The left position of a parked window (off every screen, hidden).
 constexpr int kParkedLeft = -5000;
@@ -169,14 +175,15 @@ public:
     void FtpServer1RetrDataSent(TObject* Sender, TFtpCtrlSocket* Client, TWSocket* Data, win::WORD Error);
 
     // --- Operations ------------------------------------------------------------------
-    // The first start: ends this instance when another one runs, else starts serving.
+    // The first start: ends this instance when another one runs (ExitStatus 1), else
+    // starts serving.
     void WMAppStart();
     // Set when nobody could act on a first start that fails to listen (no display, no
     // box, no Start button): the window then closes after the reason, with ExitStatus 1,
     // instead of staying suspended.
     void SetEndsWhenUnableToListen(bool Ends) { m_endsWhenUnableToListen = Ends; }
-    // What the program returns once this window closed: 0, or 1 after a first start
-    // that could not listen and ended it.
+    // What the program returns once this window closed: 0, or 1 when it gave way to a
+    // running instance or after a first start that could not listen and ended it.
     int ExitStatus() const { return m_exitStatus; }
     // Raises ESocketException when the port cannot be listened on; does nothing while
     // the server listens.
@@ -206,10 +213,21 @@ public:
     void FlushActivityLog();
     // Scrolls the log so that its newest line is the last one in view.
     void ShowNewestLogLine();
-    // Whether the client's rights allow Access of Kind at Path; an allowed file access
-    // is written to "Complete.log" and counted in "FileCount.log" before it returns.
-    // Downloads and uploads are logged later, once they start (NoteTransferAccess).
+    // The access check of a command: whether the client's rights allow Access of Kind at
+    // Path and, for a file, whether its record could be written. When "Complete.log"
+    // cannot be opened for appending, a file access raises instead, so that the command
+    // fails with its error reply and does nothing (the reply names no folder; the
+    // activity log says why). Nothing is recorded here: a command records what it did
+    // once it has done it (RecordFileAccess), so a refused or failed one records nothing.
     bool CheckAccess(TFtpCtrlSocket* Client, const std::string& Path, TAccessKind Kind, TAccessMode Access);
+    // The record of the client's access of Path: read and execute are "Sent", write
+    // "Received".
+    static TFileAccess FileAccessOf(TFtpCtrlSocket* Client, const std::string& Path, TAccessMode Access);
+    // Records a file access that a command has done (a file sent, received, copied,
+    // deleted, started): its line in "Complete.log", whole or not at all, and its count
+    // in "FileCount.log". A record that cannot be written is told in the activity log,
+    // once until one is written again.
+    void RecordFileAccess(const TFileAccess& Access);
     // The real folder of one of the client's virtual folders, and whether the client
     // may read it.
     bool CheckAliasAccess(TFtpCtrlSocket* Client, const std::string& Alias, std::string& RealPath);
@@ -232,7 +250,11 @@ public:
     // "" when the client is logged in and its SITE mask permits sub-command Index, else
     // the refusal: the login reply before a login, "501 Permission denied" after it.
     std::string CheckSiteRight(TFtpCtrlSocket* Client, int Index);
-    std::string ResolveSitePath(TFtpCtrlSocket* Client, const std::string& Path);
+    // The path a SITE argument names, as the access decision and the operation take it:
+    // put under the home for a client whose home is its root (SitePathUnderHome), its
+    // "." and ".." steps resolved, a virtual folder named from the root ("/<pub>/a") made
+    // its real folder, '/' separators.
+    static std::string SiteFullPath(TFtpCtrlSocket* Client, const std::string& Path);
     // Starts the copy on the work pool; the client is answered when it is done.
     void SiteCopy(TFtpCtrlSocket* Client, const std::string& Arguments);
     void SiteRename(TFtpCtrlSocket* Client, const std::string& Arguments);
@@ -253,27 +275,28 @@ public:
 
 protected:
     void Dispatch(TMessage& Message) override;
-    // The caption is also published for other instances' single-instance check.
-    void RealSetText(const std::string& Text) override;
 
 private:
     // The light, the start and stop buttons, their menu items and the icon's animation
     // as the server is: listening or not.
     void ShowServerState(bool Listening);
-    // The decision of CheckAccess, without writing the transfer logs.
+    // The rights' decision of CheckAccess alone (folders, and files whose access is not
+    // recorded, such as the folder an archive is made of).
     bool AccessAllowed(TFtpCtrlSocket* Client, const std::string& Path, TAccessKind Kind, TAccessMode Access);
     // Whether the client may make or remove each of Folders, as MKD and RMD decide.
     bool FolderRightsAllow(TFtpCtrlSocket* Client, const std::vector<std::string>& Folders);
-    // Writes one allowed file access to "Complete.log" and "FileCount.log", the path in
-    // one spelling whatever the command. A log that cannot be written never fails the
-    // access: the activity log says so, once until a write succeeds again.
-    void LogFileAccess(const std::string& UserName, TTransferDirection Direction, const std::string& Path);
-    // A download or upload is logged when its data connection is made, not when it is
-    // allowed: one the client never connects for (or that fails before) counts nothing.
-    // Note keeps the allowed access of the client's transfer command; Start logs it.
-    void NoteTransferAccess(TFtpCtrlSocket* Client, bool Allowed, TTransferDirection Direction,
-                            const std::string& Path);
-    void LogTransferStart(TFtpCtrlSocket* Client);
+    // The activity log's line when a record cannot be written, told once until one is
+    // written again (a full disk would otherwise fill the log with one line per
+    // command); "" says a record was written.
+    void NoteRecordFailure(const std::string& Failure);
+    // A download or upload is recorded when its data connection is made, not when it is
+    // allowed: one the client never connects for (or that fails before) records nothing.
+    // Note keeps the allowed access of the client's transfer command (none: refused);
+    // RecordTransferStart records it.
+    void NoteTransferAccess(TFtpCtrlSocket* Client, std::optional<TFileAccess> Access);
+    void RecordTransferStart(TFtpCtrlSocket* Client);
+    // The state of a connected client (made at its connection).
+    TClientState& ClientState(TFtpCtrlSocket* Client) { return m_clients[Client]; }
     // The line of the session's account in the user list now, found by its login (lines
     // move when one above is removed); -1 without an account or once it is gone.
     int AccountLine(const TSessionInfo& Session) const;
@@ -283,10 +306,12 @@ private:
     void OpenSession(TFtpCtrlSocket* Client, const std::string& Name);
     // Runs Work with Zipper on the work pool; the client's answer waits.
     void StartArchiveCommand(TFtpCtrlSocket* Client, const std::string& Sub, const std::string& Dir,
-                             const std::string& Zip, TArchiveCommand::TZipWork Work);
-    // Holds Work in Slot and starts it; the client's answer waits. At its end the client
-    // gets its reply and Slot is free again.
-    void StartSiteWork(std::unique_ptr<TSiteWork>& Slot, std::unique_ptr<TSiteWork> Work);
+                             const std::string& Zip, const TFileAccess& Access, TArchiveCommand::TZipWork Work);
+    // Holds Work in Slot and starts it; the client's answer waits. At its end the
+    // accesses are recorded if the work succeeded, the client gets its reply and Slot is
+    // free again.
+    void StartSiteWork(std::unique_ptr<TSiteWork>& Slot, std::unique_ptr<TSiteWork> Work,
+                       std::vector<TFileAccess> Accesses);
     // A STOR after a REST past the file's end makes the file claim the gap: refused
     // (raised, as the engine's STOR failure) when the disk could not hold the claim.
     void CheckRestartClaim(TFtpCtrlSocket* Client, const std::string& FilePath);
@@ -312,15 +337,11 @@ private:
     std::int64_t UncountedBytesSent(TFtpCtrlSocket* Client);
 
     std::unique_ptr<TFileCountLog> m_fileCountList;
-    // The last write of "Complete.log" failed (and was reported).
-    bool m_completeLogFailing = false;
-    // The access of each client's transfer command, until its data connection is made.
-    struct TTransferAccess {
-        std::string UserName;
-        TTransferDirection Direction = tdSent;
-        std::string Path;
-    };
-    std::map<TFtpCtrlSocket*, TTransferAccess> m_transferAccess;
+    // A record could not be written, and the activity log said so.
+    bool m_recordFailing = false;
+    // Each connected client's state, made at its connection and dropped whole at its
+    // disconnection.
+    std::unordered_map<TFtpCtrlSocket*, TClientState> m_clients;
     bool m_shown = false;
     // The SITE ZIP or UNZIP that works with Zipper, and the SITE COPY at work: one of
     // each at a time.
@@ -336,8 +357,6 @@ private:
     std::function<TDateTime()> m_statisticsClock;
     // Fires once a redraw period after received data changed the graph on show.
     TTimer* m_statisticsRedraw = nullptr;
-    // Each client's bytes sent as last counted in the statistics.
-    std::map<TFtpCtrlSocket*, std::int64_t> m_countedBytesSent;
     TActivityLog m_activityLog;
     // Fires once a flush period after lines came, to show them in one batch.
     TTimer* m_logFlush = nullptr;
@@ -346,11 +365,6 @@ private:
     TTimer* m_clientCountShow = nullptr;
     // The current-users list's rows by slot.
     std::map<int, TListItem*> m_sessionRows;
-    // Clients that logged in: only they give a slot back when they leave.
-    std::set<TFtpCtrlSocket*> m_loggedIn;
-    // Streams the window supplies for a client's download (on-the-fly files), kept
-    // until the transfer or the connection ends.
-    std::map<TFtpCtrlSocket*, std::unique_ptr<TStream>> m_hostStreams;
 };
 
 extern TFtpServerForm* FtpServerForm;

@@ -17,6 +17,7 @@
 #include "archive/ZipArch.h"
 #include "engine/FtpSrvC.h"
 #include "platform/FileSystem.h"
+#include "platform/PathRules.h"
 #include "platform/Paths.h"
 #include "platform/ShellApi.h"
 #include "server/Accounts.h"
@@ -38,6 +39,7 @@ const char* const kPermissionDenied = "501 Permission denied!";
 const char* const kArchiveBusy = "450 The archive component is busy; try again.";
 const char* const kCopyBusy = "450 Another SITE COPY is at work; try again.";
 const char* const kCopyFailure = "501 Unable to fulfill the SITE COPY request!";
+const char* const kCopySuccess = "230 SITE COPY command successful!";
 
 // One shell operation on one source (and one target); the lists end with the extra NUL
 // that the shell expects after the last name. Progress, when given, follows each copy.
@@ -94,7 +96,13 @@ void TFtpServerForm::HandleSiteCommand(TFtpCtrlSocket* Client, std::string& Keyw
             // out (or let a shorter one in) while the reply said the change succeeded.
             const std::string fault = PasswordFault(line.Rest);
             if (!fault.empty()) throw ESiteReply("501 The new password may not " + fault + ".");
-            SetupForm->SetUserPassword(Client->UserName(), line.Rest);
+            try {
+                SetupForm->SetUserPassword(Client->UserName(), line.Rest);
+            } catch (const EStreamError& error) {
+                // The account file lies in the program folder, which no client is shown.
+                AddLogLine(Client->PeerAddressText() + " SITE PASSWD: " + error.Message(), kLogGreen);
+                throw ESiteReply("500 Unable to fulfill the SITE PASSWD request!");
+            }
         } else {
             return;  // ATTRIB, CALL, TYPE and unknown names: the engine does not know them
         }
@@ -113,23 +121,23 @@ std::string TFtpServerForm::CheckSiteRight(TFtpCtrlSocket* Client, int Index) {
     return "501 Permission denied";
 }
 
-std::string TFtpServerForm::ResolveSitePath(TFtpCtrlSocket* Client, const std::string& Path) {
+std::string TFtpServerForm::SiteFullPath(TFtpCtrlSocket* Client, const std::string& Path) {
     // The "." and ".." steps are resolved before any decision: a path that climbs out of
     // the home folder is judged where it ends, as the file calls will reach it. A virtual
     // folder named from the root ("/<pub>/a"), as the client is shown it, is its folder.
-    const std::string path = WithoutDotSegments(::ResolveSitePath(Path, Client->HomeAsRoot(), Client->HomeFolder()));
-    return ForwardSlashes(ResolveGrantedFolder(Client, path));
+    const std::string path =
+        win::WithoutDotSteps(SitePathUnderHome(Path, Client->HomeAsRoot(), Client->HomeFolder()));
+    return win::ForwardSlashes(ResolveGrantedFolder(Client, path));
 }
 
 namespace {
 
 // The next token of Arguments as a resolved path; an empty token names no file (it
 // would name the current folder itself), so the command fails with Refusal.
-std::string TakeSitePath(TFtpServerForm& Form, TFtpCtrlSocket* Client, std::string& Arguments,
-                         const std::string& Refusal) {
+std::string TakeSitePath(TFtpCtrlSocket* Client, std::string& Arguments, const std::string& Refusal) {
     const std::string token = TakeSiteToken(Arguments);
     if (token.empty()) throw ESiteReply(Refusal);
-    return Form.ResolveSitePath(Client, SiteTokenPath(Client->CurrentFolder(), token, Client->HomeAsRoot()));
+    return TFtpServerForm::SiteFullPath(Client, SiteTokenPath(Client->CurrentFolder(), token, Client->HomeAsRoot()));
 }
 
 bool HasWildcards(const std::string& Path) {
@@ -243,25 +251,31 @@ bool TFtpServerForm::LeavesFreeSpace(const std::string& Path, std::uint64_t Byte
 void TFtpServerForm::SiteCopy(TFtpCtrlSocket* Client, const std::string& Arguments) {
     if (m_siteCopy) throw ESiteReply(kCopyBusy);
     std::string rest = Arguments;
-    const std::string source = TakeSitePath(*this, Client, rest, kCopyFailure);
-    const std::string target = TakeSitePath(*this, Client, rest, kCopyFailure);
+    const std::string source = TakeSitePath(Client, rest, kCopyFailure);
+    const std::string target = TakeSitePath(Client, rest, kCopyFailure);
     // Folders made by a copy need the right that MKD needs.
     if (!FolderRightsAllow(Client, FoldersMadeBy(source, target))) throw ESiteReply(kPermissionDenied);
     if (!CheckAccess(Client, source, akFile, amRead) || !CheckAccess(Client, target, akFile, amWrite))
         throw ESiteReply(kPermissionDenied);
 
-    StartSiteWork(m_siteCopy, std::make_unique<TSiteWork>(Client, "COPY", [source, target](const auto& stop) {
-                      return CopyWithinFreeSpace(source, target, stop);
-                  }));
+    StartSiteWork(m_siteCopy,
+                  std::make_unique<TSiteWork>(Client, "COPY",
+                                              [source, target](const auto& stop) {
+                                                  return CopyWithinFreeSpace(source, target, stop);
+                                              }),
+                  {FileAccessOf(Client, source, amRead), FileAccessOf(Client, target, amWrite)});
 }
 
-void TFtpServerForm::StartSiteWork(std::unique_ptr<TSiteWork>& Slot, std::unique_ptr<TSiteWork> Work) {
+void TFtpServerForm::StartSiteWork(std::unique_ptr<TSiteWork>& Slot, std::unique_ptr<TSiteWork> Work,
+                                   std::vector<TFileAccess> Accesses) {
     TSiteWork& work = *Work;
     Slot = std::move(Work);
     FtpServer1->DeferAnswer(work.Client());
     // Its end comes back to the loop after this command has returned.
-    work.Start([this, &Slot](const std::string& Reply) {
+    work.Start([this, &Slot, Accesses = std::move(Accesses)](const std::string& Reply, bool Succeeded) {
         const std::unique_ptr<TSiteWork> ended = std::move(Slot);
+        if (Succeeded)
+            for (const TFileAccess& access : Accesses) RecordFileAccess(access);
         if (ended->Client()) FtpServer1->SendDeferredAnswer(ended->Client(), Reply);
     });
 }
@@ -269,8 +283,8 @@ void TFtpServerForm::StartSiteWork(std::unique_ptr<TSiteWork>& Slot, std::unique
 void TFtpServerForm::SiteRename(TFtpCtrlSocket* Client, const std::string& Arguments) {
     const std::string failure = "501 Unable to fulfill the SITE RENAME request!";
     std::string rest = Arguments;
-    const std::string source = TakeSitePath(*this, Client, rest, failure);
-    const std::string target = TakeSitePath(*this, Client, rest, failure);
+    const std::string source = TakeSitePath(Client, rest, failure);
+    const std::string target = TakeSitePath(Client, rest, failure);
     // A folder moved away is removed where it was, as RMD would, and made where it goes.
     std::vector<std::string> folders = FoldersMadeBy(source, target);
     if (NamesFolder(source)) folders.push_back(source);
@@ -279,40 +293,35 @@ void TFtpServerForm::SiteRename(TFtpCtrlSocket* Client, const std::string& Argum
         throw ESiteReply(kPermissionDenied);
     // Moving a file away takes it out of its folder: a user who may only read there
     // must not empty it this way. The home folder itself never moves.
-    if (!AccessAllowed(Client, source, akFile, amWrite) || PathWithin(SessionOf(Client).HomeDir, source))
+    if (!AccessAllowed(Client, source, akFile, amWrite) || win::RealPathWithin(SessionOf(Client).HomeDir, source))
         throw ESiteReply(kPermissionDenied);
 
-    if (UpperCase(source.substr(0, 1)) == UpperCase(target.substr(0, 1))) {
-        if (ShellOperation(win::FO_RENAME, source, target, kSiteFileFlags) != 0) throw ESiteReply(failure);
-        return;
-    }
-    // Another drive: moved into the target's folder first, then given its new name.
-    // Both separators count here, so a '/' path moves into its folder, not to the drive.
-    if (ShellOperation(win::FO_MOVE, source, ExtractFileDir(target), kSiteFileFlags) != 0)
-        throw ESiteReply(failure);
-    const std::string folder = ExtractFilePath(target);
-    if (ExtractFileName(source) == ExtractFileName(target)) return;
-    if (ShellOperation(win::FO_RENAME, folder + ExtractFileName(source), folder + ExtractFileName(target),
-                       kSiteFileFlags) != 0)
-        throw ESiteReply(failure);
+    // One step to the final name on every drive: a rename never replaces a file, and
+    // one that fails has moved nothing. Moving into the target's folder under the old
+    // name first would replace a file of that name there, and leave the file moved
+    // when the rename after it is refused.
+    if (ShellOperation(win::FO_RENAME, source, target, kSiteFileFlags) != 0) throw ESiteReply(failure);
+    RecordFileAccess(FileAccessOf(Client, source, amRead));
+    RecordFileAccess(FileAccessOf(Client, target, amWrite));
 }
 
 void TFtpServerForm::SiteDelete(TFtpCtrlSocket* Client, const std::string& Arguments) {
     const std::string failure = "501 Unable to fulfill the SITE DELETE command request!";
     std::string rest = Arguments;
-    const std::string path = TakeSitePath(*this, Client, rest, failure);
+    const std::string path = TakeSitePath(Client, rest, failure);
     // A folder deleted, tree and all, needs the right that RMD needs.
     if (NamesFolder(path) && !FolderRightsAllow(Client, {path})) throw ESiteReply(kPermissionDenied);
     if (!CheckAccess(Client, path, akFile, amWrite)) throw ESiteReply(kPermissionDenied);
     // The home folder, or a folder holding it, is never deleted through its own user.
-    if (PathWithin(SessionOf(Client).HomeDir, path)) throw ESiteReply(kPermissionDenied);
+    if (win::RealPathWithin(SessionOf(Client).HomeDir, path)) throw ESiteReply(kPermissionDenied);
     if (ShellOperation(win::FO_DELETE, path, std::string(), kSiteDeleteFlags) != 0) throw ESiteReply(failure);
+    RecordFileAccess(FileAccessOf(Client, path, amWrite));
 }
 
 void TFtpServerForm::SiteExec(TFtpCtrlSocket* Client, const std::string& Arguments) {
     std::string rest = Arguments;
     const std::string path =
-        ResolveSitePath(Client, SiteTokenPath(Client->CurrentFolder(), TakeSiteToken(rest), Client->HomeAsRoot()));
+        SiteFullPath(Client, SiteTokenPath(Client->CurrentFolder(), TakeSiteToken(rest), Client->HomeAsRoot()));
     // The program started is the path decided on and nothing else: it goes to the start
     // call in quotes, so no shorter path and no arguments can be read out of it, and a
     // quote inside it (which no Windows name holds) is refused.
@@ -321,6 +330,7 @@ void TFtpServerForm::SiteExec(TFtpCtrlSocket* Client, const std::string& Argumen
     const win::UINT result = win::WinExec("\"" + path + "\"", win::SW_SHOW);
     if (result < 32)
         throw ESiteReply("550 Unable to execute: \"" + ShownPath(Client, path) + "\" (" + IntToStr(result) + ")");
+    RecordFileAccess(FileAccessOf(Client, path, amExecute));
 }
 
 namespace {
@@ -333,11 +343,11 @@ struct ArchivePaths {
     std::string List;
 };
 
-ArchivePaths ResolveArchivePaths(TFtpServerForm& Form, TFtpCtrlSocket* Client, const std::string& Rest) {
+ArchivePaths ResolveArchivePaths(TFtpCtrlSocket* Client, const std::string& Rest) {
     const TSiteArchiveArguments arguments = ParseSiteArchiveArguments(Rest);
     ArchivePaths paths;
-    paths.Dir = Form.ResolveSitePath(Client, arguments.Dir);
-    paths.Zip = Form.ResolveSitePath(Client, arguments.Zip);
+    paths.Dir = TFtpServerForm::SiteFullPath(Client, arguments.Dir);
+    paths.Zip = TFtpServerForm::SiteFullPath(Client, arguments.Zip);
     paths.List = arguments.List;
     // Done before the access decision, so the archive decided on is the one used.
     if (UpperCase(ExtractFileName(paths.Zip)) == UpperCase(paths.Zip)) paths.Zip = paths.Dir + paths.Zip;
@@ -357,22 +367,25 @@ void PrepareZipper(TZipArchiver& Zipper, const std::string& Zip) {
 
 void TFtpServerForm::SiteZip(TFtpCtrlSocket* Client, const std::string& Arguments) {
     if (m_archiveCommand) throw ESiteReply(kArchiveBusy);
-    const ArchivePaths paths = ResolveArchivePaths(*this, Client, Arguments);
+    const ArchivePaths paths = ResolveArchivePaths(Client, Arguments);
     // The folder is read through the file rights, but it is no file sent: only the
     // archive is counted.
     if (!AccessAllowed(Client, paths.Dir, akFile, amRead) || !CheckAccess(Client, paths.Zip, akFile, amWrite))
         throw ESiteReply(kPermissionDenied);
-    // Only the folder was decided on: a name of the list that climbs out of it would put
-    // any readable file of the disk into the archive.
+    // A name of the list that climbs out of the folder would put any readable file of
+    // the disk into the archive, and one that is a link (or lies in a linked folder) any
+    // file its link leads to: each name stays in the folder and is read through the
+    // rights where it really leads.
     std::vector<std::string> specs;
     const int count = CountDelimitedFields(paths.List, ',');
     for (int i = 1; i <= count; ++i) {
-        const std::string fileSpec = WithoutDotSegments(paths.Dir + Trim(GetDelimitedField(i, paths.List, ',')));
-        if (!PathWithin(fileSpec, paths.Dir)) throw ESiteReply(kPermissionDenied);
+        const std::string fileSpec = win::WithoutDotSteps(paths.Dir + Trim(GetDelimitedField(i, paths.List, ',')));
+        if (!win::PathWithin(fileSpec, paths.Dir) || !AccessAllowed(Client, fileSpec, akFile, amRead))
+            throw ESiteReply(kPermissionDenied);
         specs.push_back(fileSpec);
     }
 
-    StartArchiveCommand(Client, "ZIP", paths.Dir, paths.Zip, [paths, specs](TZipArchiver& zipper) {
+    StartArchiveCommand(Client, "ZIP", paths.Dir, paths.Zip, FileAccessOf(Client, paths.Zip, amWrite), [paths, specs](TZipArchiver& zipper) {
         PrepareZipper(zipper, paths.Zip);
         zipper.SetAddOptions(AddOpts());
         for (const std::string& fileSpec : specs) zipper.FSpecArgs()->Add(fileSpec);
@@ -382,7 +395,7 @@ void TFtpServerForm::SiteZip(TFtpCtrlSocket* Client, const std::string& Argument
 
 void TFtpServerForm::SiteUnzip(TFtpCtrlSocket* Client, const std::string& Arguments) {
     if (m_archiveCommand) throw ESiteReply(kArchiveBusy);
-    const ArchivePaths paths = ResolveArchivePaths(*this, Client, Arguments);
+    const ArchivePaths paths = ResolveArchivePaths(Client, Arguments);
     // The folder is written through the file rights, but it is no file received: only
     // the archive is counted.
     if (!AccessAllowed(Client, paths.Dir, akFile, amWrite) || !CheckAccess(Client, paths.Zip, akFile, amRead))
@@ -395,7 +408,7 @@ void TFtpServerForm::SiteUnzip(TFtpCtrlSocket* Client, const std::string& Argume
         for (int i = 1; i <= count; ++i) names.push_back(Trim(GetDelimitedField(i, paths.List, ',')));
     }
 
-    StartArchiveCommand(Client, "UNZIP", paths.Dir, paths.Zip, [paths, names](TZipArchiver& zipper) {
+    StartArchiveCommand(Client, "UNZIP", paths.Dir, paths.Zip, FileAccessOf(Client, paths.Zip, amRead), [paths, names](TZipArchiver& zipper) {
         PrepareZipper(zipper, paths.Zip);
         for (const std::string& name : names) zipper.FSpecArgs()->Add(name);
         zipper.SetExtrBaseDir(paths.Dir.substr(0, paths.Dir.size() - 1));
@@ -408,21 +421,22 @@ void TFtpServerForm::SiteUnzip(TFtpCtrlSocket* Client, const std::string& Argume
 // files written, or the first reason why none was, with each path named as the client
 // sees it.
 void TFtpServerForm::StartArchiveCommand(TFtpCtrlSocket* Client, const std::string& Sub, const std::string& Dir,
-                                         const std::string& Zip, TArchiveCommand::TZipWork Work) {
+                                         const std::string& Zip, const TFileAccess& Access,
+                                         TArchiveCommand::TZipWork Work) {
     const std::string prefix = Client->PeerAddressText() + " SITE " + Sub + ": ";
     auto log = [this, prefix](const std::string& text) { AddLogLine(prefix + text, kLogGreen); };
     StartSiteWork(m_archiveCommand,
                   std::make_unique<TArchiveCommand>(*Zipper, Client, Sub,
                                                     ShownArchiveFolders(Client, {Dir, ExtractFilePath(Zip)}),
-                                                    std::move(Work), std::move(log)));
+                                                    std::move(Work), std::move(log)),
+                  {Access});
 }
 
 TArchiveCommand::TShownFolders TFtpServerForm::ShownArchiveFolders(TFtpCtrlSocket* Client,
                                                                    const std::vector<std::string>& Folders) {
     TArchiveCommand::TShownFolders shown;
     for (const std::string& folder : Folders) {
-        std::string windows = folder;
-        std::replace(windows.begin(), windows.end(), '\\', '/');
+        std::string windows = win::ForwardSlashes(folder);
         while (windows.size() > 1 && windows.back() == '/') windows.pop_back();
         if (windows.empty()) continue;
         const std::string client = ShownPath(Client, windows);

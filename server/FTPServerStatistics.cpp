@@ -72,7 +72,7 @@ void TFtpServerForm::StatisticsChanged() {
 std::int64_t TFtpServerForm::UncountedBytesSent(TFtpCtrlSocket* Client) {
     // The engine counts a connection's bytes sent over its whole life; the statistics
     // take what was added since they last looked.
-    std::int64_t& counted = m_countedBytesSent[Client];
+    std::int64_t& counted = ClientState(Client).CountedBytesSent;
     const std::int64_t uncounted = Client->BytesSent() - counted;
     counted = Client->BytesSent();
     return uncounted;

@@ -143,6 +143,10 @@ void TSetupForm::LoadSettings() {
         else
             ExSpinEdit1->SetValue(port);
     }
+    // Blank names no address: every interface, as with no key.
+    const std::string address = Trim(ini.ReadString("StartUp", "sAddress", kEveryInterface));
+    m_settings.ListenAddress = address.empty() ? std::string(kEveryInterface) : address;
+    TakeSettings();
 }
 
 void TSetupForm::SaveSettings() {
@@ -155,6 +159,18 @@ void TSetupForm::SaveSettings() {
     ini.WriteBool("Logs", "Accumulating", CheckBox3->Checked());
     ini.WriteBool("StartUp", "ServiceTray", CheckBox4->Checked());
     ini.WriteString("StartUp", "iPort", PortText());
+    ini.WriteString("StartUp", "sAddress", m_settings.ListenAddress);
+}
+
+void TSetupForm::TakeSettings() {
+    m_settings.AllowAnonymous = CheckBox1->Checked();
+    m_settings.EmailPassword = RadioButton1->Checked();
+    m_settings.StartInTray = CheckBox4->Checked();
+}
+
+void TSetupForm::DoHide() {
+    TakeSettings();
+    TForm::DoHide();
 }
 
 int TSetupForm::PortOf(TExSpinEdit* Edit) {

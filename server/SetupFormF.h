@@ -1,8 +1,10 @@
 // The settings dialog ("Server setup"). It is created at start-up and lives until the
 // program ends: it owns the group, user and folder lists read from "Groups.dat",
-// "Users.dat" and "Folders.dat", and its option controls hold the settings of
-// "vantor.ini", which it reads when it is created and writes when it is destroyed. The
-// main window reads the user list and the options while serving.
+// "Users.dat" and "Folders.dat", and the settings of "vantor.ini", which it reads when
+// it is created and writes when it is destroyed. Its option controls are for the
+// administrator to edit; the options that the server serves by are one value
+// (TServerSettings) that the dialog sets from them when it closes. The main window reads
+// the user list and that value while serving, on the loop's thread.
 //
 // Its pages list the users, groups and virtual folders; adding, editing or removing one
 // runs its property dialog (TUsersForm, TGroupsForm, TFoldersForm), which writes
@@ -28,6 +30,18 @@ class TRadioButton;
 class TStringList;
 class TTabSheetX;
 class TToolbarX;
+
+// The address the server listens on when the settings name none: every interface.
+constexpr const char* kEveryInterface = "0.0.0.0";
+
+// The options of "vantor.ini" that the server reads while it serves.
+struct TServerSettings {
+    bool AllowAnonymous = true;  // [Anonymous] Allow
+    bool EmailPassword = true;   // [Anonymous] EmailPassword: an anonymous password holds '@'
+    bool StartInTray = false;    // [StartUp] ServiceTray
+    // [StartUp] sAddress: the address to listen on, an interface's or every one's.
+    std::string ListenAddress = kEveryInterface;
+};
 
 class TSetupForm : public TForm {
 public:
@@ -94,11 +108,14 @@ public:
     TStringList* UserList() const { return m_userList.get(); }
     TStringList* FolderList() const { return m_folderList.get(); }
 
-    // Reads every option of "vantor.ini" but Installed into its control; a missing key
-    // leaves the control as it is.
+    // Reads every option of "vantor.ini" but Installed into its control (the address,
+    // which has none, into the settings value); a missing key leaves the control as it
+    // is. The settings value follows the controls.
     void LoadSettings();
-    // Writes every option but Installed from its control.
+    // Writes every option but Installed from its control (the address from the value).
     void SaveSettings();
+    // The options the server serves by, as the dialog last closed (or loaded) them.
+    const TServerSettings& Settings() const { return m_settings; }
     // The stored form of a password and back (one mapping, its own inverse).
     std::string ScramblePassword(const std::string& Text) const;
     std::string UnscramblePassword(const std::string& Stored) const;
@@ -125,7 +142,13 @@ public:
     // The folder of the ".dir" files, with its closing backslash.
     static std::string UsersFolder();
 
+protected:
+    // A closing dialog gives its options to the server.
+    void DoHide() override;
+
 private:
+    // The settings value set from the option controls.
+    void TakeSettings();
     void LoadAccountFiles();
     // Rewrites FileName from List after a change. A file that cannot be written is
     // reported in a message box and List is read back from the file as it stayed (or
@@ -156,6 +179,7 @@ private:
     // "vantor.ini" lets the system pick the port: the port box, which takes no 0, shows
     // its own value meanwhile. It stands, and is written back, until the box is edited.
     bool m_systemPicksPort = false;
+    TServerSettings m_settings;
 };
 
 extern TSetupForm* SetupForm;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/PathRules.h"
 #include "server/FieldUtils.h"
 #include "server/SiteReply.h"
 #include "ui/SysUtils.h"
@@ -28,11 +29,6 @@ constexpr SiteName kSiteNames[] = {
     {"CALL", scCall},     {"TYPE", scType},   {"EXEC", scExec},   {"PASSWD", scPasswd},
 };
 
-std::string Slashed(std::string path, char from, char to) {
-    std::replace(path.begin(), path.end(), from, to);
-    return path;
-}
-
 bool StartsPath(const std::string& Text, std::size_t At) {
     return At == 0 || std::string(" \t\"'(").find(Text[At - 1]) != std::string::npos;
 }
@@ -45,10 +41,13 @@ bool EndsPath(const std::string& Text, std::size_t At) {
 
 TSiteLine SplitSiteLine(const std::string& Params) {
     TSiteLine line;
-    std::size_t blank = Params.find(' ');
-    line.BlankPosition = static_cast<int>(blank == std::string::npos ? Params.size() : blank) + 1;
-    line.Sub = UpperCase(Trim(Params.substr(0, blank)));
-    line.Rest = blank == std::string::npos ? std::string() : Trim(Params.substr(blank + 1));
+    // "SITE  PASSWD x" is the password change too (and so its log line hides it).
+    line.SubAt = std::min(Params.find_first_not_of(' '), Params.size());
+    const std::string text = Params.substr(line.SubAt);
+    std::size_t blank = text.find(' ');
+    line.BlankPosition = static_cast<int>(blank == std::string::npos ? text.size() : blank) + 1;
+    line.Sub = UpperCase(Trim(text.substr(0, blank)));
+    line.Rest = blank == std::string::npos ? std::string() : Trim(text.substr(blank + 1));
     return line;
 }
 
@@ -58,7 +57,7 @@ std::string LoggedParams(const std::string& Keyword, const std::string& Params) 
     if (keyword != "SITE" && keyword != "HELP") return Params;
     const TSiteLine line = SplitSiteLine(Params);
     if (line.Sub != "PASSWD" || line.Rest.empty()) return Params;
-    return Params.substr(0, static_cast<std::size_t>(line.BlankPosition)) + "********";
+    return Params.substr(0, line.SubAt + static_cast<std::size_t>(line.BlankPosition)) + "********";
 }
 
 int SiteCommandIndex(const std::string& Sub, int Fallback) {
@@ -81,9 +80,10 @@ std::string TakeSiteToken(std::string& Arguments) {
         token = Trim(text.substr(0, blank));
         Arguments = blank == std::string::npos ? std::string() : text.substr(blank + 1);
     } else {
-        text = Trim(text.substr(1));
+        // Quotes are how a name with blanks is given: it keeps them all, at its ends too.
+        text = text.substr(1);
         std::size_t quote = text.find('"');
-        token = Trim(text.substr(0, quote));
+        token = text.substr(0, quote);
         Arguments = quote == std::string::npos ? std::string() : text.substr(quote + 1);
     }
     return token;
@@ -92,20 +92,20 @@ std::string TakeSiteToken(std::string& Arguments) {
 std::string SiteTokenPath(const std::string& CurrentFolder, const std::string& Token, bool HomeAsRoot) {
     // CurrentFolder ends with a backslash already, so a relative token comes after a
     // doubled one; the file calls read it as one. A path from the client's root stays
-    // as it is: ResolveSitePath puts it under the home.
+    // as it is: SitePathUnderHome puts it under the home.
     const bool fromDrive = Token.size() >= 2 && Token[1] == ':';
     const bool fromClientRoot = HomeAsRoot && !Token.empty() && (Token[0] == '/' || Token[0] == '\\');
     std::string path = fromDrive || fromClientRoot ? Token : CurrentFolder + "\\" + Token;
     return ReplaceAllText(path, "/", "\\");
 }
 
-std::string ResolveSitePath(const std::string& Path, bool HomeAsRoot, const std::string& HomeFolder) {
+std::string SitePathUnderHome(const std::string& Path, bool HomeAsRoot, const std::string& HomeFolder) {
     if (Path.empty()) return Path;
-    std::string path = Slashed(Path, '\\', '/');
-    bool hasDrive = path.size() >= 2 && path[1] == ':';
-    if (!hasDrive && HomeAsRoot && UpperCase(path).compare(0, HomeFolder.size(), UpperCase(HomeFolder)) != 0)
+    std::string path = win::ForwardSlashes(Path);
+    std::string below;
+    if (!win::HasDriveLetter(path) && HomeAsRoot && !win::PathBelow(path, HomeFolder, below))
         path = HomeFolder + (path[0] == '/' ? "" : "/") + path;
-    return Slashed(path, '\\', '/');
+    return win::ForwardSlashes(path);
 }
 
 TSiteArchiveArguments ParseSiteArchiveArguments(const std::string& Rest) {
@@ -119,7 +119,7 @@ TSiteArchiveArguments ParseSiteArchiveArguments(const std::string& Rest) {
     std::string afterDir = Trim(afterFil.substr(dir)).substr(4);
     std::size_t list = afterDir.find("LST:");
     if (list == std::string::npos) throw ESiteReply("550 Wrong parameters...(LST)");
-    arguments.Dir = Slashed(Trim(afterDir.substr(0, list)), '\\', '/');
+    arguments.Dir = win::ForwardSlashes(Trim(afterDir.substr(0, list)));
     if (arguments.Dir.empty() || arguments.Dir.back() != '/') arguments.Dir += '/';
     arguments.List = afterDir.substr(list + 4);
     return arguments;

@@ -30,11 +30,13 @@ enum TSiteCommand {
 // The command list, sent line by line before "214  End of command list!".
 extern const std::array<const char*, 6> kSiteCommandList;
 
-// A SITE line's parameters split at their first blank.
+// A SITE line's parameters split at the first blank after the sub-command (blanks
+// before it are skipped).
 struct TSiteLine {
-    std::string Sub;       // trimmed, upper-cased
-    std::string Rest;      // trimmed
-    int BlankPosition = 0; // 1-based position of that blank; length + 1 when there is none
+    std::string Sub;        // trimmed, upper-cased
+    std::string Rest;       // trimmed
+    std::size_t SubAt = 0;  // where Sub starts in the parameters
+    int BlankPosition = 0;  // 1-based position of that blank from SubAt; length + 1 when there is none
 };
 TSiteLine SplitSiteLine(const std::string& Params);
 
@@ -50,15 +52,17 @@ int SiteCommandIndex(const std::string& Sub, int Fallback);
 bool SiteCommandPermitted(const std::string& SiteRights, int Index);
 
 // Takes the next token off the front of Arguments: a word up to the next blank, or a
-// text in double quotes (blanks kept); the token is trimmed, Arguments keeps the rest.
+// text in double quotes as it stands (blanks at its ends too: " a" names no "a");
+// Arguments keeps the rest.
 std::string TakeSiteToken(std::string& Arguments);
 // The path a token names: CurrentFolder and a backslash in front unless the token
 // names a drive ("x:...") or, for a client whose home is its root, starts at that root
 // ("/a.txt", as in every other command), every '/' made '\'.
 std::string SiteTokenPath(const std::string& CurrentFolder, const std::string& Token, bool HomeAsRoot);
-// A SITE path as the access checks compare it: '\' made '/', and for a client whose
-// home is its root a path without a drive put under HomeFolder. Empty stays empty.
-std::string ResolveSitePath(const std::string& Path, bool HomeAsRoot, const std::string& HomeFolder);
+// A SITE path with '\' made '/', and for a client whose home is its root a path
+// without a drive that does not lie in HomeFolder already put under it. Empty stays
+// empty.
+std::string SitePathUnderHome(const std::string& Path, bool HomeAsRoot, const std::string& HomeFolder);
 
 // The arguments of ZIP and UNZIP: "FIL:" archive "DIR:" folder "LST:" list. Raises
 // ESiteReply "550 Wrong parameters...(FIL)", "...(DIR)" or "...(LST)" for the part that

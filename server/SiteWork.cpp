@@ -19,5 +19,5 @@ void TSiteWork::End(std::exception_ptr Failure) {
         Failure ? SiteFailureReply(Failure, [this](const std::string& text) { return Shown(text); }) : m_reply;
     // The last use of this object: the one who started it may free it now.
     const TEnded ended = std::move(m_ended);
-    ended(reply);
+    ended(reply, !Failure);
 }

@@ -27,8 +27,9 @@ class TSiteWork {
 public:
     // The work, on a pool thread: the reply of a success, or it raises.
     using TWork = std::function<std::string(const win::WorkPool::StopToken& Stop)>;
-    // The end, on the loop: the reply for the client. The command may be freed inside.
-    using TEnded = std::function<void(const std::string& Reply)>;
+    // The end, on the loop: the reply for the client, and whether the work did what it
+    // was asked (it raised nothing). The command may be freed inside.
+    using TEnded = std::function<void(const std::string& Reply, bool Succeeded)>;
 
     TSiteWork(TFtpCtrlSocket* Client, std::string Sub, TWork Work);
     virtual ~TSiteWork() = default;

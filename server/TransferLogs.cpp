@@ -1,10 +1,12 @@
 #include "server/TransferLogs.h"
 
 #include "platform/CodePage.h"
+#include "platform/FileSystem.h"
 #include "server/Accounts.h"
 #include "server/FieldUtils.h"
 #include "server/ServerLimits.h"
 #include "ui/Classes.h"
+#include "ui/Streams.h"
 
 std::string CompleteLogFileName() { return ProgramDir() + "Complete.log"; }
 
@@ -65,6 +67,50 @@ std::string CompleteLogLine(TDateTime When, const std::string& UserName, TTransf
 
 namespace {
 
+// "Complete.log" open for appending, made when missing; other writers are kept out while
+// it is open, readers (the log viewer) are not.
+class TAppendedLog {
+public:
+    explicit TAppendedLog(const std::string& FileName)
+        : m_handle(win::CreateFile(FileName, win::GENERIC_WRITE, win::FILE_SHARE_READ, win::OPEN_ALWAYS)) {
+        if (m_handle == win::INVALID_HANDLE_VALUE)
+            throw EFOpenError(Format("Cannot open file %s: %s", FileName.c_str(),
+                                     win::ErrorText(win::GetLastError()).c_str()));
+    }
+    ~TAppendedLog() { win::CloseHandle(m_handle); }
+    TAppendedLog(const TAppendedLog&) = delete;
+    TAppendedLog& operator=(const TAppendedLog&) = delete;
+
+    win::HANDLE Handle() const { return m_handle; }
+
+private:
+    win::HANDLE m_handle;
+};
+
+}  // namespace
+
+void CheckCompleteLogWritable(const std::string& FileName) { TAppendedLog log(FileName); }
+
+void AppendCompleteLogRecord(const std::string& FileName, const std::string& Record) {
+    TAppendedLog log(FileName);
+    THandleStream stream(log.Handle());
+    const std::int64_t end = stream.Seek(0, soEnd);
+    const std::string line = Record + "\r\n";
+    try {
+        stream.WriteBuffer(line.data(), line.size());
+    } catch (const Exception&) {
+        // The part that went in comes out again; should that fail too, the failure of
+        // the record is still the one to tell.
+        try {
+            stream.SetSize(end);
+        } catch (const Exception&) {
+        }
+        throw;
+    }
+}
+
+namespace {
+
 // The key of a counter line's path: what the look-ups compare.
 std::string CountKey(const std::string& LoggedPath) { return win::AnsiUpperCase(LoggedPath); }
 
@@ -119,7 +165,8 @@ void TFileCounts::Clear() {
 }
 
 void TFileCounts::AddLine(std::string Line) {
-    // A path that has a line already keeps it: the later one is never counted.
-    m_index.emplace(CountKey(Trim(GetDelimitedField(1, Line, '|'))), Count());
+    // A path that has a line already keeps it: the later one is never counted. The path
+    // is all of the text before the first '|', untrimmed: the file "x " is not "x".
+    m_index.emplace(CountKey(Line.substr(0, Line.find('|'))), Count());
     m_lines.push_back(std::move(Line));
 }

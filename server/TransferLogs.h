@@ -1,6 +1,7 @@
 // The records of the two transfer logs in the program folder: "Complete.log", one line
-// per allowed file access, and "FileCount.log", one counter line per file
-// ("path|sent|received"), and the date and time texts of every log of the server.
+// per file access done (a file sent, received, copied, deleted, started), and
+// "FileCount.log", one counter line per file ("path|sent|received"), and the date and
+// time texts of every log of the server. Any thread may call the functions here.
 #pragma once
 
 #include <string>
@@ -10,6 +11,13 @@
 #include "ui/DateTime.h"
 
 enum TTransferDirection { tdSent, tdReceived };
+
+// One file access as the transfer logs record it: who, which way, which file.
+struct TFileAccess {
+    std::string UserName;
+    TTransferDirection Direction = tdSent;
+    std::string Path;
+};
 
 // The two logs' files in the program folder.
 std::string CompleteLogFileName();
@@ -31,6 +39,14 @@ std::string ShownLoggedName(const std::string& Logged);
 // names as logged.
 std::string CompleteLogLine(TDateTime When, const std::string& UserName, TTransferDirection Direction,
                             const std::string& Path);
+
+// Whether "Complete.log" at FileName takes records now: it opens for appending (made
+// when missing). Raises the file error when it does not.
+void CheckCompleteLogWritable(const std::string& FileName);
+// Appends Record and its line end to "Complete.log" at FileName whole, or leaves the file
+// as it was: a write cut short (a full disk) is taken back, so that no record is cut and
+// the next one never starts inside it. Raises the file error.
+void AppendCompleteLogRecord(const std::string& FileName, const std::string& Record);
 
 // The counter lines of "FileCount.log" ("path|sent|received"), in the order their files
 // were first counted, with an index by path: finding and counting a file costs the same

@@ -94,10 +94,10 @@ void THandleStream::SetSize(std::int64_t size) {
 
 // ---- TFileStream -----------------------------------------------------------------
 
-TFileStream::TFileStream(const std::string& fileName, unsigned mode)
+TFileStream::TFileStream(const std::string& fileName, unsigned mode, const std::string& realPath)
     : THandleStream(win::INVALID_HANDLE_VALUE), m_fileName(fileName) {
     if (mode == fmCreate) {
-        m_handle = win::CreateFile(fileName, win::GENERIC_READ | win::GENERIC_WRITE, 0, win::CREATE_ALWAYS);
+        m_handle = win::CreateFile(fileName, win::GENERIC_READ | win::GENERIC_WRITE, 0, win::CREATE_ALWAYS, realPath);
         if (m_handle == win::INVALID_HANDLE_VALUE) throw EFCreateError(Format("Cannot create file %s", fileName.c_str()));
         return;
     }
@@ -109,7 +109,7 @@ TFileStream::TFileStream(const std::string& fileName, unsigned mode)
     unsigned accessMode = mode & 0x3;
     unsigned shareMode = (mode & 0xF0) >> 4;
     if (accessMode > 2 || shareMode > 4) throw EFOpenError(Format("Cannot open file %s", fileName.c_str()));
-    m_handle = win::CreateFile(fileName, access[accessMode], share[shareMode], win::OPEN_EXISTING);
+    m_handle = win::CreateFile(fileName, access[accessMode], share[shareMode], win::OPEN_EXISTING, realPath);
     if (m_handle == win::INVALID_HANDLE_VALUE) throw EFOpenError(Format("Cannot open file %s", fileName.c_str()));
 }
 

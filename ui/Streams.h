@@ -87,8 +87,10 @@ constexpr unsigned fmCreate = 0xFFFF;
 class TFileStream : public THandleStream {
 public:
     // Raises EFCreateError "Cannot create file %s" or EFOpenError "Cannot open file %s"
-    // with the name as given.
-    TFileStream(const std::string& fileName, unsigned mode);
+    // with the name as given. realPath, when given, is where the caller decided the file
+    // may be (win::RealPath when its rights were decided): the file opened must be that
+    // one, or the open fails as any other (win::CreateFile).
+    TFileStream(const std::string& fileName, unsigned mode, const std::string& realPath = std::string());
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;

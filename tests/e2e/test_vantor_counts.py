@@ -16,7 +16,7 @@ import time
 import unittest
 
 import vantorhost
-from vantorhost import READY, Vantor, user_line, wait_for
+from vantorhost import READY, Vantor, retr, user_line, wait_for
 
 TIMEOUT = 20
 BOB = user_line("bob", "pw", "C:\\ftp\\bob", "rw----rw--", site="11100000001")
@@ -24,12 +24,6 @@ BOB = user_line("bob", "pw", "C:\\ftp\\bob", "rw----rw--", site="11100000001")
 
 def connect(server, timeout=TIMEOUT):
     return vantorhost.login(server.port, "bob", "pw", timeout)
-
-
-def retr(ftp, path):
-    data = io.BytesIO()
-    ftp.retrbinary("RETR " + path, data.write)
-    return data.getvalue()
 
 
 def reply(ftp, command):
@@ -79,6 +73,23 @@ class Counts(unittest.TestCase):
                              ["Sent     C:\\ftp\\bob\\a.txt", "Received C:\\ftp\\bob\\up.txt",
                               "Sent     C:\\ftp\\bob\\a.txt", "Received C:\\ftp\\bob\\b.txt",
                               "Received C:\\ftp\\bob\\z.zip"])
+
+    def test_a_name_ending_in_a_blank_keeps_one_line(self):
+        # Its line as a file of counts holds it, read at the start and counted on.
+        server = Vantor([BOB])
+        server.mkdir("C:\\ftp\\bob")
+        with open(server.file("FileCount.log"), "wb") as f:
+            f.write(b"C:\\ftp\\bob\\x |5|0   \r\n")
+        with server:
+            ftp = connect(server)
+            ftp.storbinary("STOR x ", io.BytesIO(b"blank"))
+            for _ in range(3):
+                self.assertEqual(retr(ftp, "x "), b"blank")
+            ftp.storbinary("STOR x", io.BytesIO(b"none"))
+            ftp.quit()
+            self.assertEqual(server.stop(), 0)
+            self.assertEqual(server.read("FileCount.log"),
+                             b"C:\\ftp\\bob\\x |8|1   \r\nC:\\ftp\\bob\\x|0|1\r\n")
 
 
 class AccountFiles(unittest.TestCase):

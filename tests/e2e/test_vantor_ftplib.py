@@ -13,7 +13,7 @@ import tempfile
 import unittest
 
 import vantorhost
-from vantorhost import Vantor, dir_line, lnk_bytes, user_line
+from vantorhost import Vantor, dir_line, lnk_bytes, outcome, retr, user_line
 
 TIMEOUT = 20
 STAMP = r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d: "
@@ -21,21 +21,6 @@ STAMP = r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d: "
 
 def connect(server, user, password):
     return vantorhost.login(server.port, user, password, TIMEOUT)
-
-
-def outcome(call):
-    """'ok' or the reply code of the refusal."""
-    try:
-        call()
-        return "ok"
-    except ftplib.all_errors as error:
-        return str(error)[:3]
-
-
-def retr(ftp, path):
-    data = io.BytesIO()
-    ftp.retrbinary("RETR " + path, data.write)
-    return data.getvalue()
 
 
 class Logins(unittest.TestCase):
@@ -97,8 +82,8 @@ class Logins(unittest.TestCase):
 
 class Rights(unittest.TestCase):
     """Each rights string against the commands inside the home folder and in a folder
-    outside it that is the user's virtual folder (whose own rights grant everything, so
-    the account's decide)."""
+    outside it that is the user's virtual folder (read with the account's rights for
+    other folders)."""
 
     TABLE = [
         # rights       cwd in  list sub  mkd in  retr in  stor in  cwd out retr out stor out mkd out
@@ -334,43 +319,36 @@ class VirtualFolders(unittest.TestCase):
             self.assertEqual(outcome(lambda: ftp.cwd("<pub>\\..\\..")), "501")
             ftp.quit()
 
-    def test_a_home_shown_as_root_reaches_its_virtual_folders_by_their_own_rights(self):
-        # The account may read and write in other folders; each folder narrows that: "pub"
-        # is read-only, "drop" a drop box that takes files and shows nothing.
-        users = [user_line("bob", "pw", "C:\\ftp\\bob", "rw-rw-rwrw", root="True")]
-        dirs = {"bob": [dir_line("C:\\srv\\pub", "pub", "r--r-"), dir_line("C:\\srv\\drop", "drop", "-w--w")]}
+    def test_a_home_shown_as_root_reaches_its_virtual_folders_by_the_accounts_rights(self):
+        # The account may read, but not write, in other folders. The rights stored with
+        # each folder (which the user dialog does not show) change nothing: "pub" says
+        # read-only, "drop" write-only, "bare" has none at all, "short" two letters.
+        users = [user_line("bob", "pw", "C:\\ftp\\bob", "rw-r--rwr-", root="True")]
+        dirs = {"bob": [dir_line("C:\\srv\\pub", "pub", "r--r-"), dir_line("C:\\srv\\drop", "drop", "-w--w"),
+                        dir_line("C:\\srv\\bare", "bare", ""), dir_line("C:\\srv\\short", "short", "r-")]}
         with Vantor(users, dirs) as server:
             server.put("C:\\ftp\\bob\\a.txt")
-            server.put("C:\\srv\\pub\\p.txt", b"pub file")
+            for folder in ("pub", "drop", "bare", "short"):
+                server.put("C:\\srv\\%s\\%s.txt" % (folder, folder), folder.encode())
             server.mkdir("C:\\srv\\pub\\sub")
-            server.put("C:\\srv\\drop\\earlier.txt", b"someone else's")
             server.put("C:\\srv\\private.txt", b"private")
             ftp = connect(server, "bob", "pw")
             self.assertEqual(ftp.pwd(), "/")
             # Each folder is an entry of the root, by the name the client enters it with.
-            self.assertEqual(ftp.nlst()[-2:], ["<pub>", "<drop>"])
-            # The read-only folder: entered, listed, read; nothing written.
-            self.assertIn('"/<pub>/"', ftp.cwd("<pub>"))
-            self.assertEqual(ftp.pwd(), "/<pub>/")
-            self.assertEqual(sorted(set(ftp.nlst()) - {".", ".."}), ["p.txt", "sub"])
-            self.assertEqual(retr(ftp, "p.txt"), b"pub file")
-            self.assertIn('"/<pub>/sub/"', ftp.cwd("sub"))
+            self.assertEqual(ftp.nlst()[-4:], ["<pub>", "<drop>", "<bare>", "<short>"])
+            for folder in ("pub", "drop", "bare", "short"):
+                self.assertIn('"/<%s>/"' % folder, ftp.cwd("/<%s>" % folder))
+                self.assertIn("%s.txt" % folder, ftp.nlst())
+                self.assertEqual(retr(ftp, "%s.txt" % folder), folder.encode())
+                self.assertEqual(outcome(lambda: ftp.storbinary("STOR up.txt", io.BytesIO(b"up"))), "500")
+                self.assertEqual(outcome(lambda: ftp.mkd("made")), "550")
+            self.assertIn('"/<pub>/sub/"', ftp.cwd("/<pub>/sub"))
             self.assertIn('"/<pub>/"', ftp.cwd(".."))
-            self.assertEqual(outcome(lambda: ftp.storbinary("STOR up.txt", io.BytesIO(b"up"))), "500")
-            self.assertEqual(outcome(lambda: ftp.mkd("made")), "550")
             # Above the folder is the client's root, never the folder's real parent.
             self.assertEqual(outcome(lambda: retr(ftp, "../private.txt")), "500")
             self.assertEqual(outcome(lambda: retr(ftp, "C:/srv/pub/../../private.txt")), "500")
             self.assertEqual(ftp.pwd(), "/<pub>/")
             self.assertEqual(ftp.cwd(".."), '250 CWD command successful. "/" is current directory.')
-            # The drop box: files go in, nothing comes out or is shown.
-            self.assertEqual(outcome(lambda: ftp.cwd("<drop>")), "501")
-            self.assertEqual(outcome(lambda: ftp.retrlines("LIST /<drop>/", lambda line: None)), "451")
-            self.assertEqual(outcome(lambda: ftp.retrlines("LIST C:/srv/drop/", lambda line: None)), "451")
-            self.assertEqual(outcome(lambda: retr(ftp, "/<drop>/earlier.txt")), "500")
-            ftp.storbinary("STOR /<drop>/up.txt", io.BytesIO(b"dropped"))
-            with open(server.path("C:\\srv\\drop\\up.txt"), "rb") as f:
-                self.assertEqual(f.read(), b"dropped")
             # Everything else outside the home stays refused.
             for call in (lambda: ftp.cwd("C:/srv"), lambda: retr(ftp, "C:/srv/private.txt"),
                          lambda: retr(ftp, "C:/srv/pub/../private.txt"),
@@ -378,6 +356,8 @@ class VirtualFolders(unittest.TestCase):
                          lambda: ftp.retrlines("LIST C:/srv/", lambda line: None)):
                 self.assertIn(outcome(call), ("500", "501", "451"))
             self.assertFalse(os.path.exists(server.path("C:\\srv\\x.txt")))
+            for folder in ("pub", "drop", "bare", "short"):
+                self.assertFalse(os.path.exists(server.path("C:\\srv\\%s\\up.txt" % folder)))
             ftp.quit()
 
     def test_on_the_fly_files(self):
@@ -444,10 +424,10 @@ class Lifecycle(unittest.TestCase):
             port = vantorhost.free_port()
             second = Vantor(tmp=server.tmp, settings={"StartUp": {"iPort": str(port)}})
             run = vantorhost.Process(second.env())
-            # The second instance finds the first one's window and ends by itself,
-            # without listening on the port of its own settings; with no display it
-            # says why on its error stream.
-            self.assertEqual(run.wait(), 0)
+            # The second instance finds the first one running and ends by itself, failed,
+            # without listening on the port of its own settings; with no display it says
+            # why on its error stream.
+            self.assertEqual(run.wait(), 1)
             self.assertEqual(run.errors, b"Vantor is already running; this instance ends.\n")
             self.assertIsNone(run.port, run.lines)
             with self.assertRaises(OSError):
@@ -455,7 +435,7 @@ class Lifecycle(unittest.TestCase):
             self.assertEqual(server.stop(), 0)
             ini = server.read("vantor.ini").decode()
         for line in ("Allow=1", "EmailPassword=0", "DefaultDir=C:\\FTProot", "Top Level=C:\\FTProot",
-                     "Detailed=1", "Accumulating=1", "ServiceTray=0", "iPort=0"):
+                     "Detailed=1", "Accumulating=1", "ServiceTray=0", "iPort=0", "sAddress=0.0.0.0"):
             self.assertIn(line + "\r\n", ini)
 
 

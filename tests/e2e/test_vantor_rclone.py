@@ -31,9 +31,7 @@ CUT_SHORT = "426 Connection closed; transfer aborted."
 
 def rclone_program():
     """The rclone that scripts/test fetched beside the program, else the installed one."""
-    fetched = os.path.join(os.path.dirname(os.path.abspath(vantorhost.program())), "tools", "rclone", "usr", "bin",
-                           "rclone")
-    return fetched if os.access(fetched, os.X_OK) else "rclone"
+    return vantorhost.rclone_programs()[-1]
 
 
 class RcloneRanges(unittest.TestCase):

@@ -1,8 +1,9 @@
 """The real program's replies and listings as its clients read them: a client whose home is
 shown as its root is never told where its home or its virtual folders lie on the disks
-(ftplib, lftp and curl walk into a virtual folder and back out), a home stored with a
-closing backslash still lists its virtual folders, and no reply holds a line break, whatever
-text a file gives it."""
+(ftplib, lftp and curl walk into a virtual folder and back out), nor where the program
+keeps its account file when a password change fails; a home stored with a closing
+backslash still lists its virtual folders; no reply holds a line break, whatever text a
+file gives it; and a restart past a file's end is said as such."""
 
 import ftplib
 import io
@@ -186,6 +187,44 @@ class ReplyLines(unittest.TestCase):
             self.assertTrue(lines[-1].endswith("evil.lnk->C:\\shared\\gone??150 Opening data connection for x.??"
                                                "226 File sent ok??227 Entering Passive Mode (10,6,6,6,4,1)."), lines)
             victim.quit()
+
+
+class FailureReplies(unittest.TestCase):
+    def test_a_password_change_that_cannot_be_stored_names_no_folder_of_the_server(self):
+        users = [user_line("alice", "pw", HOME, "rwxr--rwr-", "00000000001", root="True")]
+        with Vantor(users) as server:
+            server.mkdir(HOME)
+            ftp = connect(server, "alice")
+            # The account file goes while she is logged in: it can be neither read nor
+            # written, and it lies in the program folder, which no client is shown.
+            os.remove(server.file("Users.dat"))
+            self.assertEqual(refusal(lambda: ftp.sendcmd("SITE PASSWD new")),
+                             "500 Unable to fulfill the SITE PASSWD request!")
+            # The administrator is told where and why.
+            server.log_once_it_holds("SITE PASSWD: Cannot open file ")
+            ftp.quit()
+
+    def test_a_restart_past_the_end_of_a_file_says_so(self):
+        with Vantor([ALICE], DIRS) as server:
+            server.put(HOME + "\\a.txt", b"home file")
+            ftp = connect(server, "alice")
+            ftp.voidcmd("TYPE I")
+            for offset in (10, 9223372036854775807):
+                with self.subTest(offset=offset):
+                    conn = ftp.transfercmd("RETR a.txt", rest=str(offset))
+                    try:
+                        self.assertEqual(conn.recv(1), b"")
+                    except ConnectionResetError:
+                        pass  # nothing came either
+                    conn.close()
+                    self.assertEqual(refusal(ftp.voidresp),
+                                     "501 Cannot RETR. Restart at byte %d lies past the end of the file (9 bytes)"
+                                     % offset)
+            # At the end exactly there is nothing left to send, and that is no failure.
+            data = io.BytesIO()
+            self.assertEqual(ftp.retrbinary("RETR a.txt", data.write, rest="9"), "226 File sent ok")
+            self.assertEqual(data.getvalue(), b"")
+            ftp.quit()
 
 
 if __name__ == "__main__":

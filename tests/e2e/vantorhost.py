@@ -12,6 +12,7 @@ would stop the server) and kept. A run that ends with another exit code than 0 (
 sanitizer's report, a crash) fails the test that ran it."""
 
 import ftplib
+import io
 import os
 import random
 import re
@@ -38,6 +39,13 @@ def program():
 # The scrambling of stored passwords: each character mirrored within its alphabet.
 ALPHABET1 = (b"Qm3Wn!Eb5Rv#Tc7Yx$Uz9Il<Ok1Pj Ah2Sg'Df4Fd(Gs6Ha+Jp8Ko,Li0Zu-Xy\xe9Ct.Vr\xdf"
              b"Be/Nw\xf8Mq:\xf1=\xc7>\xfc@\xc5[\\^|&")
+
+
+def rclone_programs():
+    """The installed rclone, then the newer one that scripts/test fetched beside the
+    program (scripts/fetch-rclone) when it did."""
+    fetched = os.path.join(os.path.dirname(os.path.abspath(program())), "tools", "rclone", "usr", "bin", "rclone")
+    return ["rclone"] + ([fetched] if os.access(fetched, os.X_OK) else [])
 
 
 def scramble(password):
@@ -142,6 +150,28 @@ def login(port, user, password, timeout=20):
         ftp.close()
         raise
     return ftp
+
+
+def outcome(call):
+    """'ok' when call() went through, else the reply code of its refusal."""
+    try:
+        call()
+        return "ok"
+    except ftplib.all_errors as error:
+        return str(error)[:3]
+
+
+def retr(ftp, path):
+    """The bytes of a download of path on a logged-in ftplib client."""
+    data = io.BytesIO()
+    ftp.retrbinary("RETR " + path, data.write)
+    return data.getvalue()
+
+
+def reply(ftp, command):
+    """Sends a command and returns its whole reply, whatever its code."""
+    ftp.putcmd(command)
+    return ftp.getmultiline()
 
 
 class NoopWatch:

@@ -52,7 +52,7 @@ TEST(FtpCtrlSocketTest, ChangeDirFollowsThePathRules) {
         {"C:\\A\\", "\\\\server\\share", "Cannot accept UNC path"},
         {"C:\\A\\", "C:\\x:y", "Invalid directory name syntax"},
         {"C:\\A\\", "Docs->C:\\Data\\Docs", "C:\\Data\\Docs\\"},
-        {"C:\\A\\", "  \\top  ", "C:\\top\\"},
+        {"C:\\A\\", " sub ", "C:\\A\\ sub \\"},
         {"C:\\A\\", ".", "C:\\A\\"},
         {"C:\\A\\", "", "C:\\A\\"},
     };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/FtpSrv.h"
+#include "platform/PathRules.h"
 #include "tests/engine/FtpTestClient.h"
 #include "tests/support/LnkWriter.h"
 #include "tests/support/TempFolder.h"
@@ -107,7 +108,7 @@ TEST_F(ShownPathsTest, RepliesNamePathsAsTheClientSeesThem) {
         {"RNTO docs/g.txt", "250 File '/f.txt' renamed to '/docs/g.txt'.",
          "250 File '" + real + "f.txt' renamed to '" + real + "docs\\g.txt'."},
         {"CWD docs", "250 CWD command successful. \"/docs/\" is current directory.",
-         "250 CWD command successful. \"" + ForwardSlashes(real) + "docs/\" is current directory."},
+         "250 CWD command successful. \"" + win::ForwardSlashes(real) + "docs/\" is current directory."},
         {"DELE g.txt", "250 File '/docs/g.txt' deleted.", "250 File '" + real + "docs\\g.txt' deleted."},
         {"DELE /docs/g.txt", "550 '/docs/g.txt': no such file or directory.",
          "550 'C:\\docs\\g.txt': no such file or directory."},
@@ -175,7 +176,7 @@ TEST_F(ShownPathsTest, AGrantedFolderIsNamedAsTheClientSeesIt) {
     homeAsRoot = false;
     TestClient plain(server);
     plain.LogIn();
-    EXPECT_EQ(plain.Ask("CWD " + pub), "250 CWD command successful. \"" + ForwardSlashes(pub) + "/\" is current directory.");
+    EXPECT_EQ(plain.Ask("CWD " + pub), "250 CWD command successful. \"" + win::ForwardSlashes(pub) + "/\" is current directory.");
     EXPECT_EQ(plain.Ask("SIZE none"), "550 Command failed: Cannot open file " + pub + "\\none.");
 }
 

@@ -66,6 +66,35 @@ TEST_F(FtpServerTest, DispatcherSplitsKeywordAndParameters) {
                                               "PASS|x"}));
 }
 
+// One blank (or tab) after the keyword separates it from the argument; everything after
+// that blank is the argument, so a name that begins or ends with blanks keeps them.
+TEST_F(FtpServerTest, TheArgumentIsTheRestOfTheLineAfterOneBlank) {
+    std::string seen;
+    server.OnClientCommand = [&](TObject*, TFtpCtrlSocket*, std::string& keyword, std::string& params,
+                                 std::string&) { seen = keyword + "|" + params; };
+    TestClient client(server);
+    client.Line();
+    const struct {
+        std::string line, seen;
+    } cases[] = {
+        {"STOR precious.txt", "STOR|precious.txt"},
+        {"STOR  precious.txt", "STOR| precious.txt"},
+        {"DELE   precious.txt", "DELE|  precious.txt"},
+        {"RETR x ", "RETR|x "},
+        {"NOOP", "NOOP|"},
+        {"NOOP ", "NOOP|"},
+        {"NOOP  ", "NOOP| "},
+        {"\tcwd\tpub", "CWD|pub"},
+        {"  site  rename a b", "SITE| rename a b"},
+        {"RETR\t x", "RETR| x"},
+    };
+    for (const auto& test : cases) {
+        client.Ask(test.line);
+        EXPECT_EQ(seen, test.seen) << test.line;
+    }
+    EXPECT_EQ(client.Ask("NOOP  a  "), "200 Ok. Parameter was ' a  '.");
+}
+
 TEST_F(FtpServerTest, ControlBytesInParametersAreRefusedBeforeTheHostSeesThem) {
     std::vector<std::string> seen;
     server.OnClientCommand = [&](TObject*, TFtpCtrlSocket*, std::string& keyword, std::string& params,
@@ -616,6 +645,8 @@ TEST(FtpListingTest, LeadingDashWordsAreOptions) {
         {"-R -l sub/", "sub/", false},
         {"dir -a", "dir -a", false},
         {"a-b", "a-b", false},
+        // A name without options is as it stands: " dup.txt" is not "dup.txt".
+        {" dup.txt", " dup.txt", false},
     };
     for (const auto& c : cases) {
         bool showHidden = !c.showHidden;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/PathRules.h"
 #include "platform/Paths.h"
 #include "tests/support/TempFolder.h"
 
@@ -542,6 +543,43 @@ TEST_F(FileSystemTest, OnlyPlainFilesOpen) {
     EXPECT_EQ(GetFileAttributes(m_folder.Windows("pipe")), FILE_ATTRIBUTE_SYSTEM);
     EXPECT_FALSE(CloseHandle(INVALID_HANDLE_VALUE));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// An open given the real path its rights were decided on opens the file there, or none:
+// a folder on the way swapped for a link since then makes it fail before anything is
+// read, emptied or made.
+TEST_F(FileSystemTest, AnOpenAtADecidedRealPathReachesNoOtherFile) {
+    namespace fs = std::filesystem;
+    fs::create_directory(m_folder.Posix("docs"));
+    fs::create_directory(m_folder.Posix("outside"));
+    m_folder.WriteFile("docs/a.txt", "inside");
+    m_folder.WriteFile("outside/a.txt", "outside");
+    const std::string path = m_folder.Windows("docs\\a.txt");
+    const std::string newPath = m_folder.Windows("docs\\new.txt");
+    const std::string decided = RealPath(path);
+    const std::string decidedNew = RealPath(newPath);
+    for (DWORD disposition : {OPEN_EXISTING, CREATE_ALWAYS, OPEN_ALWAYS}) {
+        HANDLE file = CreateFile(path, GENERIC_READ | GENERIC_WRITE, 0, disposition, decided);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << disposition;
+        EXPECT_TRUE(CloseHandle(file));
+    }
+    HANDLE made = CreateFile(newPath, GENERIC_WRITE, 0, CREATE_ALWAYS, decidedNew);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(CloseHandle(made));
+
+    fs::rename(m_folder.Posix("docs"), m_folder.Posix("docs-was"));
+    fs::create_directory_symlink(m_folder.Posix("outside"), m_folder.Posix("docs"));
+    for (DWORD disposition : {OPEN_EXISTING, CREATE_ALWAYS, TRUNCATE_EXISTING, OPEN_ALWAYS}) {
+        EXPECT_EQ(CreateFile(path, GENERIC_WRITE, 0, disposition, decided), INVALID_HANDLE_VALUE) << disposition;
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << disposition;
+        EXPECT_EQ(CreateFile(newPath, GENERIC_WRITE, 0, disposition, decidedNew), INVALID_HANDLE_VALUE) << disposition;
+    }
+    EXPECT_EQ(m_folder.ReadFile("outside/a.txt"), "outside");
+    EXPECT_FALSE(fs::exists(m_folder.Posix("outside/new.txt")));
+    // Without a decided path, the open goes where the path leads now.
+    HANDLE plain = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(plain, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(CloseHandle(plain));
 }
 
 TEST_F(FileSystemTest, DiskSpaceIsThatOfTheFolder) {

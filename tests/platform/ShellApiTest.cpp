@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -158,16 +160,22 @@ TEST_F(ShellFileOperationTest, MoveAcrossFoldersAndRenameInPlace) {
               static_cast<int>(ERROR_FILE_NOT_FOUND));
 }
 
-TEST_F(ShellFileOperationTest, MoveToAnotherFileSystemCopiesThenDeletes) {
+// A new folder on another file system than the test's folder (POSIX path), or "" when
+// there is none to write to.
+std::string FolderOnAnotherFileSystem(const TempFolder& folder) {
     const char* shm = "/dev/shm";
     struct stat here;
     struct stat there;
-    if (::stat(shm, &there) != 0 || ::stat(m_folder.Posix().c_str(), &here) != 0 || here.st_dev == there.st_dev ||
+    if (::stat(shm, &there) != 0 || ::stat(folder.Posix().c_str(), &here) != 0 || here.st_dev == there.st_dev ||
         ::access(shm, W_OK) != 0)
-        GTEST_SKIP() << "no second writable file system";
+        return std::string();
     char pattern[] = "/dev/shm/vantor-shell-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    std::string other = pattern;
+    return ::mkdtemp(pattern) ? std::string(pattern) : std::string();
+}
+
+TEST_F(ShellFileOperationTest, MoveToAnotherFileSystemCopiesThenDeletes) {
+    const std::string other = FolderOnAnotherFileSystem(m_folder);
+    if (other.empty()) GTEST_SKIP() << "no second writable file system";
 
     EXPECT_EQ(Operate(FO_MOVE, m_folder.Windows("src"), ToWindowsPath(other), kSiteFlags), 0);
     EXPECT_EQ(Operate(FO_MOVE, m_folder.Windows("a.txt"), ToWindowsPath(other + "/b.txt"), kSiteFlags), 0);
@@ -176,6 +184,71 @@ TEST_F(ShellFileOperationTest, MoveToAnotherFileSystemCopiesThenDeletes) {
     EXPECT_TRUE(fs::exists(other + "/src/deep/deeper/two.txt"));
     EXPECT_TRUE(fs::exists(other + "/b.txt"));
     fs::remove_all(other);
+}
+
+// SITE RENAME to a drive on another file system: the file goes to its new name in one
+// step; a file of that name is never replaced, and the refused rename moves nothing.
+TEST_F(ShellFileOperationTest, RenameToAnotherFileSystemWritesTheNewNameAndNeverReplaces) {
+    const std::string other = FolderOnAnotherFileSystem(m_folder);
+    if (other.empty()) GTEST_SKIP() << "no second writable file system";
+    {
+        std::ofstream taken(other + "/taken.txt");
+        taken << "taken";
+    }
+    const auto read = [](const std::string& path) {
+        std::ifstream file(path);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    EXPECT_EQ(Operate(FO_RENAME, Forward(m_folder.Windows("a.txt")), ToWindowsPath(other + "/taken.txt"), kSiteFlags),
+              static_cast<int>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(m_folder.ReadFile("a.txt"), "alpha");
+    EXPECT_EQ(read(other + "/taken.txt"), "taken");
+    EXPECT_EQ(Operate(FO_RENAME, Forward(m_folder.Windows("a.txt")), ToWindowsPath(other + "/new.txt"), kSiteFlags), 0);
+    EXPECT_FALSE(fs::exists(m_folder.Posix("a.txt")));
+    EXPECT_EQ(read(other + "/new.txt"), "alpha");
+    EXPECT_EQ(Operate(FO_RENAME, m_folder.Windows("src"), ToWindowsPath(other + "/moved"), kSiteFlags), 0);
+    EXPECT_EQ(read(other + "/moved/deep/deeper/two.txt"), "two");
+    EXPECT_FALSE(fs::exists(m_folder.Posix("src")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(other), fs::directory_iterator()), 3);
+    fs::remove_all(other);
+}
+
+// A link named as the source is followed; one met inside a folder or matched by a
+// wildcard is copied as the link it is, and none met among the targets is written
+// through: a copy reads and writes nothing outside the folders it was given.
+TEST_F(ShellFileOperationTest, ACopyFollowsOnlyTheLinksItWasGiven) {
+    fs::create_directory(m_folder.Posix("outside"));
+    m_folder.WriteFile("outside/secret.txt", "secret");
+    fs::create_directory_symlink(m_folder.Posix("outside"), m_folder.Posix("src/esc"));
+    fs::create_symlink(m_folder.Posix("outside/secret.txt"), m_folder.Posix("src/esc.txt"));
+    fs::create_symlink(m_folder.Posix("a.txt"), m_folder.Posix("named.txt"));
+
+    EXPECT_EQ(Operate(FO_COPY, m_folder.Windows("named.txt"), m_folder.Windows("dst/named.txt"), kSiteFlags), 0);
+    EXPECT_FALSE(fs::is_symlink(m_folder.Posix("dst/named.txt")));
+    EXPECT_EQ(m_folder.ReadFile("dst/named.txt"), "alpha");
+    EXPECT_EQ(Operate(FO_COPY, m_folder.Windows("src"), m_folder.Windows("dst/tree"), kSiteFlags), 0);
+    EXPECT_EQ(m_folder.ReadFile("dst/tree/one.txt"), "one");
+    EXPECT_TRUE(fs::is_symlink(m_folder.Posix("dst/tree/esc")));
+    EXPECT_EQ(fs::read_symlink(m_folder.Posix("dst/tree/esc")), m_folder.Posix("outside"));
+    EXPECT_TRUE(fs::is_symlink(m_folder.Posix("dst/tree/esc.txt")));
+    EXPECT_EQ(Operate(FO_COPY, m_folder.Windows("src\\esc*"), m_folder.Windows("dst/matched"), kSiteFlags), 0);
+    EXPECT_TRUE(fs::is_symlink(m_folder.Posix("dst/matched/esc")));
+    EXPECT_TRUE(fs::is_symlink(m_folder.Posix("dst/matched/esc.txt")));
+
+    // Copied or moved again onto the tree, the links in it are in the way.
+    fs::create_directory_symlink(m_folder.Posix("outside"), m_folder.Posix("dst/src"));
+    EXPECT_EQ(Operate(FO_COPY, m_folder.Windows("src"), m_folder.Windows("dst"), kSiteFlags),
+              static_cast<int>(ERROR_ALREADY_EXISTS));
+    fs::create_directory(m_folder.Posix("over"));
+    m_folder.WriteFile("over/esc.txt", "planted");
+    EXPECT_EQ(Operate(FO_COPY, m_folder.Windows("over\\*"), m_folder.Windows("dst/tree"), kSiteFlags),
+              static_cast<int>(ERROR_ALREADY_EXISTS));
+    fs::create_directories(m_folder.Posix("merge/esc"));
+    m_folder.WriteFile("merge/esc/planted.txt", "planted");
+    EXPECT_EQ(Operate(FO_MOVE, m_folder.Windows("merge\\*"), m_folder.Windows("dst/tree"), kSiteFlags),
+              static_cast<int>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(m_folder.ReadFile("outside/secret.txt"), "secret");
+    EXPECT_FALSE(fs::exists(m_folder.Posix("outside/planted.txt")));
 }
 
 TEST_F(ShellFileOperationTest, PermanentDeleteRemovesALinkNotItsTarget) {

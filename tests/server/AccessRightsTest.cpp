@@ -31,54 +31,10 @@ TEST(AccessRightsTest, PositionsOfEachAccess) {
     EXPECT_FALSE(HasRight("r", 2, 'r'));
 }
 
-TEST(AccessRightsTest, DotSegments) {
-    struct Case {
-        std::string path, result;
-    } cases[] = {
-        {"C:\\ftp\\bob\\a.txt", "C:\\ftp\\bob\\a.txt"},       // nothing to do: unchanged
-        {"C:\\ftp\\bob\\..\\ann\\x", "C:\\ftp\\ann\\x"},
-        {"C:\\ftp\\bob\\..\\", "C:\\ftp\\"},
-        {"C:\\ftp\\bob\\..", "C:\\ftp\\"},
-        {"C:\\ftp\\.\\bob", "C:\\ftp\\bob"},
-        {"C:\\ftp\\bob\\../../etc/passwd", "C:\\etc/passwd"},  // both separators count
-        {"C:\\..\\..\\x", "C:\\x"},                             // never above the root
-        {"C:\\ftp\\..", "C:\\"},
-        {"/ftp/bob/../x", "/ftp/x"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(WithoutDotSegments(c.path), c.result) << c.path;
-}
-
-TEST(AccessRightsTest, PathWithinAFolder) {
-    struct Case {
-        std::string path, folder;
-        bool within;
-    } cases[] = {
-        {"C:\\ftp\\bob\\a.txt", "C:\\ftp\\bob", true},
-        {"C:\\ftp\\bob\\", "C:\\ftp\\bob", true},
-        {"C:\\ftp\\bob", "C:\\ftp\\bob\\", true},
-        {"c:\\ftp\\bob\\a", "C:\\ftp\\bob", true},       // drive letters have no case
-        {"C:\\FTP\\BOB\\a", "C:\\ftp\\bob", false},      // names do
-        {"C:\\ftp\\bobby\\a", "C:\\ftp\\bob", false},    // a longer name is another folder
-        {"C:\\ftp\\bob\\..\\ann\\a", "C:\\ftp\\bob", false},
-        {"C:\\ftp\\bob\\sub\\..\\a", "C:\\ftp\\bob", true},
-        // Either separator, and a doubled one (a SITE path after the current folder).
-        {"C:/ftp/bob/a", "C:\\ftp\\bob", true},
-        {"C:\\ftp\\bob\\/a", "C:\\ftp\\bob", true},
-        {"C:\\ftp//bob", "C:/ftp/bob/", true},
-        {"C:/ftp/bobby/a", "C:\\ftp\\bob", false},
-        {"C:/ftp//bob/../ann/a", "C:\\ftp\\bob", false},
-        {"C:\\anything", "C:\\", true},
-        {"C:\\x", "", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(PathWithin(c.path, c.folder), c.within) << c.path << " in " << c.folder;
+TEST(AccessRightsTest, VirtualFolderLists) {
     EXPECT_TRUE(IsInVirtualFolders(" | C:\\pub |C:\\data", "C:\\data\\x"));
     EXPECT_FALSE(IsInVirtualFolders("C:\\pub|", "C:\\public\\x"));
-    EXPECT_TRUE(SameFolder("c:\\ftp\\bob", "C:\\ftp\\bob"));
-    EXPECT_FALSE(SameFolder("C:\\ftp\\Bob", "C:\\ftp\\bob"));
-    EXPECT_TRUE(SameFolder("C:/ftp//bob", "C:\\ftp\\bob"));
-    EXPECT_TRUE(SameFolder("C:\\ftp\\bob\\", "C:\\ftp\\bob"));
-    EXPECT_TRUE(SameFolder("C:\\", "C:"));
-    EXPECT_FALSE(SameFolder("C:\\ftp\\bob\\", "C:\\ftp\\bobby"));
+    EXPECT_FALSE(IsInVirtualFolders("", "C:\\pub\\x"));
 }
 
 // One access decided for the account whose home is C:\ftp\bob.
@@ -89,17 +45,15 @@ struct DecisionCase {
     bool allowed;
 };
 
-void ExpectDecisions(const std::string& folders, const std::string& folderRights,
-                     const std::vector<DecisionCase>& cases) {
+void ExpectDecisions(const std::string& folders, const std::vector<DecisionCase>& cases) {
     for (const DecisionCase& c : cases)
-        EXPECT_EQ(DecideAccess(c.rights, true, "C:\\ftp\\bob", folders, folderRights, c.path, c.kind, c.access),
-                  c.allowed)
+        EXPECT_EQ(DecideAccess(c.rights, true, "C:\\ftp\\bob", folders, c.path, c.kind, c.access), c.allowed)
             << c.rights << " " << c.path << " kind " << c.kind << " access " << c.access;
 }
 
 TEST(AccessRightsTest, DecisionTable) {
     const std::string virtuals = "C:\\pub";
-    ExpectDecisions(virtuals, "rwxrw", {
+    ExpectDecisions(virtuals, {
         // Home rights only: everything at home, nothing elsewhere.
         {"rwx---rw--", "C:\\ftp\\bob\\", akDirectory, amRead, true},
         {"rwx---rw--", "C:\\ftp\\bob\\new", akDirectory, amWrite, true},
@@ -131,35 +85,25 @@ TEST(AccessRightsTest, DecisionTable) {
         {"rwx---rw--", "C:/ftp/bob//../ann/a.txt", akFile, amRead, false},
     });
     // An account line that is gone grants nothing at home, the virtual folders stay.
-    EXPECT_FALSE(DecideAccess("rwx---rw--", false, "", virtuals, "rwxrw", "C:\\ftp\\bob\\a", akFile, amRead));
-    EXPECT_TRUE(DecideAccess("---r----r-", false, "", virtuals, "rwxrw", "C:\\pub\\a", akFile, amRead));
+    EXPECT_FALSE(DecideAccess("rwx---rw--", false, "", virtuals, "C:\\ftp\\bob\\a", akFile, amRead));
+    EXPECT_TRUE(DecideAccess("---r----r-", false, "", virtuals, "C:\\pub\\a", akFile, amRead));
 }
 
-// A virtual folder's own rights narrow what the account may do there: both the account's
-// other-folder position and the folder's letter must grant the access.
-TEST(AccessRightsTest, AVirtualFoldersOwnRightsNarrowTheAccountsRights) {
-    const std::string all = "rwxrwxrwrw";
-    // A read-only folder, a drop box and a folder whose rights field is missing.
-    ExpectDecisions("C:\\pub|C:\\drop|C:\\bare", "r--r-|-w--w|", {
-        {all, "C:\\pub\\", akDirectory, amRead, true},
-        {all, "C:\\pub\\a.txt", akFile, amRead, true},
-        {all, "C:\\pub\\a.txt", akFile, amWrite, false},
-        {all, "C:\\pub\\new", akDirectory, amWrite, false},
-        {all, "C:\\pub\\run", akFile, amExecute, false},
-        {all, "C:\\drop\\", akDirectory, amRead, false},
-        {all, "C:\\drop\\a.txt", akFile, amRead, false},
-        {all, "C:\\drop\\a.txt", akFile, amWrite, true},
-        {all, "C:\\drop\\new", akDirectory, amWrite, true},
-        {all, "C:\\bare\\a.txt", akFile, amRead, false},
-        // The folder's letter alone grants nothing.
-        {"rwxrwxrw--", "C:\\drop\\a.txt", akFile, amWrite, false},
-        {"rwx---rwrw", "C:\\pub\\", akDirectory, amRead, false},
-        // The home folder keeps its own rights.
-        {all, "C:\\ftp\\bob\\a.txt", akFile, amWrite, true},
+// A virtual folder is read with the account's rights for other folders: the rights
+// stored with the folder in the ".dir" file (which the user dialog does not show) take
+// nothing away and give nothing. The session keeps no such rights to pass in.
+TEST(AccessRightsTest, AVirtualFolderTakesTheAccountsRightsForOtherFolders) {
+    ExpectDecisions("C:\\pub|C:\\drop", {
+        {"rwxrwxrwrw", "C:\\pub\\", akDirectory, amRead, true},
+        {"rwxrwxrwrw", "C:\\pub\\a.txt", akFile, amRead, true},
+        {"rwxrwxrwrw", "C:\\drop\\a.txt", akFile, amWrite, true},
+        {"rwxrwxrwrw", "C:\\drop\\new", akDirectory, amWrite, true},
+        {"rwxrwxrwrw", "C:\\pub\\run", akFile, amExecute, true},
+        {"---r-----w", "C:\\pub\\", akDirectory, amRead, true},
+        {"---r-----w", "C:\\pub\\a.txt", akFile, amRead, false},
+        {"---r-----w", "C:\\drop\\a.txt", akFile, amWrite, true},
+        {"---r-----w", "C:\\drop\\new", akDirectory, amWrite, false},
     });
-    // A folder named twice: either line that grants the access allows it.
-    EXPECT_TRUE(VirtualFolderGrants("C:\\x|C:\\x\\sub", "r----|-w--w", "C:\\x\\sub\\a", akFile, amWrite));
-    EXPECT_FALSE(VirtualFolderGrants("C:\\x|C:\\x\\sub", "r----|-w--w", "C:\\x\\a", akFile, amWrite));
 }
 
 }  // namespace

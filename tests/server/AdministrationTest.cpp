@@ -287,6 +287,30 @@ TEST_F(Administration, TheWizardsAnonymousSiteServesItsRootFolderForReading) {
     EXPECT_EQ(client.Ask("SITE HELP"), "501 Permission denied");
 }
 
+// The server serves by the options that the settings dialog gives it as it closes: a box
+// changed in the open dialog changes nothing until then.
+TEST_F(Administration, AnonymousLoginsFollowTheOptionsOnceTheDialogCloses) {
+    m_folder.WriteFile("Users.dat", UserLine("anonymous", "", Win("music"), "r-----r---"));
+    Start();
+    const auto login = [this](const std::string& password) {
+        TFtpClient guest(m_port);
+        return guest.Login("anonymous", password).substr(0, 3);
+    };
+    InSettings([&](TSetupForm& setup) {
+        setup.PageControlX1->SetActivePage(setup.TabSheetX4);
+        Click(setup.CheckBox1);  // "Allow anonymous logins" off
+        EXPECT_FALSE(setup.CheckBox1->Checked());
+        EXPECT_EQ(login("guest@example.com"), "230") << "while the dialog is open";
+    });
+    EXPECT_EQ(login("guest@example.com"), "530");
+    InSettings([&](TSetupForm& setup) {
+        Click(setup.CheckBox1);
+        Click(setup.RadioButton2);  // "Allow empty password..."
+        EXPECT_EQ(login("no-address"), "530") << "while the dialog is open";
+    });
+    EXPECT_EQ(login("no-address"), "230");
+}
+
 TEST_F(Administration, ALoggedInSessionKeepsItsOwnAccountWhenLinesMove) {
     m_folder.WriteFile("Users.dat", UserLine("ann", "a", Win("ann"), "rwx---rw--") +
                                         UserLine("bob", "b", Win("bob"), "rwxr--rwr-") +
@@ -324,19 +348,17 @@ TEST_F(Administration, ALoggedInSessionKeepsItsOwnAccountWhenLinesMove) {
     EXPECT_EQ(bob.Ask("SITE HELP"), "501 Permission denied");
 }
 
-TEST_F(Administration, DownloadsGoOnWhileTheTransferLogsCannotBeWritten) {
+// A download is never sent without its record: while "Complete.log" cannot take one, the
+// download is refused before anything moves. The count file is written off the loop,
+// after the fact: while it cannot be written, downloads go on and the log says so.
+TEST_F(Administration, ADownloadIsRefusedWhileItsRecordCannotBeWritten) {
     m_folder.WriteFile("Users.dat", UserLine("ann", "a", Win("ann"), "rwx---rw--"));
-    // Folders take the names the logs are written under, as good as a full disk.
+    // Folders take the names the logs are written under.
     std::filesystem::create_directory(m_folder.Posix("Complete.log"));
     std::filesystem::create_directory(m_folder.Posix("FileCount.log.tmp"));
     Start();
     TFtpClient ann(m_port);
     ASSERT_EQ(ann.Login("ann", "a"), "230 User ann logged in.");
-    std::string data;
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(ann.Transfer("RETR ann.txt", data).substr(0, 3), "226");
-        EXPECT_EQ(data, "file of ann");
-    }
     const auto reports = [this] {
         int count = 0;
         for (int i = 0; i < m_main->ActivityLog().Count(); ++i)
@@ -344,20 +366,35 @@ TEST_F(Administration, DownloadsGoOnWhileTheTransferLogsCannotBeWritten) {
                 ++count;
         return count;
     };
-    // The counts go to disk off the loop, and their failure comes from there: each log
-    // says it once, not with every download.
+    std::string data;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(ann.Transfer("RETR ann.txt", data), "501 Cannot RETR. The transfer log cannot be written");
+        EXPECT_EQ(data, "");
+    }
+    // Said once, not with every refusal; nothing was counted.
+    EXPECT_EQ(reports(), 1);
+    EXPECT_EQ(m_main->FileCountList().Counts().Count(), 0);
+    std::filesystem::remove(m_folder.Posix("Complete.log"));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(ann.Transfer("RETR ann.txt", data).substr(0, 3), "226");
+        EXPECT_EQ(data, "file of ann");
+    }
+    // The counts go to disk off the loop, and their failure comes from there, once.
     m_main->FileCountList().Flush();
     EXPECT_TRUE(PumpUntil([&] { return reports() == 2; }, 10000));
     m_main->FileCountList().Flush();
     EXPECT_EQ(ann.Ask("NOOP").substr(0, 3), "200");
     EXPECT_EQ(reports(), 2);
-    // Writable again, the logs go on with every access counted.
-    std::filesystem::remove(m_folder.Posix("Complete.log"));
+    // Writable again, the logs go on with every download counted.
     std::filesystem::remove(m_folder.Posix("FileCount.log.tmp"));
     ASSERT_EQ(ann.Transfer("RETR ann.txt", data).substr(0, 3), "226");
     m_main->FileCountList().Flush();
     EXPECT_EQ(Trim(m_folder.ReadFile("FileCount.log")), Win("ann") + "\\ann.txt|3|0");
-    EXPECT_NE(m_folder.ReadFile("Complete.log").find("Sent     " + Win("ann") + "\\ann.txt"), std::string::npos);
+    const std::string complete = m_folder.ReadFile("Complete.log");
+    const std::string record = "Sent     " + Win("ann") + "\\ann.txt\r\n";
+    int records = 0;
+    for (std::size_t at = complete.find(record); at != std::string::npos; at = complete.find(record, at + 1)) ++records;
+    EXPECT_EQ(records, 3) << complete;
     std::filesystem::create_directory(m_folder.Posix("FileCount.log.tmp"));
     ASSERT_EQ(ann.Transfer("RETR ann.txt", data).substr(0, 3), "226");
     m_main->FileCountList().Flush();

@@ -42,7 +42,8 @@ void Render(const std::string& OutDir) {
     Sessions[0].UserIndex = 0;
     Sessions[0].Login = "demo";
     Sessions[0].LoginTime = Now();
-    Sessions[1].UserIndex = kNoAccountLine;
+    Sessions[1].UserIndex = 1;
+    Sessions[1].Login = "anonymous";
     Sessions[1].LoginTime = Now();
     // The toolbar's count, as the two logins would have set it.
     form->ClientCountLabel->SetCaption("2 users");

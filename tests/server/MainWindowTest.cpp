@@ -4,6 +4,7 @@
 // notification area and coming back, tray mode, the port change after the settings
 // dialog, the placement saved at shut-down, and the statistics with their graph.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QImage>
 #include <algorithm>
@@ -22,7 +23,7 @@
 #include "effects/fxextcA.h"
 #include "engine/WSocket.h"
 #include "platform/CodePage.h"
-#include "platform/TopWindows.h"
+#include "platform/ProcessLock.h"
 #include "server/FTPServerMainF.h"
 #include "server/SetupFormF.h"
 #include "server/Statistics.h"
@@ -115,6 +116,8 @@ protected:
         EXPECT_TRUE(PumpUntil([&] { return form->FtpServer1->IsListening(); }));
         return form;
     }
+    // The settings say "Start up as service in tray...".
+    void StartInTray() { TIniFile(m_folder.Windows("vantor.ini")).WriteBool("StartUp", "ServiceTray", true); }
     // The next settings dialog gets the port Port and is closed with OK.
     void SetPortInSettingsDialog(const std::string& Port) {
         m_dialogs->Scripts.push_back([Port](TCustomForm& Form) {
@@ -257,22 +260,37 @@ TEST_F(MainWindow, AFailureToListenEndsTheProgramWhenNobodyCouldActOnIt) {
     EXPECT_FALSE(form->FtpServer1->IsListening());
 }
 
-// Another instance is known by the main window's class and one of its running titles.
-class SecondInstance : public MainWindow, public testing::WithParamInterface<const char*> {};
-
-TEST_P(SecondInstance, ClosesWithoutServingOrSayingAnything) {
-    const win::HWND other = 0x7FFFFF;  // a window of "another process": this one serves for it
-    ASSERT_TRUE(win::PublishTopLevelWindow(other, "TFtpServerForm", GetParam()));
+// Another instance is the one that holds the program's lock (here a claim of this
+// process, which the window's own claim meets as another process's): the window gives
+// way without serving or saying anything, and the program ends failed.
+TEST_F(MainWindow, ASecondInstanceClosesWithoutServingOrSayingAnything) {
+    const win::TProcessLock running(kInstanceLockName);
+    ASSERT_EQ(running.State(), win::lsHeld);
     TFtpServerForm* form = Create();
     form->Show();
     EXPECT_TRUE(PumpUntil([&] { return !form->Visible(); }));
     EXPECT_FALSE(form->FtpServer1->IsListening());
     EXPECT_TRUE(m_boxes.empty());
-    win::WithdrawTopLevelWindow(other);
+    EXPECT_EQ(form->ExitStatus(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Titles, SecondInstance,
-                         testing::Values("FTP Vantor", "Vantor - Active", "Vantor - Suspended"));
+// Where no lock can be had (the locks' folder is open to other users), whether another
+// instance runs cannot be told: the window serves, and its log says why.
+TEST_F(MainWindow, WithoutALockToTakeTheWindowServesAndSaysWhy) {
+    const std::string locks = m_folder.Posix("runtime/vantor-locks");
+    ASSERT_EQ(::mkdir(locks.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(locks.c_str(), 0777), 0);
+    TFtpServerForm* form = Started();
+    const TActivityLog& log = form->ActivityLog();
+    ASSERT_GE(log.Count(), 1);
+    EXPECT_NE(log.Line(0).find(": Whether another instance runs cannot be told: "), std::string::npos) << log.Line(0);
+}
+
+// The instance that serves keeps its lock: the next one finds it held.
+TEST_F(MainWindow, TheServingInstanceHoldsTheLock) {
+    Started();
+    EXPECT_EQ(win::TProcessLock(kInstanceLockName).State(), win::lsHeldElsewhere);
+}
 
 TEST_F(MainWindow, StopAndStartSwitchCaptionButtonsHintLightAndAnimation) {
     TFtpServerForm* form = Started();
@@ -368,9 +386,8 @@ TEST_F(MainWindow, TheClientCountReadsUsersEvenForOne) {
 }
 
 TEST_F(MainWindow, TrayModeParksAtFirstShowAndTheIconBringsTheWindowBack) {
-    Create();
-    SetupForm->CheckBox4->SetChecked(true);
-    TFtpServerForm* form = m_form.get();
+    StartInTray();
+    TFtpServerForm* form = Create();
     form->SetLeft(120);
     form->Show();
     EXPECT_EQ(form->Left(), kParkedLeft);
@@ -428,8 +445,8 @@ TEST_F(MainWindow, WithoutANotificationAreaParkingMinimisesInstead) {
 
 TEST_F(MainWindow, TrayModeWithoutANotificationAreaLeavesTheWindowReachable) {
     m_tray->available = false;
+    StartInTray();
     Create();
-    SetupForm->CheckBox4->SetChecked(true);
     m_form->Show();
     ASSERT_TRUE(PumpUntil([&] { return m_form->FtpServer1->IsListening(); }));
     EXPECT_TRUE(m_form->Visible());
@@ -666,11 +683,12 @@ TEST_F(MainWindow, ReceivedDataRedrawsTheGraphOnShowOncePerPeriodNotPerBlock) {
 
 TEST_F(MainWindow, TheCurrentPageListsTheUsersAndTheStatisticsPageDrawsWhenChosen) {
     TFtpServerForm* form = Started();
-    Sessions[3].UserIndex = kNoAccountLine;
+    Sessions[3].UserIndex = 0;
+    Sessions[3].Login = "anonymous";
     form->PageControlX1->SetActivePage(form->TabSheetX2);
     form->PageControlX1Change(form->PageControlX1);
     ASSERT_EQ(form->ListView1->Items()->Count(), 1);
-    EXPECT_EQ(form->ListView1->Items()->Item(0)->Caption(), "Anonymous");
+    EXPECT_EQ(form->ListView1->Items()->Item(0)->Caption(), "anonymous");
     form->Statistics().ConnectionSamples[29] = 4;
     form->PageControlX1->SetActivePage(form->TabSheetX3);
     form->PageControlX1Change(form->PageControlX1);
@@ -748,7 +766,8 @@ TEST_F(MainWindow, ALineAddedAsItStandsKeepsTheColourBeforeIt) {
 TEST_F(MainWindow, TheUsersListGainsAndLosesOneRowInSlotOrder) {
     TFtpServerForm* form = Create();
     TListItems* rows = form->ListView1->Items();
-    Sessions[7].UserIndex = kNoAccountLine;
+    Sessions[7].UserIndex = 1;
+    Sessions[7].Login = "anonymous";
     Sessions[2].UserIndex = 0;
     Sessions[2].Login = "ann";
     Sessions[kSharedSessionSlot].UserIndex = 0;
@@ -757,11 +776,11 @@ TEST_F(MainWindow, TheUsersListGainsAndLosesOneRowInSlotOrder) {
     form->ShowSessionRow(kSharedSessionSlot);
     ASSERT_EQ(rows->Count(), 2);
     EXPECT_EQ(rows->Item(0)->Caption(), "ann");
-    EXPECT_EQ(rows->Item(1)->Caption(), "Anonymous");
+    EXPECT_EQ(rows->Item(1)->Caption(), "anonymous");
     FreeSession(Sessions[2]);  // as its client leaves
     form->HideSessionRow(2);
     ASSERT_EQ(rows->Count(), 1);
-    EXPECT_EQ(rows->Item(0)->Caption(), "Anonymous");
+    EXPECT_EQ(rows->Item(0)->Caption(), "anonymous");
     // A refill gives the same rows, and the rows go on from there.
     form->RefreshCurrentUsers();
     form->HideSessionRow(7);

@@ -50,7 +50,8 @@ protected:
 };
 
 TEST_F(ServerForms, SettingsAreReadAndWritten) {
-    m_folder.WriteFile("vantor.ini", "[Anonymous]\r\nEmailPassword=0\r\nAllow=0\r\n[StartUp]\r\niPort=2121\r\n");
+    m_folder.WriteFile("vantor.ini", "[Anonymous]\r\nEmailPassword=0\r\nAllow=0\r\n[StartUp]\r\niPort=2121\r\n"
+                                     "sAddress= 127.0.0.1 \r\n");
     {
         TSetupForm form(nullptr);
         EXPECT_FALSE(form.RadioButton1->Checked());
@@ -59,10 +60,16 @@ TEST_F(ServerForms, SettingsAreReadAndWritten) {
         EXPECT_TRUE(form.CheckBox2->Checked());  // absent keys keep the stored form's values
         EXPECT_EQ(form.PortText(), "2121");
         EXPECT_EQ(form.DirectoryEdit1->Text(), "C:\\FTProot");
+        // What the server serves by, as loaded.
+        EXPECT_FALSE(form.Settings().AllowAnonymous);
+        EXPECT_FALSE(form.Settings().EmailPassword);
+        EXPECT_FALSE(form.Settings().StartInTray);
+        EXPECT_EQ(form.Settings().ListenAddress, "127.0.0.1");
     }
     const std::string ini = m_folder.ReadFile("vantor.ini");
     for (const char* line : {"EmailPassword=0\r\n", "Allow=0\r\n", "iPort=2121\r\n", "Detailed=1\r\n",
-                             "Accumulating=1\r\n", "ServiceTray=0\r\n", "Top Level=C:\\FTProot\r\n"})
+                             "Accumulating=1\r\n", "ServiceTray=0\r\n", "Top Level=C:\\FTProot\r\n",
+                             "sAddress=127.0.0.1\r\n"})
         EXPECT_NE(ini.find(line), std::string::npos) << line << " in " << ini;
 }
 

@@ -13,7 +13,7 @@ TEST(SessionsTest, SlotsAreTakenInOrderThenShared) {
     EXPECT_EQ(table[0].SiteRights, "----------");
     EXPECT_EQ(FindFreeSession(table), 0);
     table[0].UserIndex = 3;
-    table[1].UserIndex = kNoAccountLine;
+    table[1].UserIndex = 1;
     EXPECT_EQ(FindFreeSession(table), 2);
     for (int slot = 0; slot < kSharedSessionSlot; ++slot) table[static_cast<std::size_t>(slot)].UserIndex = 0;
     EXPECT_EQ(FindFreeSession(table), kSharedSessionSlot);
@@ -99,6 +99,21 @@ TEST(TransferLogsTest, ALineKeepsItsLengthHoweverOftenItsFileIsSent) {
     TFileCounts counts;
     for (int sent = 0; sent < 1000; ++sent) counts.CountAccess("C:\\FTProot\\a.txt", tdSent);
     EXPECT_EQ(counts.Line(0), "C:\\FTProot\\a.txt|1000|0   ");
+}
+
+// A name that ends (or begins) with blanks is a file of its own, with one line however
+// often it is counted, as read back from the file too.
+TEST(TransferLogsTest, ANameWithBlanksAtItsEndsHasOneLine) {
+    TFileCounts counts;
+    counts.SetText("C:\\ftp\\y  |2|0   \r\n");
+    for (const char* path : {"C:\\ftp\\x ", "C:\\ftp\\x ", "C:\\ftp\\x", "C:\\ftp\\ x", "C:\\ftp\\x ",
+                             "C:\\ftp\\y  ", "C:\\ftp\\y"})
+        counts.CountAccess(path, tdSent);
+    EXPECT_EQ(counts.Text(), "C:\\ftp\\y  |3|0   \r\n"
+                             "C:\\ftp\\x |3|0   \r\n"
+                             "C:\\ftp\\x|1|0\r\n"
+                             "C:\\ftp\\ x|1|0\r\n"
+                             "C:\\ftp\\y|1|0\r\n");
 }
 
 TEST(TransferLogsTest, CountsGoOnFromTheFilesText) {

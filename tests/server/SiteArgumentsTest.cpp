@@ -26,7 +26,8 @@ TEST(SiteLineTest, SubCommandRestAndTheMaskPositionOfUnknownNames) {
         {"FOO x", "FOO", "x", 4},        // the blank after FOO is at position 4
         {"FOOBAR", "FOOBAR", "", 7},     // no blank: length + 1
         {"", "", "", 1},
-        {" COPY a", "", "COPY a", 1},   // a leading blank leaves no sub-command
+        {"  COPY a", "COPY", "a", scCopy},  // "SITE   COPY a" is a copy too
+        {"  FOO x", "FOO", "x", 4},
     };
     for (const Case& c : cases) {
         TSiteLine line = SplitSiteLine(c.params);
@@ -58,6 +59,7 @@ TEST(SiteLineTest, TheLogShowsNoPassword) {
         {"site", "passwd  x", "passwd ********"},
         {"HELP", "PASSWD x", "PASSWD ********"},
         {"SITE", "PASSWD", "PASSWD"},
+        {"SITE", "  PASSWD x", "  PASSWD ********"},
         {"SITE", "COPY a b", "COPY a b"},
         {"USER", "PASSWD x", "PASSWD x"},
     };
@@ -74,7 +76,8 @@ TEST(SiteTokenTest, WordsAndQuotedNames) {
         {"a.txt b.txt", {"a.txt", "b.txt"}, ""},
         {"  a.txt   b.txt  extra words", {"a.txt", "b.txt"}, "extra words"},
         {"\"my file.txt\" b.txt", {"my file.txt", "b.txt"}, ""},
-        {"\"  padded  \"next", {"padded", "next"}, ""},
+        {"\"  padded  \"next", {"  padded  ", "next"}, ""},
+        {"\" dup.txt\" \"dup.txt \"", {" dup.txt", "dup.txt "}, ""},
         {"\"unclosed name", {"unclosed name", ""}, ""},
         {"one", {"one", ""}, ""},
         {"", {"", ""}, ""},
@@ -112,7 +115,7 @@ TEST(SitePathTest, TokenPathsAndResolvedPaths) {
     for (const Case& c : cases) {
         std::string path = SiteTokenPath(c.current, c.token, c.homeAsRoot);
         EXPECT_EQ(path.find('/'), std::string::npos) << c.token;
-        EXPECT_EQ(ResolveSitePath(path, c.homeAsRoot, c.home), c.resolved) << c.token;
+        EXPECT_EQ(SitePathUnderHome(path, c.homeAsRoot, c.home), c.resolved) << c.token;
     }
 }
 
@@ -132,7 +135,7 @@ TEST(SitePathTest, AHomeAsRootClientsPathWithoutADriveGoesUnderTheHome) {
         {"/pub/", false, "C:/home/bob", "/pub/"},
         {"C:\\data\\", true, "C:/home/bob", "C:/data/"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ResolveSitePath(c.path, c.homeAsRoot, c.home), c.resolved) << c.path;
+    for (const Case& c : cases) EXPECT_EQ(SitePathUnderHome(c.path, c.homeAsRoot, c.home), c.resolved) << c.path;
 }
 
 TEST(SiteArchiveArgumentsTest, TheThreePartsAndWhatIsMissing) {

@@ -57,8 +57,9 @@ TEST_F(SiteWorkTest, WhatTheWorkGivesOrRaisesIsTheReplyOnTheLoop) {
     for (const Case& c : cases) {
         std::vector<std::string> steps;
         TShowingWork work(c.work, steps);
-        work.Start([&](const std::string& reply) {
+        work.Start([&](const std::string& reply, bool succeeded) {
             EXPECT_EQ(std::this_thread::get_id(), loop);
+            EXPECT_EQ(succeeded, &c == &cases[0]) << c.reply;
             steps.push_back(reply);
         });
         ASSERT_TRUE(testing_support::PumpUntil([&] { return steps.size() == 2; })) << c.reply;
@@ -76,7 +77,7 @@ TEST_F(SiteWorkTest, TheProgramsEndStopsAWorkThatRuns) {
         return std::string("230 not sent");
     });
     bool ended = false;
-    work.Start([&](const std::string&) { ended = true; });
+    work.Start([&](const std::string&, bool) { ended = true; });
     ASSERT_TRUE(testing_support::PumpUntil([&] { return running.load(); }));
     WorkPool::Instance().Stop();
     EXPECT_TRUE(sawStop);
