@@ -409,11 +409,7 @@ class TReplacedFile : public THandleStream {
 public:
     // RealPath: as TFileStream's.
     TReplacedFile(const std::string& Path, const std::string& RealPath) : THandleStream(win::INVALID_HANDLE_VALUE) {
-        const win::DWORD access = win::GENERIC_READ | win::GENERIC_WRITE;
-        m_handle = win::CreateFile(Path, access, 0, win::OPEN_EXISTING, RealPath);
-        // Missing (or gone since), or not to be opened: creating it tells which, as it did.
-        if (m_handle == win::INVALID_HANDLE_VALUE)
-            m_handle = win::CreateFile(Path, access, 0, win::CREATE_ALWAYS, RealPath);
+        m_handle = win::CreateFile(Path, win::GENERIC_READ | win::GENERIC_WRITE, 0, win::OPEN_ALWAYS, RealPath);
         if (m_handle == win::INVALID_HANDLE_VALUE) throw EFCreateError(Format("Cannot create file %s", Path.c_str()));
     }
     ~TReplacedFile() override {
