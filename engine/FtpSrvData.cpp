@@ -413,7 +413,13 @@ public:
         if (m_handle == win::INVALID_HANDLE_VALUE) throw EFCreateError(Format("Cannot create file %s", Path.c_str()));
     }
     ~TReplacedFile() override {
-        win::SetEndOfFile(m_handle);
+        // Only a tail of the old file is cut: even to its own length, a truncation costs
+        // the file system work at every upload's end.
+        std::int64_t written = 0;
+        std::int64_t size = 0;
+        if (win::SetFilePointerEx(m_handle, 0, &written, win::FILE_CURRENT) && win::GetFileSizeEx(m_handle, &size) &&
+            size > written)
+            win::SetEndOfFile(m_handle);
         win::CloseHandle(m_handle);
     }
 };
