@@ -362,6 +362,7 @@ class Client:
 
     def __init__(self, port, fetch, source):
         self.port, self.fetch, self.state, self.received, self.done, self.refused = port, fetch, "banner", 0, False, 0
+        self.logged_in_at = None
         self.source = (source, 0)
         self.control, self.data, self.buffer = None, None, b""
 
@@ -410,6 +411,7 @@ class Client:
             elif self.state == "pass":
                 if code != "230":
                     raise RuntimeError("login refused: " + reply)
+                self.logged_in_at = time.monotonic()
                 if not self.fetch:
                     self.state = "idle"
                     self.done = True
@@ -458,7 +460,10 @@ def crowd_worker(port, first, count, fetch, results, release):
     crowd_address). fetch: all connect at once, each downloads
     ten.bin and quits. Otherwise the clients log in one after another and stay logged in
     until `release` is set, then quit. Puts (bytes received, clients logged in, seconds
-    until the last login or download ended, CPU seconds) on `results`."""
+    until the last login or download ended, CPU seconds) on `results`. The logins' time ends
+    at the last login that got in: a client that a server's cap on clients keeps out for good
+    (the program serves 999) comes back 50 times before it gives up, and that half second
+    says nothing of how fast the others got in; "clients logged in at once" tells of it."""
     selector = selectors.DefaultSelector()
     clients = [Client(port, fetch, crowd_address(first + i)) for i in range(count)]
     buffer = memoryview(bytearray(1 << 20))
@@ -496,6 +501,8 @@ def crowd_worker(port, first, count, fetch, results, release):
                 guarded(client, lambda: client.on_data(selector, buffer))
     seconds = time.monotonic() - start
     logged_in = sum(1 for c in clients if c.state in ("idle", "quit", "transferred"))
+    if not fetch and logged_in:
+        seconds = max(c.logged_in_at for c in clients if c.logged_in_at is not None) - start
     stuck = [c.state for c in clients if not c.done or c.state.startswith("failed")]
     if stuck:
         print("  %d clients did not finish, in states %s" % (len(stuck), sorted(set(stuck))), flush=True)
@@ -549,7 +556,7 @@ def crowd_download(server, clients):
 
 def paced_logins(server, clients):
     """Seconds until `clients` clients have logged in (one after another in each client
-    process; they stay logged in), how many got in, and the server's memory per idle
+    process; they stay logged in; up to the last that got in), how many got in, and the server's memory per idle
     logged-in client in KiB, read while they are all in."""
     before = server.pss_kib()
     results, during = run_clients(server.port, clients, fetch=False, while_logged_in=server.pss_kib)

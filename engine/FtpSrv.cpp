@@ -165,7 +165,7 @@ int TFtpServer::ClientCount() const {
 void TFtpServer::DisconnectAllClients() {
     while (!m_clients.empty()) {
         TFtpCtrlSocket* client = m_clients.front();
-        m_clients.erase(m_clients.begin());
+        RemoveClient(client);
         m_deadlines.Forget(client->Serial());
         client->Close();
     }
@@ -206,6 +206,7 @@ void TFtpServer::ServSocketSessionAvailable(TObject*, win::WORD Error) {
         return;
     }
     m_acceptFailuresReported = 0;
+    ++m_clientsPerAddress[client->PeerAddrText()];
     client->OnCommand = [this, client](TObject* sender, const char* buffer, int length) {
         NoteActivity(client);
         ClientCommand(sender, buffer, length);
@@ -229,16 +230,21 @@ void TFtpServer::ServSocketSessionAvailable(TObject*, win::WORD Error) {
     }
 }
 
+void TFtpServer::RemoveClient(TFtpCtrlSocket* Client) {
+    const auto listed = std::find(m_clients.begin(), m_clients.end(), Client);
+    if (listed == m_clients.end()) return;
+    m_clients.erase(listed);
+    const auto counted = m_clientsPerAddress.find(Client->PeerAddrText());
+    if (counted != m_clientsPerAddress.end() && --counted->second == 0) m_clientsPerAddress.erase(counted);
+}
+
 std::string TFtpServer::ClientLimitReply(TFtpCtrlSocket* Client) const {
     if (m_maxClients <= 0) return std::string();
     if (m_maxClients < ClientCount()) return "421 Too many users connected.";
-    // O(clients) for each connection taken, against a share of MaxClients.
     const int share = std::max(kMinConnectionsPerAddress, m_maxClients / kAddressShareDivisor);
-    const std::string& address = Client->PeerAddrText();
-    const auto fromAddress = std::count_if(m_clients.begin(), m_clients.end(), [&](TFtpCtrlSocket* other) {
-        return other->PeerAddrText() == address;
-    });
-    return fromAddress > share ? "421 Too many connections from your address." : std::string();
+    const auto fromAddress = m_clientsPerAddress.find(Client->PeerAddrText());
+    const bool overShare = fromAddress != m_clientsPerAddress.end() && fromAddress->second > share;
+    return overShare ? "421 Too many connections from your address." : std::string();
 }
 
 void TFtpServer::PauseAccepting() {
@@ -384,7 +390,7 @@ void TFtpServer::HandleMessage(win::UINT message, win::LPARAM lParam) {
             CloseWhenDone(client);
             break;
         case WM_FTPSRV_CLIENT_CLOSED: {
-            m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), client), m_clients.end());
+            RemoveClient(client);
             if (client->Transfer()) UnwatchDataConnection(client);
             m_deadlines.Forget(client->Serial());
             std::exception_ptr failure;

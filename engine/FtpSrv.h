@@ -383,6 +383,8 @@ private:
     // block the line for a pattern that found nothing and the host's additions (which
     // then follow as the transfer's stream).
     std::string FinishListingBlock(TFtpCtrlSocket* Client, TDirListing::TBlock& Block);
+    // Takes the client off the client list (and its address's count) if it is on it.
+    void RemoveClient(TFtpCtrlSocket* Client);
 
     win::HWND m_window = 0;
     TWSocket* m_servSocket = nullptr;  // owned as a component
@@ -390,6 +392,8 @@ private:
     std::string m_addr = "0.0.0.0";
     std::string m_banner = "220 Orvane FTP Server ready.";
     std::vector<TFtpCtrlSocket*> m_clients;  // owned as components
+    // How many of m_clients each peer address holds: looked at for every connection taken.
+    std::map<std::string, int> m_clientsPerAddress;
     unsigned m_clientCounter = 0;
     bool m_acceptPaused = false;
     unsigned m_acceptFailuresReported = 0;  // kinds told of since a connection was last taken

@@ -6,6 +6,7 @@
 
 #include "engine/FtpLimits.h"
 #include "engine/FtpSrv.h"
+#include "platform/FileSystem.h"
 #include "platform/Messages.h"
 #include "ui/FileUtils.h"
 #include "ui/Streams.h"
@@ -398,6 +399,32 @@ void TFtpServer::StorDataAvailable(TFtpCtrlSocket* Client, win::WORD Error) {
     }
 }
 
+namespace {
+// The file an upload writes from its start: an existing one is written over and cut to
+// what the upload wrote when the stream goes (its end, an abort, a failure), a missing
+// one is created; nobody else may open it meanwhile. Emptied first instead, the old file
+// had its blocks freed, and the new one was written out whole at its close, on the loop:
+// a 512 MiB upload over an older one took twice as long as a new one.
+class TReplacedFile : public THandleStream {
+public:
+    // RealPath: as TFileStream's.
+    TReplacedFile(const std::string& Path, const std::string& RealPath) : THandleStream(win::INVALID_HANDLE_VALUE) {
+        m_handle = win::CreateFile(Path, win::GENERIC_READ | win::GENERIC_WRITE, 0, win::OPEN_ALWAYS, RealPath);
+        if (m_handle == win::INVALID_HANDLE_VALUE) throw EFCreateError(Format("Cannot create file %s", Path.c_str()));
+    }
+    ~TReplacedFile() override {
+        // Only a tail of the old file is cut: even to its own length, a truncation costs
+        // the file system work at every upload's end.
+        std::int64_t written = 0;
+        std::int64_t size = 0;
+        if (win::SetFilePointerEx(m_handle, 0, &written, win::FILE_CURRENT) && win::GetFileSizeEx(m_handle, &size) &&
+            size > written)
+            win::SetEndOfFile(m_handle);
+        win::CloseHandle(m_handle);
+    }
+};
+}  // namespace
+
 void TFtpServer::OpenStorFile(TFtpCtrlSocket* Client) {
     TFtpTransfer& transfer = *Client->Transfer();
     if (transfer.OwnsStream() || transfer.Path.empty() || transfer.Stream()) return;
@@ -407,7 +434,7 @@ void TFtpServer::OpenStorFile(TFtpCtrlSocket* Client) {
     if (transfer.RestartOffset > 0 && FileExists(transfer.Path))
         stream = std::make_unique<TFileStream>(transfer.Path, fmOpenWrite | fmShareExclusive, transfer.RealPath);
     else
-        stream = std::make_unique<TFileStream>(transfer.Path, fmCreate, transfer.RealPath);
+        stream = std::make_unique<TReplacedFile>(transfer.Path, transfer.RealPath);
     if (transfer.RestartOffset > 0) stream->Seek(transfer.RestartOffset, soBeginning);
     transfer.SetOwnedStream(std::move(stream));
 }
@@ -514,7 +541,10 @@ void TFtpServer::SendNextDataChunk(TFtpCtrlSocket* Client, TWSocket* Data) {
                 if (count < 0) return;
                 // The step took the file's last byte: the download is whole now, even if
                 // the client, having it all, hangs up before another step would find the end.
-                fileEnded = count > 0 && file->Position() >= file->Size();
+                // The size is asked of the file itself (one call, where the stream's Size
+                // seeks three times); should that fail, the next step finds the end.
+                std::int64_t size = 0;
+                fileEnded = count > 0 && win::GetFileSizeEx(file->Handle(), &size) && file->Position() >= size;
             } else if (TStream* stream = transfer.Stream()) {
                 buffer = transfer.StepBuffer();
                 count = static_cast<std::int64_t>(stream->Read(buffer, kTransferBufferSize));

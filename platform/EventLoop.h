@@ -1,5 +1,5 @@
 // The readiness backend under the message queue: one epoll set holding the sockets'
-// descriptors, an eventfd that is readable exactly while posted messages wait, and a
+// descriptors, an eventfd that is readable while posted messages wait, and a
 // timerfd armed for the earliest window timer. The epoll descriptor itself is the one
 // descriptor that an outer loop (the GUI toolkit's) watches to know the queue has work.
 //

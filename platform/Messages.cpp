@@ -130,7 +130,10 @@ bool TakePosted(MSG* msg, HWND window, UINT first, UINT last, bool remove) {
         if (Matches(*it, window, first, last)) {
             *msg = *it;
             if (remove) queue.erase(it);
-            if (queue.empty() && !system.quitPosted) EventLoop::Instance().SetPending(false);
+            // The signal stays set when this was the last one: the caller looks again
+            // before it sleeps, and a message that its dispatch posts (the next step of a
+            // transfer, the reply's notice) then needs no signal. The look that finds
+            // nothing clears it.
             return true;
         }
         ++it;
@@ -386,7 +389,7 @@ void WaitMessage() {
             // Messages still queued were seen already: sleep until a new one comes.
             std::lock_guard<std::mutex> lock(system.queueMutex);
             system.waitingForNew = true;
-            if (!system.queue.empty()) loop.SetPending(false);
+            loop.SetPending(false);
         }
         Clock::time_point due = EarliestDue(system.lastLookTime);
         int timeoutMs = due == Clock::time_point::max()

@@ -105,7 +105,8 @@ unsigned MessageBeepCount();
 void SetMessageBeepObserver(std::function<void(UINT type)> observer);
 
 // The descriptor that is readable whenever the queue has work (a posted message, a
-// socket event to turn into one, a timer). An outer loop watches it and pumps with
+// socket event to turn into one, a timer), and may stay readable after the last message
+// was taken until a PeekMessage finds nothing. An outer loop watches it and pumps with
 // PeekMessage until that returns false.
 int MessageLoopFd();
 

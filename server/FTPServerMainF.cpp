@@ -159,6 +159,10 @@ TFtpServerForm::TFtpServerForm(TComponent* Owner) : TForm(Owner), m_statisticsCl
         // A hidden window is brought up to date when it shows again.
         if (Visible()) FlushActivityLog();
     };
+    m_clientCountShow = new TTimer(this);
+    m_clientCountShow->SetEnabled(false);
+    m_clientCountShow->SetInterval(kLogFlushPeriod);
+    m_clientCountShow->OnTimer = [this](TObject*) { UpdateClientCount(); };
     ReadStoredForm(kFTPServerMainFStoredForm);
 }
 
@@ -321,8 +325,13 @@ void TFtpServerForm::StopServer() {
 }
 
 void TFtpServerForm::UpdateClientCount() {
+    m_clientCountShow->SetEnabled(false);
     const int count = FtpServer1->ClientCount();
     ClientCountLabel->SetCaption(count == 0 ? std::string("No user") : std::to_string(count) + " users");
+}
+
+void TFtpServerForm::ShowClientCountSoon() {
+    if (!m_clientCountShow->Enabled()) m_clientCountShow->SetEnabled(true);
 }
 
 // --- Parking ----------------------------------------------------------------------------------
@@ -459,7 +468,7 @@ void TFtpServerForm::FtpServer1Stop(TObject*) {
 void TFtpServerForm::FtpServer1ClientConnect(TObject*, TFtpCtrlSocket* Client, win::WORD) {
     m_clients.try_emplace(Client);
     AddLogLine(Client->PeerAddressText() + " connected", kLogGreen);
-    UpdateClientCount();
+    ShowClientCountSoon();
 }
 
 void TFtpServerForm::FtpServer1ClientDisconnect(TObject*, TFtpCtrlSocket* Client, win::WORD) {
@@ -472,7 +481,7 @@ void TFtpServerForm::FtpServer1ClientDisconnect(TObject*, TFtpCtrlSocket* Client
     m_clients.erase(Client);
     if (m_archiveCommand && m_archiveCommand->Client() == Client) m_archiveCommand->ForgetClient();
     if (m_siteCopy && m_siteCopy->Client() == Client) m_siteCopy->ForgetClient();
-    UpdateClientCount();
+    ShowClientCountSoon();
 }
 
 // A connection the server could not take is the log's to tell, never a box's: a client

@@ -192,7 +192,10 @@ public:
     // port and the reason, and the reason in a box. False then.
     bool StartServerOrReport();
     void StopServer();
+    // Shows the number of clients on the label now.
     void UpdateClientCount();
+    // Shows it once a flush period has passed, for all the changes of the moment.
+    void ShowClientCountSoon();
     // Whether the window is parked (moved to left -5000 and hidden, the tray icon the way
     // back).
     bool Parked() const;
@@ -360,6 +363,9 @@ private:
     TActivityLog m_activityLog;
     // Fires once a flush period after lines came, to show them in one batch.
     TTimer* m_logFlush = nullptr;
+    // Fires once a flush period after clients came or went: the label is sized to its
+    // text at every change, which costs more than the connection itself.
+    TTimer* m_clientCountShow = nullptr;
     // The current-users list's rows by slot.
     std::map<int, TListItem*> m_sessionRows;
 };

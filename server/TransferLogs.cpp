@@ -16,7 +16,19 @@ std::string LogDateTimeText(TDateTime When) {
     std::uint16_t year, month, day, hour, minute, second, msec;
     DecodeDate(When, year, month, day);
     DecodeTime(When, hour, minute, second, msec);
-    return Format("%04u-%02u-%02u %02u:%02u:%02u", year, month, day, hour, minute, second);
+    // Written digit by digit: every log line and every login takes one, and a formatted
+    // print of six numbers cost more than the rest of the line.
+    std::string text = "0000-00-00 00:00:00";
+    const auto put = [&text](std::size_t at, int digits, unsigned value) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10) text[at + i] = static_cast<char>('0' + value % 10);
+    };
+    put(0, 4, year);
+    put(5, 2, month);
+    put(8, 2, day);
+    put(11, 2, hour);
+    put(14, 2, minute);
+    put(17, 2, second);
+    return text;
 }
 
 std::string LoggedName(const std::string& Name) {

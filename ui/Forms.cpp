@@ -607,7 +607,8 @@ TApplication::TApplication()
     win::RegisterClass(windowClass);
     m_handle = win::CreateWindowEx(0, "TApplication", "", win::WS_POPUP, 0, 0, 0, 0, 0, win::GetModuleInstance());
     win::SetWindowLongPtr(m_handle, win::GWLP_USERDATA, reinterpret_cast<win::LONG_PTR>(this));
-    // The platform queue's descriptor is readable exactly while it has work.
+    // The platform queue's descriptor is readable while it has work (and until a look
+    // finds none).
     m_notifier = std::make_unique<QSocketNotifier>(win::MessageLoopFd(), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { PumpPlatformQueue(); });
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged,

@@ -331,9 +331,17 @@ TEST_F(TransferTest, IdleSessionsCloseButNotWhileTheirTransferRunsOrTheirAnswerI
 
 TEST_F(TransferTest, UploadsAreWrittenWholeAndToldOfInTheirReceives) {
     const std::string content = Pattern(3 * 1024 * 1024 + 17, 3);
-    const std::string old = Pattern(5000, 4);
-    for (bool resume : {false, true}) {
-        SCOPED_TRACE(resume ? "resumed at 1000" : "new");
+    const struct {
+        const char* What;
+        bool Resume;
+        std::size_t OldSize;
+    } cases[] = {{"over a shorter file", false, 5000},
+                 {"over a longer file, which ends where the upload does", false, content.size() + 5000},
+                 {"resumed at 1000", true, 5000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const bool resume = c.Resume;
+        const std::string old = Pattern(c.OldSize, 4);
         received.clear();
         folder.WriteFile("up.bin", old);
         TestClient client(server);
@@ -398,16 +406,21 @@ TEST_F(TransferTest, AnUploadTheHostFailsEndsWithItsReason) {
         received.push_back(length);
         if (received.size() == 2) throw Exception("disk full");
     };
+    // It replaces a larger file, which keeps only what the upload wrote.
+    folder.WriteFile("up.bin", Pattern(3 * 1024 * 1024, 9));
     TestClient client(server);
     client.LogIn();
     DataClient data(client);
     ASSERT_TRUE(data.Connect());
     EXPECT_EQ(client.Ask("STOR up.bin"), "150 Opening data connection for up.bin.");
-    data.Socket().SendText(Pattern(32 * 1024 * 1024, 7));
+    const std::string content = Pattern(32 * 1024 * 1024, 7);
+    data.Socket().SendText(content);
     EXPECT_EQ(client.Line(), "426 Connection closed; disk full.");
     EXPECT_TRUE(data.WaitClosed());
     EXPECT_EQ(received.size(), 2u) << "nothing more reaches the host";
     EXPECT_EQ(client.Ask("NOOP"), "200 Ok. Parameter was ''.");
+    ASSERT_TRUE(PumpUntil([&] { return folder.ReadFile("up.bin").size() == static_cast<std::size_t>(received[0]); }));
+    EXPECT_TRUE(folder.ReadFile("up.bin") == content.substr(0, static_cast<std::size_t>(received[0])));
 }
 
 TEST_F(TransferTest, AborIsAnsweredWhileALargeUploadRuns) {

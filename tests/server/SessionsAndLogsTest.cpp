@@ -33,6 +33,8 @@ TEST(SessionsTest, SlotsAreTakenInOrderThenShared) {
 TEST(TransferLogsTest, CompleteLogLines) {
     const TDateTime when = EncodeDate(2024, 5, 1) + EncodeTime(13, 5, 9, 0);
     EXPECT_EQ(LogDateTimeText(when), "2024-05-01 13:05:09");
+    EXPECT_EQ(LogDateTimeText(EncodeDate(1999, 12, 31) + EncodeTime(23, 59, 59, 999)), "1999-12-31 23:59:59");
+    EXPECT_EQ(LogDateTimeText(EncodeDate(2000, 1, 1)), "2000-01-01 00:00:00");
     EXPECT_EQ(CompleteLogLine(when, "bob", tdSent, "C:\\ftp\\a.txt"),
               "2024-05-01 13:05:09: bob                  Sent     C:\\ftp\\a.txt");
     EXPECT_EQ(CompleteLogLine(when, "anonymous", tdReceived, "C:\\x"),
