@@ -489,6 +489,7 @@ void TFtpServer::CmdPASS(TFtpCtrlSocket* Client, std::string&, std::string& Para
 
 std::string TFtpServer::DecidePassword(TFtpCtrlSocket* Client) {
     bool authenticated = true;
+    const unsigned folderChanges = Client->FolderChanges();
     TriggerAuthenticate(Client, Client->UserName(), Client->PassWord(), authenticated);
     if (!authenticated) {
         Client->SetFtpState(ftpcWaitingUserCode);
@@ -503,7 +504,12 @@ std::string TFtpServer::DecidePassword(TFtpCtrlSocket* Client) {
     Client->SetFtpState(ftpcReady);
     // Nothing of the session before may act for this login.
     Client->SetRenameFromPath("");
-    Client->ChangeDir(Client->HomeFolder());
+    // A host that entered the home folder while it authenticated (to refuse a home it
+    // cannot serve before it counts the login) has had it judged a moment ago: judging it
+    // again walks the home's path on disk once more, at every login.
+    const bool homeEntered = Client->FolderChanges() != folderChanges &&
+                             Client->CurrentFolder() == IncludeTrailingBackslash(Client->HomeFolder());
+    if (!homeEntered) Client->ChangeDir(Client->HomeFolder());
     // Logged in once, the session has no login deadline any more, also after a new USER;
     // from now on it is watched for being idle.
     m_deadlines.Clear(Client->Serial(), TFtpDeadline::Login);

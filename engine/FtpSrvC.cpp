@@ -74,8 +74,12 @@ std::string RealPathOfView(const TFtpCtrlSocket* client, const std::string& view
 // link on the way followed: a link in the home that leads elsewhere leads nowhere.
 bool ReachesClientFolders(const TFtpCtrlSocket* client, const std::string& path) {
     const std::string real = win::RealPath(path);
-    const auto reaches = [&real](const std::string& folder) {
-        return !folder.empty() && win::PosixPathWithin(real, win::RealPath(folder));
+    // The folder itself (a client entering its home at each login) has the real path just
+    // found: the same steps walked again would find the same.
+    const auto reaches = [&real, &path](const std::string& folder) {
+        if (folder.empty()) return false;
+        const bool itself = IncludeTrailingBackslash(folder) == IncludeTrailingBackslash(path);
+        return win::PosixPathWithin(real, itself ? real : win::RealPath(folder));
     };
     if (reaches(client->HomeFolder())) return true;
     const auto& folders = client->GrantedFolders();
@@ -337,6 +341,11 @@ void TFtpCtrlSocket::DispatchBufferedLines() {
 
 void TFtpCtrlSocket::ChangeDir(const std::string& DirArg) {
     if (DirArg == m_currentFolder) return;
+    m_currentFolder = FolderReachedBy(DirArg);
+    ++m_folderChanges;
+}
+
+std::string TFtpCtrlSocket::FolderReachedBy(const std::string& DirArg) {
     // Not trimmed: a name may begin or end with a blank, and " sub" is no "sub".
     std::string dir = DirArg;
     std::size_t arrow = dir.find("->");
@@ -347,8 +356,7 @@ void TFtpCtrlSocket::ChangeDir(const std::string& DirArg) {
     std::string drive = ExtractFileDrive(dir);
     if (IsUncPath(drive)) {
         if (!(m_pathOptions & 1)) throw Exception("Cannot accept UNC path");
-        m_currentFolder = IncludeTrailingBackslash(dir);
-        return;
+        return IncludeTrailingBackslash(dir);
     }
     std::string path;
     if (!drive.empty()) {
@@ -365,19 +373,14 @@ void TFtpCtrlSocket::ChangeDir(const std::string& DirArg) {
         // The folder above, as the client sees its folders: at its root ".." stays where
         // it is, as it does at a drive's root, and a granted folder's parent is the root
         // that lists it.
-        if (m_homeAsRoot) {
-            m_currentFolder = ConfineToHome(this, m_currentFolder + "..\\");
-            return;
-        }
+        if (m_homeAsRoot) return ConfineToHome(this, m_currentFolder + "..\\");
         if (IsUncPath(m_currentFolder)) {
             std::string uncDrive = ExtractFileDrive(m_currentFolder);
             std::size_t cut = m_currentFolder.size() >= 2
                                   ? m_currentFolder.rfind('\\', m_currentFolder.size() - 2)
                                   : std::string::npos;
-            m_currentFolder = cut == std::string::npos || cut + 1 < uncDrive.size()
-                                  ? IncludeTrailingBackslash(uncDrive)
-                                  : m_currentFolder.substr(0, cut + 1);
-            return;
+            return cut == std::string::npos || cut + 1 < uncDrive.size() ? IncludeTrailingBackslash(uncDrive)
+                                                                          : m_currentFolder.substr(0, cut + 1);
         }
         path = currentPath;
         std::size_t cut = path.size() >= 2 ? path.rfind('\\', path.size() - 2) : std::string::npos;
@@ -391,8 +394,7 @@ void TFtpCtrlSocket::ChangeDir(const std::string& DirArg) {
     } else {
         if (IsUncPath(m_currentFolder)) {
             std::string folder = IncludeTrailingBackslash(m_currentFolder + path);
-            m_currentFolder = ConfineToHome(this, folder);
-            return;
+            return ConfineToHome(this, folder);
         }
         if (std::toupper(static_cast<unsigned char>(drive.empty() ? 0 : drive[0])) !=
             std::toupper(static_cast<unsigned char>(m_currentFolder.empty() ? 0 : m_currentFolder[0])))
@@ -408,7 +410,7 @@ void TFtpCtrlSocket::ChangeDir(const std::string& DirArg) {
         path = sameDrive ? currentPath : "\\";
     }
     if (!path.empty() && path.back() != '\\') path += '\\';
-    m_currentFolder = ConfineToHome(this, drive + path);
+    return ConfineToHome(this, drive + path);
 }
 
 // --- Path rules -------------------------------------------------------------------------

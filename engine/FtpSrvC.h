@@ -59,6 +59,8 @@ public:
     // Changes CurrentFolder by the path rules; a refused path raises Exception and
     // leaves the folder as it was.
     void ChangeDir(const std::string& Dir);
+    // How many times ChangeDir has entered a folder: tells whether a handler entered one.
+    unsigned FolderChanges() const { return m_folderChanges; }
 
     std::string PeerAddressText() override;
     void AttachHandle(win::SOCKET handle) override;
@@ -206,6 +208,8 @@ protected:
     virtual void FireCommand(const char* CmdBuf, int CmdLen);
 
 private:
+    // The folder ChangeDir enters for DirArg; raises Exception for a refused path.
+    std::string FolderReachedBy(const std::string& DirArg);
     // Receives what has arrived and dispatches the complete lines.
     void SplitCommandLines();
     // Fires OnCommand for each complete line in the buffer, until the lines must wait.
@@ -235,6 +239,7 @@ private:
     bool m_answerDeferred = false;
     std::string m_homeFolder = "C:\\TEMP\\";
     std::string m_currentFolder = m_homeFolder;
+    unsigned m_folderChanges = 0;
     bool m_homeAsRoot = false;
     std::vector<TGrantedFolder> m_grantedFolders;
     TFtpCtrlState m_ftpState = ftpcInvalid;

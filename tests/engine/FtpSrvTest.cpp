@@ -180,6 +180,27 @@ TEST_F(FtpServerTest, LoginRunsThroughTheHostsDecision) {
     EXPECT_EQ(client.Ask("PWD"), "530 Please login with USER and PASS.") << "USER undoes the login";
 }
 
+// Whatever folder the host enters while it decides (none, the home folder to refuse one
+// it cannot serve early, or another), a login starts in the home folder.
+TEST_F(FtpServerTest, ALoginStartsInTheHomeFolderWhateverTheHostEnteredMeanwhile) {
+    for (const std::string entered : {"", "C:\\srv\\ftp", "C:\\srv\\other"}) {
+        server.OnAuthenticate = [&](TObject*, TFtpCtrlSocket* client, const std::string&, const std::string&, bool&) {
+            client->SetHomeFolder("C:\\srv\\ftp");
+            if (!entered.empty()) client->ChangeDir(entered);
+        };
+        TestClient client(server);
+        client.Line();
+        client.Ask("USER u");
+        EXPECT_EQ(client.Ask("PASS p"), "230 User u logged in.") << entered;
+        EXPECT_EQ(client.Ask("PWD"), "257 \"C:/srv/ftp/\" is current directory.") << entered;
+        EXPECT_EQ(client.Ask("CWD sub"), "250 CWD command successful. \"C:/srv/ftp/sub/\" is current directory.")
+            << entered;
+        client.Ask("USER u");
+        EXPECT_EQ(client.Ask("PASS p"), "230 User u logged in.") << "again, from a folder below: " << entered;
+        EXPECT_EQ(client.Ask("PWD"), "257 \"C:/srv/ftp/\" is current directory.") << entered;
+    }
+}
+
 TEST_F(FtpServerTest, RefusedLoginsWaitOutThePauseAndTheThirdEndsTheConnection) {
     server.SetFailedLoginPause(300);
     LetInRightPasswords();
