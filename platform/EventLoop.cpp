@@ -24,6 +24,11 @@ void Fatal(const char* what) {
     std::perror(what);
     std::abort();
 }
+
+// The epoll mask for a watch's interest. With no interest, EPOLLERR/EPOLLHUP would still
+// be reported and, level-triggered, make the loop spin; EPOLLONESHOT with an empty mask
+// parks the descriptor instead.
+std::uint32_t EpollMask(std::uint32_t events) { return events ? events : EPOLLONESHOT; }
 }  // namespace
 
 EventLoop& EventLoop::Instance() {
@@ -50,14 +55,12 @@ EventLoop::WatchId EventLoop::Watch(int fd, std::uint32_t events, ReadyHandler o
     Entry& entry = m_entries[id];
     entry.id = id;
     entry.fd = fd;
-    entry.events = 0;
+    entry.events = events;
     entry.onReady = std::move(onReady);
     epoll_event ev{};
     ev.data.u64 = id;
-    ev.events = 0;
-    // Registered with no interest first so that Modify() only ever needs EPOLL_CTL_MOD.
+    ev.events = EpollMask(events);
     if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev) != 0) Fatal("epoll_ctl add");
-    ApplyInterest(entry, events);
     return id;
 }
 
@@ -68,10 +71,8 @@ void EventLoop::Modify(WatchId id, std::uint32_t events) {
 
 void EventLoop::ApplyInterest(Entry& entry, std::uint32_t events) {
     if (entry.events == events) return;
-    // With no interest, EPOLLERR/EPOLLHUP would still be reported and, level-triggered,
-    // make the loop spin; EPOLLONESHOT with an empty mask parks the descriptor instead.
     epoll_event ev{};
-    ev.events = events ? events : EPOLLONESHOT;
+    ev.events = EpollMask(events);
     ev.data.u64 = entry.id;
     if (epoll_ctl(m_epoll, EPOLL_CTL_MOD, entry.fd, &ev) != 0) Fatal("epoll_ctl mod");
     entry.events = events;

@@ -697,8 +697,9 @@ int WSAAsyncSelect(SOCKET s, HWND window, UINT message, long events) {
     SocketEntry* e = Lookup(s);
     if (!e) return SOCKET_ERROR;
     if (events != 0 && !IsWindow(window)) return SetError(WSAEINVAL);
-    int flags = fcntl(e->fd, F_GETFL);
-    if (fcntl(e->fd, F_SETFL, flags | O_NONBLOCK) != 0) return FailFromErrno();
+    // An accepted socket is non-blocking from the start: one call less per connection.
+    const int flags = fcntl(e->fd, F_GETFL);
+    if (!(flags & O_NONBLOCK) && fcntl(e->fd, F_SETFL, flags | O_NONBLOCK) != 0) return FailFromErrno();
     e->window = window;
     e->message = message;
     e->events = events;
