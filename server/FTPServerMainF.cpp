@@ -513,16 +513,16 @@ void TFtpServerForm::AddLogLine(const std::string& Text, int Colour) {
     default: break;
     }
     const std::string line = LogDateTimeText(Now()) + ": " + LogText(Text);
-    if (IsHeadless()) WriteLogToConsole(line);
+    if (m_headless) WriteLogToConsole(line);
     m_activityLog.AddCapped(line, colour, kLogLineLimit, kLogLinesKept);
-    if (!IsHeadless() && !m_logFlush->Enabled()) m_logFlush->SetEnabled(true);
+    if (!m_headless && !m_logFlush->Enabled()) m_logFlush->SetEnabled(true);
 }
 
 void TFtpServerForm::AppendLogLine(const std::string& Line) {
     // With no display the log's only reader is whoever reads standard output.
-    if (IsHeadless()) WriteLogToConsole(Line);
+    if (m_headless) WriteLogToConsole(Line);
     m_activityLog.Add(Line, TActivityLog::kSameColour);
-    if (!IsHeadless() && !m_logFlush->Enabled()) m_logFlush->SetEnabled(true);
+    if (!m_headless && !m_logFlush->Enabled()) m_logFlush->SetEnabled(true);
 }
 
 void TFtpServerForm::FlushActivityLog() {

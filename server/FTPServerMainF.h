@@ -361,6 +361,9 @@ private:
     // Fires once a redraw period after received data changed the graph on show.
     TTimer* m_statisticsRedraw = nullptr;
     TActivityLog m_activityLog;
+    // Without a display the log goes to standard output too. The platform is the
+    // process's for its life: asked once here, not at every log line.
+    const bool m_headless = IsHeadless();
     // Fires once a flush period after lines came, to show them in one batch.
     TTimer* m_logFlush = nullptr;
     // Fires once a flush period after clients came or went: the label is sized to its

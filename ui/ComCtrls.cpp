@@ -214,10 +214,12 @@ TListItem* TListItems::Add() {
 TListItem* TListItems::Insert(int index) {
     if (index < 0 || index > Count()) throw EListError(Format("List index out of bounds (%d)", index));
     auto* item = new TListItem(this);
-    m_items.insert(m_items.begin() + index, item);
-    m_view->Tree()->insertTopLevelItem(index, item->m_item);
+    // Aligned before it joins the tree: each change of a row in the tree is a change the
+    // view is told of.
     for (int c = 0; c < m_view->Columns()->Count(); ++c)
         item->m_item->setTextAlignment(c, ToQtAlignment(m_view->Columns()->Items(c)->Alignment()));
+    m_items.insert(m_items.begin() + index, item);
+    m_view->Tree()->insertTopLevelItem(index, item->m_item);
     return item;
 }
 
