@@ -8,6 +8,7 @@
 #include "engine/FtpSrv.h"
 #include "platform/FileSystem.h"
 #include "platform/Messages.h"
+#include "platform/PathRules.h"
 #include "ui/FileUtils.h"
 #include "ui/Streams.h"
 
@@ -354,15 +355,20 @@ void TFtpServer::CmdSTOR(TFtpCtrlSocket* Client, std::string&, std::string& Para
     TFtpTransfer& transfer = Client->BeginTransfer(TTransferKind::Store);
     try {
         transfer.FileName = BuildFilePath(Client, Params);
-        std::string filePath = ConfineToHome(Client, BuildFullPath(Client->CurrentFolder(), transfer.FileName));
-        bool allowed = true;
-        TriggerValidatePut(Client, filePath, allowed);
-        if (!allowed) {
-            Client->DropTransfer();
-            Answer = "500 Cannot STOR.";
-            return;
+        {
+            // The client's folders, its rights and the place the open must reach are judged
+            // on one resolution of each real path, made once; nothing here changes the disk.
+            const win::RealPathMemo oneResolution;
+            std::string filePath = ConfineToHome(Client, BuildFullPath(Client->CurrentFolder(), transfer.FileName));
+            bool allowed = true;
+            TriggerValidatePut(Client, filePath, allowed);
+            if (!allowed) {
+                Client->DropTransfer();
+                Answer = "500 Cannot STOR.";
+                return;
+            }
+            transfer.SetPath(filePath);
         }
-        transfer.SetPath(filePath);
         StartDataSession(Client);
         Answer = Format("150 Opening data connection for %s.", Params.c_str());
     } catch (const std::exception& error) {
@@ -472,15 +478,18 @@ void TFtpServer::CmdRETR(TFtpCtrlSocket* Client, std::string&, std::string& Para
     TFtpTransfer& transfer = Client->BeginTransfer(TTransferKind::Retrieve);
     try {
         transfer.FileName = BuildFilePath(Client, Params);
-        std::string filePath = ConfineToHome(Client, BuildFullPath(Client->CurrentFolder(), transfer.FileName));
-        bool allowed = true;
-        TriggerValidateGet(Client, filePath, allowed);
-        if (!allowed) {
-            Client->DropTransfer();
-            Answer = "500 RETR: Permission denied.";
-            return;
+        {
+            const win::RealPathMemo oneResolution;  // as in CmdSTOR
+            std::string filePath = ConfineToHome(Client, BuildFullPath(Client->CurrentFolder(), transfer.FileName));
+            bool allowed = true;
+            TriggerValidateGet(Client, filePath, allowed);
+            if (!allowed) {
+                Client->DropTransfer();
+                Answer = "500 RETR: Permission denied.";
+                return;
+            }
+            transfer.SetPath(ClientShortcutTarget(Client, filePath));
         }
-        transfer.SetPath(ClientShortcutTarget(Client, filePath));
         StartDataSession(Client);
         Answer = Format("150 Opening data connection for %s.", Params.c_str());
     } catch (const std::exception& error) {

@@ -11,9 +11,11 @@
 // run of them is one, as the file calls take them (there are no UNC shares here).
 //
 // Pure functions on text, except RealPath and RealPathWithin, which look at the file
-// system (one lstat per step, one readlink per link). Any thread may call them.
+// system (one lstat per step, one readlink per link). Any thread may call them; a
+// RealPathMemo belongs to the thread that made it.
 #pragma once
 
+#include <map>
 #include <string>
 
 namespace win {
@@ -72,5 +74,23 @@ bool PosixPathWithin(const std::string& Path, const std::string& Folder);
 // Whether the real path of Path is that of Folder or lies inside it; an empty Folder,
 // or one that names nothing, holds nothing.
 bool RealPathWithin(const std::string& Path, const std::string& Folder);
+
+// While one lives, RealPath on its thread answers a path it has resolved before with the
+// same real path, without walking the disk again: the checks of one command (the client's
+// folders, its rights, the place its file is opened at) then judge one resolution, and pay
+// for it once. Only for spans that change nothing on the disk; a memo made while another
+// lives adds nothing, the outer one keeps answering.
+class RealPathMemo {
+public:
+    RealPathMemo();
+    ~RealPathMemo();
+    RealPathMemo(const RealPathMemo&) = delete;
+    RealPathMemo& operator=(const RealPathMemo&) = delete;
+
+private:
+    friend std::string RealPath(const std::string& Path);
+    bool m_active;
+    std::map<std::string, std::string> m_known;  // a path as asked, its real path
+};
 
 }  // namespace win
