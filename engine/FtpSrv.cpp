@@ -304,6 +304,11 @@ std::uint64_t TFtpServer::TransferKey(TFtpCtrlSocket* Client) {
     return static_cast<std::uint64_t>(transfer ? transfer->Serial : 0) << 32 | Client->Serial();
 }
 
+TFtpCtrlSocket* TFtpServer::TransferClient(std::uint64_t Key) const {
+    TFtpCtrlSocket* client = LiveClient(static_cast<win::LPARAM>(Key & 0xFFFFFFFFu));
+    return client && client->Transfer() && TransferKey(client) == Key ? client : nullptr;
+}
+
 void TFtpServer::PostTransferMessage(win::UINT message, TFtpCtrlSocket* Client) {
     win::PostMessage(m_window, message, 0, static_cast<win::LPARAM>(TransferKey(Client)));
 }

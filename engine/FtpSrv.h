@@ -259,6 +259,9 @@ private:
     void PostTransferMessage(win::UINT message, TFtpCtrlSocket* Client);
     // The client with this serial number, or null when it has been freed meanwhile.
     TFtpCtrlSocket* LiveClient(win::LPARAM serial) const;
+    // The client whose current transfer has this key, or null when the client or that
+    // transfer has ended meanwhile.
+    TFtpCtrlSocket* TransferClient(std::uint64_t Key) const;
     // The client whose data socket (or control socket) is Sender.
     TFtpCtrlSocket* ClientOfData(TObject* Sender) const;
     // The client whose data socket Sender is, while Transfer is still its transfer.

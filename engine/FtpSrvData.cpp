@@ -342,8 +342,8 @@ void TFtpServer::UnwatchDataConnection(TFtpCtrlSocket* Client) {
 
 void TFtpServer::DataConnectTimer(win::UINT_PTR Key) {
     win::KillTimer(m_window, Key);
-    TFtpCtrlSocket* client = LiveClient(static_cast<win::LPARAM>(Key & 0xFFFFFFFFu));
-    if (!client || !client->Transfer() || TransferKey(client) != Key || client->DataSessionActive()) return;
+    TFtpCtrlSocket* client = TransferClient(Key);
+    if (!client || client->DataSessionActive()) return;
     // The close runs the transfer's end, as a connection that never opened.
     client->DataSocket()->Close();
 }
@@ -531,7 +531,7 @@ void TFtpServer::SendNextDataChunk(TFtpCtrlSocket* Client, TWSocket* Data) {
     // A send that finds the connection reset closes it at once, and the close ends the
     // transfer: after such a send nothing of the transfer is left to touch.
     const std::uint64_t key = TransferKey(Client);
-    const auto ended = [Client, key] { return !Client->Transfer() || TransferKey(Client) != key; };
+    const auto ended = [Client, key] { return TransferKey(Client) != key; };
     try {
         std::int64_t count = -1;
         bool fileEnded = false;

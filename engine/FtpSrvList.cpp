@@ -159,8 +159,7 @@ void TFtpServer::ReadListingBlock(TFtpCtrlSocket* Client) {
     listing.Reading = win::WorkPool::Instance().Submit(
         [reader](const win::WorkPool::StopToken& stop) { reader->ReadBlock(stop); },
         [this, key](std::exception_ptr failure) {
-            TFtpCtrlSocket* client = LiveClient(static_cast<win::LPARAM>(key & 0xFFFFFFFFu));
-            if (client && client->Transfer() && TransferKey(client) == key) ListingBlockRead(client, failure);
+            if (TFtpCtrlSocket* client = TransferClient(key)) ListingBlockRead(client, failure);
         });
 }
 
@@ -193,8 +192,8 @@ void TFtpServer::ListingTurnTimer() {
     std::vector<std::uint64_t> turns;
     turns.swap(m_listingTurns);
     for (std::uint64_t key : turns) {
-        TFtpCtrlSocket* client = LiveClient(static_cast<win::LPARAM>(key & 0xFFFFFFFFu));
-        if (!client || !client->Transfer() || TransferKey(client) != key || client->TransferAborted()) continue;
+        TFtpCtrlSocket* client = TransferClient(key);
+        if (!client || client->TransferAborted()) continue;
         TDirListing& listing = *client->Transfer()->Listing;
         listing.TurnCame = true;
         listing.Starved = false;
