@@ -376,21 +376,21 @@ TEST_F(Administration, ADownloadIsRefusedWhileItsRecordCannotBeWritten) {
     EXPECT_EQ(reports(), 1);
     EXPECT_EQ(m_main->FileCountList().Counts().Count(), 0);
     std::filesystem::remove(m_folder.Posix("Complete.log"));
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(ann.Transfer("RETR ann.txt", data).substr(0, 3), "226");
-        EXPECT_EQ(data, "file of ann");
-    }
-    // The counts go to disk off the loop, and their failure comes from there, once.
+    EXPECT_EQ(ann.Transfer("RETR ann.txt", data).substr(0, 3), "226");
+    EXPECT_EQ(data, "file of ann");
+    // The counts go to disk off the loop, and their failure comes from there, once; the
+    // downloads wait for a write that succeeds.
     m_main->FileCountList().Flush();
     EXPECT_TRUE(PumpUntil([&] { return reports() == 2; }, 10000));
-    EXPECT_EQ(ann.Transfer("RETR ann.txt", data), "501 Cannot RETR. The transfer log cannot be written");
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(ann.Transfer("RETR ann.txt", data), "501 Cannot RETR. The transfer log cannot be written");
     m_main->FileCountList().Flush();
     EXPECT_EQ(ann.Ask("NOOP").substr(0, 3), "200");
     EXPECT_EQ(reports(), 2);
     // Writable again, a write succeeds and the logs go on with every download counted.
     std::filesystem::remove(m_folder.Posix("FileCount.log.tmp"));
     m_main->FileCountList().Flush();
-    ASSERT_EQ(ann.Transfer("RETR ann.txt", data).substr(0, 3), "226");
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(ann.Transfer("RETR ann.txt", data).substr(0, 3), "226");
     m_main->FileCountList().Flush();
     EXPECT_EQ(Trim(m_folder.ReadFile("FileCount.log")), Win("ann") + "\\ann.txt|3|0");
     const std::string complete = m_folder.ReadFile("Complete.log");
