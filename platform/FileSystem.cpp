@@ -786,18 +786,18 @@ namespace {
 // open(2), knowing whether it made the file: with knowMade, an open that may make the
 // file or open an existing one looks for an existing one first and makes one only with
 // O_EXCL, so that made says whether this call made it (and a link that leads nowhere
-// makes nothing).
-int OpenMaybeMaking(const std::string& posixPath, int flags, bool knowMade, bool& made) {
+// makes nothing). A file it makes has newMode (less the process's umask).
+int OpenMaybeMaking(const std::string& posixPath, int flags, mode_t newMode, bool knowMade, bool& made) {
     made = false;
     const bool makesOrOpens = (flags & O_CREAT) && !(flags & O_EXCL);
     if (!makesOrOpens || !knowMade) {
-        const int fd = ::open(posixPath.c_str(), flags, 0666);
+        const int fd = ::open(posixPath.c_str(), flags, newMode);
         made = fd >= 0 && (flags & O_EXCL);
         return fd;
     }
-    int fd = ::open(posixPath.c_str(), flags & ~O_CREAT, 0666);
+    int fd = ::open(posixPath.c_str(), flags & ~O_CREAT, newMode);
     if (fd >= 0 || errno != ENOENT) return fd;
-    fd = ::open(posixPath.c_str(), flags | O_EXCL, 0666);
+    fd = ::open(posixPath.c_str(), flags | O_EXCL, newMode);
     made = fd >= 0;
     return fd;
 }
@@ -820,10 +820,8 @@ bool OpenedAt(int fd, const struct stat& st, const std::string& realPath, bool m
     return false;
 }
 
-}  // namespace
-
-HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD shareMode, DWORD creationDisposition,
-                  const std::string& realPath) {
+HANDLE OpenFile(const std::string& path, DWORD desiredAccess, DWORD shareMode, DWORD creationDisposition,
+                const std::string& realPath, mode_t newMode) {
     std::string posixPath;
     if (!ToFileSystemPath(path, posixPath)) return INVALID_HANDLE_VALUE;
     bool reading = (desiredAccess & GENERIC_READ) != 0;
@@ -854,7 +852,7 @@ HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD shareMode,
         return INVALID_HANDLE_VALUE;
     }
     bool made = false;
-    int fd = OpenMaybeMaking(posixPath, flags, !realPath.empty(), made);
+    int fd = OpenMaybeMaking(posixPath, flags, newMode, !realPath.empty(), made);
     if (fd < 0) {
         if (errno == EEXIST && creationDisposition == CREATE_NEW)
             FailWith(ERROR_FILE_EXISTS);
@@ -889,6 +887,17 @@ HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD shareMode,
     Sharing().Bind(guard, fd, IdentityOf(st), desiredAccess, shareMode);
     Succeed();
     return static_cast<HANDLE>(fd);
+}
+
+}  // namespace
+
+HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD shareMode, DWORD creationDisposition,
+                  const std::string& realPath) {
+    return OpenFile(path, desiredAccess, shareMode, creationDisposition, realPath, 0666);
+}
+
+HANDLE CreatePrivateFile(const std::string& path, DWORD desiredAccess, DWORD shareMode, DWORD creationDisposition) {
+    return OpenFile(path, desiredAccess, shareMode, creationDisposition, std::string(), 0600);
 }
 
 BOOL ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read) {
