@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/FtpLimits.h"
+#include "platform/EventLoop.h"
 #include "tests/engine/FtpTestClient.h"
 #include "tests/support/LoopPump.h"
 #include "tests/support/TempFolder.h"
@@ -596,6 +598,35 @@ TEST_F(FtpServerTest, ConnectionsResetBeforeTheyAreTakenAreDroppedAndToldOfOnceP
     EXPECT_EQ(server.ClientCount(), 2);
     EXPECT_EQ(disconnects, 0) << "a connection never taken has no client to lose";
     EXPECT_EQ(clients[0]->Ask("NOOP"), "200 Ok. Parameter was ''.");
+}
+
+TEST_F(FtpServerTest, AConnectionTheLoopCannotWatchIsClosedToldOfAndTheServerGoesOn) {
+    std::vector<std::pair<int, std::string>> notices;
+    server.OnAcceptError = [&](TObject*, win::WORD error, const std::string& text) { notices.emplace_back(error, text); };
+    int connects = 0;
+    server.OnClientConnect = [&](TObject*, TFtpCtrlSocket*, win::WORD) { ++connects; };
+    // Made without the loop, so that the next watch asked for is the server's of the
+    // connection it takes; the kernel has no memory left for it.
+    const win::SOCKET refused = engine_testing::ConnectWithoutLoop(server.ServSocket()->LocalPortText());
+    win::EventLoop::Instance().SetWatchRefusal([](int) { return ENOMEM; });
+    const bool told = PumpUntil([&] { return !notices.empty(); });
+    win::EventLoop::Instance().SetWatchRefusal(nullptr);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(notices[0].first, win::WSAENOBUFS);
+    EXPECT_EQ(notices[0].second, "Cannot accept a connection: error 10055, No buffer space available");
+    EXPECT_EQ(connects, 0);
+    EXPECT_EQ(server.ClientCount(), 0);
+    // The connection was closed, not left to wait for a banner that never comes.
+    TWSocket closed(nullptr);
+    bool ended = false;
+    closed.OnSessionClosed = [&](TObject*, win::WORD) { ended = true; };
+    closed.SetHSocket(refused);
+    EXPECT_TRUE(PumpUntil([&] { return ended; }));
+    // The next connection is served.
+    TestClient next(server);
+    EXPECT_EQ(next.Line(), "220 Orvane FTP Server ready.");
+    EXPECT_EQ(next.Ask("NOOP"), "200 Ok. Parameter was ''.");
+    EXPECT_EQ(connects, 1);
 }
 
 TEST_F(FtpServerTest, TheTableTakes32Commands) {
