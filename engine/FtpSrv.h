@@ -26,6 +26,7 @@
 
 #include "engine/FtpDeadlines.h"
 #include "engine/FtpLimits.h"
+#include "engine/FtpPlaces.h"
 #include "engine/FtpSrvC.h"
 #include "engine/WSocket.h"
 #include "ui/FileUtils.h"
@@ -117,7 +118,10 @@ public:
     const std::string& Banner() const { return m_banner; }
     void SetBanner(const std::string& banner) { m_banner = banner; }
     // Clients served at once (0: no limit). One address may hold a share of them (see
-    // kAddressShareDivisor); a connection beyond either limit is told so and closed.
+    // kAddressShareDivisor), and have kMaxWaitingLoginsPerAddress of them wait for their
+    // login; a connection beyond these is told so and closed. With every place taken, a
+    // new connection takes the place of the one that has waited longest for its login,
+    // which is told so and closed; when none waits, the new one is.
     int MaxClients() const { return m_maxClients; }
     void SetMaxClients(int value) { m_maxClients = value; }
     int UserData() const { return m_userData; }
@@ -284,9 +288,10 @@ private:
     void ClientLineTooLong(TObject* Sender);
     // False (after answering 530) when the client has not logged in.
     bool CheckLoggedIn(TFtpCtrlSocket* Client, std::string& Answer);
-    // The reply that turns away a client the limits leave no place for (MaxClients, its
-    // address's share); empty when it may stay.
-    std::string ClientLimitReply(TFtpCtrlSocket* Client) const;
+    // Gives the new client a place, or the reply that turns it away (MaxClients, its
+    // address's share and waiting logins). With every place taken, the connection that
+    // has waited longest for its login gives its place up.
+    std::string TakePlace(TFtpCtrlSocket* Client);
 
     // The deadlines: one timer on the server's window, due at m_deadlines' NextDue and off
     // while nothing waits.
@@ -386,7 +391,7 @@ private:
     // block the line for a pattern that found nothing and the host's additions (which
     // then follow as the transfer's stream).
     std::string FinishListingBlock(TFtpCtrlSocket* Client, TDirListing::TBlock& Block);
-    // Takes the client off the client list (and its address's count) if it is on it.
+    // Takes the client off the client list (and its place) if it is on it.
     void RemoveClient(TFtpCtrlSocket* Client);
 
     win::HWND m_window = 0;
@@ -395,8 +400,9 @@ private:
     std::string m_addr = "0.0.0.0";
     std::string m_banner = "220 Orvane FTP Server ready.";
     std::vector<TFtpCtrlSocket*> m_clients;  // owned as components
-    // How many of m_clients each peer address holds: looked at for every connection taken.
-    std::map<std::string, int> m_clientsPerAddress;
+    // The places of m_clients that may stay, by address: looked at for every connection
+    // taken. A client turned away or displaced holds none while it closes.
+    TFtpPlaces m_places;
     unsigned m_clientCounter = 0;
     bool m_acceptPaused = false;
     unsigned m_acceptFailuresReported = 0;  // kinds told of since a connection was last taken
