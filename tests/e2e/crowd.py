@@ -8,10 +8,11 @@ other down:
 
     python3 crowd.py flood PORT SECONDS HANGUPS STAYERS
 
-guesses wrong passwords on PORT of 127.0.0.1 for SECONDS, each connection from a random
-address of 127.1.0.0-127.254.255.255: HANGUPS connections at a time send one wrong
-password and hang up once it has been read (its "331" came), and STAYERS connections
-at a time send three at once and stay until the server closes them. It prints one line,
+guesses wrong passwords on PORT of 127.0.0.1 for SECONDS (and MAX_CONNECTIONS connections
+at most), each connection from a random address of 127.1.0.0-127.254.255.255: HANGUPS
+connections at a time send one wrong password and hang up once it has been read (its
+"331" came), and STAYERS connections at a time send three at once and stay until the
+server closes them. It prints one line,
 "refused N stayed M": the connections that hung up after their password was read, and
 those that sent their three to stay. SIGTERM stops it early."""
 
@@ -24,6 +25,8 @@ import subprocess
 import sys
 import time
 
+# The connections one flood makes at most, whatever its time.
+MAX_CONNECTIONS = 400000
 HANGUP = b"USER guess\r\nPASS wrong\r\n"
 STAY = b"USER guess\r\nPASS wrong1\r\nUSER guess\r\nPASS wrong2\r\nUSER guess\r\nPASS wrong3\r\n"
 
@@ -119,7 +122,7 @@ def flood(port, seconds, hangups, stayers):
         start(False)
     for _ in range(stayers):
         start(True)
-    while time.monotonic() < deadline[0]:
+    while time.monotonic() < deadline[0] and counts["refused"] + counts["stayed"] < MAX_CONNECTIONS:
         for key, events in selector.select(0.1):
             sock, (stays, received) = key.fileobj, key.data
             if events & selectors.EVENT_WRITE:
