@@ -42,19 +42,22 @@ void TFtpDeadlines::Forget(unsigned Connection) {
 }
 
 bool TFtpDeadlines::WaitForTurn(unsigned Connection, const std::string& Address, Moment Now) {
-    const std::string key = PauseKey(Address, Now);
-    const auto address = m_addresses.find(key);
+    const auto address = m_addresses.find(Address);
     if (address == m_addresses.end() || (address->second.PauseEnd <= Now && address->second.Waiting.empty()))
         return false;
     address->second.Waiting.push_back(Connection);
-    m_connections[Connection].WaitsAt = key;
+    m_connections[Connection].WaitsAt = Address;
     Consider(address->second.PauseEnd);
     return true;
 }
 
 void TFtpDeadlines::StartPause(unsigned Connection, const std::string& Address, Moment Now, Duration Length) {
-    TAddress& address = m_addresses[PauseKey(Address, Now)];
-    address.PauseEnd = std::max(address.PauseEnd, Now + Length);
+    TAddress& address = PauseOf(Address);
+    if (Now + Length > address.PauseEnd) {
+        m_byPauseEnd.erase({address.PauseEnd, Address});
+        address.PauseEnd = Now + Length;
+        m_byPauseEnd.emplace(address.PauseEnd, Address);
+    }
     TConnection& connection = m_connections[Connection];
     ++connection.Refusals;
     connection.Due[Slot(TFtpDeadline::Pause)] = address.PauseEnd;
@@ -97,34 +100,45 @@ std::vector<TFtpDeadlines::TDue> TFtpDeadlines::TakeDue(Moment Now) {
 
 std::vector<unsigned> TFtpDeadlines::TakeTurns(Moment Now) {
     std::vector<unsigned> result;
-    for (auto address = m_addresses.begin(); address != m_addresses.end();) {
-        TAddress& pause = address->second;
-        if (pause.PauseEnd > Now) {
-            ++address;
-        } else if (pause.Waiting.empty()) {
-            address = m_addresses.erase(address);
-        } else {
-            const unsigned next = pause.Waiting.front();
-            pause.Waiting.pop_front();
-            m_connections[next].WaitsAt.reset();
-            result.push_back(next);
-            ++address;
+    result.swap(m_released);
+    for (auto ended = m_byPauseEnd.begin(); ended != m_byPauseEnd.end() && ended->first <= Now;) {
+        const auto address = m_addresses.find((ended++)->second);
+        std::deque<unsigned>& waiting = address->second.Waiting;
+        if (waiting.empty()) {
+            ErasePause(address);
+            continue;
         }
+        const unsigned next = waiting.front();
+        waiting.pop_front();
+        m_connections[next].WaitsAt.reset();
+        result.push_back(next);
     }
     RecomputeNextDue();
     return result;
 }
 
-std::string TFtpDeadlines::PauseKey(const std::string& Address, Moment Now) {
-    if (m_addresses.size() < kMaxPausedAddresses || m_addresses.count(Address)) return Address;
-    // Full: the pauses that are over and that nobody waits for make room first.
-    for (auto address = m_addresses.begin(); address != m_addresses.end();) {
-        if (address->second.PauseEnd <= Now && address->second.Waiting.empty())
-            address = m_addresses.erase(address);
-        else
-            ++address;
+TFtpDeadlines::TAddress& TFtpDeadlines::PauseOf(const std::string& Address) {
+    const auto found = m_addresses.find(Address);
+    if (found != m_addresses.end()) return found->second;
+    if (m_addresses.size() >= kMaxPausedAddresses) GiveWay();
+    TAddress& made = m_addresses[Address];
+    m_byPauseEnd.emplace(made.PauseEnd, Address);
+    return made;
+}
+
+void TFtpDeadlines::GiveWay() {
+    const auto address = m_addresses.find(m_byPauseEnd.begin()->second);
+    for (unsigned waiting : address->second.Waiting) {
+        m_connections[waiting].WaitsAt.reset();
+        m_released.push_back(waiting);
     }
-    return m_addresses.size() < kMaxPausedAddresses ? Address : std::string();
+    if (!address->second.Waiting.empty()) Consider(Moment{});
+    ErasePause(address);
+}
+
+void TFtpDeadlines::ErasePause(TAddresses::iterator Address) {
+    m_byPauseEnd.erase({Address->second.PauseEnd, Address->first});
+    m_addresses.erase(Address);
 }
 
 void TFtpDeadlines::Consider(Moment Due) {
@@ -138,4 +152,5 @@ void TFtpDeadlines::RecomputeNextDue() {
             if (due != Moment{}) Consider(due);
     for (const auto& [key, address] : m_addresses)
         if (!address.Waiting.empty()) Consider(address.PauseEnd);
+    if (!m_released.empty()) Consider(Moment{});
 }

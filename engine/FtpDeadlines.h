@@ -15,7 +15,9 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What falls due for a connection.
@@ -50,10 +52,15 @@ public:
     // Whether a PASS of Connection from Address must wait: while the address's pause runs
     // or other PASS commands of it wait, Connection takes the last place in its queue (its
     // turn comes once the pause is over and those before it have had theirs) and true is
-    // returned; otherwise the password may be decided at once.
+    // returned; otherwise the password may be decided at once. An address waits for its
+    // own pause only, never for another's.
     bool WaitForTurn(unsigned Connection, const std::string& Address, Moment Now);
     // Connection's refused password starts its address's pause, Length long; its Pause
-    // falls due when the pause is over.
+    // falls due when the pause is over. The table holds kMaxPausedAddresses at most: when
+    // it is full, the address whose pause ended longest ago (or, while all run, ends
+    // soonest) gives its place up, and the PASS commands that waited behind it have their
+    // turns at once. Past that many guessing addresses, each gets more than one try a
+    // pause; no one else waits for them.
     void StartPause(unsigned Connection, const std::string& Address, Moment Now, Duration Length);
     // Connection no longer waits for its turn.
     void LeaveQueue(unsigned Connection);
@@ -64,10 +71,11 @@ public:
     // The connections' deadlines that have fallen due by Now, earliest first; each is
     // taken away. Costs one pass over the connections.
     std::vector<TDue> TakeDue(Moment Now);
-    // The connections whose PASS may be decided now: the first in the queue of each
-    // address whose pause is over, each taken out of it. The next of that address gets its
-    // turn once this one is decided: a refusal starts a new pause, and after a right
-    // password the next turn is due at once. Costs one pass over the addresses.
+    // The connections whose PASS may be decided now: those whose address gave its place
+    // up, and the first in the queue of each address whose pause is over, each taken out
+    // of it. The next of that address gets its turn once this one is decided: a refusal
+    // starts a new pause, and after a right password the next turn is due at once. Costs
+    // a pass over the addresses whose pause is over.
     std::vector<unsigned> TakeTurns(Moment Now);
     // The earliest moment something may fall due, none when nothing waits. Never later
     // than the real one; earlier when a deadline went meanwhile (TakeDue then finds
@@ -87,13 +95,22 @@ private:
         std::deque<unsigned> Waiting;
     };
 
-    // The name an address's pause is kept under: its own, or while kMaxPausedAddresses
-    // others have one, the empty name that all further addresses share.
-    std::string PauseKey(const std::string& Address, Moment Now);
+    using TAddresses = std::map<std::string, TAddress>;
+
+    // The address's entry, made when missing; a full table makes room first.
+    TAddress& PauseOf(const std::string& Address);
+    // The entry whose pause ends first gives its place up: its waiting connections get
+    // their turns at once.
+    void GiveWay();
+    void ErasePause(TAddresses::iterator Address);
     void Consider(Moment Due);
     void RecomputeNextDue();
 
     std::map<unsigned, TConnection> m_connections;
-    std::map<std::string, TAddress> m_addresses;
+    TAddresses m_addresses;
+    // The addresses by the end of their pauses, earliest first.
+    std::set<std::pair<Moment, std::string>> m_byPauseEnd;
+    // Connections whose address gave its place up: their turns are due at once.
+    std::vector<unsigned> m_released;
     std::optional<Moment> m_nextDue;
 };

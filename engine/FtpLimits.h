@@ -74,7 +74,10 @@ constexpr unsigned kLoginTimeout = 60000;
 // and while a pause runs every PASS of that address waits its turn unread, a right one
 // too. A guesser who hangs up when no "230" comes at once has had no password tried: it
 // gets one try a second, and needs a new connection every three.
-// Addresses in a pause at one time, at most: beyond them, the others share one pause.
+// Addresses whose pause the server keeps, at most: when a new one needs a place, the
+// address whose pause ended longest ago gives its up (see TFtpDeadlines::StartPause). No
+// address ever waits for another's pause; a crowd of more guessing addresses than this
+// only gets more tries each.
 constexpr std::size_t kMaxPausedAddresses = 4096;
 
 // A logged-in session that has had no command and no reply for this long (a transfer's
@@ -91,6 +94,12 @@ constexpr unsigned kIdleTimeout = kIdleTimeoutMinutes * 60 * 1000;
 // while MaxClients sets none.
 constexpr int kAddressShareDivisor = 10;
 constexpr int kMinConnectionsPerAddress = 10;
+// Of them, the connections one address may have waiting for their login at once: a login
+// takes a moment, and a client that opens more before it logs in is holding places. While
+// MaxClients sets a limit, the next gets its "421" at once; and with every place taken, a
+// new connection takes the place of the one that has waited longest for its login, so
+// that connections that never log in keep nobody out for the login time-out.
+constexpr int kMaxWaitingLoginsPerAddress = 10;
 
 // Replies that a client's connection has not taken yet (the client reads slowly, or not
 // at all): past this many bytes its further command lines wait, unread, until the

@@ -206,7 +206,6 @@ void TFtpServer::ServSocketSessionAvailable(TObject*, win::WORD Error) {
         return;
     }
     m_acceptFailuresReported = 0;
-    ++m_clientsPerAddress[client->PeerAddrText()];
     client->OnCommand = [this, client](TObject* sender, const char* buffer, int length) {
         NoteActivity(client);
         ClientCommand(sender, buffer, length);
@@ -216,7 +215,7 @@ void TFtpServer::ServSocketSessionAvailable(TObject*, win::WORD Error) {
     client->OnLineTooLong = [this](TObject* sender) { ClientLineTooLong(sender); };
     client->OnPeerFinished = [this, client](TObject*) { PostClientMessage(WM_FTPSRV_CLOSE_REQUEST, client); };
     TriggerClientConnect(client, Error);
-    const std::string refusal = ClientLimitReply(client);
+    const std::string refusal = TakePlace(client);
     if (!refusal.empty()) {
         client->SetBanner(refusal);
         client->StartSession();
@@ -234,17 +233,28 @@ void TFtpServer::RemoveClient(TFtpCtrlSocket* Client) {
     const auto listed = std::find(m_clients.begin(), m_clients.end(), Client);
     if (listed == m_clients.end()) return;
     m_clients.erase(listed);
-    const auto counted = m_clientsPerAddress.find(Client->PeerAddrText());
-    if (counted != m_clientsPerAddress.end() && --counted->second == 0) m_clientsPerAddress.erase(counted);
+    m_places.Leave(Client->Serial());
 }
 
-std::string TFtpServer::ClientLimitReply(TFtpCtrlSocket* Client) const {
-    if (m_maxClients <= 0) return std::string();
-    if (m_maxClients < ClientCount()) return "421 Too many users connected.";
-    const int share = std::max(kMinConnectionsPerAddress, m_maxClients / kAddressShareDivisor);
-    const auto fromAddress = m_clientsPerAddress.find(Client->PeerAddrText());
-    const bool overShare = fromAddress != m_clientsPerAddress.end() && fromAddress->second > share;
-    return overShare ? "421 Too many connections from your address." : std::string();
+std::string TFtpServer::TakePlace(TFtpCtrlSocket* Client) {
+    const std::string& address = Client->PeerAddrText();
+    if (m_maxClients > 0) {
+        const int share = std::max(kMinConnectionsPerAddress, m_maxClients / kAddressShareDivisor);
+        // Connections that never log in would hold every place for the login time-out,
+        // again and again: one address may keep few of them waiting, and with every place
+        // taken the one that waited longest makes room.
+        if (m_places.HeldBy(address) >= share || m_places.WaitingFrom(address) >= kMaxWaitingLoginsPerAddress)
+            return "421 Too many connections from your address.";
+        if (m_places.Held() >= m_maxClients) {
+            const unsigned longest = m_places.LongestWaiting();
+            if (longest == 0) return "421 Too many users connected.";
+            m_places.Leave(longest);
+            if (TFtpCtrlSocket* displaced = LiveClient(static_cast<win::LPARAM>(longest)))
+                CloseWithReply(displaced, "421 Too many users connected.");
+        }
+    }
+    m_places.Take(Client->Serial(), address);
+    return std::string();
 }
 
 void TFtpServer::PauseAccepting() {
@@ -515,6 +525,7 @@ std::string TFtpServer::DecidePassword(TFtpCtrlSocket* Client) {
         return std::string();
     }
     Client->SetFtpState(ftpcReady);
+    m_places.LoggedIn(Client->Serial());
     // Nothing of the session before may act for this login.
     Client->SetRenameFromPath("");
     // A host that entered the home folder while it authenticated (to refuse a home it

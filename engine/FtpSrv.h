@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -26,6 +25,7 @@
 
 #include "engine/FtpDeadlines.h"
 #include "engine/FtpLimits.h"
+#include "engine/FtpPlaces.h"
 #include "engine/FtpSrvC.h"
 #include "engine/WSocket.h"
 #include "ui/FileUtils.h"
@@ -125,7 +125,10 @@ public:
     const std::string& Banner() const { return m_banner; }
     void SetBanner(const std::string& banner) { m_banner = banner; }
     // Clients served at once (0: no limit). One address may hold a share of them (see
-    // kAddressShareDivisor); a connection beyond either limit is told so and closed.
+    // kAddressShareDivisor), and have kMaxWaitingLoginsPerAddress of them wait for their
+    // login; a connection beyond these is told so and closed. With every place taken, a
+    // new connection takes the place of the one that has waited longest for its login,
+    // which is told so and closed; when none waits, the new one is.
     int MaxClients() const { return m_maxClients; }
     void SetMaxClients(int value) { m_maxClients = value; }
     int UserData() const { return m_userData; }
@@ -295,9 +298,10 @@ private:
     bool CheckLoggedIn(TFtpCtrlSocket* Client, std::string& Answer, TFtpCommandCode Code);
     // The same check for a command that leaves no code (PASV).
     bool CheckLoggedIn(TFtpCtrlSocket* Client, std::string& Answer);
-    // The reply that turns away a client the limits leave no place for (MaxClients, its
-    // address's share); empty when it may stay.
-    std::string ClientLimitReply(TFtpCtrlSocket* Client) const;
+    // Gives the new client a place, or the reply that turns it away (MaxClients, its
+    // address's share and waiting logins). With every place taken, the connection that
+    // has waited longest for its login gives its place up.
+    std::string TakePlace(TFtpCtrlSocket* Client);
 
     // The deadlines: one timer on the server's window, due at m_deadlines' NextDue and off
     // while nothing waits.
@@ -400,7 +404,7 @@ private:
     // block the line for a pattern that found nothing and the host's additions (which
     // then follow as the transfer's stream).
     std::string FinishListingBlock(TFtpCtrlSocket* Client, TDirListing::TBlock& Block);
-    // Takes the client off the client list (and its address's count) if it is on it.
+    // Takes the client off the client list (and its place) if it is on it.
     void RemoveClient(TFtpCtrlSocket* Client);
 
     win::HWND m_window = 0;
@@ -409,8 +413,9 @@ private:
     std::string m_addr = "0.0.0.0";
     std::string m_banner = "220 Orvane FTP Server ready.";
     std::vector<TFtpCtrlSocket*> m_clients;  // owned as components
-    // How many of m_clients each peer address holds: looked at for every connection taken.
-    std::map<std::string, int> m_clientsPerAddress;
+    // The places of m_clients that may stay, by address: looked at for every connection
+    // taken. A client turned away or displaced holds none while it closes.
+    TFtpPlaces m_places;
     unsigned m_clientCounter = 0;
     bool m_acceptPaused = false;
     unsigned m_acceptFailuresReported = 0;  // kinds told of since a connection was last taken

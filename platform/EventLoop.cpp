@@ -51,16 +51,16 @@ EventLoop::EventLoop() : m_nextId(kTimerToken + 1) {
 }
 
 EventLoop::WatchId EventLoop::Watch(int fd, std::uint32_t events, ReadyHandler onReady) {
-    WatchId id = m_nextId++;
-    Entry& entry = m_entries[id];
-    entry.id = id;
-    entry.fd = fd;
-    entry.events = events;
-    entry.onReady = std::move(onReady);
+    if (const int refused = m_watchRefusal ? m_watchRefusal(fd) : 0) {
+        errno = refused;
+        return 0;
+    }
+    const WatchId id = m_nextId++;
     epoll_event ev{};
     ev.data.u64 = id;
     ev.events = EpollMask(events);
-    if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev) != 0) Fatal("epoll_ctl add");
+    if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev) != 0) return 0;
+    m_entries[id] = Entry{id, fd, events, std::move(onReady)};
     return id;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
+#include <utility>
 
 namespace win {
 
@@ -28,8 +29,14 @@ public:
 
     // Registers fd with the given epoll interest (0 = registered but not watched).
     // Handlers run from Wait(); a handler may watch, modify or unwatch any entry,
-    // its own included.
+    // its own included. 0, with errno set, when the system refuses the descriptor (a
+    // kernel limit reached under a flood: ENOMEM, ENOSPC past max_user_watches): the
+    // caller gives up that descriptor, the loop goes on.
     WatchId Watch(int fd, std::uint32_t events, ReadyHandler onReady);
+    // For tests: asked before each new watch, a refusal that answers an error number
+    // fails the watch with it, as the system would; 0 lets it go on. Empty by default.
+    using WatchRefusal = std::function<int(int fd)>;
+    void SetWatchRefusal(WatchRefusal refusal) { m_watchRefusal = std::move(refusal); }
     void Modify(WatchId id, std::uint32_t events);
     void Unwatch(WatchId id);
 
@@ -61,6 +68,7 @@ private:
     int m_timerFd = -1;
     WatchId m_nextId = 1;
     std::unordered_map<WatchId, Entry> m_entries;
+    WatchRefusal m_watchRefusal;
 };
 
 }  // namespace win

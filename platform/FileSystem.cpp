@@ -1000,18 +1000,18 @@ namespace {
 // open(2), knowing whether it made the file: with knowMade, an open that may make the
 // file or open an existing one looks for an existing one first and makes one only with
 // O_EXCL, so that made says whether this call made it (and a link that leads nowhere
-// makes nothing).
-int OpenMaybeMaking(const std::string& posixPath, int flags, bool knowMade, bool& made) {
+// makes nothing). A file it makes has newMode (less the process's umask).
+int OpenMaybeMaking(const std::string& posixPath, int flags, mode_t newMode, bool knowMade, bool& made) {
     made = false;
     const bool makesOrOpens = (flags & O_CREAT) && !(flags & O_EXCL);
     if (!makesOrOpens || !knowMade) {
-        const int fd = ::open(posixPath.c_str(), flags, 0666);
+        const int fd = ::open(posixPath.c_str(), flags, newMode);
         made = fd >= 0 && (flags & O_EXCL);
         return fd;
     }
-    int fd = ::open(posixPath.c_str(), flags & ~O_CREAT, 0666);
+    int fd = ::open(posixPath.c_str(), flags & ~O_CREAT, newMode);
     if (fd >= 0 || errno != ENOENT) return fd;
-    fd = ::open(posixPath.c_str(), flags | O_EXCL, 0666);
+    fd = ::open(posixPath.c_str(), flags | O_EXCL, newMode);
     made = fd >= 0;
     return fd;
 }
@@ -1033,10 +1033,6 @@ bool OpenedAt(int fd, const struct stat& st, const std::string& realPath, bool m
     }
     return false;
 }
-
-}  // namespace
-
-namespace {
 
 // The open(2) flags of an access and a disposition; false for a disposition that does not
 // go with the access. truncate tells whether the file is to be emptied once taken.
@@ -1097,8 +1093,11 @@ HANDLE TakeOpenedFile(FileSharingTable::Guard& guard, int fd, DWORD desiredAcces
 
 }  // namespace
 
-HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD shareMode, DWORD creationDisposition,
-                  const std::string& realPath) {
+namespace {
+
+// CreateFile by path; a file it makes gets newMode (less the process's umask).
+HANDLE OpenFileByPath(const std::string& path, DWORD desiredAccess, DWORD shareMode, DWORD creationDisposition,
+                      const std::string& realPath, mode_t newMode) {
     std::string posixPath;
     int flags = 0;
     bool truncate = false;
@@ -1108,7 +1107,7 @@ HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD shareMode,
     // opens the file between. Opening a plain file takes no time worth a second lock.
     FileSharingTable::Guard guard = Sharing().Lock();
     bool made = false;
-    int fd = OpenMaybeMaking(posixPath, flags, !realPath.empty(), made);
+    int fd = OpenMaybeMaking(posixPath, flags, newMode, !realPath.empty(), made);
     if (fd < 0) {
         if (errno == EEXIST && creationDisposition == CREATE_NEW)
             FailWith(ERROR_FILE_EXISTS);
@@ -1118,6 +1117,17 @@ HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD shareMode,
     }
     return TakeOpenedFile(guard, fd, desiredAccess, shareMode, truncate,
                           [fd, &realPath, made](const struct stat& st) { return OpenedAt(fd, st, realPath, made); });
+}
+
+}  // namespace
+
+HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD shareMode, DWORD creationDisposition,
+                  const std::string& realPath) {
+    return OpenFileByPath(path, desiredAccess, shareMode, creationDisposition, realPath, 0666);
+}
+
+HANDLE CreatePrivateFile(const std::string& path, DWORD desiredAccess, DWORD shareMode, DWORD creationDisposition) {
+    return OpenFileByPath(path, desiredAccess, shareMode, creationDisposition, std::string(), 0600);
 }
 
 HANDLE CreateFileBeneath(const BeneathFolder& folder, const std::string& relative, DWORD desiredAccess,

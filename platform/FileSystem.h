@@ -257,6 +257,9 @@ constexpr DWORD FILE_END = 2;
 // before anything is emptied, and a file it made is removed again.
 HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD shareMode, DWORD creationDisposition,
                   const std::string& realPath = std::string());
+// As CreateFile, but a file it makes may be read and written by its owner only (a log of
+// logins and paths); an existing file keeps its mode, which its owner may have widened.
+HANDLE CreatePrivateFile(const std::string& path, DWORD desiredAccess, DWORD shareMode, DWORD creationDisposition);
 // Reads until count bytes or the end of the file; *read = 0 at the end.
 BOOL ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read);
 // Writes all count bytes or fails (a full disk gives ERROR_DISK_FULL).

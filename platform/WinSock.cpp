@@ -62,7 +62,8 @@ int WsaFromErrno(int error) {
         case ECONNABORTED: return WSAECONNABORTED;
         // A send on a connection the peer has torn down: the windowing sockets call it a reset.
         case ECONNRESET: case EPIPE: return WSAECONNRESET;
-        case ENOBUFS: case ENOMEM: return WSAENOBUFS;
+        // ENOSPC: the user's limit of watched descriptors is reached.
+        case ENOBUFS: case ENOMEM: case ENOSPC: return WSAENOBUFS;
         case EISCONN: return WSAEISCONN;
         case ENOTCONN: return WSAENOTCONN;
         case ESHUTDOWN: return WSAESHUTDOWN;
@@ -168,17 +169,24 @@ enum class Interest {
     Exact   // exactly what is wanted now
 };
 
-void UpdateInterest(SOCKET s, SocketEntry& e, Interest how) {
+// False, the socket error set, when the loop cannot watch the descriptor (a kernel limit
+// reached): nothing would ever be told of the socket, and its caller gives it up.
+bool UpdateInterest(SOCKET s, SocketEntry& e, Interest how) {
     std::uint32_t wanted = WantedInterest(e);
     std::uint32_t interest = how == Interest::Widen ? e.interest | wanted : wanted;
     EventLoop& loop = EventLoop::Instance();
     if (e.watch == 0) {
-        if (interest == 0) return;
+        if (interest == 0) return true;
         e.watch = loop.Watch(e.fd, interest, [s](std::uint32_t ready) { OnReady(s, ready); });
+        if (e.watch == 0) {
+            SetError(WsaFromErrno(errno));
+            return false;
+        }
     } else {
         loop.Modify(e.watch, interest);
     }
     e.interest = interest;
+    return true;
 }
 
 void Notify(const SocketEntry& e, SOCKET s, long event, int error) {
@@ -404,8 +412,7 @@ int listen(SOCKET s, int backlog) {
     if (::listen(e->fd, backlog) != 0) return FailFromErrno();
     e->phase = Phase::Listening;
     e->acceptArmed = true;
-    UpdateInterest(s, *e, Interest::Exact);
-    return 0;
+    return UpdateInterest(s, *e, Interest::Exact) ? 0 : SOCKET_ERROR;
 }
 
 SOCKET accept(SOCKET s, sockaddr* address, int* length) {
@@ -444,7 +451,7 @@ int connect(SOCKET s, const sockaddr* address, int length) {
     // A non-blocking connect always completes through FD_CONNECT, even when the
     // system finished it at once.
     e->phase = Phase::Connecting;
-    UpdateInterest(s, *e, Interest::Exact);
+    if (!UpdateInterest(s, *e, Interest::Exact)) return SOCKET_ERROR;
     return SetError(WSAEWOULDBLOCK);
 }
 
@@ -708,8 +715,7 @@ int WSAAsyncSelect(SOCKET s, HWND window, UINT message, long events) {
     e->readArmed = true;
     e->writeArmed = true;
     e->acceptArmed = true;
-    UpdateInterest(s, *e, Interest::Exact);
-    return 0;
+    return UpdateInterest(s, *e, Interest::Exact) ? 0 : SOCKET_ERROR;
 }
 
 }  // namespace win

@@ -67,12 +67,13 @@ std::string CompleteLogLine(TDateTime When, const std::string& UserName, TTransf
 
 namespace {
 
-// "Complete.log" open for appending, made when missing; other writers are kept out while
-// it is open, readers (the log viewer) are not.
+// "Complete.log" open for appending, made when missing and then readable by its owner only,
+// as the account files and "FileCount.log" are (it names every user's logins and paths);
+// other writers are kept out while it is open, readers (the log viewer) are not.
 class TAppendedLog {
 public:
     explicit TAppendedLog(const std::string& FileName)
-        : m_handle(win::CreateFile(FileName, win::GENERIC_WRITE, win::FILE_SHARE_READ, win::OPEN_ALWAYS)) {
+        : m_handle(win::CreatePrivateFile(FileName, win::GENERIC_WRITE, win::FILE_SHARE_READ, win::OPEN_ALWAYS)) {
         if (m_handle == win::INVALID_HANDLE_VALUE)
             throw EFOpenError(Format("Cannot open file %s: %s", FileName.c_str(),
                                      win::ErrorText(win::GetLastError()).c_str()));

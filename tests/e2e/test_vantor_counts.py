@@ -74,6 +74,26 @@ class Counts(unittest.TestCase):
                               "Sent     C:\\ftp\\bob\\a.txt", "Received C:\\ftp\\bob\\b.txt",
                               "Received C:\\ftp\\bob\\z.zip"])
 
+    def test_the_transfer_logs_are_made_for_their_owner_alone_and_keep_a_mode_given_them(self):
+        # They name every user's logins and paths: a log the program makes is its user's
+        # alone; one whose mode its owner widened keeps it.
+        for given in (None, 0o640):
+            server = Vantor([BOB])
+            server.put("C:\\ftp\\bob\\a.txt", b"a")
+            if given:
+                for name in ("Complete.log", "FileCount.log"):
+                    with open(server.file(name), "wb"):
+                        pass
+                    os.chmod(server.file(name), given)
+            with server:
+                ftp = connect(server)
+                self.assertEqual(retr(ftp, "a.txt"), b"a")
+                ftp.quit()
+                self.assertEqual(server.stop(), 0)
+                for name in ("Complete.log", "FileCount.log"):
+                    self.assertIn(b"a.txt", server.read(name), name)
+                    self.assertEqual(mode(server.file(name)), given or 0o600, name)
+
     def test_a_name_ending_in_a_blank_keeps_one_line(self):
         # Its line as a file of counts holds it, read at the start and counted on.
         server = Vantor([BOB])

@@ -98,8 +98,8 @@ def banner(sock, timeout):
         return None
 
 
-def connect_raw(port):
-    return socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT)
+def connect_raw(port, source="127.0.0.1"):
+    return socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT, source_address=(source, 0))
 
 
 class Descriptors(unittest.TestCase):
@@ -113,8 +113,9 @@ class Descriptors(unittest.TestCase):
             # client leaving.
             keeper.sendcmd("PASV")
             waiting = None
-            for _ in range(120):
-                sock = connect_raw(server.port)
+            for i in range(120):
+                # Ten an address: one address may have no more waiting for their login.
+                sock = connect_raw(server.port, "127.0.5.%d" % (1 + i // 10))
                 if banner(sock, 3) is None:
                     waiting = sock
                     break

@@ -119,21 +119,33 @@ TEST(FtpDeadlinesTest, HangingUpShortensNoPauseAndGivesUpTheTurn) {
     EXPECT_EQ(deadlines.TakeTurns(At(1000)), Turns{});
 }
 
-TEST(FtpDeadlinesTest, BeyondTheBoundFurtherAddressesShareOnePause) {
+TEST(FtpDeadlinesTest, AFullTableGivesWayToTheAddressWhosePauseEndedLongestAgo) {
     TFtpDeadlines deadlines;
     unsigned connection = 0;
-    for (std::size_t i = 0; i < kMaxPausedAddresses; ++i)
-        deadlines.StartPause(++connection, "10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256), At(0),
-                             kPause);
-    EXPECT_TRUE(deadlines.WaitForTurn(++connection, "10.0.0.1", At(1))) << "one of the table";
-    EXPECT_FALSE(deadlines.WaitForTurn(++connection, "192.0.2.1", At(1)));
-    deadlines.StartPause(connection, "192.0.2.1", At(1), kPause);
-    EXPECT_TRUE(deadlines.WaitForTurn(++connection, "192.0.2.2", At(2))) << "shares the pause of 192.0.2.1";
-    // Once the pauses are over, the table makes room and each address has its own again.
-    deadlines.TakeDue(At(2000));
-    deadlines.TakeTurns(At(2000));
-    deadlines.StartPause(++connection, "192.0.2.1", At(2000), kPause);
-    EXPECT_FALSE(deadlines.WaitForTurn(++connection, "192.0.2.2", At(2001)));
+    // Every place taken: one pause over at 1000, the others until 1100.
+    deadlines.StartPause(++connection, "10.9.9.9", At(0), kPause);
+    for (std::size_t i = 0; i + 1 < kMaxPausedAddresses; ++i)
+        deadlines.StartPause(++connection, "10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256),
+                             At(100), kPause);
+    const unsigned queued = ++connection;
+    EXPECT_TRUE(deadlines.WaitForTurn(queued, "10.0.0.1", At(1040))) << "one of the table";
+    // A fresh address is answered at once; its refusal takes the place of the pause that
+    // ended longest ago, and no other address waits for it.
+    EXPECT_FALSE(deadlines.WaitForTurn(++connection, "192.0.2.1", At(1050)));
+    deadlines.StartPause(connection, "192.0.2.1", At(1050), kPause);
+    EXPECT_FALSE(deadlines.WaitForTurn(++connection, "192.0.2.2", At(1060))) << "waits for no other's pause";
+    EXPECT_TRUE(deadlines.WaitForTurn(++connection, "192.0.2.1", At(1060))) << "waits for its own";
+    const unsigned first = ++connection;
+    EXPECT_TRUE(deadlines.WaitForTurn(first, "10.0.0.0", At(1060))) << "a running pause kept its place";
+    // While every pause runs, the one that ends soonest gives way, and the PASS commands
+    // that waited behind it have their turns at once.
+    for (const auto& [address, released] : {std::pair<const char*, unsigned>{"192.0.2.2", first}, {"192.0.2.3", queued}}) {
+        deadlines.StartPause(++connection, address, At(1070), kPause);
+        EXPECT_LE(deadlines.NextDue(), At(1070));
+        EXPECT_EQ(deadlines.TakeTurns(At(1070)), Turns{released});
+        EXPECT_EQ(deadlines.TakeTurns(At(1070)), Turns{});
+    }
+    EXPECT_TRUE(deadlines.WaitForTurn(++connection, "10.0.0.2", At(1080))) << "the others keep theirs";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/FtpLimits.h"
+#include "platform/EventLoop.h"
 #include "tests/engine/FtpTestClient.h"
 #include "tests/support/LoopPump.h"
 #include "tests/support/TempFolder.h"
@@ -472,7 +474,8 @@ TEST_F(FtpServerTest, ClientsBeyondMaxClientsAreTurnedAway) {
         countsAtConnect.push_back(server.ClientCount());
     };
     TestClient first(server);
-    EXPECT_EQ(first.Line(), "220 Orvane FTP Server ready.");
+    // Logged in, it keeps its place (one that waits for its login would give it up).
+    first.LogIn();
     TestClient second(server);
     EXPECT_EQ(second.Line(), "421 Too many users connected.");
     EXPECT_TRUE(second.WaitClosed());
@@ -483,6 +486,39 @@ TEST_F(FtpServerTest, ClientsBeyondMaxClientsAreTurnedAway) {
     server.DisconnectAllClients();
     EXPECT_EQ(server.ClientCount(), 0);
     ASSERT_TRUE(PumpUntil([this] { return disconnects == 2; }));
+}
+
+TEST_F(FtpServerTest, ConnectionsThatDoNotLogInHoldFewPlacesAndGiveThemUpToNewOnes) {
+    // A share of 12 places for each address, 10 of which may wait for their login.
+    server.SetMaxClients(120);
+    std::vector<std::unique_ptr<TestClient>> clients;
+    const auto connect = [&](const std::string& local) {
+        clients.push_back(std::make_unique<TestClient>(server, local.c_str()));
+        return clients.back()->Line();
+    };
+    const std::string banner = "220 Orvane FTP Server ready.";
+    for (int i = 0; i < kMaxWaitingLoginsPerAddress; ++i) ASSERT_EQ(connect("127.0.0.2"), banner) << i;
+    EXPECT_EQ(connect("127.0.0.2"), "421 Too many connections from your address.") << "told at once";
+    // Two log in: two more may wait, up to the address's share.
+    clients[0]->Ask("USER u");
+    clients[0]->Ask("PASS p");
+    clients[1]->Ask("USER u");
+    clients[1]->Ask("PASS p");
+    EXPECT_EQ(connect("127.0.0.2"), banner);
+    EXPECT_EQ(connect("127.0.0.2"), banner);
+    EXPECT_EQ(connect("127.0.0.2"), "421 Too many connections from your address.") << "its share is full";
+    // Every other place is taken by connections that never log in, 10 from each address.
+    for (int i = 0; i < 108; ++i) ASSERT_EQ(connect("127.0.1." + std::to_string(1 + i / 10)), banner) << i;
+    ASSERT_TRUE(PumpUntil([&] { return server.ClientCount() == 120; })) << "the two turned away are gone";
+    // A new user gets the place of the connection that has waited longest for its login,
+    // which is told so and closed; those logged in keep theirs.
+    EXPECT_EQ(connect("127.0.2.1"), banner);
+    EXPECT_EQ(clients[2]->Line(), "421 Too many users connected.");
+    EXPECT_TRUE(clients[2]->WaitClosed());
+    EXPECT_EQ(clients[0]->Ask("NOOP"), "200 Ok. Parameter was ''.");
+    EXPECT_EQ(clients[3]->Ask("NOOP"), "200 Ok. Parameter was ''.") << "it waits on";
+    EXPECT_EQ(clients.back()->Ask("USER u"), "331 Password required for u.");
+    EXPECT_EQ(clients.back()->Ask("PASS p"), "230 User u logged in.");
 }
 
 TEST_F(FtpServerTest, DataMessagesOfAnEndedTransferAreDropped) {
@@ -596,6 +632,35 @@ TEST_F(FtpServerTest, ConnectionsResetBeforeTheyAreTakenAreDroppedAndToldOfOnceP
     EXPECT_EQ(server.ClientCount(), 2);
     EXPECT_EQ(disconnects, 0) << "a connection never taken has no client to lose";
     EXPECT_EQ(clients[0]->Ask("NOOP"), "200 Ok. Parameter was ''.");
+}
+
+TEST_F(FtpServerTest, AConnectionTheLoopCannotWatchIsClosedToldOfAndTheServerGoesOn) {
+    std::vector<std::pair<int, std::string>> notices;
+    server.OnAcceptError = [&](TObject*, win::WORD error, const std::string& text) { notices.emplace_back(error, text); };
+    int connects = 0;
+    server.OnClientConnect = [&](TObject*, TFtpCtrlSocket*, win::WORD) { ++connects; };
+    // Made without the loop, so that the next watch asked for is the server's of the
+    // connection it takes; the kernel has no memory left for it.
+    const win::SOCKET refused = engine_testing::ConnectWithoutLoop(server.ServSocket()->LocalPortText());
+    win::EventLoop::Instance().SetWatchRefusal([](int) { return ENOMEM; });
+    const bool told = PumpUntil([&] { return !notices.empty(); });
+    win::EventLoop::Instance().SetWatchRefusal(nullptr);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(notices[0].first, win::WSAENOBUFS);
+    EXPECT_EQ(notices[0].second, "Cannot accept a connection: error 10055, No buffer space available");
+    EXPECT_EQ(connects, 0);
+    EXPECT_EQ(server.ClientCount(), 0);
+    // The connection was closed, not left to wait for a banner that never comes.
+    TWSocket closed(nullptr);
+    bool ended = false;
+    closed.OnSessionClosed = [&](TObject*, win::WORD) { ended = true; };
+    closed.SetHSocket(refused);
+    EXPECT_TRUE(PumpUntil([&] { return ended; }));
+    // The next connection is served.
+    TestClient next(server);
+    EXPECT_EQ(next.Line(), "220 Orvane FTP Server ready.");
+    EXPECT_EQ(next.Ask("NOOP"), "200 Ok. Parameter was ''.");
+    EXPECT_EQ(connects, 1);
 }
 
 TEST_F(FtpServerTest, TheTableTakes32Commands) {

@@ -347,6 +347,36 @@ TEST_F(FileSystemTest, HandlesCreateOpenAndWriteAtAnOffset) {
     CloseHandle(file);
 }
 
+TEST_F(FileSystemTest, APrivateFileIsMadeForItsOwnerAndAnExistingOneKeepsItsMode) {
+    // Whatever the process's mask would give a new file.
+    const mode_t savedMask = ::umask(0);
+    const struct {
+        const char* name;
+        int before;  // -1: no file yet
+        mode_t after;
+    } cases[] = {{"new", -1, 0600}, {"group", 0640, 0640}, {"everyone", 0644, 0644}};
+    for (const auto& test : cases) {
+        if (test.before >= 0) {
+            m_folder.WriteFile(test.name, "old");
+            ASSERT_EQ(::chmod(m_folder.Posix(test.name).c_str(), static_cast<mode_t>(test.before)), 0);
+        }
+        const HANDLE file = CreatePrivateFile(m_folder.Windows(test.name), GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << test.name;
+        EXPECT_TRUE(CloseHandle(file));
+        struct stat st;
+        ASSERT_EQ(::stat(m_folder.Posix(test.name).c_str(), &st), 0) << test.name;
+        EXPECT_EQ(st.st_mode & 07777, test.after) << test.name;
+        EXPECT_EQ(m_folder.ReadFile(test.name), test.before >= 0 ? "old" : "") << test.name;
+    }
+    // CreateFile itself makes files as the mask allows.
+    const HANDLE file = CreateFile(m_folder.Windows("shared"), GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
+    EXPECT_TRUE(CloseHandle(file));
+    struct stat st;
+    ASSERT_EQ(::stat(m_folder.Posix("shared").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    ::umask(savedMask);
+}
+
 struct SharingCase {
     const char* what;
     DWORD heldAccess, heldShare, access, share;

@@ -1,14 +1,19 @@
 #include "platform/WinSock.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/epoll.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/EventLoop.h"
 #include "platform/FileSystem.h"
 #include "platform/Messages.h"
 #include "tests/support/LoopPump.h"
@@ -357,6 +362,40 @@ TEST(BrokenPipeTest, SendsToAResetConnectionFailAndTheProgramLives) {
     ASSERT_TRUE(folder.Made());
     folder.WriteFile("part.bin", std::string(1 << 16, 'x'));
     EXPECT_EXIT(SendToAResetConnection(folder.Windows("part.bin")), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(WinSockTest, ASocketTheLoopCannotWatchFailsItsSelectAndTheOthersGoOn) {
+    SOCKET receiver = INVALID_SOCKET;
+    const SOCKET sender = ConnectedPair(receiver);
+    // The kernel's limit of watched descriptors is reached (ENOSPC).
+    EventLoop::Instance().SetWatchRefusal([](int) { return ENOSPC; });
+    const int selected = WSAAsyncSelect(receiver, m_window, kSocketMessage, FD_READ | FD_CLOSE);
+    const int error = WSAGetLastError();
+    EventLoop::Instance().SetWatchRefusal(nullptr);
+    EXPECT_EQ(selected, SOCKET_ERROR);
+    EXPECT_EQ(error, WSAENOBUFS);
+    // Told of nothing, and the next select, with room again, is watched as any other.
+    ASSERT_EQ(send(sender, "x", 1, 0), 1);
+    PumpPending();
+    EXPECT_EQ(Find(receiver, FD_READ), nullptr);
+    EXPECT_EQ(WSAAsyncSelect(receiver, m_window, kSocketMessage, FD_READ | FD_CLOSE), 0);
+    EXPECT_TRUE(PumpUntil([&] { return Find(receiver, FD_READ) != nullptr; }));
+}
+
+TEST(EventLoopTest, ADescriptorTheSystemRefusesIsNotWatchedAndTheLoopGoesOn) {
+    testing_support::TempFolder folder;
+    ASSERT_TRUE(folder.Made());
+    folder.WriteFile("plain.txt", "x");
+    // A plain file cannot be watched: the system's own refusal.
+    const int fd = ::open(folder.Posix("plain.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    bool called = false;
+    errno = 0;
+    EXPECT_EQ(EventLoop::Instance().Watch(fd, EPOLLIN, [&called](std::uint32_t) { called = true; }), 0u);
+    EXPECT_EQ(errno, EPERM);
+    EventLoop::Instance().Wait(0);
+    EXPECT_FALSE(called);
+    ::close(fd);
 }
 
 TEST_F(WinSockTest, AnEmptyDatagramIsDataNotAClose) {
