@@ -64,7 +64,7 @@ bool IsDirectory(const std::string& posixPath) {
 // loader's own search path, so a stray library elsewhere on the machine is never
 // picked up. With the file in none of them, the program folder's name is tried, and
 // fails.
-void LoadBinding(LibraryBinding& binding, const std::string& dllDirectory, bool trace) {
+void LoadBinding(LibraryBinding& binding, const std::string& dllDirectory, bool trace, const TZipArchiver& shower) {
     if (binding.handle) return;
     const std::string fileName = LibraryFileName(binding.dllName);
     const std::string inProgramFolder = win::ProgramFolder() + "/" + fileName;
@@ -81,16 +81,16 @@ void LoadBinding(LibraryBinding& binding, const std::string& dllDirectory, bool 
 
     binding.handle = win::LoadLibrary(path);
     if (!binding.handle) {
-        ShowMessage(std::string(binding.dllName) + " not found");
+        shower.ShowText(std::string(binding.dllName) + " not found");
         return;
     }
-    if (trace) ShowMessage(binding.loadedText);
+    if (trace) shower.ShowText(binding.loadedText);
     binding.exec = win::GetProcAddress(binding.handle, binding.execName);
     if (!binding.exec)
-        ShowMessage(std::string(binding.execName) + " function not found in " + binding.dllName);
+        shower.ShowText(std::string(binding.execName) + " function not found in " + binding.dllName);
     binding.version = win::GetProcAddress(binding.handle, binding.versionName);
     if (!binding.version)
-        ShowMessage(std::string(binding.versionName) + " function not found in " + binding.dllName);
+        shower.ShowText(std::string(binding.versionName) + " function not found in " + binding.dllName);
 }
 
 void UnloadBinding(LibraryBinding& binding) {
@@ -118,10 +118,10 @@ void CopyText(const std::string& text, std::array<char, Size>& buffer) {
 // Nothing may be written past the block's buffers, and a cut path would name another
 // file, so a path that does not fit refuses the whole operation.
 template <std::size_t Size>
-bool CopyPath(const std::string& windowsPath, std::array<char, Size>& buffer) {
+bool CopyPath(const std::string& windowsPath, std::array<char, Size>& buffer, const TZipArchiver& shower) {
     std::string posixPath = PosixPathOf(windowsPath);
     if ((posixPath.empty() && !windowsPath.empty()) || posixPath.size() >= buffer.size()) {
-        ShowMessage("Error - invalid path: " + windowsPath);
+        shower.ShowText("Error - invalid path: " + windowsPath);
         return false;
     }
     CopyText(posixPath, buffer);
@@ -146,9 +146,9 @@ public:
     OperationScope& operator=(const OperationScope&) = delete;
 
     // True when the library is there to call, loading it for this operation if needed.
-    bool Bind(const std::string& dllDirectory, bool trace) {
+    bool Bind(const TZipArchiver& component) {
         if (!m_binding.handle) {
-            LoadBinding(m_binding, dllDirectory, trace);
+            LoadBinding(m_binding, component.DLLDirectory(), component.Trace(), component);
             m_loadedHere = m_binding.handle != 0;
         }
         return m_binding.handle != 0;
@@ -188,12 +188,19 @@ void TZipArchiver::SetDLLDirectory(const std::string& value) {
     if (!m_dllDirectory.empty() && m_dllDirectory.back() == '\\') m_dllDirectory.pop_back();
 }
 
+void TZipArchiver::ShowText(const std::string& Text) const {
+    if (m_textSink)
+        m_textSink(Text);
+    else
+        ShowMessage(Text);
+}
+
 void TZipArchiver::LoadZipLibrary() {
-    LoadBinding(ZipBinding(), m_dllDirectory, m_trace);
+    LoadBinding(ZipBinding(), m_dllDirectory, m_trace, *this);
 }
 
 void TZipArchiver::LoadUnzipLibrary() {
-    LoadBinding(UnzipBinding(), m_dllDirectory, m_trace);
+    LoadBinding(UnzipBinding(), m_dllDirectory, m_trace, *this);
 }
 
 void TZipArchiver::UnloadZipLibrary() {
@@ -206,18 +213,18 @@ void TZipArchiver::UnloadUnzipLibrary() {
 
 bool TZipArchiver::FillBuffers(CallBuffers& buffers) const {
     if (static_cast<std::size_t>(m_fSpecArgs->Count()) > ZipMaxSpecs) {
-        ShowMessage("Error - too many file specifications");
+        ShowText("Error - too many file specifications");
         return false;
     }
     if (m_password.size() >= buffers.password.size()) {
-        ShowMessage("Error - password too long");
+        ShowText("Error - password too long");
         return false;
     }
     CopyText(m_password, buffers.password);
-    if (!CopyPath(m_zipFilename, buffers.zipName)) return false;
+    if (!CopyPath(m_zipFilename, buffers.zipName, *this)) return false;
     buffers.specs.resize(static_cast<std::size_t>(m_fSpecArgs->Count()));
     for (int i = 0; i < m_fSpecArgs->Count(); ++i)
-        if (!CopyPath(m_fSpecArgs->Strings(i), buffers.specs[static_cast<std::size_t>(i)])) return false;
+        if (!CopyPath(m_fSpecArgs->Strings(i), buffers.specs[static_cast<std::size_t>(i)], *this)) return false;
     return true;
 }
 
@@ -242,24 +249,24 @@ void TZipArchiver::CallLibrary(win::FARPROC exec, Block* params) {
     } catch (...) {
         m_eventFailed = true;
     }
-    if (m_eventFailed) ShowMessage("Fatal DLL Error: abort exception");
+    if (m_eventFailed) ShowText("Fatal DLL Error: abort exception");
 }
 
 void TZipArchiver::AddFiles() {
     m_resultCount = 0;
     if (m_fSpecArgs->Count() == 0) {
-        ShowMessage("Error - no files to zip");
+        ShowText("Error - no files to zip");
         return;
     }
     if (m_zipFilename.empty()) {
-        ShowMessage("Error - no zip file specified");
+        ShowText("Error - no zip file specified");
         return;
     }
     if (m_zipBusy || StopRequested()) return;
     {
         LibraryBinding& binding = ZipBinding();
         OperationScope operation(m_zipBusy, m_cancel, binding);
-        if (!operation.Bind(m_dllDirectory, m_trace)) return;
+        if (!operation.Bind(*this)) return;
 
         auto buffers = std::make_unique<CallBuffers>();
         if (FillBuffers(*buffers) && binding.exec) {
@@ -290,7 +297,7 @@ void TZipArchiver::AddFiles() {
 void TZipArchiver::ExtractFiles() {
     m_resultCount = 0;
     if (!IsFile(PosixPathOf(m_zipFilename))) {
-        ShowMessage("Error - no zip file specified");
+        ShowText("Error - no zip file specified");
         return;
     }
     if (m_unzipBusy || StopRequested()) return;
@@ -298,20 +305,20 @@ void TZipArchiver::ExtractFiles() {
     // clients meanwhile, and a missing folder must not mean "wherever we stand".
     if (m_extrOptions.count(ExtrTest) == 0) {
         if (m_extrBaseDir.empty()) {
-            ShowMessage("Error - no extraction directory specified");
+            ShowText("Error - no extraction directory specified");
             return;
         }
         if (!IsDirectory(PosixPathOf(m_extrBaseDir))) {
-            ShowMessage("Error - extraction directory not found: " + m_extrBaseDir);
+            ShowText("Error - extraction directory not found: " + m_extrBaseDir);
             return;
         }
     }
     LibraryBinding& binding = UnzipBinding();
     OperationScope operation(m_unzipBusy, m_cancel, binding);
-    if (!operation.Bind(m_dllDirectory, m_trace)) return;
+    if (!operation.Bind(*this)) return;
 
     auto buffers = std::make_unique<CallBuffers>();
-    if (FillBuffers(*buffers) && CopyPath(m_extrBaseDir, buffers->baseDir) && binding.exec) {
+    if (FillBuffers(*buffers) && CopyPath(m_extrBaseDir, buffers->baseDir, *this) && binding.exec) {
         auto params = std::make_unique<UnzipParams>();
         FillSharedCells(*params, *buffers);
         params->BaseDir = Address(buffers->baseDir);

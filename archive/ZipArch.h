@@ -9,8 +9,9 @@
 // may be made from another thread, while an operation runs.
 //
 // Paths in the properties are the system's Windows paths ("C:\dir\file.zip"); they are
-// turned into POSIX paths in one place, where a block is filled. Failures are shown with
-// ShowMessage and end the operation; only the entry scan raises errors to the caller.
+// turned into POSIX paths in one place, where a block is filled. Failures are shown
+// (ShowText: the component's text sink, else ShowMessage) and end the operation; only
+// the entry scan raises errors to the caller.
 #pragma once
 
 #include <atomic>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/ZipDllParams.h"
@@ -74,6 +76,10 @@ struct ZipDirEntry {
 };
 using ZipEntryList = std::vector<std::unique_ptr<ZipDirEntry>>;
 
+// Where a component's texts go in place of the message box; called on the thread of the
+// operation that shows them.
+using TZipTextSink = std::function<void(const std::string& Text)>;
+
 // The text of the stream error that ends an entry scan asked to stop.
 constexpr const char* ZipScanStoppedText = "Zip file scan stopped";
 
@@ -123,6 +129,14 @@ public:
     TNotifyEvent OnDirUpdate;
     TProgressEvent OnProgress;
     TZipMessageEvent OnMessage;
+
+    // The texts the component shows (a refusal, a library not found, a scan that found
+    // no entry) go to TextSink when it is set, else to ShowMessage. Whoever runs the
+    // component off the loop gives it the sink of the work that runs, so that no text
+    // passes through the process's one message box handler, which the loop owns.
+    const TZipTextSink& TextSink() const { return m_textSink; }
+    void SetTextSink(TZipTextSink value) { m_textSink = std::move(value); }
+    void ShowText(const std::string& Text) const;
 
     // Set from an event to ask the running library to stop.
     bool Cancel() const { return m_cancel; }
@@ -192,6 +206,7 @@ private:
     std::string m_sfxCaption = "Self-extracting Archive";
     std::string m_sfxDefaultDir;
     std::string m_sfxCommandLine;
+    TZipTextSink m_textSink;
 
     // No form in this layer carries a window handle; the libraries do not use it.
     std::uintptr_t m_ownerHandle = 0;

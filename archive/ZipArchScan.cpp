@@ -8,7 +8,6 @@
 
 #include "archive/ZipLimits.h"
 #include "platform/FileSystem.h"
-#include "ui/Dialogs.h"
 
 namespace {
 
@@ -422,5 +421,5 @@ void TZipArchiver::ScanEntries() {
     TFileStream archive(m_zipFilename, fmOpenRead | fmShareDenyWrite);
     const std::int64_t start = HasExeExtension(m_zipFilename) ? ZipSelfExtractorSkip : 0;
     if (!ScanZipEntries(archive, start, m_stopRequested, m_entries, m_firstHeaderOffset))
-        ShowMessage("No valid zip entries found");
+        ShowText("No valid zip entries found");
 }

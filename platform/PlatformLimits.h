@@ -19,9 +19,9 @@ constexpr int kReadyEventsPerWait = 64;
 
 // --- Work off the loop ------------------------------------------------------------------
 
-// Threads of the work pool. The server runs at most one file copy and one archive at a
-// time, each a thread for as long as it takes; two more keep listings and the counter
-// file's writes going beside them. However many clients ask, the pool holds no more.
+// Threads of the work pool. Whoever submits long work (a file copy, an archive) bounds
+// its own share below this, so that short work (a listing's block, a counter file's
+// write) always finds a thread. However many clients ask, the pool holds no more.
 constexpr std::size_t kWorkThreads = 4;
 
 // --- Sockets -------------------------------------------------------------------------

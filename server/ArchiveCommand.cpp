@@ -1,6 +1,5 @@
 #include "server/ArchiveCommand.h"
 
-#include "platform/Console.h"
 #include "server/SiteArguments.h"
 #include "server/SiteReply.h"
 
@@ -11,17 +10,10 @@ TArchiveCommand::TArchiveCommand(TZipArchiver& Zipper, TFtpCtrlSocket* Client, s
       m_zipper(Zipper),
       m_folders(std::move(Folders)),
       m_log(std::move(Log)) {
-    // The box handler is the process's: texts shown by the work are this command's,
-    // those of other threads (a dialog of the administrator) go where they went.
-    m_savedHandler = SetShowMessageHandler([this](const std::string& text) {
-        if (std::this_thread::get_id() == m_workThread.load()) {
-            Add(false, text);
-        } else if (m_savedHandler) {
-            m_savedHandler(text);
-        } else {
-            win::WriteConsoleLine(win::TStandardStream::Error, text);  // as with no handler
-        }
-    });
+    // Every text of the component, and every message of its library, is this command's
+    // while it holds the component: none passes through the process's message box.
+    m_savedTextSink = m_zipper.TextSink();
+    m_zipper.SetTextSink([this](const std::string& text) { Add(false, text); });
     m_savedOnMessage = m_zipper.OnMessage;
     m_zipper.OnMessage = [this](TObject*, int code, const std::string& text) {
         if (code != ZipErrNone) Add(true, text);
@@ -34,11 +26,6 @@ TArchiveCommand::~TArchiveCommand() {
 }
 
 std::string TArchiveCommand::Run(const TZipWork& Work) {
-    struct TOnThisThread {
-        std::atomic<std::thread::id>& Thread;
-        ~TOnThisThread() { Thread = std::thread::id(); }
-    } onThisThread{m_workThread};
-    m_workThread = std::this_thread::get_id();
     Work(m_zipper);
     // Every work ends with a library call, which counts from 0: the count is this one's.
     const int count = m_zipper.ResultCount();
@@ -65,7 +52,7 @@ void TArchiveCommand::GiveBack() {
     m_holding = false;
     m_zipper.WithdrawStopRequest();
     m_zipper.OnMessage = std::move(m_savedOnMessage);
-    SetShowMessageHandler(std::move(m_savedHandler));
+    m_zipper.SetTextSink(std::move(m_savedTextSink));
 }
 
 void TArchiveCommand::Add(bool FromLibrary, const std::string& Text) {

@@ -3,26 +3,24 @@
 // end on the loop, and no other command may take it meanwhile.
 //
 // The component shows its own texts in a box, which on the server's screen would wait
-// for someone to close it: for the time of the command they are taken here instead, with
-// the library's error messages beside them. Each goes to the activity log as it comes
-// (handed to the loop), and the first of each kind is the reason that the reply gives.
+// for someone to close it: for the time of the command they go to the command's own
+// sink (the component's TextSink), with the library's error messages beside them. Each
+// goes to the activity log as it comes (handed to the loop), and the first of each kind
+// is the reason that the reply gives.
 // Once the work is asked to stop (the program ends), so is the component: its entry scan
 // stops before its next block, and its library is answered "stop" at its next one.
 //
 // The main window owns the command; it is made and ended on the loop's thread.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "archive/ZipArch.h"
 #include "server/SiteWork.h"
-#include "ui/Dialogs.h"
 
 class TArchiveCommand : public TSiteWork {
 public:
@@ -49,18 +47,16 @@ private:
     void Add(bool FromLibrary, const std::string& Text);
     // On the loop: the texts that came since the last call, into the log.
     void LogTexts();
-    // The component's events, its stop request and the box handler as they were before
-    // the command.
+    // The component's events, text sink and stop request as they were before the
+    // command.
     void GiveBack();
 
     TZipArchiver& m_zipper;
     const TShownFolders m_folders;
     const TLog m_log;
-    TShowMessageHandler m_savedHandler;
+    TZipTextSink m_savedTextSink;
     TZipMessageEvent m_savedOnMessage;
     bool m_holding = true;  // the component's events are this command's
-    // The thread that runs the work while it runs: texts shown there are this command's.
-    std::atomic<std::thread::id> m_workThread{};
     // On the pool's thread only.
     std::string m_firstLibraryText;
     std::string m_firstComponentText;

@@ -169,8 +169,8 @@ TFtpServerForm::TFtpServerForm(TComponent* Owner) : TForm(Owner), m_statisticsCl
 TFtpServerForm::~TFtpServerForm() {
     // The SITE work is over by now: the program's end stopped the work pool first. The
     // archive command gives Zipper its events back.
-    m_archiveCommand.reset();
-    m_siteCopy.reset();
+    m_siteWorks.Clear();
+    m_archiveCommand = nullptr;
     // OnDestroy and the server's last events run while this window is still whole; the
     // class library's own destructors would run them after it is gone.
     DoDestroy();
@@ -479,8 +479,7 @@ void TFtpServerForm::FtpServer1ClientDisconnect(TObject*, TFtpCtrlSocket* Client
         HideSessionRow(SessionSlot(Client));
     }
     m_clients.erase(Client);
-    if (m_archiveCommand && m_archiveCommand->Client() == Client) m_archiveCommand->ForgetClient();
-    if (m_siteCopy && m_siteCopy->Client() == Client) m_siteCopy->ForgetClient();
+    m_siteWorks.ForgetClient(Client);
     ShowClientCountSoon();
 }
 

@@ -30,6 +30,7 @@
 #include "server/ArchiveCommand.h"
 #include "server/FileCountLog.h"
 #include "server/Sessions.h"
+#include "server/SiteWorkQueue.h"
 #include "server/Statistics.h"
 #include "server/TransferLogs.h"
 #include "server/SetupFormF.h"
@@ -311,11 +312,13 @@ private:
     // Runs Work with Zipper on the work pool; the client's answer waits.
     void StartArchiveCommand(TFtpCtrlSocket* Client, const std::string& Sub, const std::string& Dir,
                              const std::string& Zip, const TFileAccess& Access, TArchiveCommand::TZipWork Work);
-    // Holds Work in Slot and starts it; the client's answer waits. At its end the
-    // accesses are recorded if the work succeeded, the client gets its reply and Slot is
-    // free again.
-    void StartSiteWork(std::unique_ptr<TSiteWork>& Slot, std::unique_ptr<TSiteWork> Work,
-                       std::vector<TFileAccess> Accesses);
+    // Refuses (raises the 450 reply) a SITE COPY, ZIP or UNZIP of a client whose account
+    // has one at work or waiting already.
+    void RefuseWhileAccountWorks(TFtpCtrlSocket* Client);
+    // Puts Work in line for its client's account (m_siteWorks); the client's answer
+    // waits. At its end the accesses are recorded if the work succeeded and the client
+    // gets its reply.
+    void StartSiteWork(std::unique_ptr<TSiteWork> Work, std::vector<TFileAccess> Accesses);
     // A STOR after a REST past the file's end makes the file claim the gap: refused
     // (raised, as the engine's STOR failure) when the disk could not hold the claim.
     void CheckRestartClaim(TFtpCtrlSocket* Client, const std::string& FilePath);
@@ -348,10 +351,11 @@ private:
     // disconnection.
     std::unordered_map<TFtpCtrlSocket*, TClientState> m_clients;
     bool m_shown = false;
-    // The SITE ZIP or UNZIP that works with Zipper, and the SITE COPY at work: one of
-    // each at a time.
-    std::unique_ptr<TSiteWork> m_archiveCommand;
-    std::unique_ptr<TSiteWork> m_siteCopy;
+    // The SITE COPY, ZIP and UNZIP commands at work or waiting, and among them the one
+    // archive command that Zipper serves (a single component, whose libraries' binding is
+    // the process's: one call at a time).
+    TSiteWorkQueue m_siteWorks;
+    TSiteWork* m_archiveCommand = nullptr;
     bool m_endsWhenUnableToListen = false;
     int m_exitStatus = 0;
     int m_savedLeft = 0;

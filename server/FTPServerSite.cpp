@@ -37,7 +37,7 @@ constexpr win::FILEOP_FLAGS kSiteDeleteFlags = win::FOF_SILENT | win::FOF_NOCONF
 
 const char* const kPermissionDenied = "501 Permission denied!";
 const char* const kArchiveBusy = "450 The archive component is busy; try again.";
-const char* const kCopyBusy = "450 Another SITE COPY is at work; try again.";
+const char* const kAccountBusy = "450 Your account's last SITE COPY, ZIP or UNZIP is not done yet; try again.";
 const char* const kCopyFailure = "501 Unable to fulfill the SITE COPY request!";
 const char* const kCopySuccess = "230 SITE COPY command successful!";
 
@@ -249,7 +249,7 @@ bool TFtpServerForm::LeavesFreeSpace(const std::string& Path, std::uint64_t Byte
 // The checks on the loop, the copy on the pool: a copy of gigabytes would hold every
 // other client for as long as it takes.
 void TFtpServerForm::SiteCopy(TFtpCtrlSocket* Client, const std::string& Arguments) {
-    if (m_siteCopy) throw ESiteReply(kCopyBusy);
+    RefuseWhileAccountWorks(Client);
     std::string rest = Arguments;
     const std::string source = TakeSitePath(Client, rest, kCopyFailure);
     const std::string target = TakeSitePath(Client, rest, kCopyFailure);
@@ -258,26 +258,28 @@ void TFtpServerForm::SiteCopy(TFtpCtrlSocket* Client, const std::string& Argumen
     if (!CheckAccess(Client, source, akFile, amRead) || !CheckAccess(Client, target, akFile, amWrite))
         throw ESiteReply(kPermissionDenied);
 
-    StartSiteWork(m_siteCopy,
-                  std::make_unique<TSiteWork>(Client, "COPY",
+    StartSiteWork(std::make_unique<TSiteWork>(Client, "COPY",
                                               [source, target](const auto& stop) {
                                                   return CopyWithinFreeSpace(source, target, stop);
                                               }),
                   {FileAccessOf(Client, source, amRead), FileAccessOf(Client, target, amWrite)});
 }
 
-void TFtpServerForm::StartSiteWork(std::unique_ptr<TSiteWork>& Slot, std::unique_ptr<TSiteWork> Work,
-                                   std::vector<TFileAccess> Accesses) {
-    TSiteWork& work = *Work;
-    Slot = std::move(Work);
-    FtpServer1->DeferAnswer(work.Client());
+void TFtpServerForm::RefuseWhileAccountWorks(TFtpCtrlSocket* Client) {
+    if (!m_siteWorks.Admits(SessionOf(Client).Login)) throw ESiteReply(kAccountBusy);
+}
+
+void TFtpServerForm::StartSiteWork(std::unique_ptr<TSiteWork> Work, std::vector<TFileAccess> Accesses) {
+    TFtpCtrlSocket* client = Work->Client();
+    FtpServer1->DeferAnswer(client);
     // Its end comes back to the loop after this command has returned.
-    work.Start([this, &Slot, Accesses = std::move(Accesses)](const std::string& Reply, bool Succeeded) {
-        const std::unique_ptr<TSiteWork> ended = std::move(Slot);
-        if (Succeeded)
-            for (const TFileAccess& access : Accesses) RecordFileAccess(access);
-        if (ended->Client()) FtpServer1->SendDeferredAnswer(ended->Client(), Reply);
-    });
+    m_siteWorks.Add(SessionOf(client).Login, std::move(Work),
+                    [this, Accesses = std::move(Accesses)](TSiteWork& Ended, const std::string& Reply, bool Succeeded) {
+                        if (&Ended == m_archiveCommand) m_archiveCommand = nullptr;
+                        if (Succeeded)
+                            for (const TFileAccess& access : Accesses) RecordFileAccess(access);
+                        if (Ended.Client()) FtpServer1->SendDeferredAnswer(Ended.Client(), Reply);
+                    });
 }
 
 void TFtpServerForm::SiteRename(TFtpCtrlSocket* Client, const std::string& Arguments) {
@@ -366,6 +368,7 @@ void PrepareZipper(TZipArchiver& Zipper, const std::string& Zip) {
 }  // namespace
 
 void TFtpServerForm::SiteZip(TFtpCtrlSocket* Client, const std::string& Arguments) {
+    RefuseWhileAccountWorks(Client);
     if (m_archiveCommand) throw ESiteReply(kArchiveBusy);
     const ArchivePaths paths = ResolveArchivePaths(Client, Arguments);
     // The folder is read through the file rights, but it is no file sent: only the
@@ -394,6 +397,7 @@ void TFtpServerForm::SiteZip(TFtpCtrlSocket* Client, const std::string& Argument
 }
 
 void TFtpServerForm::SiteUnzip(TFtpCtrlSocket* Client, const std::string& Arguments) {
+    RefuseWhileAccountWorks(Client);
     if (m_archiveCommand) throw ESiteReply(kArchiveBusy);
     const ArchivePaths paths = ResolveArchivePaths(Client, Arguments);
     // The folder is written through the file rights, but it is no file received: only
@@ -425,11 +429,10 @@ void TFtpServerForm::StartArchiveCommand(TFtpCtrlSocket* Client, const std::stri
                                          TArchiveCommand::TZipWork Work) {
     const std::string prefix = Client->PeerAddressText() + " SITE " + Sub + ": ";
     auto log = [this, prefix](const std::string& text) { AddLogLine(prefix + text, kLogGreen); };
-    StartSiteWork(m_archiveCommand,
-                  std::make_unique<TArchiveCommand>(*Zipper, Client, Sub,
-                                                    ShownArchiveFolders(Client, {Dir, ExtractFilePath(Zip)}),
-                                                    std::move(Work), std::move(log)),
-                  {Access});
+    auto command = std::make_unique<TArchiveCommand>(
+        *Zipper, Client, Sub, ShownArchiveFolders(Client, {Dir, ExtractFilePath(Zip)}), std::move(Work), std::move(log));
+    m_archiveCommand = command.get();
+    StartSiteWork(std::move(command), {Access});
 }
 
 TArchiveCommand::TShownFolders TFtpServerForm::ShownArchiveFolders(TFtpCtrlSocket* Client,

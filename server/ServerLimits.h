@@ -2,8 +2,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 
 #include "archive/ZipLimits.h"
+#include "platform/PlatformLimits.h"
 
 // Session slots: 0-999 are each one client's; every login past them shares slot 1000.
 constexpr int kSessionSlots = 1001;
@@ -57,3 +59,8 @@ constexpr unsigned long long kMinFreeBytes = ZipMinFreeBytes;
 // pause is waited out in steps of kCopyPauseStep, each followed by a look at the stop.
 constexpr const char* kCopyPauseVariable = "VANTOR_COPY_PAUSE";
 constexpr std::chrono::milliseconds kCopyPauseStep{10};
+
+// SITE COPY, ZIP and UNZIP run at most this many at once, one thread fewer than the work
+// pool has: listings and the counter file always find a thread. The others wait in line.
+constexpr std::size_t kSiteWorkThreads = win::kWorkThreads - 1;
+static_assert(kSiteWorkThreads >= 1, "SITE work needs a thread of the pool");

@@ -10,8 +10,8 @@
 // std::bad_alloc included, and never reaches the process. Its end comes back to the loop
 // as the pool's Done, which hands the reply to the one who started it.
 //
-// The main window owns the command, one of each kind at a time, from Start until its end
-// has come back. The work uses what the command (and the window) holds: the program's
+// The main window's queue of SITE work (SiteWorkQueue.h) owns the command, from before
+// Start until its end has come back. The work uses what the command (and the window) holds: the program's
 // end stops the pool (WorkPool::Stop) before the window goes. Every call belongs to the
 // loop's thread; the work alone runs on a pool thread.
 #pragma once

@@ -1,21 +1,34 @@
 #include "ui/Dialogs.h"
 
+#include <mutex>
 #include <utility>
 
 #include "platform/Console.h"
 
 namespace {
 
-TShowMessageHandler& CurrentHandler() {
-    static TShowMessageHandler handler;
-    return handler;
+// The handler, read by whichever thread shows a text and set by the loop; the lock is
+// held only to copy or swap it, never while it runs.
+struct THandlerSlot {
+    std::mutex mutex;
+    TShowMessageHandler handler;
+};
+
+THandlerSlot& CurrentHandler() {
+    static THandlerSlot slot;
+    return slot;
 }
 
 }  // namespace
 
 void ShowMessage(const std::string& message) {
     // A copy, so that a handler that installs another one is not destroyed while it runs.
-    TShowMessageHandler handler = CurrentHandler();
+    TShowMessageHandler handler;
+    {
+        THandlerSlot& slot = CurrentHandler();
+        std::lock_guard<std::mutex> lock(slot.mutex);
+        handler = slot.handler;
+    }
     if (handler) {
         handler(message);
         return;
@@ -24,5 +37,7 @@ void ShowMessage(const std::string& message) {
 }
 
 TShowMessageHandler SetShowMessageHandler(TShowMessageHandler handler) {
-    return std::exchange(CurrentHandler(), std::move(handler));
+    THandlerSlot& slot = CurrentHandler();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    return std::exchange(slot.handler, std::move(handler));
 }

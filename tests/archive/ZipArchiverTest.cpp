@@ -3,7 +3,9 @@
 // unbinds, and how it relays the callback.
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "platform/Library.h"
 #include "tests/archive/ArchiveTestSupport.h"
@@ -201,6 +203,37 @@ TEST_F(ZipArchiverTest, RefusalsAreShownAndLoadNothing) {
         EXPECT_EQ(recorder.shown.back(), c.text);
         EXPECT_EQ(zipper.ResultCount(), 0);
     }
+}
+
+// Run on another thread than the one that owns the message box handler (the loop, which
+// changes it meanwhile, as a dialog would), the component tells each text to the sink it
+// was given, on its own thread; none reaches the handler.
+TEST_F(ZipArchiverTest, TextsGoToTheSinkItWasGivenOnTheThreadThatRunsIt) {
+    std::vector<std::string> told;
+    std::vector<std::thread::id> threads;
+    zipper.SetTextSink([&](const std::string& text) {
+        told.push_back(text);
+        threads.push_back(std::this_thread::get_id());
+    });
+    zipper.SetTrace(true);
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        zipper.AddFiles();
+        zipper.FSpecArgs()->Add("x");
+        zipper.AddFiles();
+        zipper.SetZipFilename(dir.Windows("a.zip"));  // empty: no entry found
+        done = true;
+    });
+    while (!done) SetShowMessageHandler(SetShowMessageHandler(nullptr));
+    const std::thread::id workerThread = worker.get_id();
+    worker.join();
+    EXPECT_EQ(told, (std::vector<std::string>{"Error - no files to zip", "ZIP DLL Loaded", "No valid zip entries found"}));
+    EXPECT_EQ(threads, std::vector<std::thread::id>(told.size(), workerThread));
+    EXPECT_TRUE(recorder.shown.empty());
+
+    zipper.SetTextSink(nullptr);  // without a sink, the box shows them again
+    zipper.AddFiles();
+    EXPECT_EQ(recorder.shown, std::vector<std::string>{"Error - no files to zip"});
 }
 
 TEST_F(ZipArchiverTest, LibrariesComeFromDLLDirectoryOrTheProgramFolder) {

@@ -502,31 +502,37 @@ class UnzipLeavesFreeSpaceTest(unittest.TestCase):
 class SiteWorkOffTheLoopTest(unittest.TestCase):
     """A large SITE ZIP or SITE COPY (a sparse file of 512 MiB: the archive takes no disk,
     the copy writes it out) runs while the server serves everyone: another client's NOOP
-    is answered, and its own command of the same kind is told to wait ("450"), before the
-    work is done; the client who asked gets its replies in the order of its commands."""
+    is answered, the same account's next command of the same kind, on another
+    connection, is told to wait ("450"), and another account's is done (a copy) or told
+    that the one archive component is busy (an archive), before the work is done; the
+    client who asked gets its replies in the order of its commands."""
 
+    BUSY = "450 Your account's last SITE COPY, ZIP or UNZIP is not done yet; try again."
     CASES = (
         ("SITE ZIP FIL:big.zip DIR:C:/homes/alice LST:big.bin", "230 SITE ZIP command successful!",
-         "SITE ZIP FIL:small.zip DIR:C:/homes/alice LST:small.txt", "450 The archive component is busy; try again.",
-         "230 SITE ZIP command successful!"),
+         "SITE ZIP FIL:small.zip DIR:C:/homes/alice LST:small.txt", BUSY, "230 SITE ZIP command successful!",
+         "SITE ZIP FIL:small.zip DIR:C:/homes/bob LST:small.txt", "450 The archive component is busy; try again."),
         ("SITE COPY big.bin copy.bin", "230 SITE COPY command successful!",
-         "SITE COPY small.txt small2.txt", "450 Another SITE COPY is at work; try again.",
-         "230 SITE COPY command successful!"),
+         "SITE COPY small.txt small2.txt", BUSY, "230 SITE COPY command successful!",
+         "SITE COPY small.txt small2.txt", "230 SITE COPY command successful!"),
     )
 
     def test_other_clients_are_served_while_a_large_file_is_zipped_or_copied(self):
-        with Vantor([user_line("alice", "secret", "C:\\homes\\alice", ALL_RIGHTS, ALL_COMMANDS)],
-                    settings=SETTINGS) as host:
+        users = [user_line(name, "secret", "C:\\homes\\" + name, ALL_RIGHTS, ALL_COMMANDS) for name in ("alice", "bob")]
+        with Vantor(users, settings=SETTINGS) as host:
             host.mkdir("C:\\homes\\alice")
             with open(host.path("C:\\homes\\alice\\big.bin"), "wb") as f:
                 f.truncate(512 << 20)
             host.put("C:\\homes\\alice\\small.txt", b"small")
-            for command, done, second, busy, second_done in self.CASES:
+            host.put("C:\\homes\\bob\\small.txt", b"small")
+            for command, done, second, busy, second_done, bobs, bobs_reply in self.CASES:
                 with self.subTest(command):
                     working = vantorhost.login(host.port, "alice", "secret", 300)
                     self.addCleanup(working.close)
                     other = vantorhost.login(host.port, "alice", "secret", TIMEOUT)
                     self.addCleanup(other.close)
+                    bob = vantorhost.login(host.port, "bob", "secret", TIMEOUT)
+                    self.addCleanup(bob.close)
                     working.putcmd(command)
                     working.putcmd("NOOP")
                     # The server has taken the command (the activity log shows it) before
@@ -535,6 +541,7 @@ class SiteWorkOffTheLoopTest(unittest.TestCase):
                                         "the log line of " + command, TIMEOUT)
                     self.assertEqual(reply(other, "NOOP"), "200 Ok. Parameter was ''.")
                     self.assertEqual(reply(other, second), busy)
+                    self.assertEqual(reply(bob, bobs), bobs_reply)
                     ready, _, _ = select.select([working.sock], [], [], 0)
                     self.assertEqual(ready, [], "the work is still going on")
                     self.assertEqual(working.getmultiline(), done)
@@ -543,6 +550,7 @@ class SiteWorkOffTheLoopTest(unittest.TestCase):
             with zipfile.ZipFile(host.path("C:\\homes\\alice\\big.zip")) as made:
                 self.assertEqual([(i.filename, i.file_size) for i in made.infolist()], [("big.bin", 512 << 20)])
             self.assertEqual(os.path.getsize(host.path("C:\\homes\\alice\\copy.bin")), 512 << 20)
+            self.assertEqual(os.path.getsize(host.path("C:\\homes\\bob\\small2.txt")), 5)
 
 
 class ArchiveLimitTest(unittest.TestCase):

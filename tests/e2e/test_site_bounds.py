@@ -2,10 +2,13 @@
 never leaves the disk less free space than the archive commands leave (ZipMinFreeBytes,
 512 MiB), counting a sparse file by the size it claims; an upload that restarts past its
 file's end is judged by that claim too; an archive command handles at most 10000
-entries; and the archive scan does not read an archive that is being uploaded."""
+entries; the archive scan does not read an archive that is being uploaded; and the SITE
+work of each account is one command at a time, of all accounts three at once, the rest
+waiting in line while listings are served."""
 
 import io
 import os
+import select
 import threading
 import unittest
 import zipfile
@@ -160,6 +163,61 @@ class ArchiveBeingUploadedTest(unittest.TestCase):
                     self.assertEqual(reply(ftp, command), "230 SITE UNZIP command successful!")
                     with open(host.path("C:\\homes\\%s\\out\\a.txt" % login), "rb") as f:
                         self.assertEqual(f.read(), b"a" * 100000)
+
+
+class SiteWorkShareTest(unittest.TestCase):
+    """Copies slowed down through VANTOR_COPY_PAUSE (8 MiB, 64 KiB a block and 100 ms after
+    each: about 13 s): two accounts' copies run side by side; the same account's next SITE
+    COPY or ZIP, on another connection, is told to wait ("450"); a third account's copy
+    fills SITE work's share of the pool, and a fourth's waits in line without starting;
+    meanwhile a listing is served at once, before any copy has ended; the waiting copy
+    starts once one of the first ends, and every copy is answered."""
+
+    ACCOUNTS = ("alice", "bob", "carol", "dave")
+    COPY = "SITE COPY big.bin copy.bin"
+    BUSY = "450 Your account's last SITE COPY, ZIP or UNZIP is not done yet; try again."
+
+    def test_accounts_copy_side_by_side_within_the_share(self):
+        users = [user_line(name, "secret", "C:\\homes\\" + name, ALL_RIGHTS, ALL_COMMANDS) for name in self.ACCOUNTS]
+        with Vantor(users, settings=SETTINGS, environment={"VANTOR_COPY_PAUSE": "100"}) as host:
+            data = os.urandom(8 << 20)
+            for name in self.ACCOUNTS:
+                host.put("C:\\homes\\%s\\big.bin" % name, data)
+            target = {name: host.path("C:\\homes\\%s\\copy.bin" % name) for name in self.ACCOUNTS}
+            copying = {}
+            for name in self.ACCOUNTS:
+                copying[name] = vantorhost.login(host.port, name, "secret", 120)
+                self.addCleanup(copying[name].close)
+
+            def started(name):
+                return os.path.exists(target[name]) and os.path.getsize(target[name]) > 0
+
+            def start(name):
+                copying[name].putcmd(self.COPY)
+
+            start("alice")
+            start("bob")
+            vantorhost.wait_for(lambda: started("alice") and started("bob"), "two accounts' copies", TIMEOUT)
+            other = vantorhost.login(host.port, "alice", "secret", TIMEOUT)
+            self.addCleanup(other.close)
+            self.assertEqual(reply(other, "SITE COPY big.bin other.bin"), self.BUSY)
+            self.assertEqual(reply(other, "SITE ZIP FIL:a.zip DIR:C:/homes/alice LST:big.bin"), self.BUSY)
+
+            start("carol")
+            vantorhost.wait_for(lambda: started("carol"), "the third account's copy", TIMEOUT)
+            start("dave")
+            host.log_once_it_holds(" " + self.COPY, count=4, timeout=TIMEOUT)
+            # Every SITE thread is at work: the listing takes the one left.
+            self.assertIn("big.bin", other.nlst())
+            ready, _, _ = select.select([ftp.sock for ftp in copying.values()], [], [], 0)
+            self.assertEqual(ready, [], "no copy has ended before the listing was served")
+            self.assertFalse(os.path.exists(target["dave"]), "the fourth copy waits for its turn")
+
+            for name in self.ACCOUNTS:
+                self.assertEqual(copying[name].getmultiline(), "230 SITE COPY command successful!")
+                with open(target[name], "rb") as f:
+                    self.assertEqual(f.read(), data)
+            self.assertFalse(os.path.exists(host.path("C:\\homes\\alice\\other.bin")))
 
 
 if __name__ == "__main__":

@@ -209,23 +209,32 @@ TEST_F(ServerForms, ActivityLogKeepsItsCapAndColours) {
 }
 
 // The archive component is one for all clients, and works off the loop: while one
-// command holds it (here, as its worker reads the archive), another command is refused
-// at once, and the loop goes on; the first client is answered when the worker is done.
+// command holds it (here, as its worker reads the archive), another account's archive
+// command is refused at once, as is the same account's next SITE work, and the loop goes
+// on; the first client is answered when the worker is done.
 TEST_F(ServerForms, TheArchiveComponentServesOneCommandAtATimeOffTheLoop) {
     const std::string sep(1, kRecordSeparator);
-    m_folder.WriteFile("Users.dat", "alice" + sep + "x" + sep + sep + sep + sep + sep + m_folder.Windows() + sep +
-                                        "rwxrwxrwrw" + sep + "11111111111" + sep + "False\r\n");
+    std::string users;
+    for (const char* login : {"alice", "bob"})
+        users += login + sep + "x" + sep + sep + sep + sep + sep + m_folder.Windows() + sep + "rwxrwxrwrw" + sep +
+                 "11111111111" + sep + "False\r\n";
+    m_folder.WriteFile("Users.dat", users);
     m_folder.WriteFile("a.zip", "no archive");
     SetupForm = new TSetupForm(nullptr);
     {
         TFtpServerForm form(nullptr);
-        TFtpCtrlSocket client(nullptr);
-        client.SetUserName("alice");
-        client.SetFtpState(ftpcReady);
-        Sessions[0].UserIndex = 0;
-        Sessions[0].Login = "alice";
-        Sessions[0].Rights = "rwxrwxrwrw";
-        Sessions[0].SiteRights = "11111111111";
+        TFtpCtrlSocket client(nullptr), other(nullptr);
+        for (int slot : {0, 1}) {
+            TFtpCtrlSocket& socket = slot == 0 ? client : other;
+            const char* login = slot == 0 ? "alice" : "bob";
+            socket.SetUserName(login);
+            socket.SetUserData(slot);
+            socket.SetFtpState(ftpcReady);
+            Sessions[slot].UserIndex = slot;
+            Sessions[slot].Login = login;
+            Sessions[slot].Rights = "rwxrwxrwrw";
+            Sessions[slot].SiteRights = "11111111111";
+        }
         const std::string arguments = "FIL:" + m_folder.Windows("a.zip") + " DIR:" + m_folder.Windows() + " LST:";
         std::atomic<bool> reading{false}, release{false};
         form.Zipper->OnDirUpdate = [&](TObject*) {
@@ -239,8 +248,11 @@ TEST_F(ServerForms, TheArchiveComponentServesOneCommandAtATimeOffTheLoop) {
         while (!reading) std::this_thread::yield();
         std::string second;
         params = "ZIP " + arguments;
-        form.HandleSiteCommand(&client, keyword, params, second);
+        form.HandleSiteCommand(&other, keyword, params, second);
         EXPECT_EQ(second, "450 The archive component is busy; try again.");
+        params = "COPY a.zip b.zip";
+        form.HandleSiteCommand(&client, keyword, params, second);
+        EXPECT_EQ(second, "450 Your account's last SITE COPY, ZIP or UNZIP is not done yet; try again.");
         release = true;
         ASSERT_TRUE(testing_support::PumpUntil([&] { return !form.ArchiveCommandRunning(); }));
         form.Zipper->OnDirUpdate = nullptr;
