@@ -578,6 +578,9 @@ void TFtpServer::DeadlineTimer() {
             case TFtpDeadline::Pause:
                 EndLoginPause(client);
                 break;
+            case TFtpDeadline::Stall:
+                EndStalledTransfer(client);
+                break;
         }
     }
     // After the deadlines: a client closed for one of them no longer waits for its turn.
@@ -589,6 +592,17 @@ void TFtpServer::DeadlineTimer() {
 void TFtpServer::NoteActivity(TFtpCtrlSocket* Client) {
     // Later than the moment the timer is set for, which then finds it not yet due.
     if (m_idleTimeout > 0) m_deadlines.Postpone(Client->Serial(), TFtpDeadline::Idle, After(m_idleTimeout));
+}
+
+void TFtpServer::StartStallClock(TFtpCtrlSocket* Client) {
+    if (m_stallTimeout == 0) return;
+    m_deadlines.Set(Client->Serial(), TFtpDeadline::Stall, After(m_stallTimeout));
+    ArmDeadlineTimer();
+}
+
+void TFtpServer::NoteProgress(TFtpCtrlSocket* Client) {
+    // As NoteActivity: the timer, set for the earlier moment, then finds nothing due.
+    if (m_stallTimeout > 0) m_deadlines.Postpone(Client->Serial(), TFtpDeadline::Stall, After(m_stallTimeout));
 }
 
 void TFtpServer::CloseWhenDone(TFtpCtrlSocket* Client) {
@@ -627,6 +641,17 @@ void TFtpServer::EndIdleTime(TFtpCtrlSocket* Client) {
         return;
     }
     CloseWithReply(Client, "421 No command in time, closing control connection.");
+}
+
+void TFtpServer::EndStalledTransfer(TFtpCtrlSocket* Client) {
+    TFtpTransfer* transfer = Client->Transfer();
+    if (!transfer || !transfer->Connected || transfer->Aborted) return;
+    // Ended as ABOR ends it: its close routine answers 426, and that reply starts the
+    // session's idle time.
+    transfer->ErrorText = "no data moved in time";
+    transfer->Aborted = true;
+    transfer->AbortRequested = true;
+    PostTransferMessage(WM_FTPSRV_ABORT_TRANSFER, Client);
 }
 
 void TFtpServer::CloseWithReply(TFtpCtrlSocket* Client, const std::string& Reply) {

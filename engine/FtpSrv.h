@@ -141,6 +141,10 @@ public:
     // limit).
     unsigned IdleTimeout() const { return m_idleTimeout; }
     void SetIdleTimeout(unsigned ms) { m_idleTimeout = ms; }
+    // Milliseconds a transfer's data connection may move no byte before the transfer ends
+    // with a 426 (0: no limit).
+    unsigned StallTimeout() const { return m_stallTimeout; }
+    void SetStallTimeout(unsigned ms) { m_stallTimeout = ms; }
     // Milliseconds a connection that must close waits for its replies to go out before it
     // is reset (0: no limit).
     unsigned CloseGrace() const { return m_closeGrace; }
@@ -309,6 +313,13 @@ private:
     // A logged-in session has sent no command in time: closed, unless the server is still
     // busy for it (a transfer, an answer to come); then it is looked at again later.
     void EndIdleTime(TFtpCtrlSocket* Client);
+    // The client's transfer has its data connection: it must move a byte within
+    // StallTimeout. Each byte it moves starts that time again (NoteProgress).
+    void StartStallClock(TFtpCtrlSocket* Client);
+    void NoteProgress(TFtpCtrlSocket* Client);
+    // The client's transfer has moved no byte in time: it ends as an aborted one, with a
+    // 426, and the session's idle time starts.
+    void EndStalledTransfer(TFtpCtrlSocket* Client);
     // Tells the client Reply, reads nothing more of it and closes it once the reply has
     // gone out (or at the close's own deadline); its other deadlines go.
     void CloseWithReply(TFtpCtrlSocket* Client, const std::string& Reply);
@@ -406,6 +417,7 @@ private:
     unsigned m_failedLoginPause = kFailedLoginPause;
     unsigned m_loginTimeout = kLoginTimeout;
     unsigned m_idleTimeout = kIdleTimeout;
+    unsigned m_stallTimeout = kStallTimeout;
     unsigned m_closeGrace = kCloseGrace;
     // The address pauses and every client's deadlines, by the clients' serial numbers.
     TFtpDeadlines m_deadlines;

@@ -275,6 +275,7 @@ void TFtpServer::TransferSessionConnected(TFtpCtrlSocket* Client, win::WORD Erro
     transfer.Connected = true;
     Client->SetPassiveModeOn(false);
     UnwatchDataConnection(Client);
+    StartStallClock(Client);
     if (transfer.Kind == TTransferKind::Store)
         StorSessionConnected(Client, Error, In);
     else
@@ -324,6 +325,7 @@ void TFtpServer::FailUnopenedSession(TFtpCtrlSocket* Client) {
 
 void TFtpServer::EndDataSession(TFtpCtrlSocket* Client) {
     UnwatchDataConnection(Client);
+    m_deadlines.Clear(Client->Serial(), TFtpDeadline::Stall);
     const bool heldMemory = Client->Transfer()->HeldMemory();
     Client->EndTransfer();
     if (heldMemory && !m_memoryReleaseDue) {
@@ -396,6 +398,7 @@ void TFtpServer::StorDataAvailable(TFtpCtrlSocket* Client, win::WORD Error) {
     // What comes after an abort is read and dropped until the connection closes, so
     // the read loop neither spins on it nor stalls.
     if (count <= 0 || transfer.Aborted) return;
+    NoteProgress(Client);
     try {
         TriggerStorDataAvailable(Client, data, buffer, count, Error);
         OpenStorFile(Client);
@@ -564,6 +567,7 @@ void TFtpServer::SendNextDataChunk(TFtpCtrlSocket* Client, TWSocket* Data) {
             }
         }
         if (count > 0) {
+            NoteProgress(Client);
             Client->CountBytesSent(count);
             transfer.UnreportedBytes += count;
         }

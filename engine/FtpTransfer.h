@@ -121,7 +121,8 @@ struct TFtpTransfer {
     // The data connection is made: from the session-connected routine to the close.
     bool Connected = false;
     bool Aborted = false;
-    // ABOR is closing the data connection: the client asked for that end.
+    // ABOR is closing the data connection (the client asked for that end), or the stall
+    // deadline is (the client took or gave no byte in time): answered 426 either way.
     bool AbortRequested = false;
     // Told in the failure replies.
     std::string ErrorText = "Transfer Ok";

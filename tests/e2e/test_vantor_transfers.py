@@ -2,7 +2,9 @@
 sends them: a transfer command whose passive connection comes after other commands
 (NOOP, TYPE I, PWD) still runs, and ABOR ends a waiting one; listings of a folder of
 200,000 entries that nobody reads cost the server no memory and end after the data
-connection's time-out with their failure reply; 40 listings at once share a few threads."""
+connection's time-out with their failure reply; 40 listings at once share a few threads;
+a download whose client never reads and an upload whose client never sends end after the
+stall time-out, and their sessions are then idle."""
 
 import os
 import shutil
@@ -95,6 +97,38 @@ class CommandsBeforeTheConnection(unittest.TestCase):
             ftp.retrbinary("RETR hello.txt", received.extend)
             self.assertTrue(bytes(received) == content)
             ftp.quit()
+
+
+class StalledTransfers(unittest.TestCase):
+    def test_transfers_that_move_nothing_end_and_free_their_place(self):
+        stalled = "426 Connection closed; no data moved in time."
+        idle = "421 No command in time, closing control connection."
+        environment = {"VANTOR_STALL_TIMEOUT": "2", "VANTOR_IDLE_TIMEOUT": "4"}
+        with Vantor(BOB, environment=environment) as server:
+            server.put("C:\\ftp\\bob\\big.bin", b"\0" * (64 * 1024 * 1024))
+            downloader, uploader = connect(server), connect(server)
+            address = passive(downloader)
+            # A small receive window, never read: it closes at once and stays closed.
+            never_read = socket.socket()
+            never_read.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+            never_read.settimeout(TIMEOUT)
+            never_read.connect(address)
+            self.assertTrue(downloader.sendcmd("RETR big.bin").startswith("150 "))
+            never_sent = open_data(passive(uploader))
+            self.assertTrue(uploader.sendcmd("STOR up.bin").startswith("150 "))
+            try:
+                for ftp in (downloader, uploader):
+                    self.assertEqual(ftp.getline(), stalled)
+                # The session is free for its next command, then idle like any other.
+                self.assertEqual(uploader.voidcmd("NOOP"), "200 Ok. Parameter was ''.")
+                for ftp in (downloader, uploader):
+                    self.assertEqual(ftp.getline(), idle)
+                    self.assertRaises(EOFError, ftp.getline)
+            finally:
+                never_read.close()
+                never_sent.close()
+                downloader.close()
+                uploader.close()
 
 
 class LargeFolders(unittest.TestCase):
