@@ -86,9 +86,12 @@ constexpr unsigned kIdleTimeout = kIdleTimeoutMinutes * 60 * 1000;
 // A transfer whose data connection has moved no byte for this long (a client that never
 // reads its download, its window closed, or never sends its upload) ends with a 426: its
 // session counts as busy and would hold its client place for good, the idle time-out
-// never coming. Minutes; the server's StallTimeout (milliseconds) starts with it.
+// never coming. Minutes; the server's StallTimeout (milliseconds) starts with it. The
+// connection's counts are looked at kStallLooks times in that time (one system call
+// each), so a transfer ends at most a look's time later than its due.
 constexpr unsigned kStallTimeoutMinutes = 5;
 constexpr unsigned kStallTimeout = kStallTimeoutMinutes * 60 * 1000;
+constexpr int kStallLooks = 4;
 
 // The connections one address may hold at once: a tenth of the client places (the
 // server's MaxClients), so that one machine, or one attacker, cannot take every place

@@ -579,7 +579,7 @@ void TFtpServer::DeadlineTimer() {
                 EndLoginPause(client);
                 break;
             case TFtpDeadline::Stall:
-                EndStalledTransfer(client);
+                LookForStall(client);
                 break;
         }
     }
@@ -596,13 +596,11 @@ void TFtpServer::NoteActivity(TFtpCtrlSocket* Client) {
 
 void TFtpServer::StartStallClock(TFtpCtrlSocket* Client) {
     if (m_stallTimeout == 0) return;
-    m_deadlines.Set(Client->Serial(), TFtpDeadline::Stall, After(m_stallTimeout));
+    TFtpTransfer& transfer = *Client->Transfer();
+    transfer.MovedAtLook = win::BytesMoved(Client->DataSocket()->HSocket());
+    transfer.QuietLooks = 0;
+    m_deadlines.Set(Client->Serial(), TFtpDeadline::Stall, After(m_stallTimeout / kStallLooks));
     ArmDeadlineTimer();
-}
-
-void TFtpServer::NoteProgress(TFtpCtrlSocket* Client) {
-    // As NoteActivity: the timer, set for the earlier moment, then finds nothing due.
-    if (m_stallTimeout > 0) m_deadlines.Postpone(Client->Serial(), TFtpDeadline::Stall, After(m_stallTimeout));
 }
 
 void TFtpServer::CloseWhenDone(TFtpCtrlSocket* Client) {
@@ -643,9 +641,23 @@ void TFtpServer::EndIdleTime(TFtpCtrlSocket* Client) {
     CloseWithReply(Client, "421 No command in time, closing control connection.");
 }
 
-void TFtpServer::EndStalledTransfer(TFtpCtrlSocket* Client) {
+void TFtpServer::LookForStall(TFtpCtrlSocket* Client) {
     TFtpTransfer* transfer = Client->Transfer();
     if (!transfer || !transfer->Connected || transfer->Aborted) return;
+    // The kernel's counts, not the server's steps: a client that reads a byte now and
+    // then moves its download, though no step fits for the server until it has read
+    // much more.
+    const long long moved = win::BytesMoved(Client->DataSocket()->HSocket());
+    if (moved != transfer->MovedAtLook) {
+        transfer->MovedAtLook = moved;
+        transfer->QuietLooks = 0;
+    } else {
+        ++transfer->QuietLooks;
+    }
+    if (transfer->QuietLooks < kStallLooks) {
+        m_deadlines.Set(Client->Serial(), TFtpDeadline::Stall, After(m_stallTimeout / kStallLooks));
+        return;
+    }
     // Ended as ABOR ends it: its close routine answers 426, and that reply starts the
     // session's idle time.
     transfer->ErrorText = "no data moved in time";

@@ -313,13 +313,12 @@ private:
     // A logged-in session has sent no command in time: closed, unless the server is still
     // busy for it (a transfer, an answer to come); then it is looked at again later.
     void EndIdleTime(TFtpCtrlSocket* Client);
-    // The client's transfer has its data connection: it must move a byte within
-    // StallTimeout. Each byte it moves starts that time again (NoteProgress).
+    // The client's transfer has its data connection: it must move a byte within each
+    // StallTimeout, looked at kStallLooks times in that time.
     void StartStallClock(TFtpCtrlSocket* Client);
-    void NoteProgress(TFtpCtrlSocket* Client);
-    // The client's transfer has moved no byte in time: it ends as an aborted one, with a
-    // 426, and the session's idle time starts.
-    void EndStalledTransfer(TFtpCtrlSocket* Client);
+    // A look: a transfer that has moved no byte for kStallLooks looks ends as an aborted
+    // one, with a 426, and the session's idle time starts; any other is looked at again.
+    void LookForStall(TFtpCtrlSocket* Client);
     // Tells the client Reply, reads nothing more of it and closes it once the reply has
     // gone out (or at the close's own deadline); its other deadlines go.
     void CloseWithReply(TFtpCtrlSocket* Client, const std::string& Reply);

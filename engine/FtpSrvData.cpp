@@ -398,7 +398,6 @@ void TFtpServer::StorDataAvailable(TFtpCtrlSocket* Client, win::WORD Error) {
     // What comes after an abort is read and dropped until the connection closes, so
     // the read loop neither spins on it nor stalls.
     if (count <= 0 || transfer.Aborted) return;
-    NoteProgress(Client);
     try {
         TriggerStorDataAvailable(Client, data, buffer, count, Error);
         OpenStorFile(Client);
@@ -567,7 +566,6 @@ void TFtpServer::SendNextDataChunk(TFtpCtrlSocket* Client, TWSocket* Data) {
             }
         }
         if (count > 0) {
-            NoteProgress(Client);
             Client->CountBytesSent(count);
             transfer.UnreportedBytes += count;
         }

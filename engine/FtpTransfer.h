@@ -130,6 +130,10 @@ struct TFtpTransfer {
     bool EndPosted = false;
     // Bytes of the download handed to the data socket since OnRetrDataSent last told of them.
     std::int64_t UnreportedBytes = 0;
+    // What the data connection had moved (win::BytesMoved) at the last look for a stall,
+    // and the looks since then that found it unchanged.
+    long long MovedAtLook = -1;
+    int QuietLooks = 0;
     // The listing the engine builds for a LIST or NLST, unless the host supplied a stream.
     std::unique_ptr<TDirListing> Listing;
 
