@@ -25,11 +25,13 @@ constexpr long long kReadStep = kTransferBufferSize;
 
 // A listing is read a block at a time on the work pool, as its data connection takes
 // the blocks, one block read ahead of the one sent: what a listing holds is two blocks
-// and the folder search's run of names, whatever the size of the folder. A block ends at
+// and the folder search's run of names (kSearchRunNames), whatever the size of the
+// folder and however slowly its client reads: about 100 KiB with the open folder's own
+// buffer. Small blocks cost a turn of the pool each 16 KiB of lines. A block ends at
 // kListingBlockSize bytes of lines, or at kListingBlockShortcuts shortcuts, whose lines
 // the loop finishes (each up to kMaxShortcutChain + 1 file reads and the host's answer
 // on its target): the longest the loop is held for a listing at a time.
-constexpr std::size_t kListingBlockSize = 64 * 1024;
+constexpr std::size_t kListingBlockSize = 16 * 1024;
 constexpr int kListingBlockShortcuts = 100;
 // Milliseconds until the loop's turn for a block whose shortcuts it follows. The loop
 // takes a timer only when no message waits, and one set a millisecond ahead is not due

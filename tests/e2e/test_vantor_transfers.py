@@ -2,7 +2,8 @@
 sends them: a transfer command whose passive connection comes after other commands
 (NOOP, TYPE I, PWD) still runs, and ABOR ends a waiting one; listings of a folder of
 200,000 entries that nobody reads cost the server no memory and end after the data
-connection's time-out with their failure reply; 40 listings at once share a few threads;
+connection's time-out with their failure reply, listings in flight that are read no more
+hold little; 40 listings at once share a few threads;
 a download whose client never reads and an upload whose client never sends end after the
 stall time-out, and their sessions are then idle."""
 
@@ -177,6 +178,34 @@ class LargeFolders(unittest.TestCase):
         wait_for(lambda: len([line for line in self.server.run.lines if " disconnected" in line]) >= left + 20,
                  "the 20 clients gone", TIMEOUT)
         self.assertLess(status(self.pid(), "VmRSS") - before, 60 * 1024, "kB after the clients closed")
+
+    def test_listings_in_flight_hold_little_memory_however_slowly_they_are_read(self):
+        # Each one's first byte has come, then nothing more is read: its window closes,
+        # with a block sent and unsent, one read ahead, and its search's run of names held.
+        listings = 60
+        clients = []
+        try:
+            for _ in range(listings):
+                ftp = connect(self.server)
+                address = passive(ftp)
+                data = socket.socket()
+                data.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+                data.settimeout(TIMEOUT)
+                data.connect(address)
+                clients.append((ftp, data))
+            before = status(self.pid(), "VmRSS")
+            for ftp, data in clients:
+                self.assertEqual(ftp.sendcmd("LIST"), "150 Opening data connection for directory list.")
+                self.assertEqual(len(data.recv(1)), 1)
+            # Far less than the 450 KiB each held when a run of names was 4,096 long and a
+            # block 64 KiB.
+            self.assertLess(status(self.pid(), "VmRSS") - before, listings * 200, "kB for the listings")
+        finally:
+            for ftp, data in clients:
+                data.close()
+            for ftp, data in clients:
+                self.assertTrue(ftp.getline().startswith("426 "))
+                ftp.close()
 
     def test_forty_listings_at_once_share_a_few_threads(self):
         threads = status(self.pid(), "Threads")
