@@ -30,13 +30,16 @@ constexpr long long kReadStep = kTransferBufferSize;
 // buffer. Small blocks cost a turn of the pool each 16 KiB of lines. A block ends at
 // kListingBlockSize bytes of lines, or at kListingBlockShortcuts shortcuts, whose lines
 // the loop finishes (each up to kMaxShortcutChain + 1 file reads and the host's answer
-// on its target): the longest the loop is held for a listing at a time.
+// on its target) in a turn of its own: the longest the loop is held for listings at a
+// time, however many clients list shortcuts (about a millisecond for shortcuts that lead
+// into over-long chains). A turn a block caps the loop's shortcuts at this many a
+// millisecond (kListingTurnDelay).
 constexpr std::size_t kListingBlockSize = 16 * 1024;
-constexpr int kListingBlockShortcuts = 100;
-// Milliseconds until the loop's turn for a block whose shortcuts it follows. The loop
-// takes a timer only when no message waits, and one set a millisecond ahead is not due
-// yet when the loop next looks, so it looks at the sockets first: everyone ready by then
-// is served before the block.
+constexpr int kListingBlockShortcuts = 32;
+// Milliseconds until the loop's turn for the next block whose shortcuts it follows. The
+// loop takes a timer only when no message waits, and one set a millisecond ahead is not
+// due yet when the loop next looks, so it looks at the sockets first: everyone ready by
+// then is served before the block.
 constexpr unsigned kListingTurnDelay = 1;
 
 // Milliseconds after the end of a transfer that held memory of its own (a step buffer, a

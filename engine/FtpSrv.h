@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
@@ -390,7 +391,7 @@ private:
     void ListingBlockRead(TFtpCtrlSocket* Client, std::exception_ptr Failure);
     // The listing's block waits for the loop's next turn.
     void WaitForListingTurn(TFtpCtrlSocket* Client);
-    // The turn: the blocks that waited for it are sent.
+    // The turn: the block that has waited longest is sent.
     void ListingTurnTimer();
     // The block as the client gets it: its shortcuts made lines, and after the last
     // block the line for a pattern that found nothing and the host's additions (which
@@ -424,8 +425,9 @@ private:
     std::optional<TFtpDeadlines::Moment> m_deadlineTimerDue;
     unsigned m_dataConnectTimeout = kDataConnectTimeout;
     bool m_memoryReleaseDue = false;
-    // The keys of the transfers whose listing waits for the loop's next turn.
-    std::vector<std::uint64_t> m_listingTurns;
+    // The keys of the transfers whose listing waits for a turn of the loop, first come
+    // first served.
+    std::deque<std::uint64_t> m_listingTurns;
     // Where a passive port's search starts in the system's range.
     std::minstd_rand m_passivePortPick{std::random_device{}()};
 };

@@ -16,7 +16,7 @@ import time
 import unittest
 
 import vantorhost
-from vantorhost import Vantor, user_line, wait_for
+from vantorhost import Vantor, lnk_bytes, user_line, wait_for
 
 TIMEOUT = 60
 BOB = [user_line("bob", "pw", "C:\\ftp\\bob", "rwx---rw--", root="True")]
@@ -130,6 +130,57 @@ class StalledTransfers(unittest.TestCase):
                 never_sent.close()
                 downloader.close()
                 uploader.close()
+
+
+class ShortcutListings(unittest.TestCase):
+    def test_listings_of_many_shortcuts_at_once_keep_their_lines(self):
+        # Shortcuts of every kind, interleaved with plain files over many blocks, listed by
+        # several clients at once: each line says what it said when one client listed alone.
+        users = [user_line("bob", "pw", "C:\\ftp\\bob", "rwx---rw--")]
+        kinds = {
+            "file": ("-", lambda name: name + "->C:\\ftp\\bob\\own.txt"),
+            "folder": ("d", lambda name: name + "->C:\\ftp\\bob\\docs"),
+            "outside": ("-", lambda name: name),
+            "chain": ("-", lambda name: name),
+        }
+        targets = {"file": "C:\\ftp\\bob\\own.txt", "folder": "C:\\ftp\\bob\\docs",
+                   "outside": "C:\\secret\\passwd.txt", "chain": "C:\\ftp\\bob\\chain\\c00.lnk"}
+        expected = {}
+        with Vantor(users) as server:
+            server.put("C:\\secret\\passwd.txt", b"secret")
+            server.put("C:\\ftp\\bob\\own.txt", b"own")
+            server.mkdir("C:\\ftp\\bob\\docs")
+            server.mkdir("C:\\ftp\\bob\\chain")
+            server.mkdir("C:\\ftp\\bob\\mixed")
+            # A chain longer than the server follows.
+            for i in range(20):
+                server.put("C:\\ftp\\bob\\chain\\c%02d.lnk" % i,
+                           lnk_bytes("C:\\ftp\\bob\\chain\\c%02d.lnk" % (i + 1)))
+            for i in range(60):
+                for kind, (permission, shown) in kinds.items():
+                    name = "%03d-%s.lnk" % (i, kind)
+                    server.put("C:\\ftp\\bob\\mixed\\" + name, lnk_bytes(targets[kind]))
+                    expected[name] = (permission, shown(name))
+                name = "%03d-plain.txt" % i
+                server.put("C:\\ftp\\bob\\mixed\\" + name, b"")
+                expected[name] = ("-", name)
+            expected["."] = expected[".."] = ("d", None)
+            clients = [vantorhost.login(server.port, "bob", "pw", TIMEOUT) for _ in range(8)]
+            conns = []
+            for ftp in clients:
+                conns.append(open_data(passive(ftp)))
+                ftp.putcmd("LIST mixed")
+            for ftp, conn in zip(clients, conns):
+                self.assertEqual(ftp.getline(), "150 Opening data connection for directory list.")
+                lines = read_all(conn).decode("cp1252").split("\r\n")
+                self.assertEqual(lines.pop(), "")
+                self.assertEqual(ftp.getline(), "226 File sent ok")
+                listed = {line[54:].split("->")[0]: (line[0], line[54:]) for line in lines}
+                self.assertEqual(len(listed), len(lines))
+                self.assertEqual(sorted(listed), sorted(expected))
+                for name, (permission, shown) in expected.items():
+                    self.assertEqual(listed[name], (permission, shown or name), name)
+                ftp.quit()
 
 
 class LargeFolders(unittest.TestCase):
