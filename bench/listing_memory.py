@@ -24,26 +24,19 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import vantorhost  # noqa: E402
 from vantorhost import Vantor, user_line  # noqa: E402
+from rss_commands import rss_kib  # noqa: E402
 
 TIMEOUT = 120
 PER_ADDRESS = 90
 
 
-def resident_kb(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    raise KeyError("VmRSS")
-
-
 def settled_kb(pid, limit=60):
     """The resident size once it has changed by less than 256 kB in a second."""
-    last = resident_kb(pid)
+    last = rss_kib(pid)
     deadline = time.monotonic() + limit
     while time.monotonic() < deadline:
         time.sleep(1)
-        now = resident_kb(pid)
+        now = rss_kib(pid)
         if abs(now - last) < 256:
             return now
         last = now
