@@ -195,6 +195,37 @@ BOOL IsSymbolicLink(const std::string& path);
 // never what it points to. An existing newName is never replaced (ERROR_ALREADY_EXISTS).
 BOOL CopySymbolicLink(const std::string& existingLink, const std::string& newName);
 
+// --- Entries by the descriptor of their folder ------------------------------------------
+// The calls above again, on one name in a folder held open (Beneath.h) instead of on a path
+// text: whatever is renamed or swapped for a link on the way to the folder meanwhile, the
+// call acts in that folder. The name is one step; a link there is acted on as itself
+// (deleted, renamed, made beside), never followed. Same errors, same share modes.
+HANDLE FindFirstFileAt(int folder, const std::string& namePattern, WIN32_FIND_DATA* data);
+DWORD GetFileAttributesAt(int folder, const std::string& name);
+BOOL CreateDirectoryAt(int folder, const std::string& name);
+BOOL RemoveDirectoryAt(int folder, const std::string& name);
+BOOL DeleteFileAt(int folder, const std::string& name);
+// Never replaces an existing newName (ERROR_ALREADY_EXISTS); both folders on one file
+// system (ERROR_NOT_SAME_DEVICE otherwise).
+BOOL MoveFileAt(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName);
+BOOL CheckRemovableAt(int folder, const std::string& name);
+BOOL IsSymbolicLinkAt(int folder, const std::string& name);
+BOOL CopySymbolicLinkAt(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName);
+// CopyFileEx between two entries; a link as the source or in the way of the target is
+// refused (ERROR_ACCESS_DENIED), never followed.
+BOOL CopyFileAt(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName,
+                const LPPROGRESS_ROUTINE& progress, DWORD copyFlags);
+// CreateFile on the file that relative names beneath folder (Beneath.h: links followed
+// only while they stay beneath it).
+class BeneathFolder;
+HANDLE CreateFileBeneath(const BeneathFolder& folder, const std::string& relative, DWORD desiredAccess,
+                         DWORD shareMode, DWORD creationDisposition);
+// FindFirstFile on relativePattern beneath folder: the folder searched is the one that the
+// pattern's folder part names beneath it, read through its descriptor; a link among the
+// entries is described by where it leads while that stays beneath the folder, else as the
+// link itself.
+HANDLE FindFirstFileBeneath(const BeneathFolder& folder, const std::string& relativePattern, WIN32_FIND_DATA* data);
+
 // File handles. Sharing modes hold between the handles of this process (the run-time
 // libraries it loads included), as Windows applies them: an open that reads (writes)
 // fails with ERROR_SHARING_VIOLATION while a handle to the same file is open without
