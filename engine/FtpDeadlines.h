@@ -1,8 +1,8 @@
 // The moments the FTP server waits for, apart from its sockets: each client address's
 // pause after a refused password, with the PASS commands of that address that wait their
 // turn behind it, and each connection's deadlines (to log in, to send its next command,
-// to have its last replies taken, for its transfer to move a byte). The server asks what has fallen due and arms its one
-// timer for NextDue.
+// to have its last replies taken, for its transfer to move a byte). The server asks what
+// has fallen due and arms its one timer for NextDue.
 //
 // Bookkeeping only: no clock and no timer of its own, every call is told the moment, so
 // its tests run without waiting. Connections are the server's serial numbers (never 0).
