@@ -1,8 +1,8 @@
 // The moments the FTP server waits for, apart from its sockets: each client address's
 // pause after a refused password, with the PASS commands of that address that wait their
 // turn behind it, and each connection's deadlines (to log in, to send its next command,
-// to have its last replies taken). The server asks what has fallen due and arms its one
-// timer for NextDue.
+// to have its last replies taken, for its transfer to move a byte). The server asks what
+// has fallen due and arms its one timer for NextDue.
 //
 // Bookkeeping only: no clock and no timer of its own, every call is told the moment, so
 // its tests run without waiting. Connections are the server's serial numbers (never 0).
@@ -26,6 +26,7 @@ enum class TFtpDeadline {
     Idle,   // logged in, it has sent no command in time
     Close,  // it must close, and its replies have not gone out in time
     Pause,  // the pause after its refused password is over: the refusal is answered
+    Stall,  // its transfer has moved no byte in time
 };
 
 class TFtpDeadlines {
@@ -38,7 +39,7 @@ public:
         TFtpDeadline What;
     };
 
-    // --- A connection's own deadlines: Login, Idle and Close ----------------------------
+    // --- A connection's own deadlines: Login, Idle, Close and Stall --------------------
     void Set(unsigned Connection, TFtpDeadline What, Moment Due);
     // Moves a deadline that is set; one that is not stays unset.
     void Postpone(unsigned Connection, TFtpDeadline What, Moment Due);
@@ -83,7 +84,7 @@ public:
     std::optional<Moment> NextDue() const { return m_nextDue; }
 
 private:
-    static constexpr std::size_t kStoredKinds = 4;  // Login, Idle, Close, Pause
+    static constexpr std::size_t kStoredKinds = 5;  // Login, Idle, Close, Pause, Stall
 
     struct TConnection {
         std::array<Moment, kStoredKinds> Due{};  // an empty moment: none

@@ -25,16 +25,21 @@ constexpr long long kReadStep = kTransferBufferSize;
 
 // A listing is read a block at a time on the work pool, as its data connection takes
 // the blocks, one block read ahead of the one sent: what a listing holds is two blocks
-// and the folder search's run of names, whatever the size of the folder. A block ends at
+// and the folder search's run of names (kSearchRunNames), whatever the size of the
+// folder and however slowly its client reads: about 100 KiB with the open folder's own
+// buffer. Small blocks cost a turn of the pool each 16 KiB of lines. A block ends at
 // kListingBlockSize bytes of lines, or at kListingBlockShortcuts shortcuts, whose lines
 // the loop finishes (each up to kMaxShortcutChain + 1 file reads and the host's answer
-// on its target): the longest the loop is held for a listing at a time.
-constexpr std::size_t kListingBlockSize = 64 * 1024;
-constexpr int kListingBlockShortcuts = 100;
-// Milliseconds until the loop's turn for a block whose shortcuts it follows. The loop
-// takes a timer only when no message waits, and one set a millisecond ahead is not due
-// yet when the loop next looks, so it looks at the sockets first: everyone ready by then
-// is served before the block.
+// on its target) in a turn of its own: the longest the loop is held for listings at a
+// time, however many clients list shortcuts (about a millisecond for shortcuts that lead
+// into over-long chains). A turn a block caps the loop's shortcuts at this many a
+// millisecond (kListingTurnDelay).
+constexpr std::size_t kListingBlockSize = 16 * 1024;
+constexpr int kListingBlockShortcuts = 32;
+// Milliseconds until the loop's turn for the next block whose shortcuts it follows. The
+// loop takes a timer only when no message waits, and one set a millisecond ahead is not
+// due yet when the loop next looks, so it looks at the sockets first: everyone ready by
+// then is served before the block.
 constexpr unsigned kListingTurnDelay = 1;
 
 // Milliseconds after the end of a transfer that held memory of its own (a step buffer, a
@@ -86,6 +91,15 @@ constexpr std::size_t kMaxPausedAddresses = 4096;
 // server's IdleTimeout (milliseconds) starts with it.
 constexpr unsigned kIdleTimeoutMinutes = 15;
 constexpr unsigned kIdleTimeout = kIdleTimeoutMinutes * 60 * 1000;
+// A transfer whose data connection has moved no byte for this long (a client that never
+// reads its download, its window closed, or never sends its upload) ends with a 426: its
+// session counts as busy and would hold its client place for good, the idle time-out
+// never coming. Minutes; the server's StallTimeout (milliseconds) starts with it. The
+// connection's counts are looked at kStallLooks times in that time (one system call
+// each), so a transfer ends at most a look's time later than its due.
+constexpr unsigned kStallTimeoutMinutes = 5;
+constexpr unsigned kStallTimeout = kStallTimeoutMinutes * 60 * 1000;
+constexpr int kStallLooks = 4;
 
 // The connections one address may hold at once: a tenth of the client places (the
 // server's MaxClients), so that one machine, or one attacker, cannot take every place

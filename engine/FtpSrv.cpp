@@ -597,6 +597,9 @@ void TFtpServer::DeadlineTimer() {
             case TFtpDeadline::Pause:
                 EndLoginPause(client);
                 break;
+            case TFtpDeadline::Stall:
+                LookForStall(client);
+                break;
         }
     }
     // After the deadlines: a client closed for one of them no longer waits for its turn.
@@ -608,6 +611,15 @@ void TFtpServer::DeadlineTimer() {
 void TFtpServer::NoteActivity(TFtpCtrlSocket* Client) {
     // Later than the moment the timer is set for, which then finds it not yet due.
     if (m_idleTimeout > 0) m_deadlines.Postpone(Client->Serial(), TFtpDeadline::Idle, After(m_idleTimeout));
+}
+
+void TFtpServer::StartStallClock(TFtpCtrlSocket* Client) {
+    if (m_stallTimeout == 0) return;
+    TFtpTransfer& transfer = *Client->Transfer();
+    transfer.MovedAtLook = win::BytesMoved(Client->DataSocket()->HSocket());
+    transfer.QuietLooks = 0;
+    m_deadlines.Set(Client->Serial(), TFtpDeadline::Stall, After(m_stallTimeout / kStallLooks));
+    ArmDeadlineTimer();
 }
 
 void TFtpServer::CloseWhenDone(TFtpCtrlSocket* Client) {
@@ -646,6 +658,31 @@ void TFtpServer::EndIdleTime(TFtpCtrlSocket* Client) {
         return;
     }
     CloseWithReply(Client, "421 No command in time, closing control connection.");
+}
+
+void TFtpServer::LookForStall(TFtpCtrlSocket* Client) {
+    TFtpTransfer* transfer = Client->Transfer();
+    if (!transfer || !transfer->Connected || transfer->Aborted) return;
+    // The kernel's counts, not the server's steps: a client that reads a byte now and
+    // then moves its download, though no step fits for the server until it has read
+    // much more.
+    const long long moved = win::BytesMoved(Client->DataSocket()->HSocket());
+    if (moved != transfer->MovedAtLook) {
+        transfer->MovedAtLook = moved;
+        transfer->QuietLooks = 0;
+    } else {
+        ++transfer->QuietLooks;
+    }
+    if (transfer->QuietLooks < kStallLooks) {
+        m_deadlines.Set(Client->Serial(), TFtpDeadline::Stall, After(m_stallTimeout / kStallLooks));
+        return;
+    }
+    // Ended as ABOR ends it: its close routine answers 426, and that reply starts the
+    // session's idle time.
+    transfer->ErrorText = "no data moved in time";
+    transfer->Aborted = true;
+    transfer->AbortRequested = true;
+    PostTransferMessage(WM_FTPSRV_ABORT_TRANSFER, Client);
 }
 
 void TFtpServer::CloseWithReply(TFtpCtrlSocket* Client, const std::string& Reply) {

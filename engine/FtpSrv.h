@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -152,6 +153,10 @@ public:
     // limit).
     unsigned IdleTimeout() const { return m_idleTimeout; }
     void SetIdleTimeout(unsigned ms) { m_idleTimeout = ms; }
+    // Milliseconds a transfer's data connection may move no byte before the transfer ends
+    // with a 426 (0: no limit).
+    unsigned StallTimeout() const { return m_stallTimeout; }
+    void SetStallTimeout(unsigned ms) { m_stallTimeout = ms; }
     // Milliseconds a connection that must close waits for its replies to go out before it
     // is reset (0: no limit).
     unsigned CloseGrace() const { return m_closeGrace; }
@@ -324,6 +329,12 @@ private:
     // A logged-in session has sent no command in time: closed, unless the server is still
     // busy for it (a transfer, an answer to come); then it is looked at again later.
     void EndIdleTime(TFtpCtrlSocket* Client);
+    // The client's transfer has its data connection: it must move a byte within each
+    // StallTimeout, looked at kStallLooks times in that time.
+    void StartStallClock(TFtpCtrlSocket* Client);
+    // A look: a transfer that has moved no byte for kStallLooks looks ends as an aborted
+    // one, with a 426, and the session's idle time starts; any other is looked at again.
+    void LookForStall(TFtpCtrlSocket* Client);
     // Tells the client Reply, reads nothing more of it and closes it once the reply has
     // gone out (or at the close's own deadline); its other deadlines go.
     void CloseWithReply(TFtpCtrlSocket* Client, const std::string& Reply);
@@ -398,7 +409,7 @@ private:
     void ListingBlockRead(TFtpCtrlSocket* Client, std::exception_ptr Failure);
     // The listing's block waits for the loop's next turn.
     void WaitForListingTurn(TFtpCtrlSocket* Client);
-    // The turn: the blocks that waited for it are sent.
+    // The turn: the block that has waited longest is sent.
     void ListingTurnTimer();
     // The block as the client gets it: its shortcuts made lines, and after the last
     // block the line for a pattern that found nothing and the host's additions (which
@@ -425,6 +436,7 @@ private:
     unsigned m_failedLoginPause = kFailedLoginPause;
     unsigned m_loginTimeout = kLoginTimeout;
     unsigned m_idleTimeout = kIdleTimeout;
+    unsigned m_stallTimeout = kStallTimeout;
     unsigned m_closeGrace = kCloseGrace;
     // The address pauses and every client's deadlines, by the clients' serial numbers.
     TFtpDeadlines m_deadlines;
@@ -432,8 +444,9 @@ private:
     std::optional<TFtpDeadlines::Moment> m_deadlineTimerDue;
     unsigned m_dataConnectTimeout = kDataConnectTimeout;
     bool m_memoryReleaseDue = false;
-    // The keys of the transfers whose listing waits for the loop's next turn.
-    std::vector<std::uint64_t> m_listingTurns;
+    // The keys of the transfers whose listing waits for a turn of the loop, first come
+    // first served.
+    std::deque<std::uint64_t> m_listingTurns;
     // Where a passive port's search starts in the system's range.
     std::minstd_rand m_passivePortPick{std::random_device{}()};
 };

@@ -282,6 +282,7 @@ void TFtpServer::TransferSessionConnected(TFtpCtrlSocket* Client, win::WORD Erro
     transfer.Connected = true;
     Client->SetPassiveModeOn(false);
     UnwatchDataConnection(Client);
+    StartStallClock(Client);
     if (transfer.Kind == TTransferKind::Store)
         StorSessionConnected(Client, Error, In);
     else
@@ -336,6 +337,7 @@ void TFtpServer::FailUnopenedSession(TFtpCtrlSocket* Client) {
 
 void TFtpServer::EndDataSession(TFtpCtrlSocket* Client) {
     UnwatchDataConnection(Client);
+    m_deadlines.Clear(Client->Serial(), TFtpDeadline::Stall);
     const bool heldMemory = Client->Transfer()->HeldMemory();
     Client->EndTransfer();
     if (heldMemory && !m_memoryReleaseDue) {

@@ -184,21 +184,27 @@ void TFtpServer::ListingBlockRead(TFtpCtrlSocket* Client, std::exception_ptr Fai
 
 void TFtpServer::WaitForListingTurn(TFtpCtrlSocket* Client) {
     m_listingTurns.push_back(TransferKey(Client));
-    win::SetTimer(m_window, kListingTurnTimer, kListingTurnDelay, nullptr);
+    // Set anew, the timer would come later with every listing that joins the queue, and
+    // then serve them all in one go.
+    if (m_listingTurns.size() == 1) win::SetTimer(m_window, kListingTurnTimer, kListingTurnDelay, nullptr);
 }
 
 void TFtpServer::ListingTurnTimer() {
-    win::KillTimer(m_window, kListingTurnTimer);
-    std::vector<std::uint64_t> turns;
-    turns.swap(m_listingTurns);
-    for (std::uint64_t key : turns) {
+    // One block a turn, the one that has waited longest: the sockets ready meanwhile are
+    // served before the next, however many listings of shortcuts wait.
+    while (!m_listingTurns.empty()) {
+        const std::uint64_t key = m_listingTurns.front();
+        m_listingTurns.pop_front();
         TFtpCtrlSocket* client = TransferClient(key);
         if (!client || client->TransferAborted()) continue;
         TDirListing& listing = *client->Transfer()->Listing;
         listing.TurnCame = true;
         listing.Starved = false;
         SendNextDataChunk(client, client->DataSocket());
+        break;
     }
+    // The timer repeats: it stays for the blocks still waiting, off once none is left.
+    if (m_listingTurns.empty()) win::KillTimer(m_window, kListingTurnTimer);
 }
 
 std::string TFtpServer::FinishListingBlock(TFtpCtrlSocket* Client, TDirListing::TBlock& Block) {

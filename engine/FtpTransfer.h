@@ -123,7 +123,8 @@ struct TFtpTransfer {
     // The data session has closed; its end is being told (TFtpCtrlSocket::CloseDataSession).
     bool Closed = false;
     bool Aborted = false;
-    // ABOR is closing the data connection: the client asked for that end.
+    // ABOR is closing the data connection (the client asked for that end), or the stall
+    // deadline is (the client took or gave no byte in time): answered 426 either way.
     bool AbortRequested = false;
     // Told in the failure replies.
     std::string ErrorText = "Transfer Ok";
@@ -131,6 +132,10 @@ struct TFtpTransfer {
     bool EndPosted = false;
     // Bytes of the download handed to the data socket since OnRetrDataSent last told of them.
     std::int64_t UnreportedBytes = 0;
+    // What the data connection had moved (win::BytesMoved) at the last look for a stall,
+    // and the looks since then that found it unchanged.
+    long long MovedAtLook = -1;
+    int QuietLooks = 0;
     // The listing the engine builds for a LIST or NLST, unless the host supplied a stream.
     std::unique_ptr<TDirListing> Listing;
 

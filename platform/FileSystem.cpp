@@ -327,12 +327,13 @@ bool SearchEntryStatus(const Search& search, const std::string& name, struct sta
     return true;
 }
 
-// Appends the folder's next run of matching names (at most kSearchRunNames), in byte
-// order among themselves; closes the folder at its end. "." and ".." are not among
-// them: the search gives those first.
+// Appends the folder's next run of matching names (at most kSearchRunNames, and
+// kSearchRunBytes of names), in byte order among themselves; closes the folder at its
+// end. "." and ".." are not among them: the search gives those first.
 void ReadRun(Search& search) {
     std::vector<std::string> run;
-    while (search.folder && run.size() < kSearchRunNames) {
+    std::size_t bytes = 0;
+    while (search.folder && run.size() < kSearchRunNames && bytes < kSearchRunBytes) {
         const dirent* entry = ::readdir(search.folder);
         if (!entry) {
             ::closedir(search.folder);
@@ -340,7 +341,9 @@ void ReadRun(Search& search) {
             break;
         }
         std::string name = entry->d_name;
-        if (!IsDotOrDotDot(name) && MatchesSearchPattern(search.pattern, name)) run.push_back(std::move(name));
+        if (IsDotOrDotDot(name) || !MatchesSearchPattern(search.pattern, name)) continue;
+        bytes += name.size();
+        run.push_back(std::move(name));
     }
     std::sort(run.begin(), run.end());
     search.names.insert(search.names.end(), std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));

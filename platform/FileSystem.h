@@ -108,8 +108,9 @@ struct WIN32_FIND_DATA {
 // entry ("C:\pub\sub" gives the entry "sub" itself). A folder's "." and ".." are
 // returned (not on a drive's root, as on Windows); names beginning with '.' carry
 // FILE_ATTRIBUTE_HIDDEN. Entries come "." and ".." first, then the others in runs of
-// kSearchRunNames, each run in byte order of its names: a folder of no more names is
-// found in byte order, a larger one run after run. The folder is read a run at a time as
+// kSearchRunNames (fewer long names: kSearchRunBytes of them), each run in byte order of
+// its names: a folder of no more names is found in byte order, a larger one run after
+// run. The folder is read a run at a time as
 // the search goes, so a search holds memory for a run, whatever the size of the folder,
 // and the folder open (one descriptor) until its last run has been read or FindClose.
 // No match: INVALID_HANDLE_VALUE with ERROR_FILE_NOT_FOUND (ERROR_PATH_NOT_FOUND when

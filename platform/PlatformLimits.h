@@ -47,9 +47,13 @@ constexpr unsigned kConsoleDrainTimeout = 2000;
 // --- Files and the shell ---------------------------------------------------------------
 
 // Names a folder search holds at once: a folder is read, and its names put in order, a
-// run of this many at a time (FindFirstFile), so that a search of a folder of millions
-// costs no more memory than one of a few thousand, which come wholly in order.
-constexpr std::size_t kSearchRunNames = 4096;
+// run of this many at a time (FindFirstFile), or fewer long ones, up to this many bytes
+// of names, so that a search of a folder of millions costs no more memory than one of a
+// few hundred, which come wholly in order: at most some 40 KiB, however long the names
+// (a name costs its string besides its bytes). A listing in flight holds its search for
+// as long as its client takes to read it, however slowly.
+constexpr std::size_t kSearchRunNames = 512;
+constexpr std::size_t kSearchRunBytes = 16 * 1024;
 // Room for the running executable's path.
 constexpr std::size_t kExecutablePathBufferSize = 4096;
 // Folders copied, moved or deleted this many levels deep at most: a link to a folder

@@ -22,6 +22,7 @@
 #include "platform/EventLoop.h"
 #include "platform/Messages.h"
 #include "platform/Signals.h"
+#include "platform/TcpInfo.h"
 
 namespace win {
 
@@ -666,6 +667,11 @@ bool ConnectionWaiting(SOCKET s) {
     if (!e || e->phase != Phase::Listening) return false;
     pollfd waiting{e->fd, POLLIN, 0};
     return ::poll(&waiting, 1, 0) == 1 && (waiting.revents & POLLIN) != 0;
+}
+
+long long BytesMoved(SOCKET s) {
+    SocketEntry* e = Lookup(s);
+    return e ? TcpBytesMoved(e->fd) : -1;
 }
 
 void EphemeralPortRange(u_short& low, u_short& high) {

@@ -222,6 +222,11 @@ int ioctlsocket(SOCKET s, long command, u_long* argument);
 // Whether a listening socket has a connection that accept would take now, whatever its
 // FD_ACCEPT notice has come to (the probe a zero-timeout select gives).
 bool ConnectionWaiting(SOCKET s);
+// The bytes that have moved on a connected TCP socket since it was made: those its peer
+// has taken of what was sent (not merely queued for it) and those it sent. A client that
+// reads a download slowly moves bytes, though nothing more fits for the sender yet.
+// -1 when the socket is not such a connection or the system cannot tell.
+long long BytesMoved(SOCKET s);
 int getpeername(SOCKET s, sockaddr* address, int* length);
 int getsockname(SOCKET s, sockaddr* address, int* length);
 // The range of ports (both ends included) that the system picks from for a socket bound

@@ -6,7 +6,8 @@
 // VANTOR_HOME names the program folder (default: the executable's). VANTOR_DRIVE_C (and
 // the other letters) give a drive's root folder; C: is "/" by default.
 // VANTOR_LOGIN_TIMEOUT (seconds) shortens the time a connection has to log in,
-// VANTOR_IDLE_TIMEOUT (seconds) the time a logged-in session may go without a command, and
+// VANTOR_IDLE_TIMEOUT (seconds) the time a logged-in session may go without a command,
+// VANTOR_STALL_TIMEOUT (seconds) the time a transfer may move no byte, and
 // VANTOR_DATA_TIMEOUT (seconds) the time a transfer waits for its data connection, so that
 // the tests that watch them need not wait minutes; none ever lengthens its time.
 #include <cstdlib>
@@ -44,6 +45,7 @@ unsigned ShortenedFromEnvironment(const char* Name, unsigned Current) {
 void SetTimeoutsFromEnvironment(TFtpServer* Server) {
     Server->SetLoginTimeout(ShortenedFromEnvironment("VANTOR_LOGIN_TIMEOUT", Server->LoginTimeout()));
     Server->SetIdleTimeout(ShortenedFromEnvironment("VANTOR_IDLE_TIMEOUT", Server->IdleTimeout()));
+    Server->SetStallTimeout(ShortenedFromEnvironment("VANTOR_STALL_TIMEOUT", Server->StallTimeout()));
     Server->SetDataConnectTimeout(ShortenedFromEnvironment("VANTOR_DATA_TIMEOUT", Server->DataConnectTimeout()));
 }
 

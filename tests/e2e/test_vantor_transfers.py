@@ -2,7 +2,10 @@
 sends them: a transfer command whose passive connection comes after other commands
 (NOOP, TYPE I, PWD) still runs, and ABOR ends a waiting one; listings of a folder of
 200,000 entries that nobody reads cost the server no memory and end after the data
-connection's time-out with their failure reply; 40 listings at once share a few threads."""
+connection's time-out with their failure reply, listings in flight that are read no more
+hold little; 40 listings at once share a few threads;
+a download whose client never reads and an upload whose client never sends end after the
+stall time-out, and their sessions are then idle."""
 
 import os
 import shutil
@@ -13,7 +16,7 @@ import time
 import unittest
 
 import vantorhost
-from vantorhost import Vantor, user_line, wait_for
+from vantorhost import Vantor, lnk_bytes, user_line, wait_for
 
 TIMEOUT = 60
 BOB = [user_line("bob", "pw", "C:\\ftp\\bob", "rwx---rw--", root="True")]
@@ -97,6 +100,89 @@ class CommandsBeforeTheConnection(unittest.TestCase):
             ftp.quit()
 
 
+class StalledTransfers(unittest.TestCase):
+    def test_transfers_that_move_nothing_end_and_free_their_place(self):
+        stalled = "426 Connection closed; no data moved in time."
+        idle = "421 No command in time, closing control connection."
+        environment = {"VANTOR_STALL_TIMEOUT": "2", "VANTOR_IDLE_TIMEOUT": "4"}
+        with Vantor(BOB, environment=environment) as server:
+            server.put("C:\\ftp\\bob\\big.bin", b"\0" * (64 * 1024 * 1024))
+            downloader, uploader = connect(server), connect(server)
+            address = passive(downloader)
+            # A small receive window, never read: it closes at once and stays closed.
+            never_read = socket.socket()
+            never_read.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+            never_read.settimeout(TIMEOUT)
+            never_read.connect(address)
+            self.assertTrue(downloader.sendcmd("RETR big.bin").startswith("150 "))
+            never_sent = open_data(passive(uploader))
+            self.assertTrue(uploader.sendcmd("STOR up.bin").startswith("150 "))
+            try:
+                for ftp in (downloader, uploader):
+                    self.assertEqual(ftp.getline(), stalled)
+                # The session is free for its next command, then idle like any other.
+                self.assertEqual(uploader.voidcmd("NOOP"), "200 Ok. Parameter was ''.")
+                for ftp in (downloader, uploader):
+                    self.assertEqual(ftp.getline(), idle)
+                    self.assertRaises(EOFError, ftp.getline)
+            finally:
+                never_read.close()
+                never_sent.close()
+                downloader.close()
+                uploader.close()
+
+
+class ShortcutListings(unittest.TestCase):
+    def test_listings_of_many_shortcuts_at_once_keep_their_lines(self):
+        # Shortcuts of every kind, interleaved with plain files over many blocks, listed by
+        # several clients at once: each line says what it said when one client listed alone.
+        users = [user_line("bob", "pw", "C:\\ftp\\bob", "rwx---rw--")]
+        kinds = {
+            "file": ("-", lambda name: name + "->C:\\ftp\\bob\\own.txt"),
+            "folder": ("d", lambda name: name + "->C:\\ftp\\bob\\docs"),
+            "outside": ("-", lambda name: name),
+            "chain": ("-", lambda name: name),
+        }
+        targets = {"file": "C:\\ftp\\bob\\own.txt", "folder": "C:\\ftp\\bob\\docs",
+                   "outside": "C:\\secret\\passwd.txt", "chain": "C:\\ftp\\bob\\chain\\c00.lnk"}
+        expected = {}
+        with Vantor(users) as server:
+            server.put("C:\\secret\\passwd.txt", b"secret")
+            server.put("C:\\ftp\\bob\\own.txt", b"own")
+            server.mkdir("C:\\ftp\\bob\\docs")
+            server.mkdir("C:\\ftp\\bob\\chain")
+            server.mkdir("C:\\ftp\\bob\\mixed")
+            # A chain longer than the server follows.
+            for i in range(20):
+                server.put("C:\\ftp\\bob\\chain\\c%02d.lnk" % i,
+                           lnk_bytes("C:\\ftp\\bob\\chain\\c%02d.lnk" % (i + 1)))
+            for i in range(60):
+                for kind, (permission, shown) in kinds.items():
+                    name = "%03d-%s.lnk" % (i, kind)
+                    server.put("C:\\ftp\\bob\\mixed\\" + name, lnk_bytes(targets[kind]))
+                    expected[name] = (permission, shown(name))
+                name = "%03d-plain.txt" % i
+                server.put("C:\\ftp\\bob\\mixed\\" + name, b"")
+                expected[name] = ("-", name)
+            expected["."] = expected[".."] = ("d", None)
+            clients = [vantorhost.login(server.port, "bob", "pw", TIMEOUT) for _ in range(8)]
+            conns = []
+            for ftp in clients:
+                conns.append(open_data(passive(ftp)))
+                ftp.putcmd("LIST mixed")
+            for ftp, conn in zip(clients, conns):
+                self.assertEqual(ftp.getline(), "150 Opening data connection for directory list.")
+                lines = read_all(conn).decode("cp1252").split("\r\n")
+                self.assertEqual(lines.pop(), "")
+                self.assertEqual(ftp.getline(), "226 File sent ok")
+                listed = {line[54:].split("->")[0]: (line[0], line[54:]) for line in lines}
+                self.assertEqual(len(listed), len(lines))
+                self.assertEqual(sorted(listed), sorted(expected))
+                for name, (permission, shown) in expected.items():
+                    self.assertEqual(listed[name], (permission, shown or name), name)
+                ftp.quit()
+
+
 class LargeFolders(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -143,6 +229,34 @@ class LargeFolders(unittest.TestCase):
         wait_for(lambda: len([line for line in self.server.run.lines if " disconnected" in line]) >= left + 20,
                  "the 20 clients gone", TIMEOUT)
         self.assertLess(status(self.pid(), "VmRSS") - before, 60 * 1024, "kB after the clients closed")
+
+    def test_listings_in_flight_hold_little_memory_however_slowly_they_are_read(self):
+        # Each one's first byte has come, then nothing more is read: its window closes,
+        # with a block sent and unsent, one read ahead, and its search's run of names held.
+        listings = 60
+        clients = []
+        try:
+            for _ in range(listings):
+                ftp = connect(self.server)
+                address = passive(ftp)
+                data = socket.socket()
+                data.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+                data.settimeout(TIMEOUT)
+                data.connect(address)
+                clients.append((ftp, data))
+            before = status(self.pid(), "VmRSS")
+            for ftp, data in clients:
+                self.assertEqual(ftp.sendcmd("LIST"), "150 Opening data connection for directory list.")
+                self.assertEqual(len(data.recv(1)), 1)
+            # Far less than the 450 KiB each held when a run of names was 4,096 long and a
+            # block 64 KiB.
+            self.assertLess(status(self.pid(), "VmRSS") - before, listings * 200, "kB for the listings")
+        finally:
+            for ftp, data in clients:
+                data.close()
+            for ftp, data in clients:
+                self.assertTrue(ftp.getline().startswith("426 "))
+                ftp.close()
 
     def test_forty_listings_at_once_share_a_few_threads(self):
         threads = status(self.pid(), "Threads")

@@ -40,10 +40,13 @@ TEST(FtpDeadlinesTest, DeadlinesFallDueEarliestFirstAndOnlyOnce) {
     deadlines.Set(2, TFtpDeadline::Idle, At(100));
     deadlines.Set(3, TFtpDeadline::Close, At(200));
     deadlines.StartPause(4, "127.0.0.4", At(0), milliseconds(250));
+    deadlines.Set(5, TFtpDeadline::Stall, At(220));
     EXPECT_EQ(deadlines.NextDue(), At(100));
     EXPECT_EQ(Due(deadlines, 99), DueList{});
-    EXPECT_EQ(Due(deadlines, 250),
-              (DueList{{2, TFtpDeadline::Idle}, {3, TFtpDeadline::Close}, {4, TFtpDeadline::Pause}}));
+    EXPECT_EQ(Due(deadlines, 250), (DueList{{2, TFtpDeadline::Idle},
+                                            {3, TFtpDeadline::Close},
+                                            {5, TFtpDeadline::Stall},
+                                            {4, TFtpDeadline::Pause}}));
     EXPECT_EQ(Due(deadlines, 250), DueList{}) << "taken away";
     EXPECT_FALSE(deadlines.IsSet(2, TFtpDeadline::Idle));
     EXPECT_EQ(deadlines.NextDue(), At(300));

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -327,6 +328,61 @@ TEST_F(TransferTest, IdleSessionsCloseButNotWhileTheirTransferRunsOrTheirAnswerI
     EXPECT_TRUE(downloading.WaitClosed());
     EXPECT_TRUE(waiting.WaitClosed());
     EXPECT_TRUE(eachIdleLongEnough()) << ::testing::PrintToString(idleTimes);
+}
+
+// A transfer that moves nothing held its session busy, and so its place, for good: a
+// download whose client never reads, an upload whose client never sends. Each ends with a
+// 426 once it has moved no byte for the stall time, and its session is then idle like any
+// other; a download whose client reads in bursts, with pauses shorter than the stall
+// time, runs on past it.
+TEST_F(TransferTest, TransfersThatMoveNothingEndAndTheirSessionsBecomeIdle) {
+    const unsigned stall = 400;
+    server.SetStallTimeout(stall);
+    server.SetIdleTimeout(2 * stall);
+    folder.WriteFile("file.bin", Pattern(64 * 1024 * 1024, 7));
+    TestClient reading(server), notReading(server), notSending(server);
+    for (TestClient* client : {&reading, &notReading, &notSending}) client->LogIn();
+    DataClient bursts(reading), stalled(notReading), silent(notSending);
+    for (DataClient* data : {&bursts, &stalled, &silent}) ASSERT_TRUE(data->Connect());
+    for (DataClient* data : {&bursts, &stalled}) {
+        data->Keep(false);
+        data->Pause();
+    }
+    EXPECT_EQ(reading.Ask("RETR file.bin"), "150 Opening data connection for file.bin.");
+    EXPECT_EQ(notReading.Ask("RETR file.bin"), "150 Opening data connection for file.bin.");
+    EXPECT_EQ(notSending.Ask("STOR up.bin"), "150 Opening data connection for up.bin.");
+
+    // Bursts of reading, each after a pause of less than the stall time, while the others
+    // wait for their replies (a 1 MiB burst each: far from the file's end).
+    const std::string stalledReply = "426 Connection closed; no data moved in time.";
+    const auto replied = [](TestClient& client) { return client.Pending().find('\n') != std::string::npos; };
+    const auto readBurst = [&] {
+        PumpUntil([] { return false; }, stall / 3);
+        const long long before = bursts.ReceivedCount();
+        bursts.Resume();
+        EXPECT_TRUE(PumpUntil([&] { return bursts.ReceivedCount() > before + 1024 * 1024; }));
+        bursts.Pause();
+    };
+    const auto readBurstsUntil = [&](const std::function<bool()>& done) {
+        for (int burst = 0; burst < 30 && !done(); ++burst) readBurst();
+    };
+    readBurstsUntil([&] { return replied(notReading) && replied(notSending); });
+    EXPECT_EQ(notReading.Line(), stalledReply);
+    EXPECT_EQ(notSending.Line(), stalledReply);
+    EXPECT_TRUE(silent.WaitClosed());
+    // The place is free for the session's next transfer.
+    EXPECT_EQ(notSending.Ask("NOOP"), "200 Ok. Parameter was ''.");
+    const std::string closing = "421 No command in time, closing control connection.";
+    for (TestClient* client : {&notReading, &notSending}) {
+        readBurstsUntil([&] { return replied(*client); });
+        EXPECT_EQ(client->Line(), closing);
+        EXPECT_TRUE(client->WaitClosed());
+    }
+    EXPECT_EQ(reading.Pending(), "");
+    bursts.Resume();
+    ASSERT_TRUE(bursts.WaitClosed());
+    EXPECT_EQ(reading.Line(), "226 File sent ok");
+    EXPECT_EQ(bursts.ReceivedCount(), 64 * 1024 * 1024);
 }
 
 TEST_F(TransferTest, UploadsAreWrittenWholeAndToldOfInTheirReceives) {

@@ -175,6 +175,25 @@ TEST_F(FileSystemTest, ALargeFolderIsSearchedRunByRun) {
     }
 }
 
+// Long names come in shorter runs, so that what a search holds stays small: four runs'
+// worth of bytes of names come in (about) four runs, not in one.
+TEST_F(FileSystemTest, LongNamesComeInRunsOfBoundedBytes) {
+    const std::size_t length = 200;
+    const std::size_t perRun = (kSearchRunBytes + length - 1) / length;
+    ASSERT_LT(perRun * 4, kSearchRunNames) << "the bytes bound the runs, not the count";
+    for (std::size_t i = 0; i < perRun * 4; ++i) {
+        const std::string number = std::to_string(i);
+        m_folder.WriteFile(std::string(length - number.size(), 'L') + number, "");
+    }
+    const std::vector<std::string> names = Names(Search(m_folder.Windows("*")));
+    ASSERT_EQ(names.size(), perRun * 4 + 6);
+    std::size_t runs = 1;
+    for (std::size_t i = 3; i < names.size(); ++i)
+        if (names[i] < names[i - 1]) ++runs;
+    // A run whose names all sort after the last one's would look like one with it.
+    EXPECT_GE(runs, 3u);
+}
+
 TEST_F(FileSystemTest, ADriveRootListsNoDotEntries) {
     SetDriveRoot('T', m_folder.Posix());
     EXPECT_EQ(Names(Search("T:\\*.*")), (std::vector<std::string>{".hidden", "a.txt", "ro.txt", "sub"}));
