@@ -9,6 +9,7 @@
 #include <QStyleFactory>
 #include <QThreadPool>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -219,7 +220,10 @@ void TCustomForm::CreateParams(TCreateParams& params) {
     switch (m_borderStyle) {
     case bsNone: break;
     case bsSingle: case bsToolWindow: params.Style |= WS_CAPTION | WS_BORDER; break;
-    case bsDialog: params.Style |= WS_CAPTION | WS_DLGFRAME; break;
+    case bsDialog:
+        params.Style |= WS_CAPTION | WS_DLGFRAME;
+        params.ExStyle |= WS_EX_DLGMODALFRAME;
+        break;
     case bsSizeable: case bsSizeToolWin: params.Style |= WS_CAPTION | WS_THICKFRAME; break;
     }
     if (m_borderStyle == bsToolWindow || m_borderStyle == bsSizeToolWin) params.ExStyle |= win::WS_EX_TOOLWINDOW;
@@ -467,6 +471,16 @@ void TCustomForm::DoClose(TCloseAction& action) {
     if (OnClose) OnClose(this, action);
 }
 
+void TCustomForm::OwnedByActiveWindow() {
+    // The window in use owns the modal one: the window manager keeps it above that window
+    // and brings both back together.
+    TCustomForm* owner = Screen->ActiveForm();
+    if (!owner || owner == this || !owner->Showing()) owner = Application->MainForm();
+    const bool usable = owner && owner != this && owner->Showing();
+    Widget()->winId();  // the toolkit's window, made now to be given its owner
+    Widget()->windowHandle()->setTransientParent(usable ? owner->Widget()->windowHandle() : nullptr);
+}
+
 TModalResult TCustomForm::ShowModal() {
     if (Visible() || !Enabled() || m_modal)
         throw EInvalidOperation("Cannot make a visible window modal");
@@ -474,6 +488,7 @@ TModalResult TCustomForm::ShowModal() {
     m_modal = true;
     m_modalResult = mrNone;
     Widget()->setWindowModality(Qt::ApplicationModal);
+    OwnedByActiveWindow();
     Show();
     try {
         while (true) {

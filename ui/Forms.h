@@ -173,6 +173,8 @@ protected:
     void BoundsChanged(const TRect& old) override;
 
 private:
+    // Gives the window, before a modal show, the program's window in use as its owner.
+    void OwnedByActiveWindow();
     void RebuildMenuBar();
     void PlaceMenuBar();
     // The drawn frame's own messages (FormFrame.cpp); false when the message is not one.

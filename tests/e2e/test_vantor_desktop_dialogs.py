@@ -1,0 +1,101 @@
+"""The real program on a desktop of its own: its dialogs answer the keys and show the
+window manager what they are, as a person meets them. Enter presses the focused button
+(a press on the wizard's Cancel that leaves the button before the release, then Enter,
+cancels the wizard); the wizard, the settings dialog and the user and group dialogs are
+dialogs for the window manager, each transient for the window it was opened from, with
+neither minimise nor maximise asked for.
+
+The dialogs' controls lie where their stored forms put them, from each window's top-left
+corner. Each case leaves its last screenshot in VANTOR_SCREENSHOTS when that names a
+folder."""
+
+import re
+
+import vantorhost
+from test_vantor_desktop_admin import SETUP_GROUPS_TAB, WIZARD_CANCEL, AdminCase
+from test_vantor_desktop_mouse import SETUP_ADD
+
+LEFT_CANCEL_BY = 60  # up from the middle of Cancel: off the button, still in the wizard
+MWM_FUNCTIONS = 1 << 0  # the Motif hints' flag: the functions field counts
+MWM_FUNC_ALL, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE = 1 << 0, 1 << 3, 1 << 4
+
+
+class WizardCase(AdminCase):
+    def start_wizard(self):
+        """The program on its first run: the wizard, once it shows."""
+        server = self.start_with_bob(settings={"Setup": {"Installed": "0"}})
+        server.run = vantorhost.Process(server.env())
+        self.addCleanup(server.stop_cleanly)
+        return server, self.titled("Vantor installation....")
+
+    def served_after_the_wizard(self, server):
+        # The system picks the port; the ready line says which.
+        server.port = server.run.wait_ready(vantorhost.START_TIMEOUT)
+        self.assertIsNotNone(server.port, "the program serves once the wizard is closed")
+
+
+class EnterKey(WizardCase):
+    def test_enter_after_a_press_that_left_cancel_cancels_the_wizard(self):
+        server, wizard = self.start_wizard()
+        self.desktop.activate(wizard)
+        x, y = self.from_corner(wizard, WIZARD_CANCEL)
+        # Pressed, moved off and released: no click, but Cancel has the focus.
+        self.desktop.tool("xdotool", "mousemove", "--sync", str(x), str(y), "mousedown", "1",
+                          "mousemove", "--sync", str(x), str(y - LEFT_CANCEL_BY), "mouseup", "1")
+        self.last_screen = self.desktop.capture(wizard)
+        self.desktop.key("Return")
+        self.gone(wizard, "the wizard to close")
+        self.served_after_the_wizard(server)
+        self.main_window()
+        server.stop_cleanly()
+        self.assertIn(b"Installed=0", server.read("vantor.ini"))
+
+
+class DialogWindows(WizardCase):
+    def window_properties(self, window):
+        """The window type, the owner (WM_TRANSIENT_FOR) and the Motif hints' fields."""
+        text = self.desktop.tool("xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE", "WM_TRANSIENT_FOR",
+                                 "_MOTIF_WM_HINTS")
+        kind = re.search(r"_NET_WM_WINDOW_TYPE\(ATOM\) = (\w+)", text)
+        owner = re.search(r"WM_TRANSIENT_FOR\(WINDOW\): window id # (0x[0-9a-f]+)", text)
+        hints = re.search(r"_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = (.*)", text)
+        return (kind and kind.group(1), owner and int(owner.group(1), 16),
+                hints and [int(field, 16) for field in hints.group(1).split(", ")])
+
+    def is_dialog_of(self, window, owner):
+        kind, transient_for, hints = self.window_properties(window)
+        self.assertEqual(kind, "_NET_WM_WINDOW_TYPE_DIALOG")
+        if owner is not None:
+            self.assertEqual(transient_for, owner)
+        flags, functions = hints[0], hints[1]
+        self.assertTrue(flags & MWM_FUNCTIONS, "the window's functions are given")
+        self.assertFalse(functions & (MWM_FUNC_ALL | MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE), hex(functions))
+
+    def test_the_dialogs_are_dialogs_transient_for_the_window_they_came_from(self):
+        server, wizard = self.start_wizard()
+        with self.subTest(dialog="wizard"):
+            # Before the main window shows: the program's own group owns it.
+            self.is_dialog_of(wizard, None)
+        self.desktop.click(*self.from_corner(wizard, WIZARD_CANCEL))
+        self.served_after_the_wizard(server)
+        window = self.main_window()
+        settings = self.settings_dialog(window)
+        with self.subTest(dialog="Server setup"):
+            self.is_dialog_of(settings, window)
+        for title in ("User's properties...", "Group's properties"):
+            with self.subTest(dialog=title):
+                if title == "Group's properties":
+                    self.desktop.click(*self.from_corner(settings, SETUP_GROUPS_TAB))
+                dialog = self.open_from(settings, SETUP_ADD, title)  # "Add user", "Add group"
+                self.last_screen = self.desktop.capture(dialog)
+                self.is_dialog_of(dialog, settings)
+                self.closed_by_escape(dialog)
+        self.close_settings(settings)
+        kind, transient_for, _ = self.window_properties(window)
+        self.assertEqual((kind, transient_for), ("_NET_WM_WINDOW_TYPE_NORMAL", None))
+
+
+if __name__ == "__main__":
+    vantorhost.program()
+    import unittest
+    unittest.main()
