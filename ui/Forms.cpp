@@ -8,6 +8,7 @@
 #include <QSemaphore>
 #include <QStyleFactory>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -469,6 +470,20 @@ void TCustomForm::Close() {
 
 void TCustomForm::DoClose(TCloseAction& action) {
     if (OnClose) OnClose(this, action);
+}
+
+void TCustomForm::ShowOnScreen() {
+    Show();
+    // A window painted before the window system maps it loses the picture: on the screen
+    // it stays black until the loop turns again.
+    QWindow* window = Widget()->windowHandle();
+    QTimer limit;  // wakes the wait when the window system never answers
+    limit.setSingleShot(true);
+    limit.start(kShowOnScreenTimeoutMs);
+    while (window && !window->isExposed() && limit.isActive())
+        QApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::WaitForMoreEvents);
+    Repaint();
 }
 
 void TCustomForm::OwnedByActiveWindow() {

@@ -1,23 +1,30 @@
-"""The real program on a desktop of its own: its dialogs answer the keys and show the
-window manager what they are, as a person meets them. Enter presses the focused button
-(a press on the wizard's Cancel that leaves the button before the release, then Enter,
-cancels the wizard); the wizard, the settings dialog and the user and group dialogs are
-dialogs for the window manager, each transient for the window it was opened from, with
-neither minimise nor maximise asked for.
+"""The real program on a desktop of its own: its windows answer the keys and show
+themselves as a person expects. Enter presses the focused button (a press on the
+wizard's Cancel that leaves the button before the release, then Enter, cancels the
+wizard); the wizard, the settings dialog and the user and group dialogs are dialogs for
+the window manager, each transient for the window it was opened from, with neither
+minimise nor maximise asked for; the splash window shows its picture while the program
+reads a large count file.
 
 The dialogs' controls lie where their stored forms put them, from each window's top-left
 corner. Each case leaves its last screenshot in VANTOR_SCREENSHOTS when that names a
 folder."""
 
+import os
 import re
+import signal
 
 import vantorhost
+from test_vantor_desktop import DesktopVantor
 from test_vantor_desktop_admin import SETUP_GROUPS_TAB, WIZARD_CANCEL, AdminCase
 from test_vantor_desktop_mouse import SETUP_ADD
 
 LEFT_CANCEL_BY = 60  # up from the middle of Cancel: off the button, still in the wizard
 MWM_FUNCTIONS = 1 << 0  # the Motif hints' flag: the functions field counts
 MWM_FUNC_ALL, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE = 1 << 0, 1 << 3, 1 << 4
+SPLASH_SIZE = (380, 150)
+COUNTED_FILES = 400000  # lines of a count file that takes the program a while to read
+BLACK = (0, 0, 0)
 
 
 class WizardCase(AdminCase):
@@ -93,6 +100,42 @@ class DialogWindows(WizardCase):
         self.close_settings(settings)
         kind, transient_for, _ = self.window_properties(window)
         self.assertEqual((kind, transient_for), ("_NET_WM_WINDOW_TYPE_NORMAL", None))
+
+
+class Splash(AdminCase):
+    def splash(self):
+        def found():
+            for window in self.program_windows():
+                geometry = self.desktop.tool("xdotool", "getwindowgeometry", str(window))
+                if "Geometry: %dx%d" % SPLASH_SIZE in geometry:
+                    return [window]
+            return None
+
+        return self.desktop.wait(found, "the splash window")[0]
+
+    def test_the_splash_shows_its_picture_while_the_program_reads_its_counts(self):
+        server = DesktopVantor(self.desktop.display, tmp=os.path.join(self.tmp, "vantor"))
+        with open(server.file("FileCount.log"), "wb") as f:
+            f.write(b"".join(b"pub/file%d.txt|%d|0\r\n" % (i, i) for i in range(COUNTED_FILES)))
+        server.run = vantorhost.Process(server.env())
+        self.addCleanup(server.stop_cleanly)
+        splash = self.splash()
+        program = server.run.process
+
+        def look():
+            """"painted" or "gone", the program held meanwhile: the picture is what it
+            has put on the screen, whatever the speed of its reading."""
+            program.send_signal(signal.SIGSTOP)
+            try:
+                if not self.desktop.viewable(splash):
+                    return "gone"
+                self.last_screen = self.desktop.capture(splash)
+                return "painted" if self.last_screen.count(BLACK) * 2 < SPLASH_SIZE[0] * SPLASH_SIZE[1] else None
+            finally:
+                program.send_signal(signal.SIGCONT)
+
+        self.assertEqual(self.desktop.wait(look, "the splash painted, or gone"), "painted")
+        self.main_window()
 
 
 if __name__ == "__main__":
