@@ -6,7 +6,6 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QSemaphore>
-#include <QStyleFactory>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
@@ -22,6 +21,7 @@
 #include "ui/Menus.h"
 #include "ui/QtText.h"
 #include "ui/StoredForms.h"
+#include "ui/SystemStyle.h"
 #include "ui/TypInfo.h"
 #include "ui/UiLimits.h"
 
@@ -174,7 +174,7 @@ void EnsureApplication() {
     if (!QApplication::instance()) {
         win::ProvideRuntimeFolder();
         StartToolkit();
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        QApplication::setStyle(new TSystemStyle());
         QApplication::setPalette(SystemPalette());
         TFont font;
         QApplication::setFont(font.ToQFont());

@@ -3,8 +3,10 @@ themselves as a person expects. Enter presses the focused button (a press on the
 wizard's Cancel that leaves the button before the release, then Enter, cancels the
 wizard); the wizard, the settings dialog and the user and group dialogs are dialogs for
 the window manager, each transient for the window it was opened from, with neither
-minimise nor maximise asked for; the splash window shows its picture while the program
-reads a large count file.
+minimise nor maximise asked for; every control that takes the focus shows it (the
+focused default button unlike the unfocused one, the settings dialog's tab strip, each
+stop of the log viewer), and the wizard's page control, whose tabs are hidden, is no stop
+for Tab; the splash window shows its picture while the program reads a large count file.
 
 The dialogs' controls lie where their stored forms put them, from each window's top-left
 corner. Each case leaves its last screenshot in VANTOR_SCREENSHOTS when that names a
@@ -22,6 +24,14 @@ from test_vantor_desktop_mouse import SETUP_ADD
 LEFT_CANCEL_BY = 60  # up from the middle of Cancel: off the button, still in the wizard
 MWM_FUNCTIONS = 1 << 0  # the Motif hints' flag: the functions field counts
 MWM_FUNC_ALL, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE = 1 << 0, 1 << 3, 1 << 4
+# The wizard: its root folder field and Next.
+WIZARD_ROOT = (100, 114)
+WIZARD_NEXT = (237, 230, 75, 25)
+# The settings dialog's Users tab, selected when it opens.
+SETUP_USERS_TAB = (4, 29, 58, 20)
+# The log viewer's four stops: the tab strip's Counts tab, the list, "Clear log!" and Close.
+LOGS_STOPS = {"tabs": (10, 11, 47, 20), "list": (18, 38, 568, 238), "clear": (18, 283, 90, 25),
+              "close": (521, 328, 75, 25)}
 SPLASH_SIZE = (380, 150)
 COUNTED_FILES = 400000  # lines of a count file that takes the program a while to read
 BLACK = (0, 0, 0)
@@ -100,6 +110,69 @@ class DialogWindows(WizardCase):
         self.close_settings(settings)
         kind, transient_for, _ = self.window_properties(window)
         self.assertEqual((kind, transient_for), ("_NET_WM_WINDOW_TYPE_NORMAL", None))
+
+
+def part(picture, rectangle):
+    x, y, width, height = rectangle
+    return picture.region(x, y, width, height).rows
+
+
+class FocusMarks(WizardCase):
+    def part_of(self, window, rectangle):
+        return part(self.desktop.capture(window), rectangle)
+
+    def changes(self, window, rectangle, before, what):
+        self.desktop.wait(lambda: self.part_of(window, rectangle) != before, what)
+
+    def test_the_focused_default_button_shows_the_focus_and_the_hidden_tabs_are_no_stop(self):
+        server, wizard = self.start_wizard()
+        self.desktop.activate(wizard)
+        self.desktop.click(*self.from_corner(wizard, WIZARD_ROOT))
+        self.desktop.key("Tab")  # the keyboard in use: focus marks from now on
+        next_button = self.part_of(wizard, WIZARD_NEXT)
+        # Pressed and left: the focus on Next, which stays the default button.
+        x, y = self.from_corner(wizard, (WIZARD_NEXT[0] + 30, WIZARD_NEXT[1] + 12))
+        self.desktop.tool("xdotool", "mousemove", "--sync", str(x), str(y), "mousedown", "1",
+                          "mousemove", "--sync", str(x), str(y - LEFT_CANCEL_BY), "mouseup", "1")
+        self.changes(wizard, WIZARD_NEXT, next_button, "the focus mark on Next")
+        # The next stop is the root folder field (Finish is disabled), not the pages.
+        root = (WIZARD_ROOT[0] - 60, WIZARD_ROOT[1] - 8, 120, 16)
+        field = self.part_of(wizard, root)
+        self.desktop.key("Tab")
+        self.desktop.tool("xdotool", "type", "--delay", "20", "D:\\")
+        self.changes(wizard, root, field, "the root folder field typed into")
+        self.last_screen = self.desktop.capture(wizard)
+        self.closed_by_escape(wizard)
+        self.served_after_the_wizard(server)
+
+    def test_the_settings_tab_strip_and_each_stop_of_the_log_viewer_show_the_focus(self):
+        server = self.start_with_bob()
+        with open(server.file("FileCount.log"), "wb") as f:
+            f.write(b"pub/a.txt|3|1\r\npub/b.txt|2|0\r\n")
+        server.start()
+        self.addCleanup(server.stop_cleanly)
+        window = self.main_window()
+        settings = self.settings_dialog(window)
+        with self.subTest(window="settings"):
+            tabs = self.part_of(settings, SETUP_USERS_TAB)
+            self.desktop.click(*self.from_corner(settings, (SETUP_USERS_TAB[0] + 30, SETUP_USERS_TAB[1] + 10)))
+            self.changes(settings, SETUP_USERS_TAB, tabs, "the focus mark on the tab strip")
+        self.close_settings(settings)
+        before = self.program_windows()
+        self.desktop.click(*self.toolbar_button(window, 3))
+        logs = self.titled_new(before, "Logs...")
+        self.desktop.activate(logs)
+        # Once round the four stops: each one's picture changes when the focus comes.
+        pictures = [self.desktop.capture(logs)]
+        for _ in range(len(LOGS_STOPS)):
+            self.desktop.key("Tab")
+            self.desktop.wait(lambda: self.desktop.capture(logs).rows != pictures[-1].rows, "the focus to move")
+            pictures.append(self.desktop.capture(logs))
+        self.last_screen = pictures[-1]
+        for stop, rectangle in LOGS_STOPS.items():
+            with self.subTest(stop=stop):
+                self.assertGreater(len({repr(part(picture, rectangle)) for picture in pictures}), 1)
+        self.closed_by_escape(logs)
 
 
 class Splash(AdminCase):
