@@ -6,7 +6,8 @@ the window manager, each transient for the window it was opened from, with neith
 minimise nor maximise asked for; every control that takes the focus shows it (the
 focused default button unlike the unfocused one, the settings dialog's tab strip, each
 stop of the log viewer), and the wizard's page control, whose tabs are hidden, is no stop
-for Tab; the splash window shows its picture while the program reads a large count file.
+for Tab; Esc closes "Additional accessible Directory & rights"; the splash window shows its picture while the program reads a large
+count file.
 
 The dialogs' controls lie where their stored forms put them, from each window's top-left
 corner. Each case leaves its last screenshot in VANTOR_SCREENSHOTS when that names a
@@ -18,7 +19,8 @@ import signal
 
 import vantorhost
 from test_vantor_desktop import DesktopVantor
-from test_vantor_desktop_admin import SETUP_GROUPS_TAB, WIZARD_CANCEL, AdminCase
+from test_vantor_desktop_admin import (SETUP_EDIT, SETUP_FIRST_USER, SETUP_GROUPS_TAB, USER_ADDITIONAL,
+                                       WIZARD_CANCEL, AdminCase)
 from test_vantor_desktop_mouse import SETUP_ADD
 
 LEFT_CANCEL_BY = 60  # up from the middle of Cancel: off the button, still in the wizard
@@ -173,6 +175,19 @@ class FocusMarks(WizardCase):
             with self.subTest(stop=stop):
                 self.assertGreater(len({repr(part(picture, rectangle)) for picture in pictures}), 1)
         self.closed_by_escape(logs)
+
+
+class EscapeKey(AdminCase):
+    def test_escape_closes_the_additional_folders_dialog(self):
+        self.started_with_bob()
+        settings = self.settings_dialog(self.main_window())
+        self.desktop.click(*self.from_corner(settings, SETUP_FIRST_USER))
+        user = self.open_from(settings, SETUP_EDIT, "User's properties...")
+        dirs = self.open_from(user, USER_ADDITIONAL, "Additional accessible Directory & rights")
+        self.closed_by_escape(dirs)
+        self.last_screen = self.desktop.capture(user)
+        self.closed_by_escape(user)
+        self.close_settings(settings)
 
 
 class Splash(AdminCase):
