@@ -3,7 +3,7 @@ themselves as a person expects. Enter presses the focused button (a press on the
 wizard's Cancel that leaves the button before the release, then Enter, cancels the
 wizard); the wizard, the settings dialog and the user and group dialogs are dialogs for
 the window manager, each transient for the window it was opened from, with neither
-minimise nor maximise asked for; every control that takes the focus shows it (the
+minimise nor maximise asked for, and back at once when minimised all the same; every control that takes the focus shows it (the
 focused default button unlike the unfocused one, the settings dialog's tab strip, each
 stop of the log viewer), and the wizard's page control, whose tabs are hidden, is no stop
 for Tab; Esc closes "Additional accessible Directory & rights"; the splash window shows its picture while the program reads a large
@@ -101,6 +101,16 @@ class DialogWindows(WizardCase):
         settings = self.settings_dialog(window)
         with self.subTest(dialog="Server setup"):
             self.is_dialog_of(settings, window)
+        with self.subTest(dialog="Server setup", minimised=True):
+            # This window manager offers every dialog a minimise; the dialog comes back.
+            x, y = self.desktop.origin(settings)
+            before = self.desktop.geometry(settings)
+            self.desktop.tool("xdotool", "windowminimize", str(settings))
+            # A move asked after it: once it shows, the minimise has been handled.
+            self.desktop.tool("xdotool", "windowmove", str(settings), str(x + 30), str(y + 30))
+            self.desktop.wait(lambda: self.desktop.geometry(settings) != before, "the dialog moved")
+            self.desktop.wait(lambda: self.desktop.viewable(settings) and self.desktop.viewable(window),
+                              "the dialog and the main window back")
         for title in ("User's properties...", "Group's properties"):
             with self.subTest(dialog=title):
                 if title == "Group's properties":
