@@ -20,4 +20,4 @@ constexpr std::size_t kHandlePiece = 1u << 30;
 
 // How long a window shown to be seen at once (the splash) waits for the window system to
 // put it on the screen before it paints anyway.
-constexpr int kShowOnScreenTimeoutMs = 2000;
+constexpr int kShowOnScreenTimeoutMs = 5000;
