@@ -131,6 +131,13 @@ void TAdditionalDirs::Button2Click(TObject*) { EndEditing(); }
 
 void TAdditionalDirs::CloseBtnClick(TObject*) { Close(); }
 
+void TAdditionalDirs::CMDialogKey(TMessage& Message) {
+    TForm::CMDialogKey(Message);
+    if (Message.Result || Message.WParam != static_cast<WPARAM>(VK_ESCAPE)) return;
+    CloseBtnClick(this);
+    Message.Result = 1;
+}
+
 void TAdditionalDirs::BeginEditing(bool Adding) {
     m_adding = Adding;
     ListView1->SetEnabled(false);

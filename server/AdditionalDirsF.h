@@ -56,6 +56,10 @@ public:
     void Button2Click(TObject* Sender);
     void CloseBtnClick(TObject* Sender);
 
+protected:
+    // Esc closes the dialog as Close does; while a folder is edited, it cancels the edit.
+    void CMDialogKey(TMessage& Message) override;
+
 private:
     TCheckBox* RightsBox(int Position) const;
     // The edit panel shown for a new folder or the selected one, the list and its

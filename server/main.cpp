@@ -62,9 +62,7 @@ int main() {
     InitializeProgress();
     // Shown until the main window's first show, which frees it.
     SplashForm = new TSplashForm(nullptr);
-    SplashForm->Show();
-    SplashForm->Repaint();
-    Application->ProcessMessages();
+    SplashForm->ShowOnScreen();
     Application->SetTitle("Kestrilon's Vantor");
     TFtpServerForm* mainForm = Application->CreateForm<TFtpServerForm>();
     // A desktop keeps a window that cannot listen, where the port can be changed; with no

@@ -296,6 +296,7 @@ public:
     int RowCount();
     // The tab at a client point, or -1.
     int IndexOfTabAt(int x, int y);
+    bool CanFocus() const override;
 
     TNotifyEvent OnChange;
     TTabChangingEvent OnChanging;
@@ -336,6 +337,7 @@ private:
     void PaintTab(TCanvas* canvas, int index, bool selected);
     void PaintTabEdges(TCanvas* canvas, const TRect& r, bool selected);
     void PaintTabContent(TCanvas* canvas, int index, const TRect& r);
+    void PaintTabFocus(TCanvas* canvas, const TRect& inner);
     void PaintScrollArrows(TCanvas* canvas);
 
     std::unique_ptr<TTabStrings> m_tabs;

@@ -345,6 +345,10 @@ bool TCustomTabControl::TabMessage(TMessage& message) {
     const bool valid = index >= 0 && index < count;
     switch (message.Msg) {
     case TCM_GETITEMCOUNT: message.Result = count; return true;
+    case win::WM_SETFOCUS:
+    case win::WM_KILLFOCUS:
+        Invalidate();  // the selected tab's focus mark
+        return false;
     case TCM_GETIMAGELIST: message.Result = reinterpret_cast<LRESULT>(m_stripImages); return true;
     case TCM_SETIMAGELIST:
         message.Result = reinterpret_cast<LRESULT>(m_stripImages);
@@ -548,6 +552,8 @@ void TCustomTabControl::PaintTab(TCanvas* canvas, int index, bool selected) {
         draw.rcItem = inner;
         draw.itemData = m_items[static_cast<std::size_t>(index)].param;
         Perform(CN_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw));
+        // The platform's control marks the focus over what its owner drew.
+        if (draw.itemState & ODS_FOCUS) PaintTabFocus(canvas, inner);
         return;
     }
     if (selected && !(style & TCS_BUTTONS)) {
@@ -557,11 +563,19 @@ void TCustomTabControl::PaintTab(TCanvas* canvas, int index, bool selected) {
         canvas->FillRect(inner);
     }
     PaintTabContent(canvas, index, inner);
-    if (selected && Focused()) {
-        TRect focus = inner;
-        InflateRect(focus, -1, -1);
-        canvas->DrawFocusRect(focus);
-    }
+    if (selected && Focused()) PaintTabFocus(canvas, inner);
+}
+
+void TCustomTabControl::PaintTabFocus(TCanvas* canvas, const TRect& inner) {
+    TRect focus = inner;
+    InflateRect(focus, -1, -1);
+    canvas->DrawFocusRect(focus);
+}
+
+bool TCustomTabControl::CanFocus() const {
+    // Without a tab there is nothing to show the focus on: a strip whose tabs are all
+    // hidden (a wizard's pages) is no stop for Tab.
+    return !m_items.empty() && TWinControl::CanFocus();
 }
 
 void TCustomTabControl::PaintTabEdges(TCanvas* canvas, const TRect& r, bool selected) {

@@ -6,9 +6,10 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QSemaphore>
-#include <QStyleFactory>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "ui/Menus.h"
 #include "ui/QtText.h"
 #include "ui/StoredForms.h"
+#include "ui/SystemStyle.h"
 #include "ui/TypInfo.h"
 #include "ui/UiLimits.h"
 
@@ -172,7 +174,7 @@ void EnsureApplication() {
     if (!QApplication::instance()) {
         win::ProvideRuntimeFolder();
         StartToolkit();
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        QApplication::setStyle(new TSystemStyle());
         QApplication::setPalette(SystemPalette());
         TFont font;
         QApplication::setFont(font.ToQFont());
@@ -219,7 +221,10 @@ void TCustomForm::CreateParams(TCreateParams& params) {
     switch (m_borderStyle) {
     case bsNone: break;
     case bsSingle: case bsToolWindow: params.Style |= WS_CAPTION | WS_BORDER; break;
-    case bsDialog: params.Style |= WS_CAPTION | WS_DLGFRAME; break;
+    case bsDialog:
+        params.Style |= WS_CAPTION | WS_DLGFRAME;
+        params.ExStyle |= WS_EX_DLGMODALFRAME;
+        break;
     case bsSizeable: case bsSizeToolWin: params.Style |= WS_CAPTION | WS_THICKFRAME; break;
     }
     if (m_borderStyle == bsToolWindow || m_borderStyle == bsSizeToolWin) params.ExStyle |= win::WS_EX_TOOLWINDOW;
@@ -467,6 +472,30 @@ void TCustomForm::DoClose(TCloseAction& action) {
     if (OnClose) OnClose(this, action);
 }
 
+void TCustomForm::ShowOnScreen() {
+    Show();
+    // A window painted before the window system maps it loses the picture: on the screen
+    // it stays black until the loop turns again.
+    QWindow* window = Widget()->windowHandle();
+    QTimer limit;  // wakes the wait when the window system never answers
+    limit.setSingleShot(true);
+    limit.start(kShowOnScreenTimeoutMs);
+    while (window && !window->isExposed() && limit.isActive())
+        QApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::WaitForMoreEvents);
+    Repaint();
+}
+
+void TCustomForm::OwnedByActiveWindow() {
+    // The window in use owns the modal one: the window manager keeps it above that window
+    // and brings both back together.
+    TCustomForm* owner = Screen->ActiveForm();
+    if (!owner || owner == this || !owner->Showing()) owner = Application->MainForm();
+    const bool usable = owner && owner != this && owner->Showing();
+    Widget()->winId();  // the toolkit's window, made now to be given its owner
+    Widget()->windowHandle()->setTransientParent(usable ? owner->Widget()->windowHandle() : nullptr);
+}
+
 TModalResult TCustomForm::ShowModal() {
     if (Visible() || !Enabled() || m_modal)
         throw EInvalidOperation("Cannot make a visible window modal");
@@ -474,6 +503,7 @@ TModalResult TCustomForm::ShowModal() {
     m_modal = true;
     m_modalResult = mrNone;
     Widget()->setWindowModality(Qt::ApplicationModal);
+    OwnedByActiveWindow();
     Show();
     try {
         while (true) {

@@ -104,6 +104,11 @@ public:
     void SetDrawnFrame(bool value);
 
     void Show();
+    // Shows the form and returns once the window system shows it painted (at most
+    // kShowOnScreenTimeoutMs): for a window that must be seen while the program works
+    // without turning its loop, as the splash does. Toolkit events only meanwhile: no
+    // socket event or timer of the program's runs in it.
+    void ShowOnScreen();
     void Hide() { SetVisible(false); }
     void Close();
     virtual bool CloseQuery();
@@ -173,6 +178,8 @@ protected:
     void BoundsChanged(const TRect& old) override;
 
 private:
+    // Gives the window, before a modal show, the program's window in use as its owner.
+    void OwnedByActiveWindow();
     void RebuildMenuBar();
     void PlaceMenuBar();
     // The drawn frame's own messages (FormFrame.cpp); false when the message is not one.

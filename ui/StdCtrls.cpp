@@ -571,6 +571,17 @@ QWidget* TButton::CreateWidget(const TCreateParams&) {
 
 void TButton::SetDefault(bool value) {
     m_default = value;
+    TCustomForm* form = ParentForm();
+    if (form && form->ActiveControl()) {
+        // The focus decides which button Enter presses.
+        form->Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(form->ActiveControl()));
+    } else {
+        SetActive(value);
+    }
+}
+
+void TButton::SetActive(bool value) {
+    m_active = value;
     static_cast<QPushButton*>(Widget())->setDefault(value);
 }
 
@@ -580,8 +591,14 @@ void TButton::Click() {
 }
 
 void TButton::Dispatch(TMessage& message) {
+    if (message.Msg == CM_FOCUSCHANGED) {
+        // A focused button is the default while it has the focus: Enter presses the
+        // button that the focus mark is on, Cancel too.
+        auto* focused = reinterpret_cast<TControl*>(message.LParam);
+        SetActive(dynamic_cast<TButton*>(focused) ? focused == this : m_default);
+    }
     if (message.Msg == CM_DIALOGKEY) {
-        bool enter = message.WParam == static_cast<WPARAM>(VK_RETURN) && m_default;
+        bool enter = message.WParam == static_cast<WPARAM>(VK_RETURN) && m_active;
         bool escape = message.WParam == static_cast<WPARAM>(VK_ESCAPE) && m_cancel;
         if ((enter || escape) && Enabled() && Showing()) {
             Click();
@@ -629,11 +646,15 @@ void TCheckBox::SetAllowGrayed(bool value) {
 
 TRadioButton::TRadioButton(TComponent* owner) : TButtonControl(owner) {
     SetBounds(0, 0, 113, 17);
+    // A group of buttons is one tab stop, on its checked button; the arrow keys move
+    // within the group.
+    SetTabStop(false);
 }
 
 QWidget* TRadioButton::CreateWidget(const TCreateParams&) {
     auto* button = new QRadioButton();
     QObject::connect(button, &QRadioButton::toggled, [this](bool on) {
+        SetTabStop(on);
         if (on) Click();
     });
     return button;

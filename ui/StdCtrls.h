@@ -208,7 +208,10 @@ protected:
     void Dispatch(TMessage& message) override;
 
 private:
-    bool m_default = false, m_cancel = false;
+    // Whether Enter presses this button now, shown as the default button's look.
+    void SetActive(bool value);
+
+    bool m_default = false, m_cancel = false, m_active = false;
     int m_modalResult = 0;
 };
 

@@ -17,3 +17,7 @@ constexpr unsigned kAnimateMinFrameIntervalMs = 10;
 // Reads and writes of a stream on a handle go in pieces that fit the platform's 32-bit
 // counts.
 constexpr std::size_t kHandlePiece = 1u << 30;
+
+// How long a window shown to be seen at once (the splash) waits for the window system to
+// put it on the screen before it paints anyway.
+constexpr int kShowOnScreenTimeoutMs = 5000;

@@ -128,9 +128,15 @@ bool TWidgetBridge::eventFilter(QObject* watched, QEvent* event) {
                 WindowPosChanged(event, 0);
             }
             return false;
+        case QEvent::WindowStateChange:
+            // A dialog has no minimise. A window manager that minimises it anyway (and the
+            // windows it belongs to) gets it back at once: on a desktop without a task bar
+            // nothing else would, and the window it belongs to would wait for it unseen.
+            if (m_control->m_widget->windowType() == Qt::Dialog && m_control->m_widget->isMinimized())
+                QMetaObject::invokeMethod(m_control->m_widget, &QWidget::showNormal, Qt::QueuedConnection);
+            [[fallthrough]];
         case QEvent::Show:
         case QEvent::Hide:
-        case QEvent::WindowStateChange:
             // Windows hear of being shown, hidden, minimised or restored as of a move.
             if (m_control->m_widget->isWindow())
                 WindowPosChanged(event, event->type() == QEvent::Show   ? SWP_SHOWWINDOW

@@ -167,6 +167,9 @@ void TWinControl::CreateWnd() {
     m_fixedSize = popup && (params.Style & WS_CAPTION) && !(params.Style & WS_THICKFRAME);
     if (popup) {
         flags = Qt::Window;
+        // A dialog frame makes a dialog for the window manager too: no minimise or
+        // maximise, kept above its owner.
+        if (params.ExStyle & WS_EX_DLGMODALFRAME) flags = Qt::Dialog;
         if (params.ExStyle & win::WS_EX_TOOLWINDOW) flags = Qt::Tool;
         if (params.Style & WS_CAPTION) flags |= TitleBarHints(params.Style);
         else flags |= Qt::FramelessWindowHint;

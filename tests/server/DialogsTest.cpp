@@ -612,6 +612,23 @@ TEST_F(Dialogs, AdditionalFoldersAreSavedOnOkAndOnRemoval) {
     EXPECT_EQ(dialogs->Texts, std::vector<std::string>{"The virtual name may not hold the character \xB7."});
 }
 
+TEST_F(Dialogs, EscCancelsTheFolderBeingEditedThenClosesTheFoldersDialog) {
+    TScriptedDialogsScope dialogs;
+    dialogs->Scripts.push_back([](TCustomForm& dialog) {
+        auto& dirs = static_cast<TAdditionalDirs&>(dialog);
+        dirs.AddBtnClick(nullptr);
+        ASSERT_TRUE(dirs.Panel1->Visible());
+        dirs.Perform(CM_DIALOGKEY, VK_ESCAPE, 0);
+        EXPECT_FALSE(dirs.Panel1->Visible());
+        EXPECT_EQ(dirs.ModalResult(), mrNone);
+        dirs.Perform(CM_DIALOGKEY, VK_ESCAPE, 0);
+        EXPECT_NE(dirs.ModalResult(), mrNone);
+    });
+    TAdditionalDirs dirs(nullptr);
+    dirs.Execute("a");
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Posix("Users/a.dir")));
+}
+
 // --- The first-run wizard ---------------------------------------------------------------------
 
 class Wizard : public Dialogs {
