@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/Library.h"
+#include "platform/PathRules.h"
 #include "platform/Paths.h"
 #include "platform/ProgramFolder.h"
 #include "ui/Dialogs.h"
@@ -118,8 +119,7 @@ void CopyText(const std::string& text, std::array<char, Size>& buffer) {
 // Nothing may be written past the block's buffers, and a cut path would name another
 // file, so a path that does not fit refuses the whole operation.
 template <std::size_t Size>
-bool CopyPath(const std::string& windowsPath, std::array<char, Size>& buffer) {
-    std::string posixPath = PosixPathOf(windowsPath);
+bool CopyPath(const std::string& windowsPath, const std::string& posixPath, std::array<char, Size>& buffer) {
     if ((posixPath.empty() && !windowsPath.empty()) || posixPath.size() >= buffer.size()) {
         ShowMessage("Error - invalid path: " + windowsPath);
         return false;
@@ -214,11 +214,28 @@ bool TZipArchiver::FillBuffers(CallBuffers& buffers) const {
         return false;
     }
     CopyText(m_password, buffers.password);
-    if (!CopyPath(m_zipFilename, buffers.zipName)) return false;
+    if (!CopyPath(m_zipFilename, LibraryPath(m_zipFilename), buffers.zipName)) return false;
     buffers.specs.resize(static_cast<std::size_t>(m_fSpecArgs->Count()));
     for (int i = 0; i < m_fSpecArgs->Count(); ++i)
-        if (!CopyPath(m_fSpecArgs->Strings(i), buffers.specs[static_cast<std::size_t>(i)])) return false;
+        if (!CopyPath(m_fSpecArgs->Strings(i), LibraryPath(m_fSpecArgs->Strings(i)),
+                      buffers.specs[static_cast<std::size_t>(i)]))
+            return false;
     return true;
+}
+
+std::string TZipArchiver::LibraryPath(const std::string& windowsPath) const {
+    const THeldFolder* holder = nullptr;
+    std::string rest;
+    for (const THeldFolder& held : m_heldFolders) {
+        std::string below;
+        if (held.second && (!holder || held.first.size() > holder->first.size()) &&
+            win::PathBelow(windowsPath, held.first, below)) {
+            holder = &held;
+            rest = below;
+        }
+    }
+    if (!holder) return PosixPathOf(windowsPath);
+    return ZipHeldFolderPrefix + std::to_string(holder->second->Descriptor()) + win::ForwardSlashes(rest);
 }
 
 template <typename Block>
@@ -289,7 +306,7 @@ void TZipArchiver::AddFiles() {
 
 void TZipArchiver::ExtractFiles() {
     m_resultCount = 0;
-    if (!IsFile(PosixPathOf(m_zipFilename))) {
+    if (!IsFile(LibraryPath(m_zipFilename))) {
         ShowMessage("Error - no zip file specified");
         return;
     }
@@ -301,7 +318,7 @@ void TZipArchiver::ExtractFiles() {
             ShowMessage("Error - no extraction directory specified");
             return;
         }
-        if (!IsDirectory(PosixPathOf(m_extrBaseDir))) {
+        if (!IsDirectory(LibraryPath(m_extrBaseDir))) {
             ShowMessage("Error - extraction directory not found: " + m_extrBaseDir);
             return;
         }
@@ -311,7 +328,8 @@ void TZipArchiver::ExtractFiles() {
     if (!operation.Bind(m_dllDirectory, m_trace)) return;
 
     auto buffers = std::make_unique<CallBuffers>();
-    if (FillBuffers(*buffers) && CopyPath(m_extrBaseDir, buffers->baseDir) && binding.exec) {
+    if (FillBuffers(*buffers) && CopyPath(m_extrBaseDir, LibraryPath(m_extrBaseDir), buffers->baseDir) &&
+        binding.exec) {
         auto params = std::make_unique<UnzipParams>();
         FillSharedCells(*params, *buffers);
         params->BaseDir = Address(buffers->baseDir);
