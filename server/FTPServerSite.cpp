@@ -426,12 +426,12 @@ void TFtpServerForm::SiteZip(TFtpCtrlSocket* Client, const std::string& Argument
 
     StartArchiveCommand(Client, "ZIP", paths.Dir, paths.Zip, paths.Held, FileAccessOf(Client, paths.Zip, amWrite),
                         [paths, specs](TZipArchiver& zipper) {
-        PrepareZipper(zipper, paths);
-        zipper.SetAddOptions(AddOpts());
-        for (const std::string& fileSpec : specs) zipper.FSpecArgs()->Add(fileSpec);
-        zipper.AddFiles();
-        zipper.SetHeldFolders({});
-    });
+                            PrepareZipper(zipper, paths);
+                            zipper.SetAddOptions(AddOpts());
+                            for (const std::string& fileSpec : specs) zipper.FSpecArgs()->Add(fileSpec);
+                            zipper.AddFiles();
+                            zipper.SetHeldFolders({});
+                        });
 }
 
 void TFtpServerForm::SiteUnzip(TFtpCtrlSocket* Client, const std::string& Arguments) {
@@ -453,13 +453,13 @@ void TFtpServerForm::SiteUnzip(TFtpCtrlSocket* Client, const std::string& Argume
 
     StartArchiveCommand(Client, "UNZIP", paths.Dir, paths.Zip, paths.Held, FileAccessOf(Client, paths.Zip, amRead),
                         [paths, names](TZipArchiver& zipper) {
-        PrepareZipper(zipper, paths);
-        for (const std::string& name : names) zipper.FSpecArgs()->Add(name);
-        zipper.SetExtrBaseDir(paths.Dir.substr(0, paths.Dir.size() - 1));
-        zipper.SetExtrOptions(ExtrOpts{ExtrOverWrite});
-        zipper.ExtractFiles();
-        zipper.SetHeldFolders({});
-    });
+                            PrepareZipper(zipper, paths);
+                            for (const std::string& name : names) zipper.FSpecArgs()->Add(name);
+                            zipper.SetExtrBaseDir(paths.Dir.substr(0, paths.Dir.size() - 1));
+                            zipper.SetExtrOptions(ExtrOpts{ExtrOverWrite});
+                            zipper.ExtractFiles();
+                            zipper.SetHeldFolders({});
+                        });
 }
 
 // Every text reaches the activity log as it comes. The reply tells what happened: the
