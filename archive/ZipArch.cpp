@@ -223,9 +223,8 @@ bool TZipArchiver::FillBuffers(CallBuffers& buffers) const {
     return true;
 }
 
-std::string TZipArchiver::LibraryPath(const std::string& windowsPath) const {
+const TZipArchiver::THeldFolder* TZipArchiver::HeldFolderOf(const std::string& windowsPath, std::string& rest) const {
     const THeldFolder* holder = nullptr;
-    std::string rest;
     for (const THeldFolder& held : m_heldFolders) {
         std::string below;
         if (held.second && (!holder || held.first.size() > holder->first.size()) &&
@@ -234,6 +233,12 @@ std::string TZipArchiver::LibraryPath(const std::string& windowsPath) const {
             rest = below;
         }
     }
+    return holder;
+}
+
+std::string TZipArchiver::LibraryPath(const std::string& windowsPath) const {
+    std::string rest;
+    const THeldFolder* holder = HeldFolderOf(windowsPath, rest);
     if (!holder) return PosixPathOf(windowsPath);
     return ZipHeldFolderPrefix + std::to_string(holder->second->Descriptor()) + win::ForwardSlashes(rest);
 }

@@ -175,6 +175,9 @@ private:
     struct CallBuffers;
 
     bool FillBuffers(CallBuffers& buffers) const;
+    // The held folder that holds a Windows path of a property (the deepest), and the rest
+    // of the path beneath it; nullptr when none does.
+    const THeldFolder* HeldFolderOf(const std::string& windowsPath, std::string& rest) const;
     // The POSIX path that a library is given for a Windows path of a property.
     std::string LibraryPath(const std::string& windowsPath) const;
     // The cells that both parameter blocks fill alike: the caller, the callback, the

@@ -390,6 +390,23 @@ TEST_F(ZipLibraries, AFolderSwappedForALinkBeforeItsFileIsReadLeadsNothingOutIn)
     EXPECT_EQ(FilesBelow(dir / "outside"), std::set<std::string>{"x.txt"});
 }
 
+// The component's own scan of an archive in a held folder reads it beneath that folder,
+// as the libraries do: not the archive a link put in the folder's place leads to.
+TEST_F(ZipLibraries, TheScanOfAnArchiveInAHeldFolderReadsThatFolder) {
+    WriteFile(dir / "pack/one.txt", "one");
+    ASSERT_EQ(Shell(dir / "pack", "zip -q a.zip one.txt").status, 0);
+    WriteFile(dir / "outside/x.txt", "x");
+    WriteFile(dir / "outside/y.txt", "y");
+    ASSERT_EQ(Shell(dir / "outside", "zip -q a.zip x.txt y.txt").status, 0);
+    zipper.SetHeldFolders({{dir.Windows("pack"), win::BeneathFolder::Open(dir.Windows("pack"))}});
+    fs::rename(dir / "pack", dir / "pack.moved");
+    fs::create_directory_symlink(dir / "outside", dir / "pack");
+    zipper.SetZipFilename(dir.Windows("pack/a.zip"));
+    zipper.SetHeldFolders({});
+    ASSERT_EQ(zipper.Count(), 1);
+    EXPECT_EQ(zipper.DirEntry(0).FileName, "one.txt");
+}
+
 TEST_F(ZipLibraries, AMissingBaseFolderIsAnErrorAndTheCurrentFolderStays) {
     WriteFile(dir / "src/a.txt", "a");
     ASSERT_EQ(Shell(dir / "src", "zip -q ../a.zip a.txt").status, 0);
