@@ -63,10 +63,9 @@ win::ShellPathBeneath SitePathBeneath(const std::string& Folders, const std::str
                                       std::string* FolderText = nullptr) {
     std::string folder;
     std::string rest;
-    const std::string& folders = Folders;
-    for (std::size_t start = 0; start <= folders.size();) {
-        const std::size_t end = std::min(folders.find('|', start), folders.size());
-        const std::string candidate = folders.substr(start, end - start);
+    for (std::size_t start = 0; start <= Folders.size();) {
+        const std::size_t end = std::min(Folders.find('|', start), Folders.size());
+        const std::string candidate = Folders.substr(start, end - start);
         std::string below;
         if (candidate.size() > folder.size() && win::PathBelow(Path, candidate, below)) {
             folder = candidate;
@@ -248,8 +247,9 @@ win::DWORD CopyProgress(const win::WorkPool::StopToken& Stop) {
 
 // The copy, on the pool: refused whole, before anything is written, when it would leave
 // the disk less free space than the bound; stopped between two blocks when asked. It walks
-// both trees by handles beneath the folders they were resolved in: a folder swapped for a
-// link meanwhile fails it, and nothing outside is read or written.
+// both trees by handles beneath the folders they were resolved in: a source folder swapped
+// for a link meanwhile fails it, a target folder swapped is still the one written, and
+// nothing outside is read or written.
 std::string CopyWithinFreeSpace(const win::ShellPathBeneath& Source, const win::ShellPathBeneath& Target,
                                 const std::string& TargetPath, const win::WorkPool::StopToken& Stop) {
     if (!TFtpServerForm::LeavesFreeSpace(TargetPath, win::ShellBytesToCopy(Source)))
