@@ -376,9 +376,11 @@ TEST(ShellFileOperationArgumentsTest, BadRequestsAreRefused) {
 // A served folder held open, a tree in it and a folder outside it. Another local user who
 // may write in the served folder swaps one of its folders for a link to the outside while
 // an operation walks the tree: here at a chosen step of the copy, from its progress routine.
-class ShellBeneathTest : public ::testing::Test {
+// Every case runs with the kernel's confinement and with the walk of kernels without it.
+class ShellBeneathTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
+        ForceBeneathWalk(GetParam());
         ASSERT_TRUE(m_folder.Made());
         fs::create_directories(m_folder.Posix("served/src/a"));
         fs::create_directories(m_folder.Posix("served/src/b"));
@@ -390,6 +392,7 @@ protected:
         m_served = BeneathFolder::Open(m_folder.Windows("served"));
         ASSERT_TRUE(m_served);
     }
+    void TearDown() override { ForceBeneathWalk(false); }
 
     // The folder at relative (in the served folder) goes to relative + ".moved", and a
     // link to the outside takes its name, as the other user's rename would do it.
@@ -435,7 +438,7 @@ protected:
 
 // The folder "b" is found, then turns into a link while "a" is copied: the copy stops
 // there, reads nothing outside and writes nothing there.
-TEST_F(ShellBeneathTest, ASourceFolderSwappedForALinkMidCopyStopsTheCopy) {
+TEST_P(ShellBeneathTest, ASourceFolderSwappedForALinkMidCopyStopsTheCopy) {
     EXPECT_EQ(Run(FO_COPY, "src", "tree", SwapHalfWay("src/b")), static_cast<int>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(m_folder.ReadFile("served/tree/a/big.bin"), m_big);
     EXPECT_FALSE(fs::exists(m_folder.Posix("served/tree/b/secret.txt")));
@@ -445,7 +448,7 @@ TEST_F(ShellBeneathTest, ASourceFolderSwappedForALinkMidCopyStopsTheCopy) {
 
 // The target's folders are held as the copy makes them: one swapped for a link while it is
 // written into still gets the rest of the copy, and the outside gets nothing.
-TEST_F(ShellBeneathTest, ATargetFolderSwappedForALinkMidCopyIsWrittenWhereItWent) {
+TEST_P(ShellBeneathTest, ATargetFolderSwappedForALinkMidCopyIsWrittenWhereItWent) {
     for (const std::string swapped : {"tree/a", "tree"}) {
         SCOPED_TRACE(swapped);
         EXPECT_EQ(Run(FO_COPY, "src", "tree", SwapHalfWay(swapped)), 0);
@@ -461,7 +464,7 @@ TEST_F(ShellBeneathTest, ATargetFolderSwappedForALinkMidCopyIsWrittenWhereItWent
 
 // What a path names beneath the folder, a link that leads out of it included, is all the
 // operation reaches: a named source, target or folder on the way that leads out fails.
-TEST_F(ShellBeneathTest, ANamedPathThatLeadsOutFailsEveryOperation) {
+TEST_P(ShellBeneathTest, ANamedPathThatLeadsOutFailsEveryOperation) {
     fs::create_directory_symlink(m_folder.Posix("outside"), m_folder.Posix("served/esc"));
     struct Case {
         UINT function;
@@ -492,13 +495,16 @@ TEST_F(ShellBeneathTest, ANamedPathThatLeadsOutFailsEveryOperation) {
 
 // The free-space check weighs what the copy would write: files by their sizes, folders
 // with everything in them, the links inside by nothing.
-TEST_F(ShellBeneathTest, TheBytesToCopyAreWhatTheCopyWrites) {
+TEST_P(ShellBeneathTest, TheBytesToCopyAreWhatTheCopyWrites) {
     fs::create_directory_symlink(m_folder.Posix("outside"), m_folder.Posix("served/src/esc"));
     EXPECT_EQ(ShellBytesToCopy({m_served, "src"}), m_big.size() + 5);
     EXPECT_EQ(ShellBytesToCopy({m_served, "src/*"}), m_big.size() + 5);
     EXPECT_EQ(ShellBytesToCopy({m_served, "src/b/small.txt"}), 5u);
     EXPECT_EQ(ShellBytesToCopy({m_served, "src/esc"}), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(KernelAndWalk, ShellBeneathTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Walk" : "Kernel"; });
 
 // ---- Program start ---------------------------------------------------------------
 
