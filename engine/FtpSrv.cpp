@@ -467,9 +467,16 @@ bool TFtpServer::CheckLoggedIn(TFtpCtrlSocket* Client, std::string& Answer) {
     return false;
 }
 
+bool TFtpServer::CheckLoggedIn(TFtpCtrlSocket* Client, std::string& Answer, TFtpCommandCode Code) {
+    if (!CheckLoggedIn(Client, Answer)) return false;
+    Client->SetLastCommandCode(Code);
+    return true;
+}
+
 // --- Login dialogue ---------------------------------------------------------------------
 
 void TFtpServer::CmdUSER(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
+    Client->SetLastCommandCode(fcUSER);
     Client->SetUserName(Trim(Params));
     Client->SetFtpState(ftpcWaitingPassword);
     Answer = Format("331 Password required for %s.", Client->UserName().c_str());
@@ -480,6 +487,7 @@ void TFtpServer::CmdPASS(TFtpCtrlSocket* Client, std::string&, std::string& Para
         Answer = "503 Login with USER first.";
         return;
     }
+    Client->SetLastCommandCode(fcPASS);
     Client->SetPassWord(Trim(Params));
     // While its address pays for a refusal, a password is not even looked at: one answered
     // at once when right would let a guesser who hangs up after a moment without "230"
@@ -638,6 +646,7 @@ void TFtpServer::CloseWithReply(TFtpCtrlSocket* Client, const std::string& Reply
 }
 
 void TFtpServer::CmdQUIT(TFtpCtrlSocket* Client, std::string&, std::string&, std::string& Answer) {
+    Client->SetLastCommandCode(fcQUIT);
     Answer = "221 Goodbye.";
     // Nothing the client sent after QUIT is read.
     Client->HoldCommands();
@@ -645,7 +654,8 @@ void TFtpServer::CmdQUIT(TFtpCtrlSocket* Client, std::string&, std::string&, std
     PostClientMessage(WM_FTPSRV_CLOSE_REQUEST, Client);
 }
 
-void TFtpServer::CmdNOOP(TFtpCtrlSocket*, std::string&, std::string& Params, std::string& Answer) {
+void TFtpServer::CmdNOOP(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
+    Client->SetLastCommandCode(fcNOOP);
     Answer = Format("200 Ok. Parameter was '%s'.", Params.c_str());
 }
 

@@ -37,6 +37,14 @@ public:
 
 class TFtpServer;
 
+// What each command of the server's table leaves in the client's LastCommandCode once
+// the client may give it; ABOR, PASV and the host's added commands leave none.
+enum TFtpCommandCode : std::uint8_t {
+    fcPORT = 0, fcSTOR = 1, fcRETR = 2, fcCWD = 3, fcXPWD = 4, fcPWD = 5, fcUSER = 6, fcPASS = 7,
+    fcLIST = 8, fcRMD = 9, fcTYPE = 10, fcSYST = 11, fcQUIT = 12, fcDELE = 13, fcRNFR = 14, fcMKD = 15,
+    fcRNTO = 16, fcNOOP = 17, fcNLST = 18, fcCDUP = 20, fcSIZE = 21, fcREST = 22
+};
+
 using TFtpSrvAuthenticateEvent =
     std::function<void(TObject* Sender, TFtpCtrlSocket* Client, const std::string& UserName,
                        const std::string& Password, bool& Authenticated)>;
@@ -282,7 +290,10 @@ private:
     void ClientSessionClosed(TObject* Sender, win::WORD Error);
     void ClientDataSent(TObject* Sender, win::WORD Error);
     void ClientLineTooLong(TObject* Sender);
-    // False (after answering 530) when the client has not logged in.
+    // False (after answering 530) when the client has not logged in; else the command's
+    // Code becomes the client's LastCommandCode.
+    bool CheckLoggedIn(TFtpCtrlSocket* Client, std::string& Answer, TFtpCommandCode Code);
+    // The same check for a command that leaves no code (PASV).
     bool CheckLoggedIn(TFtpCtrlSocket* Client, std::string& Answer);
     // The reply that turns away a client the limits leave no place for (MaxClients, its
     // address's share); empty when it may stay.
@@ -355,6 +366,9 @@ private:
     void RetrSessionClosed(TFtpCtrlSocket* Client, win::WORD Error);
     // Marks the transfer failed and has its data connection aborted from the loop.
     void AbortTransfer(TFtpCtrlSocket* Client, const std::string& ErrorText);
+    // The data session's end as the host's closed event finds it: no session active, the
+    // data port and restart offset those of a new one, the stream (a file) closed.
+    void CloseSession(TFtpCtrlSocket* Client);
     // Marks a transfer whose data connection closes without ever having been made as
     // failed, so that its end writes nothing and reports the failure.
     void FailUnopenedSession(TFtpCtrlSocket* Client);

@@ -129,22 +129,30 @@ void TFtpCtrlSocket::SetDataAddress(const std::string& address, const std::strin
 }
 
 TFtpTransfer& TFtpCtrlSocket::BeginTransfer(TTransferKind Kind) {
+    m_lastTransfer.reset();
     m_transfer = std::make_unique<TFtpTransfer>(++m_transferCounter, Kind, m_restartOffset);
     return *m_transfer;
 }
 
-void TFtpCtrlSocket::EndTransfer() {
-    m_transfer.reset();
+void TFtpCtrlSocket::CloseDataSession() {
+    if (m_transfer) m_transfer->Closed = true;
+    m_passiveAccepted = false;
     m_restartOffset = 0;
     m_dataPortText = "ftp-data";
 }
 
+void TFtpCtrlSocket::EndTransfer() {
+    if (!m_transfer) return;
+    m_transfer->Release();
+    m_lastTransfer = std::move(m_transfer);
+}
+
 const std::string& TFtpCtrlSocket::TransferFileName() const {
-    return m_transfer ? m_transfer->FileName : kNoText;
+    return ShownTransfer() ? ShownTransfer()->FileName : kNoText;
 }
 
 const std::string& TFtpCtrlSocket::TransferPath() const {
-    return m_transfer ? m_transfer->Path : kNoText;
+    return ShownTransfer() ? ShownTransfer()->Path : kNoText;
 }
 
 void TFtpCtrlSocket::SetTransferPath(const std::string& path) {
@@ -160,7 +168,7 @@ void TFtpCtrlSocket::SetTransferAborted(bool value) {
 }
 
 const std::string& TFtpCtrlSocket::TransferErrorText() const {
-    return m_transfer ? m_transfer->ErrorText : kNoText;
+    return ShownTransfer() ? ShownTransfer()->ErrorText : kNoText;
 }
 
 void TFtpCtrlSocket::DeferAnswer() {

@@ -148,29 +148,41 @@ public:
     TFtpTransfer* Transfer() const { return m_transfer.get(); }
     // Starts a transfer of Kind; it takes the restart offset that REST gave.
     TFtpTransfer& BeginTransfer(TTransferKind Kind);
-    // Ends the transfer (its stream and buffer with it); the data port and the restart
-    // offset are those of a new session again.
+    // The data session has closed (or its start failed): from now on no session is
+    // active, nor a passive connection accepted, and the data port and the restart offset
+    // are those of a new session, as the host's closed event finds them.
+    void CloseDataSession();
+    // Ends the transfer under way, its stream, buffer and listing with it; it stays the
+    // last transfer for its properties. One whose command failed before its data session
+    // started leaves the data port and the restart offset for the next.
     void EndTransfer();
-    // Drops a transfer whose command failed before its data session started: the data
-    // port and the restart offset stay for the next.
-    void DropTransfer() { m_transfer.reset(); }
-    // The properties of the transfer under way: empty, null, 0 or false without one.
-    // A host may supply the stream (which it keeps owning) in OnValidateGet,
+    // The properties of the transfer under way, else of the last one until the next
+    // starts (its path, file name, failure; no stream): empty, null or false before the
+    // first. A host may supply the stream (which it keeps owning) in OnValidateGet,
     // OnBuildDirectory or the session-connected events, or clear the path; a path it sets
-    // is decided on then (TFtpTransfer::SetPath).
+    // is decided on then (TFtpTransfer::SetPath). The setters act on the transfer under
+    // way only.
     const std::string& TransferFileName() const;
     const std::string& TransferPath() const;
     void SetTransferPath(const std::string& path);
     TStream* TransferStream() const { return m_transfer ? m_transfer->Stream() : nullptr; }
     void SetTransferStream(TStream* stream);
     bool OwnsTransferStream() const { return m_transfer && m_transfer->OwnsStream(); }
-    bool TransferAborted() const { return m_transfer && m_transfer->Aborted; }
+    bool TransferAborted() const { return ShownTransfer() && ShownTransfer()->Aborted; }
     void SetTransferAborted(bool value);
     const std::string& TransferErrorText() const;
-    bool DataSessionActive() const { return m_transfer && m_transfer->Connected; }
-    // The transfer's restart offset while one runs, else the one REST gave for the next.
-    std::int64_t RestartOffset() const { return m_transfer ? m_transfer->RestartOffset : m_restartOffset; }
+    bool DataSessionActive() const { return m_transfer && m_transfer->Connected && !m_transfer->Closed; }
+    // The transfer's restart offset while its session runs, else the one REST gave for
+    // the next.
+    std::int64_t RestartOffset() const {
+        return m_transfer && !m_transfer->Closed ? m_transfer->RestartOffset : m_restartOffset;
+    }
     void SetRestartOffset(std::int64_t offset) { m_restartOffset = offset; }
+    // The code of the last command of the server's table that the client gave once its
+    // login allowed it (TFtpServer::CheckLoggedIn); for the host to read, nothing in the
+    // engine goes by it.
+    std::uint8_t LastCommandCode() const { return m_lastCommandCode; }
+    void SetLastCommandCode(std::uint8_t code) { m_lastCommandCode = code; }
     // Bytes of downloads handed to the data socket over the life of the connection; it has
     // grown by each step's bytes when OnRetrDataSent tells of the step.
     std::int64_t BytesSent() const { return m_bytesSent; }
@@ -185,8 +197,10 @@ public:
     void SetPassiveModeOn(bool value) { m_passiveModeOn = value; }
     // A transfer command waits for the client to connect to the passive port.
     bool PassiveStartPending() const { return m_passiveModeOn && m_transfer; }
-    // The client has connected to the passive port, before a transfer took the connection.
-    bool PassiveAccepted() const { return m_passiveModeOn && m_dataSocket->State() == wsConnected; }
+    // The client has connected to the passive port: from the accept until that data
+    // connection closes, whether a transfer took it or not.
+    bool PassiveAccepted() const { return m_passiveAccepted && m_dataSocket->State() == wsConnected; }
+    void SetPassiveAccepted(bool value) { m_passiveAccepted = value; }
 
     // --- Events ---------------------------------------------------------------------
     TDisplayEvent OnDisplay;
@@ -218,6 +232,8 @@ private:
     bool LinesWait() const { return m_commandsHeld || m_waitingForReplies; }
     // Dispatches the lines that waited and reads on, unless they must wait again.
     void ResumeCommands();
+    // The transfer whose properties the client shows: the one under way, else the last.
+    const TFtpTransfer* ShownTransfer() const { return m_transfer ? m_transfer.get() : m_lastTransfer.get(); }
 
     TWSocket* m_dataSocket = nullptr;  // owned as a component
     std::vector<char> m_rcvBuf;
@@ -249,12 +265,16 @@ private:
     std::string m_dataAddrText;
     std::string m_dataPortText = "ftp-data";
     std::unique_ptr<TFtpTransfer> m_transfer;
+    // The last transfer, for its properties only: its stream, buffer and listing are gone.
+    std::unique_ptr<TFtpTransfer> m_lastTransfer;
+    std::uint8_t m_lastCommandCode = 0;
     std::int64_t m_bytesSent = 0;
     // From REST, for the next transfer.
     std::int64_t m_restartOffset = 0;
     std::string m_renameFromPath;
     std::string m_renameToPath;
     bool m_passiveModeOn = false;
+    bool m_passiveAccepted = false;
     unsigned m_pathOptions = 0;
     // Identifies the client in the server's posted messages; 0 until the server names it.
     unsigned m_serial = 0;

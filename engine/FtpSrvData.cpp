@@ -73,7 +73,7 @@ bool TFtpServer::CheckNoDataSession(TFtpCtrlSocket* Client, std::string& Answer)
 }
 
 void TFtpServer::CmdPORT(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
-    if (!CheckLoggedIn(Client, Answer) || !CheckNoDataSession(Client, Answer)) return;
+    if (!CheckLoggedIn(Client, Answer, fcPORT) || !CheckNoDataSession(Client, Answer)) return;
     try {
         std::size_t pos = 0;
         constexpr int kFieldCount = 6;
@@ -86,6 +86,7 @@ void TFtpServer::CmdPORT(TFtpCtrlSocket* Client, std::string&, std::string& Para
         // client itself, and never to a privileged port.
         if (port < 1024 || address != Client->PeerAddrText()) throw Exception("refused target");
         Client->SetDataAddress(address, std::to_string(port));
+        Client->SetPassiveAccepted(false);
         // The client now waits for the server to connect: a passive connection offered
         // before and not taken by a transfer yet would have the next one wait for ever.
         if (Client->PassiveModeOn() && !Client->PassiveStartPending()) {
@@ -121,6 +122,7 @@ void TFtpServer::CmdPASV(TFtpCtrlSocket* Client, std::string&, std::string&, std
                         (address >> 16) & 255, (address >> 8) & 255, address & 255, (port >> 8) & 255,
                         port & 255);
         Client->SetPassiveModeOn(true);
+        Client->SetPassiveAccepted(false);
     } catch (const std::exception& error) {
         Answer = Format("500 PASV exception: '%s'.", error.what());
         try {
@@ -187,6 +189,7 @@ void TFtpServer::DataSessionAvailable(TObject* Sender, win::WORD) {
     data->SetLingerOnOff(wsLingerOff);
     data->SetLingerTimeout(0);
     data->SetHSocket(handle);
+    client->SetPassiveAccepted(true);
     if (pending) TransferSessionConnected(client, 0, TConnectedIn::Loop);
 }
 
@@ -261,11 +264,15 @@ void TFtpServer::StartDataSession(TFtpCtrlSocket* Client) {
         // this transfer's end), so the next transfer command starts afresh.
         ClearTransferHandlers(data);
         Client->SetPassiveModeOn(false);
-        EndDataSession(Client);
         try {
             data->Close();
         } catch (...) {
         }
+        CloseSession(Client);
+        // A host whose session-connected event raised inside the command heard of the
+        // connection: it hears of its end too (whatever it kept for the transfer goes).
+        if (Client->Transfer()->Connected) ReportSessionClosed(Client, 0);
+        EndDataSession(Client);
         throw;
     }
 }
@@ -315,6 +322,11 @@ void TFtpServer::AbortTransfer(TFtpCtrlSocket* Client, const std::string& ErrorT
     PostTransferMessage(WM_FTPSRV_ABORT_TRANSFER, Client);
 }
 
+void TFtpServer::CloseSession(TFtpCtrlSocket* Client) {
+    Client->CloseDataSession();
+    Client->Transfer()->FreeStream();
+}
+
 void TFtpServer::FailUnopenedSession(TFtpCtrlSocket* Client) {
     TFtpTransfer& transfer = *Client->Transfer();
     if (transfer.Connected || transfer.Aborted) return;
@@ -351,7 +363,7 @@ void TFtpServer::DataConnectTimer(win::UINT_PTR Key) {
 // --- STOR -------------------------------------------------------------------------------
 
 void TFtpServer::CmdSTOR(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
-    if (!CheckLoggedIn(Client, Answer) || !CheckNoTransfer(Client, Answer)) return;
+    if (!CheckLoggedIn(Client, Answer, fcSTOR) || !CheckNoTransfer(Client, Answer)) return;
     TFtpTransfer& transfer = Client->BeginTransfer(TTransferKind::Store);
     try {
         transfer.FileName = BuildFilePath(Client, Params);
@@ -363,7 +375,7 @@ void TFtpServer::CmdSTOR(TFtpCtrlSocket* Client, std::string&, std::string& Para
             bool allowed = true;
             TriggerValidatePut(Client, filePath, allowed);
             if (!allowed) {
-                Client->DropTransfer();
+                Client->EndTransfer();
                 Answer = "500 Cannot STOR.";
                 return;
             }
@@ -373,7 +385,7 @@ void TFtpServer::CmdSTOR(TFtpCtrlSocket* Client, std::string&, std::string& Para
         Answer = Format("150 Opening data connection for %s.", Params.c_str());
     } catch (const std::exception& error) {
         // A start that failed has ended the transfer itself.
-        if (Client->Transfer()) Client->DropTransfer();
+        Client->EndTransfer();
         Answer = Format("501 Cannot STOR. %s", error.what());
     }
 }
@@ -459,8 +471,7 @@ void TFtpServer::StorSessionClosed(TFtpCtrlSocket* Client, win::WORD Error) {
             transfer.ErrorText = ShownPathIn(Client, error.what(), transfer.Path);
         }
     }
-    // The file is closed before the host hears of the end.
-    transfer.FreeStream();
+    CloseSession(Client);
     ReportSessionClosed(Client, Error);
     if (transfer.Aborted)
         SendAnswer(Client, Format("426 Connection closed; %s.", transfer.ErrorText.c_str()));
@@ -474,7 +485,7 @@ void TFtpServer::StorSessionClosed(TFtpCtrlSocket* Client, win::WORD Error) {
 // --- RETR -------------------------------------------------------------------------------
 
 void TFtpServer::CmdRETR(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
-    if (!CheckLoggedIn(Client, Answer) || !CheckNoTransfer(Client, Answer)) return;
+    if (!CheckLoggedIn(Client, Answer, fcRETR) || !CheckNoTransfer(Client, Answer)) return;
     TFtpTransfer& transfer = Client->BeginTransfer(TTransferKind::Retrieve);
     try {
         transfer.FileName = BuildFilePath(Client, Params);
@@ -484,7 +495,7 @@ void TFtpServer::CmdRETR(TFtpCtrlSocket* Client, std::string&, std::string& Para
             bool allowed = true;
             TriggerValidateGet(Client, filePath, allowed);
             if (!allowed) {
-                Client->DropTransfer();
+                Client->EndTransfer();
                 Answer = "500 RETR: Permission denied.";
                 return;
             }
@@ -493,7 +504,7 @@ void TFtpServer::CmdRETR(TFtpCtrlSocket* Client, std::string&, std::string& Para
         StartDataSession(Client);
         Answer = Format("150 Opening data connection for %s.", Params.c_str());
     } catch (const std::exception& error) {
-        if (Client->Transfer()) Client->DropTransfer();
+        Client->EndTransfer();
         Answer = Format("501 Cannot RETR. %s", error.what());
     }
 }
@@ -614,7 +625,7 @@ void TFtpServer::RetrSessionClosed(TFtpCtrlSocket* Client, win::WORD Error) {
         transfer.Aborted = true;
         transfer.ErrorText = "transfer aborted";
     }
-    transfer.FreeStream();
+    CloseSession(Client);
     // An end the client asked for, by ABOR or by closing, is no failure to read a file:
     // clients take 426 there (and refuse anything else as the reply to their abort). A
     // listing that failed in itself (its reading, the host's additions) answers as a

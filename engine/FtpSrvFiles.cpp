@@ -31,12 +31,12 @@ std::int64_t DecimalToInt64(const std::string& text) {
 // --- Folders ----------------------------------------------------------------------------
 
 void TFtpServer::CmdCWD(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer) {
-    if (!CheckLoggedIn(Client, Answer)) return;
+    if (!CheckLoggedIn(Client, Answer, fcCWD)) return;
     ChangeDirectoryCommon(Client, Keyword, Params, Answer);
 }
 
 void TFtpServer::CmdCDUP(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params, std::string& Answer) {
-    if (!CheckLoggedIn(Client, Answer)) return;
+    if (!CheckLoggedIn(Client, Answer, fcCDUP)) return;
     Params = "..";
     ChangeDirectoryCommon(Client, Keyword, Params, Answer);
 }
@@ -63,17 +63,17 @@ void TFtpServer::ChangeDirectoryCommon(TFtpCtrlSocket* Client, std::string&, std
 }
 
 void TFtpServer::CmdPWD(TFtpCtrlSocket* Client, std::string&, std::string&, std::string& Answer) {
-    if (!CheckLoggedIn(Client, Answer)) return;
+    if (!CheckLoggedIn(Client, Answer, fcPWD)) return;
     Answer = Format("257 \"%s\" is current directory.", ShownDirectory(Client, Client->CurrentFolder()).c_str());
 }
 
 void TFtpServer::CmdXPWD(TFtpCtrlSocket* Client, std::string&, std::string&, std::string& Answer) {
-    if (!CheckLoggedIn(Client, Answer)) return;
+    if (!CheckLoggedIn(Client, Answer, fcXPWD)) return;
     Answer = Format("257 \"%s\" is current directory.", ShownDirectory(Client, Client->CurrentFolder()).c_str());
 }
 
 void TFtpServer::CmdMKD(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
-    if (!CheckLoggedIn(Client, Answer)) return;
+    if (!CheckLoggedIn(Client, Answer, fcMKD)) return;
     try {
         const std::string path = ClientFullPath(Client, Params);
         const std::string shown = ShownPath(Client, path);
@@ -95,7 +95,7 @@ void TFtpServer::CmdMKD(TFtpCtrlSocket* Client, std::string&, std::string& Param
 }
 
 void TFtpServer::CmdRMD(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
-    if (!CheckLoggedIn(Client, Answer)) return;
+    if (!CheckLoggedIn(Client, Answer, fcRMD)) return;
     const std::string path = ClientFullPath(Client, Params);
     const std::string shown = ShownPath(Client, path);
     if (Params.empty())
@@ -111,7 +111,7 @@ void TFtpServer::CmdRMD(TFtpCtrlSocket* Client, std::string&, std::string& Param
 // --- Files ------------------------------------------------------------------------------
 
 void TFtpServer::CmdDELE(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
-    if (!CheckLoggedIn(Client, Answer)) return;
+    if (!CheckLoggedIn(Client, Answer, fcDELE)) return;
     const std::string path = ClientFullPath(Client, Params);
     const std::string shown = ShownPath(Client, path);
     if (Params.empty())
@@ -125,7 +125,7 @@ void TFtpServer::CmdDELE(TFtpCtrlSocket* Client, std::string&, std::string& Para
 }
 
 void TFtpServer::CmdSIZE(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
-    if (!CheckLoggedIn(Client, Answer)) return;
+    if (!CheckLoggedIn(Client, Answer, fcSIZE)) return;
     const std::string path = ClientFullPath(Client, Params);
     if (Params.empty()) {
         Answer = "501 Syntax error in parameter.";
@@ -140,7 +140,7 @@ void TFtpServer::CmdSIZE(TFtpCtrlSocket* Client, std::string&, std::string& Para
 }
 
 void TFtpServer::CmdREST(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
-    if (!CheckLoggedIn(Client, Answer)) return;
+    if (!CheckLoggedIn(Client, Answer, fcREST)) return;
     try {
         const std::int64_t offset = DecimalToInt64(Params);
         // 0 is an offset like any other: clients send it to ask whether restarts are
@@ -159,7 +159,7 @@ void TFtpServer::CmdREST(TFtpCtrlSocket* Client, std::string&, std::string& Para
 }
 
 void TFtpServer::CmdRNFR(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
-    if (!CheckLoggedIn(Client, Answer)) return;
+    if (!CheckLoggedIn(Client, Answer, fcRNFR)) return;
     // A refused RNFR leaves no source behind: a later RNTO must not rename the file of
     // an earlier one.
     Client->SetRenameFromPath("");
@@ -175,7 +175,7 @@ void TFtpServer::CmdRNFR(TFtpCtrlSocket* Client, std::string&, std::string& Para
 }
 
 void TFtpServer::CmdRNTO(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
-    if (!CheckLoggedIn(Client, Answer)) return;
+    if (!CheckLoggedIn(Client, Answer, fcRNTO)) return;
     // Every RNTO uses up its RNFR, whatever its outcome.
     const std::string from = Client->RenameFromPath();
     Client->SetRenameFromPath("");
@@ -200,7 +200,7 @@ void TFtpServer::CmdRNTO(TFtpCtrlSocket* Client, std::string&, std::string& Para
 // --- Session settings -------------------------------------------------------------------
 
 void TFtpServer::CmdTYPE(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
-    if (!CheckLoggedIn(Client, Answer)) return;
+    if (!CheckLoggedIn(Client, Answer, fcTYPE)) return;
     const std::string type = UpperCase(Trim(Params));
     if (type == "A" || type == "I") {
         Client->SetBinaryType(type == "I");
@@ -211,7 +211,7 @@ void TFtpServer::CmdTYPE(TFtpCtrlSocket* Client, std::string&, std::string& Para
 }
 
 void TFtpServer::CmdSYST(TFtpCtrlSocket* Client, std::string&, std::string&, std::string& Answer) {
-    if (!CheckLoggedIn(Client, Answer)) return;
+    if (!CheckLoggedIn(Client, Answer, fcSYST)) return;
     Answer = "215 UNIX Type: L8 Pellmoor";
 }
 

@@ -64,9 +64,9 @@ void TDirListing::TReader::ReadBlock(const win::WorkPool::StopToken& Stop) {
     int shortcuts = 0;
     while (m_found && block->Text.size() < kListingBlockSize && shortcuts < kListingBlockShortcuts &&
            !Stop.Requested()) {
-        // Both listings show the same entries, so that a client comparing them finds no
-        // file in one that the other lacks.
-        if (IsListedEntry(m_entry, m_showHidden)) {
+        // A list of names shows every entry; the detailed one hides the hidden ones
+        // unless asked (LIST -a).
+        if (IsListedEntry(m_entry, m_showHidden || !m_detailed)) {
             m_listed = true;
             if (!m_detailed) {
                 block->Text += ListedName(m_entry.Name);
@@ -89,12 +89,12 @@ void TDirListing::TReader::ReadBlock(const win::WorkPool::StopToken& Stop) {
 // --- LIST and NLST ----------------------------------------------------------------------
 
 void TFtpServer::CmdLIST(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
-    if (!CheckLoggedIn(Client, Answer) || !CheckNoTransfer(Client, Answer)) return;
+    if (!CheckLoggedIn(Client, Answer, fcLIST) || !CheckNoTransfer(Client, Answer)) return;
     DirectoryCommand(Client, Params, Answer, true);
 }
 
 void TFtpServer::CmdNLST(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
-    if (!CheckLoggedIn(Client, Answer) || !CheckNoTransfer(Client, Answer)) return;
+    if (!CheckLoggedIn(Client, Answer, fcNLST) || !CheckNoTransfer(Client, Answer)) return;
     DirectoryCommand(Client, Params, Answer, false);
 }
 
@@ -116,7 +116,7 @@ void TFtpServer::DirectoryCommand(TFtpCtrlSocket* Client, std::string& Params, s
         StartDataSession(Client);
         Answer = "150 Opening data connection for directory list.";
     } catch (const std::exception& error) {
-        if (Client->Transfer()) Client->DropTransfer();
+        Client->EndTransfer();
         Answer = Format("451 Failed: %s.", error.what());
     }
 }

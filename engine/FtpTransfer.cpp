@@ -31,6 +31,12 @@ void TFtpTransfer::FreeStream() {
     m_stream = nullptr;
 }
 
+void TFtpTransfer::Release() {
+    FreeStream();
+    m_stepBuffer.reset();
+    Listing.reset();
+}
+
 char* TFtpTransfer::StepBuffer() {
     if (!m_stepBuffer) m_stepBuffer.reset(new char[kTransferBufferSize]);
     return m_stepBuffer.get();

@@ -118,8 +118,10 @@ struct TFtpTransfer {
     std::string RealPath;
     // From REST: where the file is read or written from.
     const std::int64_t RestartOffset;
-    // The data connection is made: from the session-connected routine to the close.
+    // The data connection is made: from the session-connected routine on.
     bool Connected = false;
+    // The data session has closed; its end is being told (TFtpCtrlSocket::CloseDataSession).
+    bool Closed = false;
     bool Aborted = false;
     // ABOR is closing the data connection: the client asked for that end.
     bool AbortRequested = false;
@@ -147,6 +149,9 @@ struct TFtpTransfer {
     // The transfer held memory of its own beyond its file: a step buffer, or a listing's
     // blocks and its search's names.
     bool HeldMemory() const { return m_stepBuffer || Listing; }
+    // Lets go of the stream, the step buffer and the listing: what is left is the record
+    // of the transfer (its path, its failure).
+    void Release();
 
 private:
     TStream* m_stream = nullptr;

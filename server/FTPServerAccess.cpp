@@ -156,13 +156,18 @@ bool TFtpServerForm::CheckAccess(TFtpCtrlSocket* Client, const std::string& Path
     if (Kind != akFile) return true;
     // Checked before the command does anything, so that a file is never sent or written
     // without its record. A disk that is full is found only when the record is written.
+    // The client learns that the server fails, not where its logs lie.
+    const char* const refusal = "The transfer log cannot be written";
     try {
         CheckCompleteLogWritable(CompleteLogFileName());
     } catch (const Exception& error) {
         NoteRecordFailure(error.Message());
-        // The client learns that the server fails, not where its logs lie.
-        throw Exception("The transfer log cannot be written");
+        throw Exception(refusal);
     }
+    // The counts are written a period later, off the loop: once a write has failed (told
+    // in the activity log then), counts taken meanwhile would be lost with the program, so
+    // the commands wait for a write that succeeds (one is tried every period).
+    if (!m_fileCountList->WriteFailure().empty()) throw Exception(refusal);
     return true;
 }
 
@@ -380,6 +385,9 @@ void TFtpServerForm::AppendVirtualFolders(TFtpCtrlSocket* Client, bool Detailed)
     if (!Client->TransferStream()) return;
     std::string text;
     for (const TUserDir& dir : ReadUserDirs(SetupForm->UsersFolder(), Client->UserName())) {
+        // A folder the account may not enter is not shown: a client that walks the tree
+        // would fail on it.
+        if (!AccessAllowed(Client, dir.RealDir, akDirectory, amRead)) continue;
         // A client whose home is its root sees the folder as an entry of that root, by the
         // name it enters it with: where it lies on the disks is not the client's to know.
         const std::string name = "<" + dir.Alias + ">";

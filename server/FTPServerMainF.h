@@ -218,10 +218,11 @@ public:
     void ShowNewestLogLine();
     // The access check of a command: whether the client's rights allow Access of Kind at
     // Path and, for a file, whether its record could be written. When "Complete.log"
-    // cannot be opened for appending, a file access raises instead, so that the command
-    // fails with its error reply and does nothing (the reply names no folder; the
-    // activity log says why). Nothing is recorded here: a command records what it did
-    // once it has done it (RecordFileAccess), so a refused or failed one records nothing.
+    // cannot be opened for appending, or the last write of "FileCount.log" failed, a file
+    // access raises instead, so that the command fails with its error reply and does
+    // nothing (the reply names no folder; the activity log says why). Nothing is recorded
+    // here: a command records what it did once it has done it (RecordFileAccess), so a
+    // refused one records nothing.
     bool CheckAccess(TFtpCtrlSocket* Client, const std::string& Path, TAccessKind Kind, TAccessMode Access);
     // The record of the client's access of Path: read and execute are "Sent", write
     // "Received".
@@ -328,7 +329,8 @@ private:
     static TArchiveCommand::TShownFolders ShownArchiveFolders(TFtpCtrlSocket* Client,
                                                               const std::vector<std::string>& Folders,
                                                               const std::vector<TZipArchiver::THeldFolder>& Held = {});
-    // Writes the `<alias>->path` lines of the client's virtual folders into its listing.
+    // Writes the `<alias>->path` lines of the virtual folders the client may enter into
+    // its listing.
     void AppendVirtualFolders(TFtpCtrlSocket* Client, bool Detailed);
     // The answer to a command whose path the client's rights refuse, or "".
     std::string CheckCommandRights(TFtpCtrlSocket* Client, const std::string& Keyword,

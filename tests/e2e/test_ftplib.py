@@ -322,17 +322,18 @@ class CommandReplies(LoggedInCase):
 
         try:
             for command, expected in [
-                ("LIST tree", visible), ("LIST tree/", visible), ("NLST tree", visible), ("NLST tree/", visible),
+                ("LIST tree", visible), ("LIST tree/", visible), ("NLST tree", everything), ("NLST tree/", everything),
                 ("LIST -a tree", everything), ("LIST -la tree", everything), ("NLST -a tree", everything),
                 ("LIST -l tree", visible), ("LIST -l -R tree/sub", [".", "..", "b.txt"]),
                 ("NLST tree/a.txt", ["a.txt"]), ("LIST tree/*.txt", ["a.txt"]), ("LIST tree/*abc", ["*abc"]),
-                ("NLST tree/*.*", visible), ("NLST tree/*", visible),
+                ("NLST tree/*.*", everything), ("NLST tree/*", everything),
             ]:
                 self.assertEqual(names(command), expected, command)
             self.ftp.cwd("tree")
             self.assertEqual(names("LIST -a"), everything)
             self.assertEqual(names("LIST -l"), visible)
-            self.assertEqual(names("NLST"), visible)
+            # A list of names holds every entry; only LIST hides the hidden ones.
+            self.assertEqual(names("NLST"), everything)
         finally:
             self.ftp.cwd("/")
             shutil.rmtree(self.host.path("tree"))

@@ -377,6 +377,11 @@ class VirtualFolders(unittest.TestCase):
             # The session goes on: an ordinary download after them.
             self.assertEqual(retr(ftp, "/VIRTUAL/report.txt")[:7], b"This is")
             ftp.quit()
+            self.assertEqual(server.stop(), 0)
+            # Each recorded once its data connection was made: the refused one too.
+            records = [line[42:] for line in server.read("Complete.log").decode().split("\r\n") if line]
+            self.assertEqual(records, ["Sent     C:\\VIRTUAL\\report.txt", "Sent     C:\\VIRTUAL\\FORBIDEN\\x.txt",
+                                       "Sent     C:\\VIRTUAL\\report.txt"])
 
 
 class TransferLogs(unittest.TestCase):

@@ -2,7 +2,8 @@
 "FileCount.log" once it has done what it records (a file sent, received, copied, renamed,
 zipped, unzipped, deleted), so a command that is refused or fails, with whatever name, leaves
 both logs and the table of counts as they were; while "Complete.log" cannot take a record,
-a command on a file is refused before it does anything; and a disk that fills never cuts a
+or since a write of "FileCount.log" failed until one succeeds, a command on a file is
+refused before it does anything; and a disk that fills never cuts a
 record (the program runs under a file-size limit, RLIMIT_FSIZE, set on the running process:
 its writes fail as on a full disk)."""
 
@@ -161,6 +162,42 @@ class AnUnwritableCompleteLog(unittest.TestCase):
                 self.assertEqual(server.read("FileCount.log"), b"C:\\ftp\\bob\\a.txt|1|0\r\n")
                 log_lines = server.output.decode(errors="replace")
                 self.assertEqual(log_lines.count("The transfer log could not be written: "), 1, "said once")
+
+
+class AnUnwritableCountFile(unittest.TestCase):
+    def test_refuses_commands_on_files_until_the_counts_are_written(self):
+        with Vantor([BOB]) as server:
+            server.put("C:\\ftp\\bob\\a.txt", b"a")
+            counts = server.file("FileCount.log")
+            ftp = connect(server)
+            ftp.voidcmd("TYPE I")
+            # A folder in the count file's place fails its next write, whoever runs the program.
+            os.mkdir(counts)
+            self.assertEqual(retr(ftp, "a.txt"), b"a")  # counted; the write comes after
+            server.log_once_it_holds("The transfer log could not be written: ")
+            refused = "The transfer log cannot be written"
+            for command, answer in (("RETR a.txt", "501 Cannot RETR. " + refused),
+                                    ("STOR up.txt", "501 Cannot STOR. " + refused)):
+                ftp.makepasv()
+                self.assertEqual(reply(ftp, command), answer)
+            self.assertEqual(reply(ftp, "SITE COPY a.txt b.txt"), "500 " + refused)
+            self.assertEqual(reply(ftp, "SITE DELETE a.txt"), "500 " + refused)
+            self.assertEqual(sorted(os.listdir(server.path("C:\\ftp\\bob"))), ["a.txt"])
+            # The write is tried again each period: once it went, commands go again.
+            os.rmdir(counts)
+            vantorhost.wait_for(lambda: os.path.isfile(counts), "the counts written", TIMEOUT)
+
+            def downloads():
+                try:
+                    return retr(ftp, "a.txt") == b"a"
+                except ftplib.error_perm:
+                    return False
+
+            vantorhost.wait_for(downloads, "a download allowed again", TIMEOUT)
+            ftp.quit()
+            self.assertEqual(server.stop(), 0)
+            self.assertEqual(records(server), ["Sent     C:\\ftp\\bob\\a.txt"] * 2)
+            self.assertEqual(server.read("FileCount.log"), b"C:\\ftp\\bob\\a.txt|2|0   \r\n")
 
 
 class AFullDisk(unittest.TestCase):

@@ -4,7 +4,9 @@ alias is entered only where it is listed. rclone lists by path without changing 
 recurses into every folder it is shown; its recursive listing (the installed rclone and the
 newer one that scripts/test fetches) ends, exit status 0, with exactly the entries that are
 there, for an account whose home is shown as its root ("<pub>") and for one shown the real
-folders ("<pub>->C:\\data\\pub")."""
+folders ("<pub>->C:\\data\\pub"). A virtual folder that the account may not enter (no right
+to read other folders) is listed nowhere, so that a walk of the tree finds only what it may
+read."""
 
 import ftplib
 import os
@@ -17,8 +19,9 @@ from vantorhost import Vantor, dir_line, user_line
 
 TIMEOUT = 60
 USERS = [user_line("bob", "pw", "C:\\ftp\\bob", "r-xr-xrw--", root="True"),
-         user_line("ann", "pw", "C:\\ftp\\ann", "r-xr-xrw--", root="False")]
-DIRS = {login: [dir_line("C:\\data\\pub", "pub")] for login in ("bob", "ann")}
+         user_line("ann", "pw", "C:\\ftp\\ann", "r-xr-xrw--", root="False"),
+         user_line("cat", "pw", "C:\\ftp\\cat", "r-x---rw--", root="True")]
+DIRS = {login: [dir_line("C:\\data\\pub", "pub")] for login in ("bob", "ann", "cat")}
 HOME_ENTRIES = ["a.txt", "sub/", "sub/b.txt", "sub/deeper/", "sub/deeper/c.txt", "link.lnk"]
 PUB_ENTRIES = ["", "inner/", "p.txt", "inner/q.txt"]
 
@@ -27,7 +30,7 @@ class VirtualFolders(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.server = Vantor(USERS, dirs=DIRS)
-        for home in ("C:\\ftp\\bob", "C:\\ftp\\ann"):
+        for home in ("C:\\ftp\\bob", "C:\\ftp\\ann", "C:\\ftp\\cat"):
             for name in ("a.txt", "sub\\b.txt", "sub\\deeper\\c.txt"):
                 cls.server.put(home + "\\" + name, name.encode())
             cls.server.put(home + "\\link.lnk", vantorhost.lnk_bytes("C:\\data\\pub\\p.txt"))
@@ -59,13 +62,14 @@ class VirtualFolders(unittest.TestCase):
                        "--retries", "1", "--low-level-retries", "1", "--timeout", "20s", "--contimeout", "20s"]
             password = subprocess.run(command + ["obscure", "pw"], capture_output=True, check=True,
                                       timeout=TIMEOUT).stdout.decode().strip()
-            for login, pub in (("bob", "<pub>/"), ("ann", "<pub>->C:\\data\\pub/")):
+            for login, pub in (("bob", "<pub>/"), ("ann", "<pub>->C:\\data\\pub/"), ("cat", None)):
                 remote = ":ftp,host=127.0.0.1,port=%d,user=%s,pass=%s:" % (self.server.port, login, password)
                 result = subprocess.run(command + ["lsf", "-R", remote], capture_output=True, timeout=TIMEOUT,
                                         stdin=subprocess.DEVNULL)
                 self.assertEqual(result.returncode, 0, (program, login, result.stderr))
-                self.assertEqual(sorted(result.stdout.decode().splitlines()),
-                                 sorted(HOME_ENTRIES + [pub + entry for entry in PUB_ENTRIES]), (program, login))
+                pub_entries = [pub + entry for entry in PUB_ENTRIES] if pub else []
+                self.assertEqual(sorted(result.stdout.decode().splitlines()), sorted(HOME_ENTRIES + pub_entries),
+                                 (program, login))
 
     def test_only_the_home_folders_own_listing_shows_the_alias(self):
         ftp = vantorhost.login(self.server.port, "bob", "pw")
@@ -105,6 +109,18 @@ class VirtualFolders(unittest.TestCase):
             self.assertEqual(len(self.aliases(ftp, "LIST C:/ftp/ann")), 1)
             ftp.cwd("C:/ftp/ann/<pub>")
             self.assertEqual(ftp.pwd(), "C:/data/pub/")
+        finally:
+            ftp.close()
+
+    def test_a_folder_the_account_may_not_enter_is_not_listed(self):
+        ftp = vantorhost.login(self.server.port, "cat", "pw")
+        try:
+            for command in ("LIST", "LIST -a", "NLST", "LIST /"):
+                self.assertEqual(self.aliases(ftp, command), [], command)
+            self.assertIn("a.txt", self.listing(ftp, "NLST"))
+            with self.assertRaises(ftplib.error_perm) as refused:
+                ftp.cwd("/<pub>")
+            self.assertEqual(str(refused.exception), "501 CWD failed. No permission")
         finally:
             ftp.close()
 

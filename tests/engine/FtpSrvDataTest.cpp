@@ -620,15 +620,107 @@ TEST_F(TransferTest, ATransferWhoseConnectionNeverComesFailsAfterTheTimeOut) {
     EXPECT_FALSE(FileExists(folder.Windows("up.bin"))) << "an upload that never came writes nothing";
 }
 
+// What the host reads of a client in its data-session events, and after them.
+struct SessionView {
+    bool active = false;
+    bool passiveAccepted = false;
+    std::int64_t restartOffset = -1;
+    std::string dataPort, path;
+
+    static SessionView Of(const TFtpCtrlSocket& Client) {
+        return {Client.DataSessionActive(), Client.PassiveAccepted(), Client.RestartOffset(), Client.DataPortText(),
+                Client.TransferPath()};
+    }
+};
+
+// The host's closed event finds the session over (nothing active, the restart offset and
+// data port of a new session) while the transfer is still its own; after the end, the
+// transfer's path and failure stay readable until the next transfer starts, and the client
+// tells the code of its last command.
+TEST_F(TransferTest, TheClosedEventFindsTheSessionOverAndTheTransferOutlastsIt) {
+    folder.WriteFile("file.bin", "data");
+    SessionView connected, closed;
+    server.OnRetrSessionConnected = [&](TObject*, TFtpCtrlSocket* client, TWSocket*, win::WORD) {
+        connected = SessionView::Of(*client);
+    };
+    server.OnRetrSessionClosed = [&](TObject*, TFtpCtrlSocket* client, TWSocket*, win::WORD) {
+        closed = SessionView::Of(*client);
+    };
+    TestClient client(server);
+    client.Line();
+    EXPECT_EQ(client.Ask("PWD"), "530 Please login with USER and PASS.");
+    ASSERT_EQ(server.ClientCount(), 1);
+    TFtpCtrlSocket& c = *server.Client(0);
+    EXPECT_EQ(c.LastCommandCode(), fcPORT) << "none stored before the login";
+    client.Ask("USER u");
+    EXPECT_EQ(c.LastCommandCode(), fcUSER);
+    client.Ask("PASS p");
+    EXPECT_EQ(c.LastCommandCode(), fcPASS);
+    EXPECT_EQ(client.Ask("PORT 127,0,0,1,156,64"), "200 Port command successful.");
+    EXPECT_EQ(c.DataPortText(), "40000");
+    EXPECT_EQ(client.Ask("REST 2").substr(0, 4), "350 ");
+    EXPECT_EQ(c.LastCommandCode(), fcREST);
+    {
+        DataClient data(client);
+        EXPECT_EQ(c.LastCommandCode(), fcREST) << "PASV stores no code";
+        ASSERT_TRUE(data.Connect());
+        ASSERT_TRUE(PumpUntil([&] { return c.PassiveAccepted(); }));
+        EXPECT_EQ(client.Ask("RETR file.bin"), "150 Opening data connection for file.bin.");
+        EXPECT_EQ(client.Line(), "226 File sent ok");
+        ASSERT_TRUE(data.WaitClosed());
+        EXPECT_EQ(data.Received(), "ta");
+    }
+    EXPECT_TRUE(connected.active);
+    EXPECT_TRUE(connected.passiveAccepted) << "until the data connection closes";
+    EXPECT_EQ(connected.restartOffset, 2);
+    EXPECT_FALSE(closed.active);
+    EXPECT_FALSE(closed.passiveAccepted);
+    EXPECT_EQ(closed.restartOffset, 0);
+    EXPECT_EQ(closed.dataPort, "ftp-data");
+    EXPECT_EQ(closed.path, folder.Windows("file.bin"));
+    EXPECT_EQ(c.Transfer(), nullptr);
+    EXPECT_EQ(c.LastCommandCode(), fcRETR);
+    EXPECT_EQ(c.TransferPath(), folder.Windows("file.bin"));
+    EXPECT_EQ(c.TransferErrorText(), "Transfer Ok");
+    EXPECT_FALSE(c.TransferAborted());
+    EXPECT_EQ(c.TransferStream(), nullptr);
+    // A transfer that failed keeps its failure; the next transfer's start replaces it.
+    EXPECT_EQ(client.Ask("PASV").substr(0, 4), "227 ");
+    EXPECT_EQ(client.Ask("RETR file.bin"), "150 Opening data connection for file.bin.");
+    EXPECT_EQ(client.Ask("ABOR"), "426 Connection closed; ABORT requested by client.");
+    EXPECT_EQ(client.Line(), "225 ABOR command successful.");
+    EXPECT_TRUE(c.TransferAborted());
+    EXPECT_EQ(c.TransferErrorText(), "ABORT requested by client");
+    EXPECT_EQ(c.LastCommandCode(), fcRETR) << "ABOR stores no code";
+    {
+        DataClient data(client);
+        ASSERT_TRUE(data.Connect());
+        EXPECT_EQ(client.Ask("NLST file.bin"), "150 Opening data connection for directory list.");
+        EXPECT_EQ(client.Line(), "226 File sent ok");
+        ASSERT_TRUE(data.WaitClosed());
+    }
+    EXPECT_FALSE(c.TransferAborted());
+    EXPECT_EQ(c.TransferPath(), "") << "a listing has no file";
+    EXPECT_EQ(c.LastCommandCode(), fcNLST);
+}
+
 // A host that raises when a transfer's data connection opens fails that transfer with its
 // message, whichever came first, the connection or the command, and the loop never sees
-// the exception.
+// the exception. Each connected event has its closed event, also when it raised inside
+// the command.
 TEST_F(TransferTest, AHostThatRaisesWhenTheDataConnectionOpensFailsTheTransfer) {
     folder.WriteFile("file.bin", "data");
-    server.OnRetrSessionConnected = [](TObject*, TFtpCtrlSocket*, TWSocket*, win::WORD) {
+    int connectedEvents = 0, closedEvents = 0;
+    server.OnRetrSessionConnected = [&connectedEvents](TObject*, TFtpCtrlSocket*, TWSocket*, win::WORD) {
+        ++connectedEvents;
         throw Exception("Access prohibed !");
     };
     server.OnStorSessionConnected = server.OnRetrSessionConnected;
+    server.OnRetrSessionClosed = [&closedEvents](TObject*, TFtpCtrlSocket* client, TWSocket*, win::WORD) {
+        EXPECT_FALSE(client->DataSessionActive());
+        ++closedEvents;
+    };
+    server.OnStorSessionClosed = server.OnRetrSessionClosed;
     // The client's end of an active connection: the server connects to it.
     TWSocket listener(nullptr);
     TWSocket accepted(nullptr);
@@ -671,6 +763,9 @@ TEST_F(TransferTest, AHostThatRaisesWhenTheDataConnectionOpensFailsTheTransfer) 
             EXPECT_EQ(client.Line(), c.failed);
         }
         EXPECT_EQ(client.Ask("NOOP"), "200 Ok. Parameter was ''.");
+        EXPECT_EQ(connectedEvents, 1);
+        EXPECT_EQ(closedEvents, 1);
+        connectedEvents = closedEvents = 0;
         accepted.Close();
     }
     EXPECT_FALSE(FileExists(folder.Windows("up.bin")));

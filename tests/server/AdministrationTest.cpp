@@ -350,7 +350,8 @@ TEST_F(Administration, ALoggedInSessionKeepsItsOwnAccountWhenLinesMove) {
 
 // A download is never sent without its record: while "Complete.log" cannot take one, the
 // download is refused before anything moves. The count file is written off the loop,
-// after the fact: while it cannot be written, downloads go on and the log says so.
+// after the fact: once a write of it failed (the log says so), downloads are refused
+// until a write succeeds, as their counts could not be kept.
 TEST_F(Administration, ADownloadIsRefusedWhileItsRecordCannotBeWritten) {
     m_folder.WriteFile("Users.dat", UserLine("ann", "a", Win("ann"), "rwx---rw--"));
     // Folders take the names the logs are written under.
@@ -375,19 +376,21 @@ TEST_F(Administration, ADownloadIsRefusedWhileItsRecordCannotBeWritten) {
     EXPECT_EQ(reports(), 1);
     EXPECT_EQ(m_main->FileCountList().Counts().Count(), 0);
     std::filesystem::remove(m_folder.Posix("Complete.log"));
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(ann.Transfer("RETR ann.txt", data).substr(0, 3), "226");
-        EXPECT_EQ(data, "file of ann");
-    }
-    // The counts go to disk off the loop, and their failure comes from there, once.
+    EXPECT_EQ(ann.Transfer("RETR ann.txt", data).substr(0, 3), "226");
+    EXPECT_EQ(data, "file of ann");
+    // The counts go to disk off the loop, and their failure comes from there, once; the
+    // downloads wait for a write that succeeds.
     m_main->FileCountList().Flush();
     EXPECT_TRUE(PumpUntil([&] { return reports() == 2; }, 10000));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(ann.Transfer("RETR ann.txt", data), "501 Cannot RETR. The transfer log cannot be written");
     m_main->FileCountList().Flush();
     EXPECT_EQ(ann.Ask("NOOP").substr(0, 3), "200");
     EXPECT_EQ(reports(), 2);
-    // Writable again, the logs go on with every download counted.
+    // Writable again, a write succeeds and the logs go on with every download counted.
     std::filesystem::remove(m_folder.Posix("FileCount.log.tmp"));
-    ASSERT_EQ(ann.Transfer("RETR ann.txt", data).substr(0, 3), "226");
+    m_main->FileCountList().Flush();
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(ann.Transfer("RETR ann.txt", data).substr(0, 3), "226");
     m_main->FileCountList().Flush();
     EXPECT_EQ(Trim(m_folder.ReadFile("FileCount.log")), Win("ann") + "\\ann.txt|3|0");
     const std::string complete = m_folder.ReadFile("Complete.log");
@@ -399,6 +402,7 @@ TEST_F(Administration, ADownloadIsRefusedWhileItsRecordCannotBeWritten) {
     ASSERT_EQ(ann.Transfer("RETR ann.txt", data).substr(0, 3), "226");
     m_main->FileCountList().Flush();
     EXPECT_TRUE(PumpUntil([&] { return reports() == 3; }, 10000)) << "a new failure is told again";
+    EXPECT_EQ(ann.Transfer("RETR ann.txt", data), "501 Cannot RETR. The transfer log cannot be written");
 }
 
 TEST_F(Administration, TheLogViewerShowsNamesWithSeparatorsAsTheyAre) {
