@@ -3,14 +3,18 @@
 // beside its target and put in place only once its CRC is right, so a wrong password
 // or a damaged entry never replaces a good file; nor is a file replaced that a transfer
 // holds or that is read-only. Nothing is ever written outside the base folder the block
-// names: hostile entry names are refused, and each folder on the way to a file is
-// checked, links resolved, before anything is made inside it. No entry is written past
+// names: hostile entry names are refused, the base folder is held open, and everything
+// beneath it is made and written from its descriptor (ZipDllSupport.h), each folder on the
+// way to a file opened with the kernel's confinement, so that no link met or swapped in
+// leads a write elsewhere. A link in the way of a file is replaced by the file, never
+// written through, and the temporary file goes on every path that fails. No entry is written past
 // the size its header declares, one extraction writes at most CommandByteLimit() bytes,
 // and it stops before an entry would leave less than ZipMinFreeBytes free on the disk.
 // An archive of more than ZipMaxCommandEntries entries is refused whole.
 #include <fcntl.h>
 #include <minizip/unzip.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <zlib.h>
@@ -24,9 +28,9 @@
 
 #include "archive/ZipDllSupport.h"
 #include "archive/ZipLimits.h"
+#include "platform/Beneath.h"
 #include "platform/FileSystem.h"
 #include "platform/PathRules.h"
-#include "platform/Paths.h"
 
 namespace {
 
@@ -35,18 +39,12 @@ using namespace zipdll;
 constexpr unsigned long EncryptedFlag = 0x01;
 constexpr mode_t FolderMode = 0777;
 
-// The real path of an existing folder, without links; empty when it cannot be had.
-std::string RealFolder(const std::string& folder) {
-    char resolved[PATH_MAX];
-    if (!::realpath(folder.c_str(), resolved)) return std::string();
-    return resolved;
-}
-
 // Whether writing size more bytes into folder leaves at least ZipMinFreeBytes free
 // there; a file system whose free space cannot be read is taken as full.
-bool LeavesFreeSpace(const std::string& folder, unsigned long long size) {
-    std::uint64_t available = 0;
-    if (!win::GetDiskFreeSpaceEx(win::ToWindowsPath(folder), &available, nullptr, nullptr)) return false;
+bool LeavesFreeSpace(int folder, unsigned long long size) {
+    struct statvfs space {};
+    if (::fstatvfs(folder, &space) != 0) return false;
+    const unsigned long long available = static_cast<unsigned long long>(space.f_bavail) * space.f_frsize;
     return available >= ZipMinFreeBytes && available - ZipMinFreeBytes >= size;
 }
 
@@ -74,9 +72,13 @@ private:
     bool ReadBlock();
     bool Wanted(const std::string& name);
     EntryResult Process(unzFile archive, const std::string& name, const unz_file_info64& info);
-    // The real path of the folder relative (to the base folder), created as needed;
-    // empty with a message about name when it cannot be made or is not inside.
-    std::string PrepareFolder(const std::string& relative, const std::string& name);
+    // Makes the folder relative (to the base folder) as needed; false with a message
+    // about name when it cannot be made or would not lie beneath the base folder.
+    bool PrepareFolder(const std::string& relative, const std::string& name);
+    // Writes the current entry into the file name of its folder: into a temporary file
+    // there first, put in place once it is sound.
+    EntryResult WriteEntry(unzFile archive, const std::string& name, const unz_file_info64& info,
+                           const win::EntryBeneath& target);
     // Reads the current entry to its end, checking what it reads; with out >= 0 the
     // bytes are written there.
     EntryResult ReadEntry(unzFile archive, const std::string& name, const unz_file_info64& info, int out);
@@ -86,7 +88,7 @@ private:
     Reporter& m_reporter;
     std::string m_archive;
     std::string m_password;
-    std::string m_baseDir;  // real path, links resolved
+    win::FolderRef m_base;  // the extraction folder, held for the whole extraction
     std::vector<std::string> m_specs;
     std::vector<bool> m_specUsed;
     bool m_test = false;
@@ -112,14 +114,8 @@ bool UnzipJob::ReadBlock() {
     if (m_test) return true;
 
     std::string baseDir;
-    struct stat status {};
     if (!ReadText(m_params.BaseDir, ZipNameBufferSize, baseDir) || baseDir.empty() ||
-        ::stat(baseDir.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-        m_reporter.Message(ZipErrBaseDir, "Extraction folder not found: " + baseDir);
-        return false;
-    }
-    m_baseDir = RealFolder(baseDir);
-    if (m_baseDir.empty()) {
+        !(m_base = OpenFolderPath(baseDir))) {
         m_reporter.Message(ZipErrBaseDir, "Extraction folder not found: " + baseDir);
         return false;
     }
@@ -137,13 +133,12 @@ bool UnzipJob::Wanted(const std::string& name) {
     return wanted;
 }
 
-// One level at a time: a level is made only inside a folder already known, links
-// resolved, to be inside the base folder, and is resolved and checked in turn before
-// the next level goes into it. mkdir never follows a link in the last place, so a
-// link in the way is left alone and then refused; nothing is made outside, not even
-// an empty folder.
-std::string UnzipJob::PrepareFolder(const std::string& relative, const std::string& name) {
-    std::string folder = m_baseDir;
+// One level at a time: a level is made in the folder above it, opened beneath the base
+// folder, and is opened in turn beneath the base folder before the next level goes into
+// it. A link in the way of a level is followed only while it stays beneath the base
+// folder, else refused; nothing is made outside, not even an empty folder.
+bool UnzipJob::PrepareFolder(const std::string& relative, const std::string& name) {
+    std::string made;
     std::size_t start = 0;
     while (start < relative.size()) {
         std::size_t end = relative.find('/', start);
@@ -151,24 +146,27 @@ std::string UnzipJob::PrepareFolder(const std::string& relative, const std::stri
         const std::string level = relative.substr(start, end - start);
         start = end + 1;
         if (level.empty() || level == ".") continue;
-        std::string path = folder + "/" + level;
-        if (::mkdir(path.c_str(), FolderMode) != 0 && errno != EEXIST) {
-            m_reporter.Message(ZipErrWriteFile, "Cannot create the folder of " + name);
-            return std::string();
-        }
-        path = RealFolder(path);
-        if (path.empty() || !win::PosixPathWithin(path, m_baseDir)) {
+        made += made.empty() ? level : "/" + level;
+        win::EntryBeneath entry;
+        if (!entry.Open(*m_base, made)) {
             m_reporter.Message(ZipErrUnsafeName, "Refused, it would land outside the extraction folder: " + name);
-            return std::string();
+            return false;
         }
-        struct stat status {};
-        if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        if (!win::CreateDirectoryAt(entry.Parent(), entry.Name()) && win::GetLastError() != win::ERROR_ALREADY_EXISTS) {
             m_reporter.Message(ZipErrWriteFile, "Cannot create the folder of " + name);
-            return std::string();
+            return false;
         }
-        folder = path;
+        const int folder = win::OpenBeneath(*m_base, made, O_RDONLY | O_DIRECTORY);
+        if (folder < 0) {
+            m_reporter.Message(win::GetLastError() == win::ERROR_ACCESS_DENIED ? ZipErrUnsafeName : ZipErrWriteFile,
+                               win::GetLastError() == win::ERROR_ACCESS_DENIED
+                                   ? "Refused, it would land outside the extraction folder: " + name
+                                   : "Cannot create the folder of " + name);
+            return false;
+        }
+        ::close(folder);
     }
-    return folder;
+    return true;
 }
 
 // Reads count raw bytes of the current entry; false when the entry ends before.
@@ -373,13 +371,18 @@ EntryResult UnzipJob::Process(unzFile archive, const std::string& storedName, co
 
     const std::size_t slash = name.rfind('/');
     const std::string relative = m_params.DirNames && slash != std::string::npos ? name.substr(0, slash) : "";
-    const std::string folder = PrepareFolder(relative, name);
-    if (folder.empty()) return EntryResult::Skipped;
+    if (!PrepareFolder(relative, name)) return EntryResult::Skipped;
     const std::string fileName = name.substr(slash == std::string::npos ? 0 : slash + 1);
-    const std::string target = folder + "/" + fileName;
+    // The file's folder, held from here to its end: the file is written there and put in
+    // place there, whatever is renamed on the way to it meanwhile.
+    win::EntryBeneath target;
+    if (!target.Open(*m_base, relative.empty() ? fileName : relative + "/" + fileName)) {
+        m_reporter.Message(ZipErrUnsafeName, "Refused, it would land outside the extraction folder: " + name);
+        return EntryResult::Skipped;
+    }
 
     struct stat existing {};
-    if (::lstat(target.c_str(), &existing) == 0) {
+    if (::fstatat(target.Parent(), target.Name().c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISDIR(existing.st_mode)) {
             m_reporter.Message(ZipErrWriteFile, "A folder is in the way: " + name);
             return EntryResult::Skipped;
@@ -408,14 +411,18 @@ EntryResult UnzipJob::Process(unzFile archive, const std::string& storedName, co
     m_bytesAdmitted += info.uncompressed_size;
     // Checked before anything of the entry is written, so the entry it stops at leaves
     // no part of itself behind.
-    if (!LeavesFreeSpace(folder, info.uncompressed_size)) {
+    if (!LeavesFreeSpace(target.Parent(), info.uncompressed_size)) {
         m_reporter.Message(ZipErrWriteFile, "Stopped, the disk would be left with less than " +
                                                 std::to_string(ZipMinFreeBytes) + " bytes free: " + name);
         return EntryResult::Stop;
     }
+    return WriteEntry(archive, name, info, target);
+}
 
+EntryResult UnzipJob::WriteEntry(unzFile archive, const std::string& name, const unz_file_info64& info,
+                                 const win::EntryBeneath& target) {
     std::string temp;
-    int out = CreateTempFile(folder + "/.unz-", temp);
+    int out = CreateTempFileAt(target.Parent(), ".unz-", temp);
     if (out < 0) {
         m_reporter.Message(ZipErrWriteFile, "Cannot write " + name);
         return EntryResult::Skipped;
@@ -427,15 +434,17 @@ EntryResult UnzipJob::Process(unzFile archive, const std::string& storedName, co
     ::futimens(out, times);
     const bool closed = ::close(out) == 0;
     if (result == EntryResult::Done) {
-        // A file that a transfer holds, or a read-only one, is left as it is.
-        const std::string failure = closed ? ReplaceFile(temp, target) : win::ErrorText(win::ErrorFromErrno(errno));
+        // A file that a transfer holds, or a read-only one, is left as it is; a link in
+        // the way is replaced, never written through.
+        const std::string failure = closed ? ReplaceFileAt(target.Parent(), temp, target.Name())
+                                           : win::ErrorText(win::ErrorFromErrno(errno));
         if (!failure.empty()) {
             m_reporter.Message(ZipErrWriteFile, "Cannot write " + name + ": " + failure);
             result = EntryResult::Skipped;
         }
     }
     if (result != EntryResult::Done) {
-        ::unlink(temp.c_str());
+        ::unlinkat(target.Parent(), temp.c_str(), 0);
         return result;
     }
     m_reporter.Verbose("inflating: " + name);
@@ -445,13 +454,15 @@ EntryResult UnzipJob::Process(unzFile archive, const std::string& storedName, co
 std::int32_t UnzipJob::Run() {
     if (!ReadBlock()) return 0;
     // Held while it is read: no upload rewrites it meanwhile, and one under way is not
-    // read half done.
-    const HeldForReading held(m_archive);
+    // read half done. It is read through its own descriptor, the file that was opened.
+    PathBeneath file;
+    SplitFilePath(m_archive, file);
+    const HeldForReading held(file);
     if (!held.Held()) {
         m_reporter.Message(ZipErrOpenArchive, "Cannot open zip archive: " + m_archive + ": " + held.Failure());
         return 0;
     }
-    unzFile archive = unzOpen64(m_archive.c_str());
+    unzFile archive = unzOpen64(held.Path().c_str());
     if (!archive) {
         m_reporter.Message(ZipErrOpenArchive, "Cannot open zip archive: " + m_archive);
         return 0;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/Library.h"
+#include "platform/PathRules.h"
 #include "platform/Paths.h"
 #include "platform/ProgramFolder.h"
 #include "ui/Dialogs.h"
@@ -118,8 +119,8 @@ void CopyText(const std::string& text, std::array<char, Size>& buffer) {
 // Nothing may be written past the block's buffers, and a cut path would name another
 // file, so a path that does not fit refuses the whole operation.
 template <std::size_t Size>
-bool CopyPath(const std::string& windowsPath, std::array<char, Size>& buffer, const TZipArchiver& shower) {
-    std::string posixPath = PosixPathOf(windowsPath);
+bool CopyPath(const std::string& windowsPath, const std::string& posixPath, std::array<char, Size>& buffer,
+              const TZipArchiver& shower) {
     if ((posixPath.empty() && !windowsPath.empty()) || posixPath.size() >= buffer.size()) {
         shower.ShowText("Error - invalid path: " + windowsPath);
         return false;
@@ -221,11 +222,33 @@ bool TZipArchiver::FillBuffers(CallBuffers& buffers) const {
         return false;
     }
     CopyText(m_password, buffers.password);
-    if (!CopyPath(m_zipFilename, buffers.zipName, *this)) return false;
+    if (!CopyPath(m_zipFilename, LibraryPath(m_zipFilename), buffers.zipName, *this)) return false;
     buffers.specs.resize(static_cast<std::size_t>(m_fSpecArgs->Count()));
     for (int i = 0; i < m_fSpecArgs->Count(); ++i)
-        if (!CopyPath(m_fSpecArgs->Strings(i), buffers.specs[static_cast<std::size_t>(i)], *this)) return false;
+        if (!CopyPath(m_fSpecArgs->Strings(i), LibraryPath(m_fSpecArgs->Strings(i)),
+                      buffers.specs[static_cast<std::size_t>(i)], *this))
+            return false;
     return true;
+}
+
+const TZipArchiver::THeldFolder* TZipArchiver::HeldFolderOf(const std::string& windowsPath, std::string& rest) const {
+    const THeldFolder* holder = nullptr;
+    for (const THeldFolder& held : m_heldFolders) {
+        std::string below;
+        if (held.second && (!holder || held.first.size() > holder->first.size()) &&
+            win::PathBelow(windowsPath, held.first, below)) {
+            holder = &held;
+            rest = below;
+        }
+    }
+    return holder;
+}
+
+std::string TZipArchiver::LibraryPath(const std::string& windowsPath) const {
+    std::string rest;
+    const THeldFolder* holder = HeldFolderOf(windowsPath, rest);
+    if (!holder) return PosixPathOf(windowsPath);
+    return ZipHeldFolderPrefix + std::to_string(holder->second->Descriptor()) + win::ForwardSlashes(rest);
 }
 
 template <typename Block>
@@ -296,7 +319,7 @@ void TZipArchiver::AddFiles() {
 
 void TZipArchiver::ExtractFiles() {
     m_resultCount = 0;
-    if (!IsFile(PosixPathOf(m_zipFilename))) {
+    if (!IsFile(LibraryPath(m_zipFilename))) {
         ShowText("Error - no zip file specified");
         return;
     }
@@ -308,7 +331,7 @@ void TZipArchiver::ExtractFiles() {
             ShowText("Error - no extraction directory specified");
             return;
         }
-        if (!IsDirectory(PosixPathOf(m_extrBaseDir))) {
+        if (!IsDirectory(LibraryPath(m_extrBaseDir))) {
             ShowText("Error - extraction directory not found: " + m_extrBaseDir);
             return;
         }
@@ -318,7 +341,8 @@ void TZipArchiver::ExtractFiles() {
     if (!operation.Bind(*this)) return;
 
     auto buffers = std::make_unique<CallBuffers>();
-    if (FillBuffers(*buffers) && CopyPath(m_extrBaseDir, buffers->baseDir, *this) && binding.exec) {
+    if (FillBuffers(*buffers) && CopyPath(m_extrBaseDir, LibraryPath(m_extrBaseDir), buffers->baseDir, *this) &&
+        binding.exec) {
         auto params = std::make_unique<UnzipParams>();
         FillSharedCells(*params, *buffers);
         params->BaseDir = Address(buffers->baseDir);

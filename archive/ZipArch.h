@@ -25,6 +25,7 @@
 
 #include "archive/ZipDllParams.h"
 #include "archive/ZipLimits.h"
+#include "platform/Beneath.h"
 #include "platform/Library.h"
 #include "ui/Classes.h"
 
@@ -111,6 +112,13 @@ public:
     void SetPassword(const std::string& value) { m_password = value.substr(0, 255); }
     const std::string& DLLDirectory() const { return m_dllDirectory; }
     void SetDLLDirectory(const std::string& value);
+    // Folders the caller holds open (Beneath.h), each with its Windows path. A path of the
+    // next operations that lies in one of them (the deepest) reaches the library as beneath
+    // that folder's descriptor (ZipHeldFolderPrefix): the library then works on the folder
+    // the caller decided on, whatever the folders on its path have become. Kept, and held
+    // open, until set again.
+    using THeldFolder = std::pair<std::string, win::FolderRef>;
+    void SetHeldFolders(std::vector<THeldFolder> value) { m_heldFolders = std::move(value); }
 
     // Stored for the self-extractor; no operation of this component reads them.
     const SFXOpts& SFXOptions() const { return m_sfxOptions; }
@@ -180,6 +188,11 @@ private:
     struct CallBuffers;
 
     bool FillBuffers(CallBuffers& buffers) const;
+    // The held folder that holds a Windows path of a property (the deepest), and the rest
+    // of the path beneath it; nullptr when none does.
+    const THeldFolder* HeldFolderOf(const std::string& windowsPath, std::string& rest) const;
+    // The POSIX path that a library is given for a Windows path of a property.
+    std::string LibraryPath(const std::string& windowsPath) const;
     // The cells that both parameter blocks fill alike: the caller, the callback, the
     // archive's name and the file patterns.
     template <typename Block>
@@ -200,6 +213,7 @@ private:
     std::string m_zipFilename;
     std::string m_password;
     std::string m_dllDirectory;
+    std::vector<THeldFolder> m_heldFolders;
     SFXOpts m_sfxOptions;
     std::string m_sfxPath;
     OvrOpts m_sfxOverWriteMode = OvrConfirm;

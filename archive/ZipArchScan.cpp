@@ -4,12 +4,23 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "archive/ZipLimits.h"
+#include "platform/Beneath.h"
 #include "platform/FileSystem.h"
 
 namespace {
+
+// A stream on a handle of its own, closed with it.
+class HeldStream : public THandleStream {
+public:
+    explicit HeldStream(win::HANDLE handle) : THandleStream(handle) {}
+    ~HeldStream() override { win::CloseHandle(Handle()); }
+    HeldStream(const HeldStream&) = delete;
+    HeldStream& operator=(const HeldStream&) = delete;
+};
 
 constexpr std::uint32_t LocalHeaderSignature = 0x04034B50;
 constexpr std::uint32_t CentralHeaderSignature = 0x02014B50;
@@ -418,8 +429,19 @@ void TZipArchiver::ScanEntries() {
     // Opened as the account files are, denying others the right to write it while it is
     // read: an upload to it is refused meanwhile, and a scan of an archive that is being
     // written fails at once ("Cannot open file").
-    TFileStream archive(m_zipFilename, fmOpenRead | fmShareDenyWrite);
+    // An archive in a held folder is opened beneath it, as its library will open it.
+    std::string rest;
+    const THeldFolder* held = HeldFolderOf(m_zipFilename, rest);
+    std::unique_ptr<THandleStream> archive;
+    if (!held) {
+        archive = std::make_unique<TFileStream>(m_zipFilename, fmOpenRead | fmShareDenyWrite);
+    } else {
+        const win::HANDLE handle =
+            win::CreateFileBeneath(*held->second, rest, win::GENERIC_READ, win::FILE_SHARE_READ, win::OPEN_EXISTING);
+        if (handle == win::INVALID_HANDLE_VALUE) throw EFOpenError(Format("Cannot open file %s", m_zipFilename.c_str()));
+        archive = std::make_unique<HeldStream>(handle);
+    }
     const std::int64_t start = HasExeExtension(m_zipFilename) ? ZipSelfExtractorSkip : 0;
-    if (!ScanZipEntries(archive, start, m_stopRequested, m_entries, m_firstHeaderOffset))
+    if (!ScanZipEntries(*archive, start, m_stopRequested, m_entries, m_firstHeaderOffset))
         ShowText("No valid zip entries found");
 }

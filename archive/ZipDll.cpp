@@ -4,6 +4,10 @@
 // archive as it was. Entries that stay are copied as they are stored, without
 // recompressing them (and without needing the password of an encrypted one). An
 // archive that would hold more than ZipMaxCommandEntries entries is not written.
+// Files are found and read beneath the folders the block names, by handles
+// (ZipDllSupport.h): links met in a folder are not followed, each file is read through the
+// descriptor it was opened with, and the archive is written and put in place in the
+// folder that holds it, by that folder's descriptor.
 #include <fcntl.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
@@ -14,7 +18,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <new>
@@ -22,6 +25,8 @@
 
 #include "archive/ZipDllSupport.h"
 #include "archive/ZipLimits.h"
+#include "platform/Beneath.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -35,7 +40,8 @@ constexpr std::uint16_t EncryptedFlag = 0x01;
 constexpr unsigned long long Zip64Threshold = 0xFFFFFFFFull;
 
 struct SourceFile {
-    std::string path;
+    std::string path;  // as the block named it, for the messages
+    PathBeneath file;
     std::string entryName;
     bool directory = false;
     std::time_t modified = 0;
@@ -47,11 +53,12 @@ std::string UpperCased(std::string text) {
     return text;
 }
 
-// The name a path is stored under with folder names kept: the path without its root,
-// "." and ".." parts, as zip names are always relative.
+// The name a path is stored under with folder names kept: the path without its root
+// (a held folder's name is its root), "." and ".." parts, as zip names are always relative.
 std::string RelativeName(const std::string& path) {
     std::string result;
-    for (const fs::path& part : fs::path(path).lexically_normal()) {
+    std::string rest;
+    for (const fs::path& part : fs::path(HeldFolderDescriptor(path, rest) >= 0 ? rest : path).lexically_normal()) {
         std::string text = part.string();
         if (text.empty() || text == "/" || text == "." || text == "..") continue;
         if (!result.empty()) result += '/';
@@ -60,8 +67,21 @@ std::string RelativeName(const std::string& path) {
     return result;
 }
 
-bool Stat(const std::string& path, struct stat& status) {
-    return ::stat(path.c_str(), &status) == 0;
+// Reads count bytes at offset, fewer only at the end of the file; -1 on an error.
+long long ReadAt(int descriptor, unsigned char* buffer, std::size_t count, unsigned long long offset) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(descriptor, buffer + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return -1;
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<long long>(done);
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+    return folder.empty() ? name : folder + "/" + name;
 }
 
 // Writes the raw data of the entry that is open in target, enciphered when a cipher
@@ -120,14 +140,23 @@ private:
 class ZipJob {
 public:
     ZipJob(const ZipParams& params, Reporter& reporter) : m_params(params), m_reporter(reporter) {}
+    ~ZipJob() {
+        if (m_oldArchive >= 0) ::close(m_oldArchive);
+    }
+    ZipJob(const ZipJob&) = delete;
+    ZipJob& operator=(const ZipJob&) = delete;
 
     std::int32_t Run();
 
 private:
     bool ReadBlock();
     void Collect(const std::string& fileSpec);
-    void Walk(const std::string& folder, const std::string& pattern, bool withFolders);
-    void AddSource(const std::string& path, bool directory);
+    // The entries of a folder beneath root that match pattern: plain files and folders
+    // only, never through a link. display is its path as the block named it.
+    void Walk(const win::FolderRef& root, const std::string& folder, const std::string& display,
+              const std::string& pattern, bool withFolders);
+    void AddSource(const std::string& path, const PathBeneath& file, const struct stat& status, bool directory);
+    bool OpenArchive();
     bool ReadExisting();
     void SelectByTime();
     // Refuses the files that would take the command past CommandByteLimit().
@@ -140,13 +169,17 @@ private:
     bool CopyEntry(unzFile source, zipFile target, const std::string& name, const unz_file_info64& info);
     // 1 written, 0 skipped with a message, -1 the archive cannot be finished.
     int AddOne(zipFile target, const SourceFile& source);
-    bool FileCrc(const std::string& path, unsigned long& crc);
+    bool FileCrc(int descriptor, unsigned long long size, unsigned long& crc);
     void RemoveMovedSources();
     void SetArchiveTime();
 
     const ZipParams& m_params;
     Reporter& m_reporter;
     std::string m_archive;
+    // The archive's folder, held for the command, its name there, and the old archive
+    // opened there (-1 when there is none).
+    win::EntryBeneath m_archiveEntry;
+    int m_oldArchive = -1;
     std::string m_password;
     std::vector<std::string> m_specs;
     int m_level = 9;
@@ -184,12 +217,7 @@ bool ZipJob::ReadBlock() {
     return true;
 }
 
-void ZipJob::AddSource(const std::string& path, bool directory) {
-    struct stat status {};
-    if (!Stat(path, status)) {
-        m_reporter.Message(ZipErrReadFile, "Cannot read " + path);
-        return;
-    }
+void ZipJob::AddSource(const std::string& path, const PathBeneath& file, const struct stat& status, bool directory) {
     // Compared as a file, not as a name, so that no spelling of its path (a link, "./")
     // slips by: the old archive inside the new one would grow it on every run, and with
     // Move the new archive would be deleted as a moved source.
@@ -200,6 +228,7 @@ void ZipJob::AddSource(const std::string& path, bool directory) {
     if (directory && m_junkDirNames) return;  // a folder without its name is nothing
     SourceFile source;
     source.path = path;
+    source.file = file;
     source.directory = directory;
     source.modified = status.st_mtime;
     source.size = directory ? 0 : static_cast<unsigned long long>(status.st_size);
@@ -222,58 +251,91 @@ void ZipJob::AddSource(const std::string& path, bool directory) {
 }
 
 // Only plain files and folders are taken; links are not followed, so a walk cannot
-// loop or wander out of the folder it was given.
-void ZipJob::Walk(const std::string& folder, const std::string& pattern, bool withFolders) {
-    std::error_code error;
-    std::vector<fs::directory_entry> entries;
-    for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
-         !error && it != end; it.increment(error))
-        entries.push_back(*it);
-    if (error) m_reporter.Message(ZipErrReadFile, "Cannot read folder " + folder);
-    std::sort(entries.begin(), entries.end(),
-              [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
-    for (const fs::directory_entry& entry : entries) {
-        std::string name = entry.path().filename().string();
+// loop or wander out of the folder it was given, and each folder is opened beneath the
+// root without following a link in its place.
+void ZipJob::Walk(const win::FolderRef& root, const std::string& folder, const std::string& display,
+                  const std::string& pattern, bool withFolders) {
+    const int descriptor = win::OpenBeneath(*root, folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    std::vector<std::string> names;
+    win::WIN32_FIND_DATA data;
+    const win::HANDLE find = descriptor < 0 ? win::INVALID_HANDLE_VALUE : win::FindFirstFileAt(descriptor, "*", &data);
+    if (find != win::INVALID_HANDLE_VALUE) {
+        do {
+            if (data.cFileName != "." && data.cFileName != "..") names.push_back(data.cFileName);
+        } while (win::FindNextFile(find, &data));
+        win::FindClose(find);
+    } else if (descriptor < 0 || win::GetLastError() != win::ERROR_FILE_NOT_FOUND) {
+        m_reporter.Message(ZipErrReadFile, "Cannot read folder " + display);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
         if (name[0] == '.' && !m_params.HiddenFiles) continue;
-        fs::file_status status = entry.symlink_status(error);
-        if (fs::is_regular_file(status)) {
-            if (MatchesSpec(pattern, name)) AddSource(entry.path().string(), false);
-        } else if (fs::is_directory(status) && m_params.Recurse) {
-            if (withFolders) AddSource(entry.path().string(), true);
-            Walk(entry.path().string(), pattern, withFolders);
+        struct stat status {};
+        if (::fstatat(descriptor, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        const PathBeneath file{root, Joined(folder, name)};
+        if (S_ISREG(status.st_mode)) {
+            if (MatchesSpec(pattern, name)) AddSource(display + "/" + name, file, status, false);
+        } else if (S_ISDIR(status.st_mode) && m_params.Recurse) {
+            if (withFolders) AddSource(display + "/" + name, file, status, true);
+            Walk(root, file.relative, display + "/" + name, pattern, withFolders);
         }
     }
+    if (descriptor >= 0) ::close(descriptor);
 }
 
 void ZipJob::Collect(const std::string& fileSpec) {
     const std::size_t before = m_sources.size();
-    fs::path specPath(fileSpec);
-    std::string name = specPath.filename().string();
+    PathBeneath spec;
+    if (!SplitFilePath(fileSpec, spec)) {
+        m_reporter.Message(ZipErrNoMatch, "File not found: " + fileSpec);
+        return;
+    }
+    const std::size_t slash = spec.relative.rfind('/');
+    const std::string name = slash == std::string::npos ? spec.relative : spec.relative.substr(slash + 1);
     if (!HasWildcards(name)) {
-        std::error_code error;
-        fs::file_status status = fs::status(specPath, error);
-        if (fs::is_regular_file(status)) {
-            AddSource(fileSpec, false);
+        // Named, so followed where it leads beneath its folder.
+        const int descriptor = win::OpenBeneath(*spec.root, spec.relative, O_PATH);
+        struct stat status {};
+        const bool found = descriptor >= 0 && ::fstat(descriptor, &status) == 0;
+        if (descriptor >= 0) ::close(descriptor);
+        if (found && S_ISREG(status.st_mode)) {
+            AddSource(fileSpec, spec, status, false);
             return;
         }
-        if (!fs::is_directory(status)) {
+        if (!found || !S_ISDIR(status.st_mode)) {
             m_reporter.Message(ZipErrNoMatch, "File not found: " + fileSpec);
             return;
         }
-        AddSource(fileSpec, true);
-        if (m_params.Recurse) Walk(fileSpec, "*", true);
+        AddSource(fileSpec, spec, status, true);
+        if (m_params.Recurse) Walk(spec.root, spec.relative, fileSpec, "*", true);
     } else {
-        std::string folder = specPath.parent_path().string();
-        Walk(folder.empty() ? std::string(".") : folder, name, false);
+        const std::string folder = slash == std::string::npos ? std::string() : spec.relative.substr(0, slash);
+        const std::size_t cut = fileSpec.rfind('/');
+        Walk(spec.root, folder, cut == std::string::npos ? std::string(".") : fileSpec.substr(0, cut), name, false);
     }
     if (m_sources.size() == before) m_reporter.Message(ZipErrNoMatch, "Nothing matches " + fileSpec);
 }
 
+// The archive's folder, held, and the old archive opened there by its name (never
+// through a link in its place); false with a message when the folder cannot be had.
+bool ZipJob::OpenArchive() {
+    PathBeneath archive;
+    if (!SplitFilePath(m_archive, archive) || !m_archiveEntry.Open(*archive.root, archive.relative)) {
+        m_reporter.Message(ZipErrOpenArchive, "Cannot create " + m_archive);
+        return false;
+    }
+    m_archiveFound = ::fstatat(m_archiveEntry.Parent(), m_archiveEntry.Name().c_str(), &m_archiveStatus,
+                               AT_SYMLINK_NOFOLLOW) == 0;
+    if (!m_archiveFound) return true;
+    m_oldArchive = ::openat(m_archiveEntry.Parent(), m_archiveEntry.Name().c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    return true;
+}
+
 bool ZipJob::ReadExisting() {
-    std::error_code error;
-    m_archiveExists = fs::exists(m_archive, error);
+    m_archiveExists = m_archiveFound;
     if (!m_archiveExists) return true;
-    unzFile archive = unzOpen64(m_archive.c_str());
+    unzFile archive = m_oldArchive >= 0 ? unzOpen64(DescriptorPath(m_oldArchive).c_str()) : nullptr;
     if (!archive) {
         m_reporter.Message(ZipErrOpenArchive, "Not a zip archive: " + m_archive);
         return false;
@@ -342,16 +404,17 @@ bool ZipJob::HoldsTooManyEntries() const {
     return entries > ZipMaxCommandEntries;
 }
 
-bool ZipJob::FileCrc(const std::string& path, unsigned long& crc) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::vector<char> buffer(CopyBlockSize);
+bool ZipJob::FileCrc(int descriptor, unsigned long long size, unsigned long& crc) {
+    std::vector<unsigned char> buffer(CopyBlockSize);
     crc = crc32(0L, Z_NULL, 0);
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(in.gcount()));
+    for (unsigned long long offset = 0; offset < size;) {
+        const long long count = ReadAt(descriptor, buffer.data(), buffer.size(), offset);
+        if (count < 0) return false;
+        if (count == 0) break;
+        crc = crc32(crc, buffer.data(), static_cast<uInt>(count));
+        offset += static_cast<unsigned long long>(count);
     }
-    return !in.bad();
+    return true;
 }
 
 int ZipJob::AddOne(zipFile target, const SourceFile& source) {
@@ -372,15 +435,14 @@ int ZipJob::AddOne(zipFile target, const SourceFile& source) {
     const bool encrypt = m_params.Encrypt != 0;
     // Held while it is read: a file being uploaded is not taken half written, and no
     // upload starts on it meanwhile.
-    const HeldForReading held(source.path);
+    const HeldForReading held(source.file);
     if (!held.Held()) {
         m_reporter.Message(ZipErrReadFile, "Cannot read " + source.path + ": " + held.Failure());
         return 0;
     }
     // The cipher's header carries the CRC, so an enciphered file is read twice.
     unsigned long headerCrc = 0;
-    std::ifstream in(source.path, std::ios::binary);
-    if (!in || (encrypt && !FileCrc(source.path, headerCrc))) {
+    if (encrypt && !FileCrc(held.Descriptor(), source.size, headerCrc)) {
         m_reporter.Message(ZipErrReadFile, "Cannot read " + source.path);
         return 0;
     }
@@ -408,10 +470,14 @@ int ZipJob::AddOne(zipFile target, const SourceFile& source) {
     unsigned long crc = crc32(0L, Z_NULL, 0);
     unsigned long long total = 0;
     std::vector<unsigned char> buffer(CopyBlockSize);
-    while (written && in && total < source.size && !m_reporter.Cancelled()) {
+    bool readOk = true;
+    bool ended = false;
+    while (written && !ended && total < source.size && !m_reporter.Cancelled()) {
         const std::size_t wanted = static_cast<std::size_t>(std::min<unsigned long long>(buffer.size(), source.size - total));
-        in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(wanted));
-        std::size_t count = static_cast<std::size_t>(in.gcount());
+        const long long got = ReadAt(held.Descriptor(), buffer.data(), wanted, total);
+        readOk = got >= 0;
+        ended = got < static_cast<long long>(wanted);
+        const std::size_t count = got > 0 ? static_cast<std::size_t>(got) : 0;
         crc = crc32(crc, buffer.data(), static_cast<uInt>(count));
         total += count;
         written = method == Z_DEFLATED ? deflater->Feed(buffer.data(), count, false, writer)
@@ -422,8 +488,9 @@ int ZipJob::AddOne(zipFile target, const SourceFile& source) {
     const bool closed = zipCloseFileInZipRaw64(target, total, crc) == ZIP_OK;
     if (m_reporter.Cancelled()) return -1;
     // A file that grew after it was admitted would pass the bound it was admitted under.
-    const bool grew = in && in.peek() != std::ifstream::traits_type::eof();
-    if (in.bad() || grew || (encrypt && crc != headerCrc)) {
+    unsigned char more = 0;
+    const bool grew = readOk && !ended && ReadAt(held.Descriptor(), &more, 1, total) > 0;
+    if (!readOk || grew || (encrypt && crc != headerCrc)) {
         m_reporter.Message(ZipErrReadFile, "Cannot read " + source.path + " (changed while being added?)");
         return -1;
     }
@@ -539,7 +606,7 @@ bool ZipJob::WriteArchive(const std::string& tempPath) {
     bool ok = true;
     std::string comment;
     if (m_archiveExists) {
-        unzFile source = unzOpen64(m_archive.c_str());
+        unzFile source = unzOpen64(DescriptorPath(m_oldArchive).c_str());
         ok = source != nullptr;
         if (ok) {
             unz_global_info64 global{};
@@ -565,19 +632,26 @@ bool ZipJob::WriteArchive(const std::string& tempPath) {
 }
 
 // Files first, then folders from the deepest up; a folder that still holds something
-// stays, as it should.
+// stays, as it should. Each goes from the folder that holds it, beneath its root.
 void ZipJob::RemoveMovedSources() {
-    std::vector<std::string> folders;
+    std::vector<const SourceFile*> folders;
     for (const SourceFile* source : m_written) {
         if (source->directory) {
-            folders.push_back(source->path);
-        } else {
-            const std::string failure = RemoveFile(source->path);
-            if (!failure.empty()) m_reporter.Message(ZipErrWriteFile, "Cannot remove " + source->path + ": " + failure);
+            folders.push_back(source);
+            continue;
         }
+        win::EntryBeneath entry;
+        const std::string failure = entry.Open(*source->file.root, source->file.relative)
+                                        ? RemoveFileAt(entry.Parent(), entry.Name())
+                                        : win::ErrorText(win::GetLastError());
+        if (!failure.empty()) m_reporter.Message(ZipErrWriteFile, "Cannot remove " + source->path + ": " + failure);
     }
-    std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) { return a > b; });
-    for (const std::string& folder : folders) ::rmdir(folder.c_str());
+    std::sort(folders.begin(), folders.end(),
+              [](const SourceFile* a, const SourceFile* b) { return a->file.relative > b->file.relative; });
+    for (const SourceFile* folder : folders) {
+        win::EntryBeneath entry;
+        if (entry.Open(*folder->file.root, folder->file.relative)) win::RemoveDirectoryAt(entry.Parent(), entry.Name());
+    }
 }
 
 void ZipJob::SetArchiveTime() {
@@ -589,14 +663,14 @@ void ZipJob::SetArchiveTime() {
     struct timespec times[2];
     times[0].tv_sec = times[1].tv_sec = FromDosDateTime(newest);
     times[0].tv_nsec = times[1].tv_nsec = 0;
-    ::utimensat(AT_FDCWD, m_archive.c_str(), times, 0);
+    ::utimensat(m_archiveEntry.Parent(), m_archiveEntry.Name().c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
 std::int32_t ZipJob::Run() {
     if (!ReadBlock()) return 0;
     // The temporary file of the new archive is made only after this, so it can never
     // be collected; the archive itself is skipped by AddSource.
-    m_archiveFound = Stat(m_archive, m_archiveStatus);
+    if (!OpenArchive()) return 0;
     for (const std::string& fileSpec : m_specs) Collect(fileSpec);
     if (!ReadExisting()) return 0;
     SelectByTime();
@@ -614,27 +688,29 @@ std::int32_t ZipJob::Run() {
         return 0;
     }
 
-    std::string tempPath;
-    int descriptor = CreateTempFile(m_archive + ".", tempPath);
+    // Written in the archive's folder through its own descriptor, and put in place there:
+    // a name swapped for a link meanwhile is neither written through nor followed.
+    const int folder = m_archiveEntry.Parent();
+    std::string tempName;
+    const int descriptor = CreateTempFileAt(folder, m_archiveEntry.Name() + ".", tempName);
     if (descriptor < 0) {
         m_reporter.Message(ZipErrOpenArchive, "Cannot create " + m_archive);
         return 0;
     }
     // A replaced archive keeps its permissions; a new one has a new file's.
-    struct stat old {};
-    if (m_archiveExists && Stat(m_archive, old)) ::fchmod(descriptor, old.st_mode & 07777);
+    if (m_archiveExists) ::fchmod(descriptor, m_archiveStatus.st_mode & 07777);
+    const bool written = WriteArchive(DescriptorPath(descriptor));
     ::close(descriptor);
-
-    if (!WriteArchive(tempPath.c_str())) {
-        ::unlink(tempPath.c_str());
+    if (!written) {
+        ::unlinkat(folder, tempName.c_str(), 0);
         if (m_reporter.Cancelled()) m_reporter.Message(ZipErrCancelled, "Cancelled; " + m_archive + " is unchanged");
         m_reporter.EndOfBatch();
         return 0;
     }
     // An archive that a transfer holds, or a read-only one, stays as it was.
-    const std::string failure = ReplaceFile(tempPath, m_archive);
+    const std::string failure = ReplaceFileAt(folder, tempName, m_archiveEntry.Name());
     if (!failure.empty()) {
-        ::unlink(tempPath.c_str());
+        ::unlinkat(folder, tempName.c_str(), 0);
         m_reporter.Message(ZipErrWriteFile, "Cannot replace " + m_archive + ": " + failure);
         m_reporter.EndOfBatch();
         return 0;

@@ -35,6 +35,14 @@ constexpr std::size_t ZipMaxSpecs = 4097;
 constexpr std::size_t ZipNameBufferSize = 256;
 constexpr std::size_t ZipPasswordBufferSize = 81;
 
+// A path in a block (the archive, the base folder, a file pattern) that begins with
+// "/proc/self/fd/N" names the folder that the caller holds open as its descriptor N, and
+// the rest of the path lies beneath that folder: the library starts from that very folder
+// (the one the caller decided on, whatever its path has become since) and resolves the rest
+// beneath it with the kernel's confinement. The text is also a true path of this process to
+// that folder. The caller keeps the descriptor open until the call returns.
+constexpr const char* ZipHeldFolderPrefix = "/proc/self/fd/";
+
 // Handed to "ZipDllExec".
 struct ZipParams {
     ZipCell Handle;         //  0 owner window handle

@@ -182,13 +182,53 @@ unsigned char CryptoCheckByte(unsigned long flag, unsigned long crc, unsigned lo
     return static_cast<unsigned char>((flag & 0x08) ? (dosDateTime >> 8) : (crc >> 24));
 }
 
-int CreateTempFile(const std::string& prefix, std::string& path) {
+std::string DescriptorPath(int descriptor) {
+    return ZipHeldFolderPrefix + std::to_string(descriptor);
+}
+
+int HeldFolderDescriptor(const std::string& path, std::string& rest) {
+    const std::string prefix = ZipHeldFolderPrefix;
+    if (path.compare(0, prefix.size(), prefix) != 0) return -1;
+    std::size_t end = prefix.size();
+    while (end < path.size() && std::isdigit(static_cast<unsigned char>(path[end]))) ++end;
+    if (end == prefix.size() || end - prefix.size() > 9 || (end < path.size() && path[end] != '/')) return -1;
+    rest = end < path.size() ? path.substr(end + 1) : std::string();
+    return std::atoi(path.c_str() + prefix.size());
+}
+
+win::FolderRef OpenFolderPath(const std::string& path) {
+    std::string rest;
+    const int held = HeldFolderDescriptor(path, rest);
+    if (held < 0) return win::BeneathFolder::Open(win::ToWindowsPath(path));
+    win::FolderRef root = win::BeneathFolder::OfDescriptor(held);
+    if (!root || rest.empty()) return root;
+    const int descriptor = win::OpenBeneath(*root, rest, O_RDONLY | O_DIRECTORY);
+    if (descriptor < 0) return nullptr;
+    win::FolderRef folder = win::BeneathFolder::OfDescriptor(descriptor);
+    ::close(descriptor);
+    return folder;
+}
+
+bool SplitFilePath(const std::string& path, PathBeneath& file) {
+    const int held = HeldFolderDescriptor(path, file.relative);
+    if (held >= 0) {
+        file.root = win::BeneathFolder::OfDescriptor(held);
+    } else {
+        const std::size_t slash = path.rfind('/');
+        file.root = win::BeneathFolder::Open(
+            win::ToWindowsPath(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash)));
+        file.relative = slash == std::string::npos ? path : path.substr(slash + 1);
+    }
+    return file.root != nullptr;
+}
+
+int CreateTempFileAt(int folder, const std::string& prefix, std::string& name) {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        path = prefix;
-        for (int i = 0; i < 8; ++i) path += letters[random() % (sizeof letters - 1)];
-        int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        name = prefix;
+        for (int i = 0; i < 8; ++i) name += letters[random() % (sizeof letters - 1)];
+        int descriptor = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (descriptor >= 0 || errno != EEXIST) return descriptor;
     }
     return -1;
@@ -202,24 +242,25 @@ std::string LastFailure() {
 
 }  // namespace
 
-HeldForReading::HeldForReading(const std::string& path)
-    : m_handle(win::CreateFile(win::ToWindowsPath(path), win::GENERIC_READ, win::FILE_SHARE_READ,
-                               win::OPEN_EXISTING)) {
-    if (m_handle == win::INVALID_HANDLE_VALUE) m_failure = LastFailure();
+HeldForReading::HeldForReading(const PathBeneath& file)
+    : m_handle(file.root ? win::CreateFileBeneath(*file.root, file.relative, win::GENERIC_READ, win::FILE_SHARE_READ,
+                                                  win::OPEN_EXISTING)
+                         : win::INVALID_HANDLE_VALUE),
+      m_held(m_handle != win::INVALID_HANDLE_VALUE) {
+    if (!m_held) m_failure = LastFailure();
 }
 
 HeldForReading::~HeldForReading() {
-    if (m_handle != win::INVALID_HANDLE_VALUE) win::CloseHandle(m_handle);
+    if (m_held) win::CloseHandle(m_handle);
 }
 
-std::string ReplaceFile(const std::string& from, const std::string& to) {
-    if (win::MoveFileEx(win::ToWindowsPath(from), win::ToWindowsPath(to), win::MOVEFILE_REPLACE_EXISTING))
-        return std::string();
+std::string ReplaceFileAt(int folder, const std::string& from, const std::string& to) {
+    if (win::MoveFileExAt(folder, from, folder, to, win::MOVEFILE_REPLACE_EXISTING)) return std::string();
     return LastFailure();
 }
 
-std::string RemoveFile(const std::string& path) {
-    return win::DeleteFile(win::ToWindowsPath(path)) ? std::string() : LastFailure();
+std::string RemoveFileAt(int folder, const std::string& name) {
+    return win::DeleteFileAt(folder, name) ? std::string() : LastFailure();
 }
 
 unsigned long ToDosDateTime(std::time_t time) {

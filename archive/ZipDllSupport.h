@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/ZipDllParams.h"
+#include "platform/Beneath.h"
 
 namespace zipdll {
 
@@ -95,9 +96,37 @@ private:
 // of the DOS time when the entry has a data descriptor (flag bit 3).
 unsigned char CryptoCheckByte(unsigned long flag, unsigned long crc, unsigned long dosDateTime);
 
-// Creates a new file named prefix and a random tail, with the permissions a new file
-// gets (0666 less the umask); returns its descriptor and name, or -1.
-int CreateTempFile(const std::string& prefix, std::string& path);
+// ---- Files by handles -------------------------------------------------------------
+// A library reads and writes beneath the folders it is given, by handles: each folder is
+// opened once, and everything beneath it is opened from its descriptor (Beneath.h), links
+// followed only while they stay beneath it, so that a folder swapped for a link meanwhile
+// never leads a library elsewhere. A path of the block that names a held folder
+// (ZipHeldFolderPrefix) starts from that very folder; any other path is trusted up to its
+// folder (its last step for a folder given as such), which is opened by its path.
+
+// The name of a descriptor of this process as a path: it opens the very file or folder
+// held, however it has been renamed since.
+std::string DescriptorPath(int descriptor);
+
+// A path split into the folder held open where its resolution starts and the rest.
+struct PathBeneath {
+    win::FolderRef root;
+    std::string relative;  // '/' separated; "" names root itself
+};
+
+// The descriptor that path names by ZipHeldFolderPrefix, with the rest of path after it;
+// -1 for any other path.
+int HeldFolderDescriptor(const std::string& path, std::string& rest);
+// The folder that path names, opened (nullptr when it is no folder there).
+win::FolderRef OpenFolderPath(const std::string& path);
+// The file that path names: its folder held and its name (and any folders before it)
+// beneath; false when the folder cannot be opened.
+bool SplitFilePath(const std::string& path, PathBeneath& file);
+
+// Creates a new file in folder named prefix and a random tail, with the permissions a new
+// file gets (0666 less the umask), never through a link; returns its descriptor and name,
+// or -1.
+int CreateTempFileAt(int folder, const std::string& prefix, std::string& name);
 
 // The files a library reads, replaces or removes go through the platform's file calls,
 // whose share modes are the program's (the table is one per process): a file that a
@@ -105,28 +134,32 @@ int CreateTempFile(const std::string& prefix, std::string& path);
 // are POSIX paths; a failure's text is the system's ("The process cannot access the
 // file because it is being used by another process").
 
-// A file held open for reading, shared with other readers only, for as long as the
-// object lives: no transfer writes it meanwhile.
+// A file held open for reading beneath a folder, shared with other readers only, for as
+// long as the object lives: no transfer writes it meanwhile. It is read through Path(),
+// the name of its descriptor, or Descriptor() itself.
 class HeldForReading {
 public:
-    explicit HeldForReading(const std::string& path);
+    explicit HeldForReading(const PathBeneath& file);
     ~HeldForReading();
     HeldForReading(const HeldForReading&) = delete;
     HeldForReading& operator=(const HeldForReading&) = delete;
 
-    bool Held() const { return m_failure.empty(); }
+    bool Held() const { return m_held; }
     const std::string& Failure() const { return m_failure; }
+    int Descriptor() const { return static_cast<int>(m_handle); }
+    std::string Path() const { return DescriptorPath(Descriptor()); }
 
 private:
     std::uintptr_t m_handle;
+    bool m_held;
     std::string m_failure;
 };
 
-// Puts the file from in the place of to, replacing a file there; empty when done, else
-// why not (to is then as it was).
-std::string ReplaceFile(const std::string& from, const std::string& to);
-// Deletes the file; empty when done, else why not.
-std::string RemoveFile(const std::string& path);
+// Puts the file from in the place of to, both names in folder, replacing a file there (or a
+// link, never written through); empty when done, else why not (to is then as it was).
+std::string ReplaceFileAt(int folder, const std::string& from, const std::string& to);
+// Deletes the file named in folder; empty when done, else why not.
+std::string RemoveFileAt(int folder, const std::string& name);
 
 // DOS date and time (date in the high 16 bits) in local time, and back.
 unsigned long ToDosDateTime(std::time_t time);

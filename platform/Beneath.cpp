@@ -243,6 +243,24 @@ std::shared_ptr<const BeneathFolder> BeneathFolder::Open(const std::string& path
     if (posixPath.empty()) return none(ERROR_PATH_NOT_FOUND);
     const int fd = ::open(posixPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return none(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
+    return Held(fd);
+}
+
+std::shared_ptr<const BeneathFolder> BeneathFolder::OfDescriptor(int descriptor) {
+    // Reopened through the descriptor itself ("." of it), never through a path.
+    const int fd = descriptor < 0 ? -1 : ::openat(descriptor, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        SetLastError(descriptor < 0 ? ERROR_INVALID_HANDLE : ErrorFromErrno(errno));
+        return nullptr;
+    }
+    return Held(fd);
+}
+
+std::shared_ptr<const BeneathFolder> BeneathFolder::Held(int fd) {
+    const auto none = [](DWORD error) {
+        SetLastError(error);
+        return std::shared_ptr<const BeneathFolder>();
+    };
     // The kernel names the folder it opened: no link on the way can have changed it since.
     char real[PATH_MAX];
     const std::string link = "/proc/self/fd/" + std::to_string(fd);

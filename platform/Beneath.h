@@ -30,6 +30,10 @@ public:
     // Opens the folder that path (a Windows path) names, every link on its way followed:
     // the folder as the administrator set it. nullptr when it is no folder.
     static std::shared_ptr<const BeneathFolder> Open(const std::string& path);
+    // Another hold on the folder that descriptor (held open in this process by someone
+    // else) is: a descriptor of its own on that very folder, whatever its path has become.
+    // nullptr when it is no folder.
+    static std::shared_ptr<const BeneathFolder> OfDescriptor(int descriptor);
     ~BeneathFolder();
     BeneathFolder(const BeneathFolder&) = delete;
     BeneathFolder& operator=(const BeneathFolder&) = delete;
@@ -41,6 +45,8 @@ public:
 
 private:
     BeneathFolder(int fd, std::string realPath);
+    // The folder fd is (owned from here on), with the real path the kernel names it by.
+    static std::shared_ptr<const BeneathFolder> Held(int fd);
     int m_fd;
     std::string m_realPath;
 };

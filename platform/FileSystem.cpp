@@ -785,10 +785,14 @@ BOOL FailRename(const Entry& from, const Entry& to, int error) {
 }  // namespace
 
 BOOL MoveFileAt(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName) {
+    return MoveFileExAt(fromFolder, fromName, toFolder, toName, 0);
+}
+
+BOOL MoveFileExAt(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName, DWORD flags) {
     Entry from, to;
     if (!EntryAt(fromFolder, fromName, from) || !EntryAt(toFolder, toName, to)) return 0;
     int error = 0;
-    if (RenameEntry(from, to, false, error)) return 1;
+    if (RenameEntry(from, to, (flags & MOVEFILE_REPLACE_EXISTING) != 0, error)) return 1;
     return error == 0 ? 0 : FailRename(from, to, error);
 }
 

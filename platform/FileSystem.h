@@ -208,6 +208,10 @@ BOOL DeleteFileAt(int folder, const std::string& name);
 // Never replaces an existing newName (ERROR_ALREADY_EXISTS); both folders on one file
 // system (ERROR_NOT_SAME_DEVICE otherwise).
 BOOL MoveFileAt(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName);
+// MoveFileEx between two entries: MOVEFILE_REPLACE_EXISTING replaces what is there (a link
+// as itself, never what it points to) unless a handle holds it or it is read-only;
+// MOVEFILE_COPY_ALLOWED is not read (across file systems: ERROR_NOT_SAME_DEVICE).
+BOOL MoveFileExAt(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName, DWORD flags);
 BOOL CheckRemovableAt(int folder, const std::string& name);
 BOOL IsSymbolicLinkAt(int folder, const std::string& name);
 BOOL CopySymbolicLinkAt(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName);

@@ -4,11 +4,13 @@
 #include <linux/close_range.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -22,7 +24,7 @@ namespace win {
 
 namespace {
 
-// ---- Paths and lists -------------------------------------------------------------
+// ---- Lists and names -------------------------------------------------------------
 
 // "a\0b\0\0" -> {"a", "b"}; the first empty name or the end of the text ends the list.
 std::vector<std::string> SplitList(const std::string& list) {
@@ -53,65 +55,154 @@ std::string FolderOf(const std::string& path) {
     return trimmed[cut] == ':' ? trimmed.substr(0, cut + 1) : trimmed.substr(0, cut);
 }
 
-std::string Join(const std::string& folder, const std::string& name) {
-    if (folder.empty() || IsPathSeparator(folder.back()) || folder.back() == ':') return folder + name;
-    return folder + "\\" + name;
+bool HasWildcards(const std::string& name) {
+    return name.find_first_of("*?") != std::string::npos;
 }
 
 bool Exists(const std::string& path) {
     return GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool IsFolder(const std::string& path) {
-    DWORD attributes = GetFileAttributes(path);
+bool Fail(DWORD error) {
+    SetLastError(error);
+    return false;
+}
+
+// ---- Folders and entries by descriptor -------------------------------------------
+
+// A folder's descriptor, closed with the object.
+class Folder {
+public:
+    explicit Folder(int descriptor = -1) : m_descriptor(descriptor) {}
+    ~Folder() {
+        if (m_descriptor >= 0) ::close(m_descriptor);
+    }
+    Folder(Folder&& other) noexcept : m_descriptor(std::exchange(other.m_descriptor, -1)) {}
+    Folder& operator=(Folder&& other) noexcept {
+        std::swap(m_descriptor, other.m_descriptor);
+        return *this;
+    }
+
+    bool IsOpen() const { return m_descriptor >= 0; }
+    int Descriptor() const { return m_descriptor; }
+
+private:
+    int m_descriptor;
+};
+
+// One name in a folder held open; the folder's descriptor belongs to someone else.
+// link: whether it was a link when it was found. A name found as anything else that is a
+// link by the time it is acted on was swapped, and fails the operation.
+struct Entry {
+    int parent;
+    std::string name;
+    bool link = false;
+};
+
+bool Exists(const Entry& entry) {
+    return GetFileAttributesAt(entry.parent, entry.name) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsFolder(const Entry& entry) {
+    const DWORD attributes = GetFileAttributesAt(entry.parent, entry.name);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// True when inner is outer itself or lies inside it, as the file system resolves both.
-bool IsSameOrInside(const std::string& inner, const std::string& outer) {
-    return RealPathWithin(inner, outer);
+// The folder that entry names, opened from its parent without following a link: a
+// name that has become a link, or anything but a folder, gives ERROR_ACCESS_DENIED.
+Folder OpenFolder(const Entry& entry) {
+    const int descriptor =
+        ::openat(entry.parent, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) SetLastError(errno == ELOOP || errno == ENOTDIR ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
+    return Folder(descriptor);
 }
 
-// The entries a source names: the path itself, or what its wildcards match (without the
-// "." and ".." entries). Empty with the error set when nothing matches.
-std::vector<std::string> Expand(const std::string& source) {
-    std::vector<std::string> paths;
-    std::string name = NameOf(source);
-    if (name.find_first_of("*?") == std::string::npos) {
-        if (Exists(source)) paths.push_back(source);
-        return paths;
-    }
-    std::string folder = FolderOf(source);
-    WIN32_FIND_DATA data;
-    HANDLE find = FindFirstFile(source, &data);
-    if (find == INVALID_HANDLE_VALUE) return paths;
-    do {
-        if (data.cFileName != "." && data.cFileName != "..") paths.push_back(Join(folder, data.cFileName));
-    } while (FindNextFile(find, &data));
-    FindClose(find);
-    if (paths.empty()) SetLastError(ERROR_FILE_NOT_FOUND);
-    return paths;
+// The folder that relative names beneath folder (links followed while they stay beneath).
+Folder OpenFolderBeneath(const BeneathFolder& folder, const std::string& relative) {
+    return Folder(OpenBeneath(folder, relative, O_RDONLY | O_DIRECTORY));
 }
 
-// The names inside a folder, without "." and "..". False with the error set when the
-// folder cannot be read.
-bool FolderEntries(const std::string& folder, std::vector<std::string>& names) {
+// The entries of a folder that pattern matches, without "." and "..", each with whether
+// it is a link. False with the error set when the folder cannot be read; an empty list
+// with ERROR_FILE_NOT_FOUND when nothing matches.
+bool FolderEntries(int folder, const std::string& pattern, std::vector<Entry>& entries) {
     WIN32_FIND_DATA data;
-    HANDLE find = FindFirstFile(Join(folder, "*"), &data);
+    HANDLE find = FindFirstFileAt(folder, pattern, &data);
     if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
     do {
-        if (data.cFileName != "." && data.cFileName != "..") names.push_back(data.cFileName);
+        if (data.cFileName != "." && data.cFileName != "..")
+            entries.push_back({folder, data.cFileName, IsSymbolicLinkAt(folder, data.cFileName) != 0});
     } while (FindNextFile(find, &data));
     FindClose(find);
     return true;
 }
 
-// Makes folder and every missing folder above it.
-bool MakeFolders(const std::string& folder) {
-    if (folder.empty() || IsFolder(folder)) return true;
-    std::string parent = FolderOf(folder);
-    if (!parent.empty() && parent != folder && !MakeFolders(parent)) return false;
-    return CreateDirectory(folder) || GetLastError() == ERROR_ALREADY_EXISTS;
+// The folder that relative names beneath folder, made with every missing folder on the
+// way to it, each beneath the folder.
+Folder MakeFolders(const BeneathFolder& folder, const std::string& relative) {
+    std::string made;
+    std::size_t start = 0;
+    while (start < relative.size()) {
+        std::size_t end = relative.find_first_of("\\/", start);
+        if (end == std::string::npos) end = relative.size();
+        const std::string step = relative.substr(start, end - start);
+        start = end + 1;
+        if (step.empty()) continue;
+        made += made.empty() ? step : "/" + step;
+        EntryBeneath entry;
+        if (!entry.Open(folder, made)) return Folder();
+        if (!CreateDirectoryAt(entry.Parent(), entry.Name()) && GetLastError() != ERROR_ALREADY_EXISTS) return Folder();
+    }
+    return OpenFolderBeneath(folder, relative);
+}
+
+// The folder that relative names beneath folder; a missing one is made when the
+// operation may make folders, else ERROR_PATH_NOT_FOUND.
+Folder FolderToWriteIn(const BeneathFolder& folder, const std::string& relative, bool makes) {
+    Folder found = OpenFolderBeneath(folder, relative);
+    if (found.IsOpen() || !makes) {
+        if (!found.IsOpen()) SetLastError(ERROR_PATH_NOT_FOUND);
+        return found;
+    }
+    return MakeFolders(folder, relative);
+}
+
+// Where a link named as a source leads, as an entry beneath the same folder: the link
+// was decided on where it leads, and that place is copied. A link that leaves the folder
+// gives ERROR_ACCESS_DENIED.
+bool FollowNamedLink(const BeneathFolder& folder, const std::string& relative, EntryBeneath& entry) {
+    const int descriptor = OpenBeneath(folder, relative, O_PATH);
+    if (descriptor < 0) return false;
+    char target[PATH_MAX];
+    const ssize_t length =
+        ::readlink(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), target, sizeof target - 1);
+    ::close(descriptor);
+    const std::string& root = folder.RealPath();
+    const std::string real(target, length > 0 ? static_cast<std::size_t>(length) : 0);
+    if (real == root || !PosixPathWithin(real, root)) return Fail(ERROR_ACCESS_DENIED);
+    return entry.Open(folder, real.substr(root == "/" ? 1 : root.size() + 1));
+}
+
+// Whether the folder open as descriptor is the folder that outer names, or lies inside
+// it: walked up by its ".." entries to the root (at most kShellMaxFolderDepth steps
+// above the deepest copy; deeper, the copy's own bound stops it).
+bool IsSameOrInside(int descriptor, const Entry& outer) {
+    struct stat folder {};
+    if (::fstatat(outer.parent, outer.name.c_str(), &folder, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(folder.st_mode))
+        return false;
+    Folder current(::openat(descriptor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (int step = 0; current.IsOpen() && step < kShellMaxFolderDepth * 4; ++step) {
+        struct stat here {};
+        if (::fstat(current.Descriptor(), &here) != 0) return false;
+        if (here.st_dev == folder.st_dev && here.st_ino == folder.st_ino) return true;
+        Folder above(::openat(current.Descriptor(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat up {};
+        if (!above.IsOpen() || ::fstat(above.Descriptor(), &up) != 0 ||
+            (up.st_dev == here.st_dev && up.st_ino == here.st_ino))
+            return false;
+        current = std::move(above);
+    }
+    return false;
 }
 
 // ---- Copy, move, delete ----------------------------------------------------------
@@ -131,83 +222,91 @@ public:
     bool MakesFolders() const { return (m_flags & (FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR)) != 0; }
     bool ToTrash() const { return (m_flags & FOF_ALLOWUNDO) != 0; }
 
-    bool Copy(const std::string& from, const std::string& to, Links links, int depth = 0) const;
-    bool Move(const std::string& from, const std::string& to, int depth = 0) const;
-    bool Delete(const std::string& path) const;
+    bool Copy(const Entry& from, const Entry& to, int depth = 0) const;
+    bool Move(const Entry& from, const Entry& to, int depth = 0) const;
+    // posixPath: where the entry was, for the trash's record.
+    bool Delete(const Entry& entry, const std::string& posixPath) const;
 
 private:
     FILEOP_FLAGS m_flags;
     LPPROGRESS_ROUTINE m_progress;
 };
 
-bool Fail(DWORD error) {
-    SetLastError(error);
-    return false;
+bool DeleteTree(const Entry& entry, int depth = 0) {
+    // A link (to a file or a folder) and a file go at once: DeleteFileAt never follows.
+    if (DeleteFileAt(entry.parent, entry.name)) return true;
+    if (GetLastError() != ERROR_ACCESS_DENIED || !IsFolder(entry)) return false;
+    if (depth >= kShellMaxFolderDepth) return Fail(ERROR_FILENAME_EXCED_RANGE);
+    const Folder folder = OpenFolder(entry);
+    std::vector<Entry> inside;
+    if (!folder.IsOpen() || !FolderEntries(folder.Descriptor(), "*", inside)) return false;
+    for (const Entry& inner : inside)
+        if (!DeleteTree(inner, depth + 1)) return false;
+    return RemoveDirectoryAt(entry.parent, entry.name);
 }
 
-bool DeleteTree(const std::string& path, int depth = 0) {
-    // A link (to a file or a folder) and a file go at once: DeleteFile never follows.
-    if (DeleteFile(path)) return true;
-    if (GetLastError() != ERROR_ACCESS_DENIED || !IsFolder(path)) return false;
+// A named source that is a link was followed before (FollowNamedLink); a link found in a
+// folder is copied as the link it is. One that was no link when it was found is never
+// followed: CopyFileAt refuses it, and so does OpenFolder.
+bool Operation::Copy(const Entry& from, const Entry& to, int depth) const {
     if (depth >= kShellMaxFolderDepth) return Fail(ERROR_FILENAME_EXCED_RANGE);
-    std::vector<std::string> names;
-    if (!FolderEntries(path, names)) return false;
-    for (const std::string& name : names)
-        if (!DeleteTree(Join(path, name), depth + 1)) return false;
-    return RemoveDirectory(path);
-}
-
-bool Operation::Copy(const std::string& from, const std::string& to, Links links, int depth) const {
-    if (depth >= kShellMaxFolderDepth) return Fail(ERROR_FILENAME_EXCED_RANGE);
-    if (depth > 0 && IsSymbolicLink(to)) return Fail(ERROR_ALREADY_EXISTS);
-    if (links == Links::Copied && IsSymbolicLink(from)) return CopySymbolicLink(from, to);
-    DWORD attributes = GetFileAttributes(from);
+    if (depth > 0 && IsSymbolicLinkAt(to.parent, to.name)) return Fail(ERROR_ALREADY_EXISTS);
+    if (from.link) return CopySymbolicLinkAt(from.parent, from.name, to.parent, to.name);
+    const DWORD attributes = GetFileAttributesAt(from.parent, from.name);
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-    bool targetExists = Exists(to);
+    const bool targetExists = Exists(to);
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         if (targetExists && (IsFolder(to) || !Replaces())) return Fail(ERROR_ALREADY_EXISTS);
-        return CopyFileEx(from, to, m_progress, 0);
+        return CopyFileAt(from.parent, from.name, to.parent, to.name, m_progress, 0);
     }
     if (targetExists && !IsFolder(to)) return Fail(ERROR_ALREADY_EXISTS);
-    if (!targetExists && !CreateDirectory(to)) return false;
-    std::vector<std::string> names;
-    if (!FolderEntries(from, names)) return false;
-    for (const std::string& name : names)
-        if (!Copy(Join(from, name), Join(to, name), Links::Copied, depth + 1)) return false;
+    const Folder source = OpenFolder(from);
+    if (!source.IsOpen()) return false;
+    if (!targetExists && !CreateDirectoryAt(to.parent, to.name)) return false;
+    const Folder copy = OpenFolder(to);
+    std::vector<Entry> inside;
+    if (!copy.IsOpen() || !FolderEntries(source.Descriptor(), "*", inside)) return false;
+    for (const Entry& inner : inside)
+        if (!Copy(inner, {copy.Descriptor(), inner.name}, depth + 1)) return false;
     return true;
 }
 
-bool Operation::Move(const std::string& from, const std::string& to, int depth) const {
+bool Operation::Move(const Entry& from, const Entry& to, int depth) const {
     if (depth >= kShellMaxFolderDepth) return Fail(ERROR_FILENAME_EXCED_RANGE);
-    if (depth > 0 && IsSymbolicLink(to)) return Fail(ERROR_ALREADY_EXISTS);
-    DWORD attributes = GetFileAttributes(from);
+    if (depth > 0 && IsSymbolicLinkAt(to.parent, to.name)) return Fail(ERROR_ALREADY_EXISTS);
+    const DWORD attributes = GetFileAttributesAt(from.parent, from.name);
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-    bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !IsSymbolicLinkAt(from.parent, from.name);
     // A folder that goes entry by entry (merged, or to another file system) would stop
     // at a held file half way; it stays whole instead.
-    if (folder && depth == 0 && !CheckRemovable(from)) return false;
+    if (folder && depth == 0 && !CheckRemovableAt(from.parent, from.name)) return false;
     if (!Exists(to)) {
-        if (MoveFileEx(from, to, MOVEFILE_COPY_ALLOWED)) return true;
-        // A folder on another file system: copied whole, then the source removed. A copy
-        // that stops half way is taken back: a failed move moves nothing.
-        if (GetLastError() != ERROR_NOT_SAME_DEVICE || !folder) return false;
-        if (Copy(from, to, Links::Copied, depth)) return DeleteTree(from);
+        if (MoveFileAt(from.parent, from.name, to.parent, to.name)) return true;
+        if (GetLastError() != ERROR_NOT_SAME_DEVICE) return false;
+        // Another file system: copied whole, then the source removed. A copy that stops
+        // half way is taken back, and so is a file whose source stays: a failed move
+        // moves nothing.
+        const bool copied = Copy(from, to, depth);
+        if (copied && DeleteTree(from)) return true;
         const DWORD error = GetLastError();
-        DeleteTree(to);
+        if (!copied || !folder) DeleteTree(to);
         return Fail(error);
     }
-    bool targetFolder = IsFolder(to);
-    if (folder != targetFolder) return Fail(ERROR_ALREADY_EXISTS);
+    if (folder != IsFolder(to)) return Fail(ERROR_ALREADY_EXISTS);
     if (!folder) {
         if (!Replaces()) return Fail(ERROR_ALREADY_EXISTS);
-        return MoveFileEx(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
+        // The file in the way goes first (unless a handle holds it or it is read-only).
+        if (!DeleteFileAt(to.parent, to.name)) return false;
+        return Move(from, to, depth);
     }
     // A folder onto a folder: merged entry by entry, then the emptied source removed.
-    std::vector<std::string> names;
-    if (!FolderEntries(from, names)) return false;
-    for (const std::string& name : names)
-        if (!Move(Join(from, name), Join(to, name), depth + 1)) return false;
-    return RemoveDirectory(from);
+    const Folder source = OpenFolder(from);
+    const Folder target = OpenFolder(to);
+    std::vector<Entry> inside;
+    if (!source.IsOpen() || !target.IsOpen() || !FolderEntries(source.Descriptor(), "*", inside)) return false;
+    for (const Entry& inner : inside)
+        if (!Move(inner, {target.Descriptor(), inner.name}, depth + 1)) return false;
+    return RemoveDirectoryAt(from.parent, from.name);
 }
 
 // ---- Trash -----------------------------------------------------------------------
@@ -228,6 +327,24 @@ std::string TrashFolder() {
     return folder.size() >= 2 && folder[1] == ':' ? folder : std::string();
 }
 
+// The deepest folder above path that exists, opened by its path (links on the way
+// followed: the text is trusted that far), and the rest of path beneath it.
+bool BeneathDeepestFolder(const std::string& path, ShellPathBeneath& beneath) {
+    std::string rest = NameOf(path);
+    std::string folder = FolderOf(path);
+    for (;;) {
+        const std::string opened = folder.empty() ? std::string(".") : folder.back() == ':' ? folder + "\\" : folder;
+        if (FolderRef held = BeneathFolder::Open(opened)) {
+            beneath = {std::move(held), rest};
+            return true;
+        }
+        const std::string above = FolderOf(folder);
+        if (folder.empty() || above == folder) return Fail(ERROR_PATH_NOT_FOUND);
+        rest = NameOf(folder) + "\\" + rest;
+        folder = above;
+    }
+}
+
 // The Path key's value: the absolute path, bytes outside the URI's unreserved set
 // written as %XX.
 std::string EscapedPath(const std::string& posixPath) {
@@ -246,130 +363,255 @@ std::string EscapedPath(const std::string& posixPath) {
     return escaped;
 }
 
-std::string TrashInfo(const std::string& path) {
+std::string TrashInfo(const std::string& posixPath) {
     SYSTEMTIME now;
     GetLocalTime(&now);
     char date[64];
     std::snprintf(date, sizeof date, "%04u-%02u-%02uT%02u:%02u:%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
                   now.wMinute, now.wSecond);
-    return "[Trash Info]\nPath=" + EscapedPath(ToPosixPath(path)) + "\nDeletionDate=" + date + "\n";
+    return "[Trash Info]\nPath=" + EscapedPath(posixPath) + "\nDeletionDate=" + date + "\n";
+}
+
+// The trash, its "files" and "info" folders made when missing.
+struct Trash {
+    ShellPathBeneath base;
+    Folder files;
+    Folder info;
+};
+
+// A path in the trash, beneath its deepest folder that existed.
+std::string InTrash(const Trash& trash, const std::string& relative) {
+    return trash.base.Relative.empty() ? relative : trash.base.Relative + "\\" + relative;
+}
+
+bool OpenTrash(Trash& trash) {
+    const std::string folder = TrashFolder();
+    if (folder.empty() || !BeneathDeepestFolder(folder + "\\files", trash.base)) return false;
+    trash.base.Relative = FolderOf(trash.base.Relative);
+    trash.files = MakeFolders(*trash.base.Folder, InTrash(trash, "files"));
+    trash.info = MakeFolders(*trash.base.Folder, InTrash(trash, "info"));
+    return trash.files.IsOpen() && trash.info.IsOpen();
 }
 
 // Writes the record under a name that neither "info" nor "files" holds yet; the record,
 // made with CREATE_NEW, reserves the name. Empty when no name could be had.
-std::string ReserveTrashName(const std::string& trash, const std::string& path) {
-    const std::string name = NameOf(path);
-    const std::string info = TrashInfo(path);
+std::string ReserveTrashName(const Trash& trash, const std::string& name, const std::string& posixPath) {
+    const std::string info = TrashInfo(posixPath);
     for (int attempt = 1; attempt <= kShellMaxTrashNameAttempts; ++attempt) {
         std::string candidate = attempt == 1 ? name : name + "." + std::to_string(attempt);
-        std::string record = Join(Join(trash, "info"), candidate + ".trashinfo");
-        HANDLE file = CreateFile(record, GENERIC_WRITE, 0, CREATE_NEW);
+        const std::string record = InTrash(trash, "info\\" + candidate + ".trashinfo");
+        HANDLE file = CreateFileBeneath(*trash.base.Folder, record, GENERIC_WRITE, 0, CREATE_NEW);
         if (file == INVALID_HANDLE_VALUE) {
-            if (GetLastError() == ERROR_FILE_EXISTS) continue;
+            if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) continue;
             return std::string();
         }
         DWORD written = 0;
         bool ok = WriteFile(file, info.data(), static_cast<DWORD>(info.size()), &written);
         ok = CloseHandle(file) && ok;
-        if (ok && !Exists(Join(Join(trash, "files"), candidate))) return candidate;
-        DeleteFile(record);
+        if (ok && !Exists(Entry{trash.files.Descriptor(), candidate})) return candidate;
+        DeleteFileAt(trash.info.Descriptor(), candidate + ".trashinfo");
         if (!ok) return std::string();
     }
     return std::string();
 }
 
-// Moves path into the trash; false when it cannot go there.
-bool MoveToTrash(const std::string& path) {
-    std::string trash = TrashFolder();
-    if (trash.empty() || !MakeFolders(Join(trash, "files")) || !MakeFolders(Join(trash, "info"))) return false;
-    // The trash itself is never put into the trash.
-    if (IsSameOrInside(trash, path)) return false;
-    std::string name = ReserveTrashName(trash, path);
+// Moves the entry into the trash; false when it cannot go there (another file system,
+// or the trash itself inside it, which the kernel refuses to move into itself).
+bool MoveToTrash(const Entry& entry, const std::string& posixPath) {
+    Trash trash;
+    if (!OpenTrash(trash)) return false;
+    const std::string name = ReserveTrashName(trash, entry.name, posixPath);
     if (name.empty()) return false;
-    if (MoveFile(path, Join(Join(trash, "files"), name))) return true;
-    DWORD error = GetLastError();
-    DeleteFile(Join(Join(trash, "info"), name + ".trashinfo"));
+    if (MoveFileAt(entry.parent, entry.name, trash.files.Descriptor(), name)) return true;
+    const DWORD error = GetLastError();
+    DeleteFileAt(trash.info.Descriptor(), name + ".trashinfo");
     return Fail(error);
 }
 
-bool Operation::Delete(const std::string& path) const {
+bool Operation::Delete(const Entry& entry, const std::string& posixPath) const {
     // What the file calls would refuse goes neither into the trash nor half way: a
     // read-only file, a held file, a folder with a held file inside.
-    if (!CheckRemovable(path)) return false;
+    if (!CheckRemovableAt(entry.parent, entry.name)) return false;
     if (ToTrash()) {
-        if (MoveToTrash(path)) return true;
+        if (MoveToTrash(entry, posixPath)) return true;
         // Taken by another thread since: it stays.
         if (GetLastError() == ERROR_SHARING_VIOLATION) return false;
     }
-    return DeleteTree(path);
+    return DeleteTree(entry);
 }
 
 // ---- The operation ---------------------------------------------------------------
 
+// The sources of an operation, resolved: each entry with the descriptor of its folder,
+// held for the operation's time, and the path it had (for the trash's record).
+struct Sources {
+    std::vector<EntryBeneath> named;
+    std::vector<Folder> matchedIn;
+    std::vector<Entry> entries;
+    std::vector<std::string> posixPaths;
+    bool wildcards = false;
+};
+
+std::string PosixPathBeneath(const BeneathFolder& folder, const std::string& relative) {
+    const std::string& root = folder.RealPath();
+    const std::string rest = ForwardSlashes(relative);
+    if (rest.empty()) return root;
+    return root == "/" ? "/" + rest : root + "/" + rest;
+}
+
+// The entry a source names; a link named is followed where Links say so.
+bool NamedEntry(const ShellPathBeneath& source, Links links, EntryBeneath& entry) {
+    if (!entry.Open(*source.Folder, source.Relative)) return false;
+    if (links == Links::Followed && IsSymbolicLinkAt(entry.Parent(), entry.Name()))
+        return FollowNamedLink(*source.Folder, source.Relative, entry);
+    return true;
+}
+
+// Expands one source: itself, or what its wildcards match in its folder (without "."
+// and ".."). False with the error set when nothing matches.
+bool AddSource(const ShellPathBeneath& source, Links links, Sources& sources) {
+    if (!source.Folder) return Fail(ERROR_INVALID_PARAMETER);
+    const std::string pattern = NameOf(source.Relative);
+    if (!HasWildcards(pattern)) {
+        EntryBeneath entry;
+        if (!NamedEntry(source, links, entry)) return false;
+        if (!Exists(Entry{entry.Parent(), entry.Name()})) return false;
+        sources.entries.push_back({entry.Parent(), entry.Name(), IsSymbolicLinkAt(entry.Parent(), entry.Name()) != 0});
+        sources.posixPaths.push_back(PosixPathBeneath(*source.Folder, source.Relative));
+        sources.named.push_back(std::move(entry));
+        return true;
+    }
+    sources.wildcards = true;
+    const std::string folderPart = FolderOf(source.Relative);
+    Folder folder = OpenFolderBeneath(*source.Folder, folderPart);
+    if (!folder.IsOpen()) return false;
+    std::vector<Entry> matched;
+    if (!FolderEntries(folder.Descriptor(), pattern, matched)) return false;
+    for (const Entry& entry : matched)
+        sources.posixPaths.push_back(
+            PosixPathBeneath(*source.Folder, folderPart.empty() ? entry.name : folderPart + "/" + entry.name));
+    sources.entries.insert(sources.entries.end(), matched.begin(), matched.end());
+    sources.matchedIn.push_back(std::move(folder));
+    return !matched.empty() || Fail(ERROR_FILE_NOT_FOUND);
+}
+
 // Copies or moves every source: into the target folder when there are several sources
 // or the target is a folder already, else onto the target's name.
-int CopyOrMove(const Operation& operation, bool move, const std::vector<std::string>& sources, bool wildcards,
-               const std::string& target) {
-    bool intoFolder = sources.size() > 1 || wildcards || IsFolder(target);
-    std::string folder = intoFolder ? target : FolderOf(target);
-    if (!folder.empty() && !IsFolder(folder)) {
-        if (!operation.MakesFolders()) return ERROR_PATH_NOT_FOUND;
-        if (!MakeFolders(folder)) return static_cast<int>(GetLastError());
-    }
-    for (const std::string& source : sources) {
-        std::string to = intoFolder ? Join(target, NameOf(source)) : target;
+int CopyOrMove(const Operation& operation, bool move, const Sources& sources, const ShellPathBeneath& target) {
+    if (!target.Folder) return ERROR_INVALID_PARAMETER;
+    Folder into = OpenFolderBeneath(*target.Folder, target.Relative);
+    const bool intoFolder = into.IsOpen() || sources.entries.size() > 1 || sources.wildcards;
+    const std::string folderPart = intoFolder ? target.Relative : FolderOf(target.Relative);
+    Folder folder =
+        into.IsOpen() ? std::move(into) : FolderToWriteIn(*target.Folder, folderPart, operation.MakesFolders());
+    if (!folder.IsOpen()) return static_cast<int>(GetLastError());
+    for (const Entry& source : sources.entries) {
+        const Entry to{folder.Descriptor(), intoFolder ? source.name : NameOf(target.Relative)};
         // Only the target named was decided on: a link under a source's name in it was not.
-        if (intoFolder && IsSymbolicLink(to)) return ERROR_ALREADY_EXISTS;
-        if (IsFolder(source) && IsSameOrInside(to, source)) return ERROR_INVALID_PARAMETER;
-        bool ok = move ? operation.Move(source, to)
-                       : operation.Copy(source, to, wildcards ? Links::Copied : Links::Followed);
-        if (!ok) return static_cast<int>(GetLastError());
+        if (intoFolder && IsSymbolicLinkAt(to.parent, to.name)) return ERROR_ALREADY_EXISTS;
+        if (IsSameOrInside(to.parent, source)) return ERROR_INVALID_PARAMETER;
+        if (!(move ? operation.Move(source, to) : operation.Copy(source, to))) return static_cast<int>(GetLastError());
     }
     return 0;
 }
 
-int RunOperation(const Operation& operation, UINT function, const std::vector<std::string>& sources, bool wildcards,
-        const std::vector<std::string>& to) {
+int Rename(const Operation& operation, const Sources& sources, const ShellPathBeneath& target) {
+    if (!target.Folder || sources.entries.size() != 1) return ERROR_INVALID_PARAMETER;
+    EntryBeneath to;
+    if (!to.Open(*target.Folder, target.Relative)) return static_cast<int>(GetLastError());
+    const Entry& source = sources.entries.front();
+    if (Exists(Entry{to.Parent(), to.Name()})) return ERROR_ALREADY_EXISTS;
+    if (IsSameOrInside(to.Parent(), source)) return ERROR_INVALID_PARAMETER;
+    return operation.Move(source, {to.Parent(), to.Name()}) ? 0 : static_cast<int>(GetLastError());
+}
+
+int RunOperation(const Operation& operation, UINT function, const Sources& sources, const ShellPathBeneath& target) {
     switch (function) {
     case FO_COPY:
-    case FO_MOVE: return CopyOrMove(operation, function == FO_MOVE, sources, wildcards, to.front());
-    case FO_RENAME:
-        if (sources.size() != 1) return ERROR_INVALID_PARAMETER;
-        if (Exists(to.front())) return ERROR_ALREADY_EXISTS;
-        if (IsFolder(sources.front()) && IsSameOrInside(to.front(), sources.front())) return ERROR_INVALID_PARAMETER;
-        return operation.Move(sources.front(), to.front()) ? 0 : static_cast<int>(GetLastError());
+    case FO_MOVE: return CopyOrMove(operation, function == FO_MOVE, sources, target);
+    case FO_RENAME: return Rename(operation, sources, target);
     default:
-        for (const std::string& source : sources)
-            if (!operation.Delete(source)) return static_cast<int>(GetLastError());
+        for (std::size_t i = 0; i < sources.entries.size(); ++i)
+            if (!operation.Delete(sources.entries[i], sources.posixPaths[i])) return static_cast<int>(GetLastError());
         return 0;
     }
 }
 
+// The bytes of what pattern matches in folder, folders with everything in them; links
+// inside are never followed (they are copied as links).
+std::uint64_t BytesMatching(int folder, const std::string& pattern, int depth) {
+    WIN32_FIND_DATA data;
+    HANDLE find = depth < kShellMaxFolderDepth ? FindFirstFileAt(folder, pattern, &data) : INVALID_HANDLE_VALUE;
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    std::uint64_t bytes = 0;
+    do {
+        if (data.cFileName == "." || data.cFileName == ".." || IsSymbolicLinkAt(folder, data.cFileName)) continue;
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            bytes += data.FileSize();
+        } else if (const Folder inner = OpenFolder({folder, data.cFileName}); inner.IsOpen()) {
+            bytes += BytesMatching(inner.Descriptor(), "*", depth + 1);
+        }
+    } while (FindNextFile(find, &data));
+    FindClose(find);
+    return bytes;
+}
+
 }  // namespace
 
-int SHFileOperation(SHFILEOPSTRUCT* fileOp) {
+int SHFileOperationBeneath(SHFILEOPBENEATH* fileOp) {
     if (!fileOp) return ERROR_INVALID_PARAMETER;
-    std::vector<std::string> from = SplitList(fileOp->pFrom);
-    std::vector<std::string> to = SplitList(fileOp->pTo);
-    UINT function = fileOp->wFunc;
-    if (from.empty() || function < FO_MOVE || function > FO_RENAME) return ERROR_INVALID_PARAMETER;
-    if (function != FO_DELETE && to.empty()) return ERROR_INVALID_PARAMETER;
-    Operation operation(fileOp->fFlags, fileOp->lpProgressRoutine);
+    const UINT function = fileOp->wFunc;
+    if (fileOp->pFrom.empty() || function < FO_MOVE || function > FO_RENAME) return ERROR_INVALID_PARAMETER;
+    if (function != FO_DELETE && !fileOp->pTo.Folder) return ERROR_INVALID_PARAMETER;
+    const Operation operation(fileOp->fFlags, fileOp->lpProgressRoutine);
 
-    std::vector<std::string> sources;
-    bool wildcards = false;
-    for (const std::string& name : from) {
-        std::vector<std::string> paths = Expand(name);
-        if (paths.empty()) return static_cast<int>(GetLastError());
-        wildcards = wildcards || NameOf(name).find_first_of("*?") != std::string::npos;
-        sources.insert(sources.end(), paths.begin(), paths.end());
-    }
+    // A copy follows the links it was given by name; a move, rename or delete acts on
+    // them as the links they are.
+    const Links links = function == FO_COPY ? Links::Followed : Links::Copied;
+    Sources sources;
+    for (const ShellPathBeneath& source : fileOp->pFrom)
+        if (!AddSource(source, links, sources)) return static_cast<int>(GetLastError());
 
-    const int result = RunOperation(operation, function, sources, wildcards, to);
+    const int result = RunOperation(operation, function, sources, fileOp->pTo);
     // A copy that its progress routine stopped ends the whole operation.
     if (result != static_cast<int>(ERROR_REQUEST_ABORTED)) return result;
     fileOp->fAnyOperationsAborted = 1;
     return ERROR_CANCELLED;
+}
+
+int SHFileOperation(SHFILEOPSTRUCT* fileOp) {
+    if (!fileOp) return ERROR_INVALID_PARAMETER;
+    const std::vector<std::string> from = SplitList(fileOp->pFrom);
+    const std::vector<std::string> to = SplitList(fileOp->pTo);
+    SHFILEOPBENEATH beneath;
+    beneath.wFunc = fileOp->wFunc;
+    beneath.fFlags = fileOp->fFlags;
+    beneath.lpProgressRoutine = fileOp->lpProgressRoutine;
+    if (from.empty()) return ERROR_INVALID_PARAMETER;
+    if (fileOp->wFunc != FO_DELETE) {
+        if (to.empty()) return ERROR_INVALID_PARAMETER;
+        if (!BeneathDeepestFolder(to.front(), beneath.pTo)) return static_cast<int>(GetLastError());
+    }
+    for (const std::string& path : from) {
+        beneath.pFrom.emplace_back();
+        // A source whose folder is missing matches nothing.
+        if (!BeneathDeepestFolder(path, beneath.pFrom.back()) || beneath.pFrom.back().Relative != NameOf(path))
+            return ERROR_FILE_NOT_FOUND;
+    }
+    const int result = SHFileOperationBeneath(&beneath);
+    fileOp->fAnyOperationsAborted = beneath.fAnyOperationsAborted;
+    return result;
+}
+
+std::uint64_t ShellBytesToCopy(const ShellPathBeneath& source) {
+    if (!source.Folder) return 0;
+    const std::string pattern = NameOf(source.Relative);
+    if (HasWildcards(pattern)) {
+        const Folder folder = OpenFolderBeneath(*source.Folder, FolderOf(source.Relative));
+        return folder.IsOpen() ? BytesMatching(folder.Descriptor(), pattern, 0) : 0;
+    }
+    EntryBeneath entry;
+    return NamedEntry(source, Links::Followed, entry) ? BytesMatching(entry.Parent(), entry.Name(), 0) : 0;
 }
 
 // ---- Program start ---------------------------------------------------------------

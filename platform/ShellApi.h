@@ -1,14 +1,19 @@
 // The shell's file operation (copy, move, rename, delete to the trash) and the kernel's
 // simple program start, as SITE COPY, RENAME, DELETE and EXEC use them. Paths are
-// Windows paths ("C:\data\a.zip" or "C:/data/a.zip") mapped through Paths.h; every file
-// call goes through FileSystem.h, so this file holds no file-system call of its own.
+// Windows paths ("C:\data\a.zip" or "C:/data/a.zip") mapped through Paths.h, or entries
+// beneath a folder held open (Beneath.h). Either way the trees are walked by handles: each
+// folder is opened from its parent's descriptor without following a link, and each entry
+// is acted on by the calls of FileSystem.h on its name in that folder, so that a folder
+// swapped for a link halfway stops the operation instead of leading it elsewhere.
 //
 // No dialog is ever shown: where the shell would ask the user, the flags answer, and
 // without a flag that answers, the answer is no and the operation fails.
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "platform/Beneath.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformLimits.h"
 #include "platform/WinTypes.h"
@@ -71,7 +76,39 @@ struct SHFILEOPSTRUCT {
 //    and permanently when the entry cannot go there (another file system, no home);
 //    without it, permanently. A link is removed, never what it points to. An entry
 //    the file calls would not delete (read-only, held) stays where it is.
+//  A path text is trusted up to its folder: the folder that holds each source and target
+//  (the deepest one that exists) is opened by its path, links followed, and the rest is
+//  resolved beneath it as SHFileOperationBeneath does.
 int SHFileOperation(SHFILEOPSTRUCT* fileOp);
+
+// One source or target of an operation beneath a folder held open: Relative names it
+// beneath Folder (Beneath.h: links on the way followed only while they stay beneath it);
+// a source's last step may carry wildcards.
+struct ShellPathBeneath {
+    FolderRef Folder;
+    std::string Relative;
+};
+
+// The operation of SHFileOperation on paths beneath folders held open, with the same
+// rules and results. Everything it reads, writes, makes or removes lies beneath the
+// folders given: a named source or target that leads out of its folder, and a name in the
+// tree that turns into a link where a folder was (or a folder swapped under the walk), fail
+// the operation with ERROR_ACCESS_DENIED, and leave no file half written, as any failed
+// copy does.
+struct SHFILEOPBENEATH {
+    UINT wFunc = 0;
+    std::vector<ShellPathBeneath> pFrom;
+    ShellPathBeneath pTo;  // not read by FO_DELETE
+    FILEOP_FLAGS fFlags = 0;
+    BOOL fAnyOperationsAborted = 0;
+    LPPROGRESS_ROUTINE lpProgressRoutine;
+};
+int SHFileOperationBeneath(SHFILEOPBENEATH* fileOp);
+
+// The bytes a copy of source writes, walked as the copy walks it (each file by the size it
+// claims, each folder with everything in it, a named link followed and the links inside not,
+// no deeper than kShellMaxFolderDepth): what the free-space check before a copy weighs.
+std::uint64_t ShellBytesToCopy(const ShellPathBeneath& source);
 
 // Window states of the started program; read and ignored (a program here has no
 // window state to be given).

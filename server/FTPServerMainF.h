@@ -260,6 +260,9 @@ public:
     // "." and ".." steps resolved, a virtual folder named from the root ("/<pub>/a") made
     // its real folder, '/' separators.
     static std::string SiteFullPath(TFtpCtrlSocket* Client, const std::string& Path);
+    // The account's folders as the rights judge them, its home first, joined by '|' (FIXME:
+    // for SitePathBeneath, until the client-path unit gives each path's folder).
+    std::string SiteAccountFolders(TFtpCtrlSocket* Client);
     // Starts the copy on the work pool; the client is answered when it is done.
     void SiteCopy(TFtpCtrlSocket* Client, const std::string& Arguments);
     void SiteRename(TFtpCtrlSocket* Client, const std::string& Arguments);
@@ -309,9 +312,11 @@ private:
     bool AccountRemoved(const TSessionInfo& Session) const;
     // Fills the client's session slot from the first account line of Name.
     void OpenSession(TFtpCtrlSocket* Client, const std::string& Name);
-    // Runs Work with Zipper on the work pool; the client's answer waits.
+    // Runs Work with Zipper on the work pool; the client's answer waits. Held are the
+    // folders that Work hands the libraries by their descriptors.
     void StartArchiveCommand(TFtpCtrlSocket* Client, const std::string& Sub, const std::string& Dir,
-                             const std::string& Zip, const TFileAccess& Access, TArchiveCommand::TZipWork Work);
+                             const std::string& Zip, const std::vector<TZipArchiver::THeldFolder>& Held,
+                             const TFileAccess& Access, TArchiveCommand::TZipWork Work);
     // Refuses (raises the 450 reply) a SITE COPY, ZIP or UNZIP of a client whose account
     // has one at work or waiting already.
     void RefuseWhileAccountWorks(TFtpCtrlSocket* Client);
@@ -322,10 +327,11 @@ private:
     // A STOR after a REST past the file's end makes the file claim the gap: refused
     // (raised, as the engine's STOR failure) when the disk could not hold the claim.
     void CheckRestartClaim(TFtpCtrlSocket* Client, const std::string& FilePath);
-    // The real spellings of Folders (POSIX and Windows), each with the client's name for
-    // it, the deepest first.
+    // The real spellings of Folders (POSIX and Windows) and the names of the Held
+    // folders' descriptors, each with the client's name for it, the deepest first.
     static TArchiveCommand::TShownFolders ShownArchiveFolders(TFtpCtrlSocket* Client,
-                                                              const std::vector<std::string>& Folders);
+                                                              const std::vector<std::string>& Folders,
+                                                              const std::vector<TZipArchiver::THeldFolder>& Held = {});
     // Writes the `<alias>->path` lines of the virtual folders the client may enter into
     // its listing.
     void AppendVirtualFolders(TFtpCtrlSocket* Client, bool Detailed);

@@ -55,6 +55,44 @@ int ShellOperation(win::UINT Function, const std::string& From, const std::strin
     return win::SHFileOperation(&operation);
 }
 
+// FIXME: stands in for the client-path unit until it gives each SITE path as the account
+// folder it falls under and the rest beneath it. Here: the deepest of the account's folders
+// (SiteAccountFolders) whose text holds Path, opened now, and the rest of Path beneath it;
+// a path that no folder's text holds is refused.
+win::ShellPathBeneath SitePathBeneath(const std::string& Folders, const std::string& Path,
+                                      std::string* FolderText = nullptr) {
+    std::string folder;
+    std::string rest;
+    for (std::size_t start = 0; start <= Folders.size();) {
+        const std::size_t end = std::min(Folders.find('|', start), Folders.size());
+        const std::string candidate = Folders.substr(start, end - start);
+        std::string below;
+        if (candidate.size() > folder.size() && win::PathBelow(Path, candidate, below)) {
+            folder = candidate;
+            rest = below;
+        }
+        start = end + 1;
+    }
+    win::ShellPathBeneath beneath{folder.empty() ? nullptr : win::BeneathFolder::Open(folder), rest};
+    if (!beneath.Folder) throw ESiteReply(kPermissionDenied);
+    if (!beneath.Relative.empty()) beneath.Relative.erase(0, 1);
+    if (FolderText) *FolderText = folder;
+    return beneath;
+}
+
+// The account folders that hold the paths of an archive command, held open for the
+// libraries (FIXME: with SitePathBeneath, until the client-path unit gives them).
+std::vector<TZipArchiver::THeldFolder> HeldArchiveFolders(const std::string& Folders,
+                                                          const std::vector<std::string>& Paths) {
+    std::vector<TZipArchiver::THeldFolder> held;
+    for (const std::string& path : Paths) {
+        std::string folder;
+        win::ShellPathBeneath beneath = SitePathBeneath(Folders, path, &folder);
+        held.emplace_back(folder, std::move(beneath.Folder));
+    }
+    return held;
+}
+
 }  // namespace
 
 void TFtpServerForm::HandleSiteCommand(TFtpCtrlSocket* Client, std::string& Keyword, std::string& Params,
@@ -121,6 +159,13 @@ std::string TFtpServerForm::CheckSiteRight(TFtpCtrlSocket* Client, int Index) {
     return "501 Permission denied";
 }
 
+std::string TFtpServerForm::SiteAccountFolders(TFtpCtrlSocket* Client) {
+    const TSessionInfo& session = SessionOf(Client);
+    const int line = AccountLine(session);
+    return (line >= 0 ? RecordField(SetupForm->UserList()->Strings(line), ufHomeDir) : std::string()) + "|" +
+           session.VirtualFolders;
+}
+
 std::string TFtpServerForm::SiteFullPath(TFtpCtrlSocket* Client, const std::string& Path) {
     // The "." and ".." steps are resolved before any decision: a path that climbs out of
     // the home folder is judged where it ends, as the file calls will reach it. A virtual
@@ -183,25 +228,6 @@ bool TFtpServerForm::FolderRightsAllow(TFtpCtrlSocket* Client, const std::vector
 
 namespace {
 
-// The bytes a copy of Pattern writes, walked as the shell operation walks it: each file
-// by the size it claims (the copy writes a sparse file's holes out whole), each folder
-// with everything in it, links followed, no deeper than the copy goes.
-std::uint64_t BytesToCopy(const std::string& Pattern, int Depth = 0) {
-    TSearchRec entry;
-    if (Depth >= win::kShellMaxFolderDepth || FindFirst(Pattern, faAnyFile, entry) != 0) return 0;
-    const std::string folder = ExtractFilePath(Pattern);
-    std::uint64_t bytes = 0;
-    do {
-        if (entry.Name == "." || entry.Name == "..") continue;
-        if ((entry.Attr & faDirectory) != 0)
-            bytes += BytesToCopy(folder + entry.Name + "/*", Depth + 1);
-        else
-            bytes += static_cast<std::uint64_t>(entry.Size);
-    } while (FindNext(entry) == 0);
-    FindClose(entry);
-    return bytes;
-}
-
 // The pause after each block of a copy that the environment asks for (kCopyPauseVariable),
 // so that a test can stop a copy half way; none otherwise.
 std::chrono::milliseconds CopyPause() {
@@ -220,15 +246,22 @@ win::DWORD CopyProgress(const win::WorkPool::StopToken& Stop) {
 }
 
 // The copy, on the pool: refused whole, before anything is written, when it would leave
-// the disk less free space than the bound; stopped between two blocks when asked.
-std::string CopyWithinFreeSpace(const std::string& Source, const std::string& Target,
-                                const win::WorkPool::StopToken& Stop) {
-    if (!TFtpServerForm::LeavesFreeSpace(Target, BytesToCopy(Source)))
+// the disk less free space than the bound; stopped between two blocks when asked. It walks
+// both trees by handles beneath the folders they were resolved in: a source folder swapped
+// for a link meanwhile fails it, a target folder swapped is still the one written, and
+// nothing outside is read or written.
+std::string CopyWithinFreeSpace(const win::ShellPathBeneath& Source, const win::ShellPathBeneath& Target,
+                                const std::string& TargetPath, const win::WorkPool::StopToken& Stop) {
+    if (!TFtpServerForm::LeavesFreeSpace(TargetPath, win::ShellBytesToCopy(Source)))
         throw ESiteReply(std::string(kCopyFailure) + " Refused, the disk would be left with less than " +
                          std::to_string(kMinFreeBytes) + " bytes free.");
-    if (ShellOperation(win::FO_COPY, Source, Target, kSiteFileFlags,
-                       [&Stop](std::uint64_t, std::uint64_t) { return CopyProgress(Stop); }) != 0)
-        throw ESiteReply(kCopyFailure);
+    win::SHFILEOPBENEATH operation;
+    operation.wFunc = win::FO_COPY;
+    operation.pFrom = {Source};
+    operation.pTo = Target;
+    operation.fFlags = kSiteFileFlags;
+    operation.lpProgressRoutine = [&Stop](std::uint64_t, std::uint64_t) { return CopyProgress(Stop); };
+    if (win::SHFileOperationBeneath(&operation) != 0) throw ESiteReply(kCopyFailure);
     return SiteSuccessReply("COPY");
 }
 
@@ -258,9 +291,11 @@ void TFtpServerForm::SiteCopy(TFtpCtrlSocket* Client, const std::string& Argumen
     if (!CheckAccess(Client, source, akFile, amRead) || !CheckAccess(Client, target, akFile, amWrite))
         throw ESiteReply(kPermissionDenied);
 
+    const win::ShellPathBeneath from = SitePathBeneath(SiteAccountFolders(Client), source);
+    const win::ShellPathBeneath to = SitePathBeneath(SiteAccountFolders(Client), target);
     StartSiteWork(std::make_unique<TSiteWork>(Client, "COPY",
-                                              [source, target](const auto& stop) {
-                                                  return CopyWithinFreeSpace(source, target, stop);
+                                              [from, to, target](const auto& stop) {
+                                                  return CopyWithinFreeSpace(from, to, target, stop);
                                               }),
                   {FileAccessOf(Client, source, amRead), FileAccessOf(Client, target, amWrite)});
 }
@@ -343,6 +378,8 @@ struct ArchivePaths {
     std::string Zip;
     std::string Dir;
     std::string List;
+    // The folders that hold Zip and Dir, held open: the libraries work beneath them.
+    std::vector<TZipArchiver::THeldFolder> Held;
 };
 
 ArchivePaths ResolveArchivePaths(TFtpCtrlSocket* Client, const std::string& Rest) {
@@ -356,10 +393,11 @@ ArchivePaths ResolveArchivePaths(TFtpCtrlSocket* Client, const std::string& Rest
     return paths;
 }
 
-// What both archive commands set first, on the pool: the archive (whose entries are
-// read at once), quiet libraries and no file patterns yet.
-void PrepareZipper(TZipArchiver& Zipper, const std::string& Zip) {
-    Zipper.SetZipFilename(Zip);
+// What both archive commands set first, on the pool: the folders held for the libraries,
+// the archive (whose entries are read at once), quiet libraries and no file patterns yet.
+void PrepareZipper(TZipArchiver& Zipper, const ArchivePaths& Paths) {
+    Zipper.SetHeldFolders(Paths.Held);
+    Zipper.SetZipFilename(Paths.Zip);
     Zipper.SetVerbose(false);
     Zipper.SetTrace(false);
     Zipper.FSpecArgs()->Clear();
@@ -370,7 +408,7 @@ void PrepareZipper(TZipArchiver& Zipper, const std::string& Zip) {
 void TFtpServerForm::SiteZip(TFtpCtrlSocket* Client, const std::string& Arguments) {
     RefuseWhileAccountWorks(Client);
     if (m_archiveCommand) throw ESiteReply(kArchiveBusy);
-    const ArchivePaths paths = ResolveArchivePaths(Client, Arguments);
+    ArchivePaths paths = ResolveArchivePaths(Client, Arguments);
     // The folder is read through the file rights, but it is no file sent: only the
     // archive is counted.
     if (!AccessAllowed(Client, paths.Dir, akFile, amRead) || !CheckAccess(Client, paths.Zip, akFile, amWrite))
@@ -387,19 +425,22 @@ void TFtpServerForm::SiteZip(TFtpCtrlSocket* Client, const std::string& Argument
             throw ESiteReply(kPermissionDenied);
         specs.push_back(fileSpec);
     }
+    paths.Held = HeldArchiveFolders(SiteAccountFolders(Client), {paths.Dir, paths.Zip});
 
-    StartArchiveCommand(Client, "ZIP", paths.Dir, paths.Zip, FileAccessOf(Client, paths.Zip, amWrite), [paths, specs](TZipArchiver& zipper) {
-        PrepareZipper(zipper, paths.Zip);
-        zipper.SetAddOptions(AddOpts());
-        for (const std::string& fileSpec : specs) zipper.FSpecArgs()->Add(fileSpec);
-        zipper.AddFiles();
-    });
+    StartArchiveCommand(Client, "ZIP", paths.Dir, paths.Zip, paths.Held, FileAccessOf(Client, paths.Zip, amWrite),
+                        [paths, specs](TZipArchiver& zipper) {
+                            PrepareZipper(zipper, paths);
+                            zipper.SetAddOptions(AddOpts());
+                            for (const std::string& fileSpec : specs) zipper.FSpecArgs()->Add(fileSpec);
+                            zipper.AddFiles();
+                            zipper.SetHeldFolders({});
+                        });
 }
 
 void TFtpServerForm::SiteUnzip(TFtpCtrlSocket* Client, const std::string& Arguments) {
     RefuseWhileAccountWorks(Client);
     if (m_archiveCommand) throw ESiteReply(kArchiveBusy);
-    const ArchivePaths paths = ResolveArchivePaths(Client, Arguments);
+    ArchivePaths paths = ResolveArchivePaths(Client, Arguments);
     // The folder is written through the file rights, but it is no file received: only
     // the archive is counted.
     if (!AccessAllowed(Client, paths.Dir, akFile, amWrite) || !CheckAccess(Client, paths.Zip, akFile, amRead))
@@ -412,35 +453,45 @@ void TFtpServerForm::SiteUnzip(TFtpCtrlSocket* Client, const std::string& Argume
         for (int i = 1; i <= count; ++i) names.push_back(Trim(GetDelimitedField(i, paths.List, ',')));
     }
 
-    StartArchiveCommand(Client, "UNZIP", paths.Dir, paths.Zip, FileAccessOf(Client, paths.Zip, amRead), [paths, names](TZipArchiver& zipper) {
-        PrepareZipper(zipper, paths.Zip);
-        for (const std::string& name : names) zipper.FSpecArgs()->Add(name);
-        zipper.SetExtrBaseDir(paths.Dir.substr(0, paths.Dir.size() - 1));
-        zipper.SetExtrOptions(ExtrOpts{ExtrOverWrite});
-        zipper.ExtractFiles();
-    });
+    paths.Held = HeldArchiveFolders(SiteAccountFolders(Client), {paths.Dir, paths.Zip});
+
+    StartArchiveCommand(Client, "UNZIP", paths.Dir, paths.Zip, paths.Held, FileAccessOf(Client, paths.Zip, amRead),
+                        [paths, names](TZipArchiver& zipper) {
+                            PrepareZipper(zipper, paths);
+                            for (const std::string& name : names) zipper.FSpecArgs()->Add(name);
+                            zipper.SetExtrBaseDir(paths.Dir.substr(0, paths.Dir.size() - 1));
+                            zipper.SetExtrOptions(ExtrOpts{ExtrOverWrite});
+                            zipper.ExtractFiles();
+                            zipper.SetHeldFolders({});
+                        });
 }
 
 // Every text reaches the activity log as it comes. The reply tells what happened: the
 // files written, or the first reason why none was, with each path named as the client
 // sees it.
 void TFtpServerForm::StartArchiveCommand(TFtpCtrlSocket* Client, const std::string& Sub, const std::string& Dir,
-                                         const std::string& Zip, const TFileAccess& Access,
-                                         TArchiveCommand::TZipWork Work) {
+                                         const std::string& Zip, const std::vector<TZipArchiver::THeldFolder>& Held,
+                                         const TFileAccess& Access, TArchiveCommand::TZipWork Work) {
     const std::string prefix = Client->PeerAddressText() + " SITE " + Sub + ": ";
     auto log = [this, prefix](const std::string& text) { AddLogLine(prefix + text, kLogGreen); };
-    auto command = std::make_unique<TArchiveCommand>(
-        *Zipper, Client, Sub, ShownArchiveFolders(Client, {Dir, ExtractFilePath(Zip)}), std::move(Work), std::move(log));
+    auto command = std::make_unique<TArchiveCommand>(*Zipper, Client, Sub,
+                                                     ShownArchiveFolders(Client, {Dir, ExtractFilePath(Zip)}, Held),
+                                                     std::move(Work), std::move(log));
     m_archiveCommand = command.get();
     StartSiteWork(std::move(command), {Access});
 }
 
 TArchiveCommand::TShownFolders TFtpServerForm::ShownArchiveFolders(TFtpCtrlSocket* Client,
-                                                                   const std::vector<std::string>& Folders) {
+                                                                   const std::vector<std::string>& Folders,
+                                                                   const std::vector<TZipArchiver::THeldFolder>& Held) {
     TArchiveCommand::TShownFolders shown;
-    for (const std::string& folder : Folders) {
+    const auto windowsOf = [](const std::string& folder) {
         std::string windows = win::ForwardSlashes(folder);
         while (windows.size() > 1 && windows.back() == '/') windows.pop_back();
+        return windows;
+    };
+    for (const std::string& folder : Folders) {
+        const std::string windows = windowsOf(folder);
         if (windows.empty()) continue;
         const std::string client = ShownPath(Client, windows);
         const std::string posix = win::WithoutTrailingSlash(win::ToPosixPath(windows));
@@ -449,6 +500,11 @@ TArchiveCommand::TShownFolders TFtpServerForm::ShownArchiveFolders(TFtpCtrlSocke
         if (!posix.empty() && posix != "/") shown.emplace_back(posix, client);
         shown.emplace_back(windows, client);
     }
+    // A held folder reaches the library by its descriptor's name.
+    for (const auto& [folder, handle] : Held)
+        if (handle)
+            shown.emplace_back(ZipHeldFolderPrefix + std::to_string(handle->Descriptor()),
+                               ShownPath(Client, windowsOf(folder)));
     // The deepest folder first, so that a folder inside another keeps its own name.
     std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
     return shown;

@@ -313,6 +313,100 @@ TEST_F(ZipLibraries, NoFolderIsMadeThroughALinkThatLeadsOut) {
     EXPECT_EQ(FilesBelow(dir / "outside"), std::set<std::string>{});
 }
 
+// Another local user swaps the extraction folder for a link to the outside once the first
+// entry is under way: the rest still goes into the folder that was opened, nothing outside
+// is written, and no temporary file is left anywhere. The folder named by its path, and
+// beneath a folder the caller holds open.
+TEST_F(ZipLibraries, AnExtractionFolderSwappedForALinkIsStillTheOneWrittenInto) {
+    WriteFile(dir / "src/a.txt", Pattern(200000, 3));
+    WriteFile(dir / "src/b.txt", "second");
+    ASSERT_EQ(Shell(dir / "src", "zip -q ../two.zip a.txt b.txt").status, 0);
+    WriteFile(dir / "outside/b.txt", "outside");
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "beneath a held folder" : "by its path");
+        fs::create_directories(dir / "out");
+        if (held) zipper.SetHeldFolders({{dir.Windows("out"), win::BeneathFolder::Open(dir.Windows("out"))}});
+        bool swapped = false;
+        zipper.OnProgress = [&](TObject*, ProgressType type, const std::string&, int) {
+            if (type != NewFile || swapped) return;
+            swapped = true;
+            fs::rename(dir / "out", dir / "out.moved");
+            fs::create_directory_symlink(dir / "outside", dir / "out");
+        };
+        Unzip(dir / "two.zip", dir / "out", {ExtrOverWrite});
+        zipper.SetHeldFolders({});
+        EXPECT_TRUE(swapped);
+        EXPECT_EQ(zipper.ResultCount(), 2) << recorder.AllMessages();
+        EXPECT_TRUE(SameBytes(ReadFile(dir / "out.moved/a.txt"), Pattern(200000, 3)));
+        EXPECT_EQ(FilesBelow(dir / "out.moved"), (std::set<std::string>{"a.txt", "b.txt"}));
+        EXPECT_EQ(FilesBelow(dir / "outside"), std::set<std::string>{"b.txt"});
+        EXPECT_EQ(ReadFile(dir / "outside/b.txt"), "outside");
+        fs::remove(dir / "out");
+        fs::remove_all(dir / "out.moved");
+    }
+}
+
+// A link in the way of an entry is replaced by the entry's file, never written through.
+TEST_F(ZipLibraries, ALinkInTheWayOfAnEntryIsReplacedNeverWrittenThrough) {
+    WriteFile(dir / "src/victim.txt", "from the archive");
+    ASSERT_EQ(Shell(dir / "src", "zip -q ../victim.zip victim.txt").status, 0);
+    WriteFile(dir / "outside/victim.txt", "outside");
+    fs::create_directories(dir / "out");
+    fs::create_symlink(dir / "outside/victim.txt", dir / "out/victim.txt");
+    Unzip(dir / "victim.zip", dir / "out", {ExtrOverWrite});
+    EXPECT_EQ(zipper.ResultCount(), 1) << recorder.AllMessages();
+    EXPECT_FALSE(fs::is_symlink(dir / "out/victim.txt"));
+    EXPECT_EQ(ReadFile(dir / "out/victim.txt"), "from the archive");
+    EXPECT_EQ(ReadFile(dir / "outside/victim.txt"), "outside");
+    EXPECT_EQ(FilesBelow(dir / "out"), std::set<std::string>{"victim.txt"});
+}
+
+// A listed file whose folder turns into a link to the outside before it is read: the
+// archive takes nothing from the outside, whether the folder was named by its path (then
+// the folder opened is read) or beneath a folder the caller holds open (then the file fails).
+TEST_F(ZipLibraries, AFolderSwappedForALinkBeforeItsFileIsReadLeadsNothingOutIn) {
+    WriteFile(dir / "outside/x.txt", "outside secret");
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "beneath a held folder" : "by its path");
+        WriteFile(dir / "tree/a.txt", Pattern(100000, 4));
+        WriteFile(dir / "tree/b/x.txt", "inside");
+        if (held) zipper.SetHeldFolders({{dir.Windows("tree"), win::BeneathFolder::Open(dir.Windows("tree"))}});
+        bool swapped = false;
+        zipper.OnProgress = [&](TObject*, ProgressType type, const std::string&, int) {
+            if (type != NewFile || swapped) return;
+            swapped = true;
+            fs::rename(dir / "tree/b", dir / "tree/b.moved");
+            fs::create_directory_symlink(dir / "outside", dir / "tree/b");
+        };
+        Zip(dir / "tree.zip", {dir / "tree/a.txt", dir / "tree/b/x.txt"});
+        zipper.SetHeldFolders({});
+        EXPECT_TRUE(swapped);
+        EXPECT_EQ(zipper.ResultCount(), held ? 1 : 2) << recorder.AllMessages();
+        const CommandResult contents = Shell(dir.Path(), "unzip -p tree.zip");
+        EXPECT_EQ(contents.output.find("outside secret"), std::string::npos);
+        fs::remove_all(dir / "tree");
+        fs::remove(dir / "tree.zip");
+    }
+    EXPECT_EQ(FilesBelow(dir / "outside"), std::set<std::string>{"x.txt"});
+}
+
+// The component's own scan of an archive in a held folder reads it beneath that folder,
+// as the libraries do: not the archive a link put in the folder's place leads to.
+TEST_F(ZipLibraries, TheScanOfAnArchiveInAHeldFolderReadsThatFolder) {
+    WriteFile(dir / "pack/one.txt", "one");
+    ASSERT_EQ(Shell(dir / "pack", "zip -q a.zip one.txt").status, 0);
+    WriteFile(dir / "outside/x.txt", "x");
+    WriteFile(dir / "outside/y.txt", "y");
+    ASSERT_EQ(Shell(dir / "outside", "zip -q a.zip x.txt y.txt").status, 0);
+    zipper.SetHeldFolders({{dir.Windows("pack"), win::BeneathFolder::Open(dir.Windows("pack"))}});
+    fs::rename(dir / "pack", dir / "pack.moved");
+    fs::create_directory_symlink(dir / "outside", dir / "pack");
+    zipper.SetZipFilename(dir.Windows("pack/a.zip"));
+    zipper.SetHeldFolders({});
+    ASSERT_EQ(zipper.Count(), 1);
+    EXPECT_EQ(zipper.DirEntry(0).FileName, "one.txt");
+}
+
 TEST_F(ZipLibraries, AMissingBaseFolderIsAnErrorAndTheCurrentFolderStays) {
     WriteFile(dir / "src/a.txt", "a");
     ASSERT_EQ(Shell(dir / "src", "zip -q ../a.zip a.txt").status, 0);

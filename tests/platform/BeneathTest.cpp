@@ -115,6 +115,42 @@ TEST_P(BeneathTest, TheFolderHeldStaysTheSameWhateverIsPutInItsPlace) {
     EXPECT_EQ(Read("secret.txt"), "error " + std::to_string(ERROR_FILE_NOT_FOUND));
 }
 
+// A descriptor handed on (to a run-time library, as its number) is held again as the very
+// folder, after its path has been given to a link to the outside.
+TEST_P(BeneathTest, AFolderHeldAgainByItsDescriptorIsTheSameFolder) {
+    const int sub = OpenBeneath(*m_folder, "sub", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(sub, 0);
+    std::filesystem::rename(m_disk.Posix("served/sub"), m_disk.Posix("served/moved"));
+    Link("served/sub", m_disk.Posix("outside"));
+    const FolderRef again = BeneathFolder::OfDescriptor(sub);
+    ::close(sub);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->RealPath(), m_disk.Posix("served/moved"));
+    const int fd = OpenBeneath(*again, "deep/d.txt", O_RDONLY);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) ::close(fd);
+    EXPECT_FALSE(BeneathFolder::OfDescriptor(-1));
+}
+
+// A file put in place of a name replaces what is there, a link as the link itself; a held
+// or read-only file stays.
+TEST_P(BeneathTest, AMoveThatReplacesTakesTheLinkItselfAway) {
+    m_disk.WriteFile("served/new.txt", "new");
+    EXPECT_TRUE(MoveFileExAt(m_folder->Descriptor(), "new.txt", m_folder->Descriptor(), "rel-out", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(m_disk.ReadFile("served/rel-out"), "new");
+    EXPECT_FALSE(std::filesystem::is_symlink(m_disk.Posix("served/rel-out")));
+    EXPECT_EQ(m_disk.ReadFile("outside/secret.txt"), "secret");
+    m_disk.WriteFile("served/other.txt", "other");
+    EXPECT_FALSE(MoveFileExAt(m_folder->Descriptor(), "other.txt", m_folder->Descriptor(), "a.txt", 0));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    const HANDLE held = CreateFileBeneath(*m_folder, "a.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(MoveFileExAt(m_folder->Descriptor(), "other.txt", m_folder->Descriptor(), "a.txt", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    CloseHandle(held);
+    EXPECT_EQ(m_disk.ReadFile("served/a.txt"), "inside");
+}
+
 TEST_P(BeneathTest, TheEntryCallsActOnTheNameInTheFolderHeld) {
     EntryBeneath link;
     ASSERT_TRUE(link.Open(*m_folder, "abs-out"));

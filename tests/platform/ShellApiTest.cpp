@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -369,6 +370,141 @@ TEST(ShellFileOperationArgumentsTest, BadRequestsAreRefused) {
     EXPECT_EQ(SHFileOperation(&op), static_cast<int>(ERROR_INVALID_PARAMETER));
     EXPECT_EQ(SHFileOperation(nullptr), static_cast<int>(ERROR_INVALID_PARAMETER));
 }
+
+// ---- Trees beneath folders held open ----------------------------------------------
+
+// A served folder held open, a tree in it and a folder outside it. Another local user who
+// may write in the served folder swaps one of its folders for a link to the outside while
+// an operation walks the tree: here at a chosen step of the copy, from its progress routine.
+// Every case runs with the kernel's confinement and with the walk of kernels without it.
+class ShellBeneathTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        ForceBeneathWalk(GetParam());
+        ASSERT_TRUE(m_folder.Made());
+        fs::create_directories(m_folder.Posix("served/src/a"));
+        fs::create_directories(m_folder.Posix("served/src/b"));
+        fs::create_directories(m_folder.Posix("outside/b"));
+        m_folder.WriteFile("served/src/a/big.bin", m_big);
+        m_folder.WriteFile("served/src/b/small.txt", "small");
+        m_folder.WriteFile("outside/secret.txt", "secret");
+        m_folder.WriteFile("outside/b/secret.txt", "secret");
+        m_served = BeneathFolder::Open(m_folder.Windows("served"));
+        ASSERT_TRUE(m_served);
+    }
+    void TearDown() override { ForceBeneathWalk(false); }
+
+    // The folder at relative (in the served folder) goes to relative + ".moved", and a
+    // link to the outside takes its name, as the other user's rename would do it.
+    void SwapForLink(const std::string& relative) {
+        fs::rename(m_folder.Posix("served/" + relative), m_folder.Posix("served/" + relative + ".moved"));
+        fs::create_directory_symlink(m_folder.Posix("outside"), m_folder.Posix("served/" + relative));
+    }
+
+    int Run(UINT function, const std::string& from, const std::string& to, const LPPROGRESS_ROUTINE& progress = {}) {
+        SHFILEOPBENEATH op;
+        op.wFunc = function;
+        op.pFrom = {{m_served, from}};
+        if (!to.empty()) op.pTo = {m_served, to};
+        op.fFlags = kSiteFlags;
+        op.lpProgressRoutine = progress;
+        return SHFileOperationBeneath(&op);
+    }
+
+    // Everything in the outside folder, by path relative to it.
+    std::set<std::string> Outside() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(m_folder.Posix("outside")))
+            names.insert(fs::relative(entry.path(), m_folder.Posix("outside")).string());
+        return names;
+    }
+
+    // Swaps the folder at relative once the copy is half way through its first file.
+    LPPROGRESS_ROUTINE SwapHalfWay(const std::string& relative) {
+        return [this, relative, swapped = false](std::uint64_t size, std::uint64_t copied) mutable {
+            if (!swapped && copied > 0 && copied < size) {
+                SwapForLink(relative);
+                swapped = true;
+            }
+            return PROGRESS_CONTINUE;
+        };
+    }
+
+    const std::set<std::string> m_outside{"b", "b/secret.txt", "secret.txt"};
+    const std::string m_big = std::string(300 * 1024, 'a');
+    TempFolder m_folder;
+    FolderRef m_served;
+};
+
+// The folder "b" is found, then turns into a link while "a" is copied: the copy stops
+// there, reads nothing outside and writes nothing there.
+TEST_P(ShellBeneathTest, ASourceFolderSwappedForALinkMidCopyStopsTheCopy) {
+    EXPECT_EQ(Run(FO_COPY, "src", "tree", SwapHalfWay("src/b")), static_cast<int>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(m_folder.ReadFile("served/tree/a/big.bin"), m_big);
+    EXPECT_FALSE(fs::exists(m_folder.Posix("served/tree/b/secret.txt")));
+    EXPECT_FALSE(fs::is_symlink(m_folder.Posix("served/tree/b")));
+    EXPECT_EQ(Outside(), m_outside);
+}
+
+// The target's folders are held as the copy makes them: one swapped for a link while it is
+// written into still gets the rest of the copy, and the outside gets nothing.
+TEST_P(ShellBeneathTest, ATargetFolderSwappedForALinkMidCopyIsWrittenWhereItWent) {
+    for (const std::string swapped : {"tree/a", "tree"}) {
+        SCOPED_TRACE(swapped);
+        EXPECT_EQ(Run(FO_COPY, "src", "tree", SwapHalfWay(swapped)), 0);
+        const std::string moved = "served/" + swapped + ".moved";
+        const std::string tree = swapped == "tree" ? moved : "served/tree";
+        EXPECT_EQ(m_folder.ReadFile(swapped == "tree" ? moved + "/a/big.bin" : moved + "/big.bin"), m_big);
+        EXPECT_EQ(m_folder.ReadFile(tree + "/b/small.txt"), "small");
+        EXPECT_EQ(Outside(), m_outside);
+        fs::remove_all(m_folder.Posix("served/tree"));
+        fs::remove_all(m_folder.Posix("served/tree.moved"));
+    }
+}
+
+// What a path names beneath the folder, a link that leads out of it included, is all the
+// operation reaches: a named source, target or folder on the way that leads out fails.
+TEST_P(ShellBeneathTest, ANamedPathThatLeadsOutFailsEveryOperation) {
+    fs::create_directory_symlink(m_folder.Posix("outside"), m_folder.Posix("served/esc"));
+    struct Case {
+        UINT function;
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        {FO_COPY, "esc/secret.txt", "copy.txt"}, {FO_COPY, "esc", "copy"},      {FO_COPY, "esc/*", "copies"},
+        {FO_COPY, "src", "esc/made"},            {FO_COPY, "src/b/*", "esc/b"}, {FO_MOVE, "src/b", "esc/b2"},
+        {FO_RENAME, "esc/secret.txt", "got.txt"}, {FO_DELETE, "esc/secret.txt", ""}, {FO_DELETE, "esc/b", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        EXPECT_NE(Run(c.function, c.from, c.to), 0);
+        EXPECT_EQ(Outside(), m_outside);
+        EXPECT_EQ(m_folder.ReadFile("outside/secret.txt"), "secret");
+    }
+    EXPECT_FALSE(fs::exists(m_folder.Posix("served/copy.txt")));
+    EXPECT_FALSE(fs::exists(m_folder.Posix("served/got.txt")));
+    // The tree itself is still copied, moved and deleted as before.
+    EXPECT_EQ(Run(FO_COPY, "src", "copy"), 0);
+    EXPECT_EQ(m_folder.ReadFile("served/copy/b/small.txt"), "small");
+    EXPECT_EQ(Run(FO_MOVE, "copy/b", "moved"), 0);
+    EXPECT_EQ(m_folder.ReadFile("served/moved/small.txt"), "small");
+    EXPECT_EQ(Run(FO_DELETE, "copy", ""), 0);
+    EXPECT_FALSE(fs::exists(m_folder.Posix("served/copy")));
+}
+
+// The free-space check weighs what the copy would write: files by their sizes, folders
+// with everything in them, the links inside by nothing.
+TEST_P(ShellBeneathTest, TheBytesToCopyAreWhatTheCopyWrites) {
+    fs::create_directory_symlink(m_folder.Posix("outside"), m_folder.Posix("served/src/esc"));
+    EXPECT_EQ(ShellBytesToCopy({m_served, "src"}), m_big.size() + 5);
+    EXPECT_EQ(ShellBytesToCopy({m_served, "src/*"}), m_big.size() + 5);
+    EXPECT_EQ(ShellBytesToCopy({m_served, "src/b/small.txt"}), 5u);
+    EXPECT_EQ(ShellBytesToCopy({m_served, "src/esc"}), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(KernelAndWalk, ShellBeneathTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Walk" : "Kernel"; });
 
 // ---- Program start ---------------------------------------------------------------
 
