@@ -110,7 +110,9 @@ void TFtpServer::CmdPASV(TFtpCtrlSocket* Client, std::string&, std::string&, std
         if (Client->LocalAddress(reinterpret_cast<win::sockaddr*>(&local), &length) != 0)
             throw Exception("Cannot read the local address");
         data->Close();
-        data->SetAddr("0.0.0.0");
+        // Where the client reached the server, and nowhere else: a server that serves
+        // loopback only keeps its passive ports off the other interfaces too.
+        data->SetAddr(win::inet_ntoa(local.sin_addr));
         data->SetProto("tcp");
         data->OnSessionAvailable = [this](TObject* sender, win::WORD error) { DataSessionAvailable(sender, error); };
         ClearTransferHandlers(data);
@@ -405,42 +407,19 @@ void TFtpServer::StorDataAvailable(TFtpCtrlSocket* Client, win::WORD Error) {
     }
 }
 
-namespace {
-// The file an upload writes from its start: an existing one is written over and cut to
-// what the upload wrote when the stream goes (its end, an abort, a failure), a missing
-// one is created; nobody else may open it meanwhile. Emptied first instead, the old file
-// had its blocks freed, and the new one was written out whole at its close, on the loop:
-// a 512 MiB upload over an older one took twice as long as a new one.
-class TReplacedFile : public THandleStream {
-public:
-    // RealPath: as TFileStream's.
-    TReplacedFile(const std::string& Path, const std::string& RealPath) : THandleStream(win::INVALID_HANDLE_VALUE) {
-        m_handle = win::CreateFile(Path, win::GENERIC_READ | win::GENERIC_WRITE, 0, win::OPEN_ALWAYS, RealPath);
-        if (m_handle == win::INVALID_HANDLE_VALUE) throw EFCreateError(Format("Cannot create file %s", Path.c_str()));
-    }
-    ~TReplacedFile() override {
-        // Only a tail of the old file is cut: even to its own length, a truncation costs
-        // the file system work at every upload's end.
-        std::int64_t written = 0;
-        std::int64_t size = 0;
-        if (win::SetFilePointerEx(m_handle, 0, &written, win::FILE_CURRENT) && win::GetFileSizeEx(m_handle, &size) &&
-            size > written)
-            win::SetEndOfFile(m_handle);
-        win::CloseHandle(m_handle);
-    }
-};
-}  // namespace
-
 void TFtpServer::OpenStorFile(TFtpCtrlSocket* Client) {
     TFtpTransfer& transfer = *Client->Transfer();
     if (transfer.OwnsStream() || transfer.Path.empty() || transfer.Stream()) return;
     std::unique_ptr<TStream> stream;
     // A resumed upload shares its file with nobody, as a new one does: another writer's
     // bytes would interleave with its own, and a download under way would carry them.
+    // A new upload empties an existing file at once: cut at its end instead, a crash
+    // half way would leave a file of the old size, new bytes before old ones, that a
+    // client comparing sizes takes for complete.
     if (transfer.RestartOffset > 0 && FileExists(transfer.Path))
         stream = std::make_unique<TFileStream>(transfer.Path, fmOpenWrite | fmShareExclusive, transfer.RealPath);
     else
-        stream = std::make_unique<TReplacedFile>(transfer.Path, transfer.RealPath);
+        stream = std::make_unique<TFileStream>(transfer.Path, fmCreate, transfer.RealPath);
     if (transfer.RestartOffset > 0) stream->Seek(transfer.RestartOffset, soBeginning);
     transfer.SetOwnedStream(std::move(stream));
 }

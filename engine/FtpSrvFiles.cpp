@@ -10,7 +10,7 @@ namespace {
 // True when a search for Path with folders included finds any entry (a file too).
 bool DirectoryExistsTest(const std::string& Path) {
     TSearchRec entry;
-    const bool found = FindFirst(Path, faDirectory, entry) == 0;
+    const bool found = FindFirst(Path, faDirectory | faHidden, entry) == 0;
     if (found) FindClose(entry);
     return found;
 }
