@@ -25,7 +25,7 @@ namespace win {
 // One folder held open, the root of the opens beneath it. Shared by whoever resolves
 // paths beneath it (a client's session, a copy running on the pool); closed with the
 // last owner.
-class BeneathFolder {
+class BeneathFolder : public std::enable_shared_from_this<BeneathFolder> {
 public:
     // Opens the folder that path (a Windows path) names, every link on its way followed:
     // the folder as the administrator set it. nullptr when it is no folder.

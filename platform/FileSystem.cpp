@@ -17,6 +17,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/Beneath.h"
 #include "platform/FileSharing.h"
 #include "platform/PathRules.h"
 #include "platform/Paths.h"
@@ -88,6 +89,36 @@ BOOL Succeed() {
     return 1;
 }
 
+// An entry as the *at calls take it: a folder's descriptor and a name in it, or, for the
+// calls on path texts, AT_FDCWD and the whole POSIX path.
+struct Entry {
+    int folder;
+    std::string name;
+
+    const char* Name() const { return name.c_str(); }
+    bool ByPath() const { return folder == AT_FDCWD; }
+};
+
+// FailForPath for an entry: in a folder held open, only the entry itself can be missing.
+BOOL FailForEntry(const Entry& entry) {
+    return entry.ByPath() ? FailForPath(entry.name) : FailFromErrno();
+}
+
+// A name given to the *at calls is one step of its folder: "", ".", ".." and a name with a
+// separator would reach another folder, and a NUL would end the name early.
+bool IsOneStep(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+bool EntryAt(int folder, const std::string& name, Entry& entry) {
+    if (folder < 0) return FailWith(ERROR_INVALID_HANDLE);
+    if (!IsOneStep(name)) return FailWith(ERROR_INVALID_NAME);
+    entry = Entry{folder, name};
+    return true;
+}
+
+bool EntryOfPath(const std::string& windowsPath, Entry& entry);
+
 // The one gate from a Windows path to the file system. A NUL inside the text would end
 // the POSIX name early and reach another file ("a.txt\0.lnk"), so it is refused here.
 bool ToFileSystemPath(const std::string& windowsPath, std::string& posixPath) {
@@ -95,6 +126,11 @@ bool ToFileSystemPath(const std::string& windowsPath, std::string& posixPath) {
     posixPath = windowsPath.empty() ? std::string() : ToPosixPath(windowsPath);
     if (posixPath.empty()) return FailWith(ERROR_PATH_NOT_FOUND);
     return true;
+}
+
+bool EntryOfPath(const std::string& windowsPath, Entry& entry) {
+    entry.folder = AT_FDCWD;
+    return ToFileSystemPath(windowsPath, entry.name);
 }
 
 // The part after the last separator (or drive colon).
@@ -184,10 +220,6 @@ void FillFindData(const std::string& name, const struct stat& st, WIN32_FIND_DAT
     data->cFileName = name;
 }
 
-// stat, or lstat for a link whose target is gone (listed as the link itself).
-bool StatEntry(const std::string& posixPath, struct stat& st) {
-    return ::stat(posixPath.c_str(), &st) == 0 || ::lstat(posixPath.c_str(), &st) == 0;
-}
 
 // ---- Wildcards -------------------------------------------------------------------
 
@@ -233,6 +265,13 @@ bool HasWildcards(const std::string& text) {
 
 // ---- Search table ----------------------------------------------------------------
 
+// How a search describes an entry that is a link.
+enum class LinkEntries {
+    Followed,  // by where it leads (the link itself when that is nowhere)
+    Beneath,   // by where it leads while that stays beneath the account folder
+    AsLinks,   // as the link itself
+};
+
 // One search: the names of its current run, and the folder while more remain in it.
 struct Search {
     Search() = default;
@@ -240,9 +279,13 @@ struct Search {
     Search& operator=(const Search&) = delete;
     ~Search() {
         if (folder) ::closedir(folder);
+        if (statFolder >= 0) ::close(statFolder);
     }
 
-    std::string posixFolder;  // with a trailing '/', or "" for the current folder
+    int statFolder = -1;      // the folder searched, held for the entries' status
+    LinkEntries links = LinkEntries::Followed;
+    FolderRef beneath;        // with LinkEntries::Beneath: the account folder,
+    std::string relative;     // and the searched folder's path beneath it, with a closing '/'
     std::string pattern;      // the names it matches
     DIR* folder = nullptr;    // open until its last name has been read
     std::vector<std::string> names;
@@ -271,6 +314,19 @@ bool IsDriveRoot(const std::string& windowsFolder) {
     return rest.size() == 1 && IsPathSeparator(rest[0]);
 }
 
+// The status of the entry name of a search, a link described as the search describes links.
+bool SearchEntryStatus(const Search& search, const std::string& name, struct stat& st) {
+    if (search.links == LinkEntries::Followed && ::fstatat(search.statFolder, name.c_str(), &st, 0) == 0) return true;
+    if (::fstatat(search.statFolder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (search.links != LinkEntries::Beneath || !S_ISLNK(st.st_mode)) return true;
+    const int target = OpenBeneath(*search.beneath, search.relative + name, O_PATH);
+    if (target < 0) return true;
+    struct stat reached;
+    if (::fstat(target, &reached) == 0) st = reached;
+    ::close(target);
+    return true;
+}
+
 // Appends the folder's next run of matching names (at most kSearchRunNames), in byte
 // order among themselves; closes the folder at its end. "." and ".." are not among
 // them: the search gives those first.
@@ -297,7 +353,7 @@ bool NextEntry(Search& search, WIN32_FIND_DATA* data) {
         while (search.next < search.names.size()) {
             const std::string& name = search.names[search.next++];
             struct stat st;
-            if (StatEntry(search.posixFolder + name, st)) {
+            if (SearchEntryStatus(search, name, st)) {
                 FillFindData(name, st, data);
                 return true;
             }
@@ -312,8 +368,10 @@ bool NextEntry(Search& search, WIN32_FIND_DATA* data) {
 // Opens the folder for a search of pattern in it: "." and ".." first (not on a drive's
 // root, as on Windows), then the first run of the other names.
 bool OpenFolder(Search& search, bool driveRoot) {
-    search.folder = ::opendir(search.posixFolder.empty() ? "." : search.posixFolder.c_str());
+    const int fd = ::openat(search.statFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    search.folder = fd < 0 ? nullptr : ::fdopendir(fd);
     if (!search.folder) {
+        if (fd >= 0) ::close(fd);
         DWORD error = ErrorFromErrno(errno);
         return FailWith(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error);
     }
@@ -322,6 +380,31 @@ bool OpenFolder(Search& search, bool driveRoot) {
             if (MatchesSearchPattern(search.pattern, dots)) search.names.emplace_back(dots);
     ReadRun(search);
     return true;
+}
+
+// Starts a search whose statFolder is open: a pattern with wildcards reads the folder, a
+// name finds that one entry. INVALID_HANDLE_VALUE with the error when nothing is found.
+HANDLE StartSearch(std::shared_ptr<Search> search, bool driveRoot, WIN32_FIND_DATA* data) {
+    if (HasWildcards(search->pattern)) {
+        if (!OpenFolder(*search, driveRoot)) return INVALID_HANDLE_VALUE;
+    } else {
+        struct stat st;
+        if (!SearchEntryStatus(*search, search->pattern, st)) {
+            FailWith(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno));
+            return INVALID_HANDLE_VALUE;
+        }
+        search->names.push_back(search->pattern);
+    }
+    if (!NextEntry(*search, data)) {
+        FailWith(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    SearchTable& table = Searches();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    HANDLE handle = table.nextHandle++;
+    table.searches.emplace(handle, std::move(search));
+    Succeed();
+    return handle;
 }
 
 }  // namespace
@@ -375,40 +458,58 @@ HANDLE FindFirstFile(const std::string& pattern, WIN32_FIND_DATA* data) {
     std::size_t cut = pattern.find_last_of("\\/");
     if (cut == std::string::npos && pattern.size() >= 2 && pattern[1] == ':') cut = 1;
     std::string windowsFolder = cut == std::string::npos ? std::string() : pattern.substr(0, cut + 1);
-    std::string namePattern = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
-    if (namePattern.empty()) {
+    auto search = std::make_shared<Search>();
+    search->pattern = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
+    if (search->pattern.empty()) {
         FailWith(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
+    std::string posixFolder = ".";
+    if (!windowsFolder.empty() && !ToFileSystemPath(windowsFolder, posixFolder)) return INVALID_HANDLE_VALUE;
+    search->statFolder = ::open(posixFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (search->statFolder < 0) {
+        FailWith(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    return StartSearch(std::move(search), IsDriveRoot(windowsFolder), data);
+}
 
+HANDLE FindFirstFileAt(int folder, const std::string& namePattern, WIN32_FIND_DATA* data) {
     auto search = std::make_shared<Search>();
     search->pattern = namePattern;
-    if (!windowsFolder.empty()) {
-        if (!ToFileSystemPath(windowsFolder, search->posixFolder)) return INVALID_HANDLE_VALUE;
-        if (search->posixFolder.back() != '/') search->posixFolder += '/';
-    }
-
-    if (HasWildcards(namePattern)) {
-        if (!OpenFolder(*search, IsDriveRoot(windowsFolder))) return INVALID_HANDLE_VALUE;
-    } else {
-        struct stat st;
-        if (!StatEntry(search->posixFolder + namePattern, st)) {
-            FailForPath(search->posixFolder + namePattern);
-            return INVALID_HANDLE_VALUE;
-        }
-        search->names.push_back(namePattern);
-    }
-
-    if (!NextEntry(*search, data)) {
-        FailWith(ERROR_FILE_NOT_FOUND);
+    search->links = LinkEntries::AsLinks;
+    if (folder < 0 || namePattern.empty() || namePattern.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
+        FailWith(folder < 0 ? ERROR_INVALID_HANDLE : ERROR_INVALID_NAME);
         return INVALID_HANDLE_VALUE;
     }
-    SearchTable& table = Searches();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    HANDLE handle = table.nextHandle++;
-    table.searches.emplace(handle, std::move(search));
-    Succeed();
-    return handle;
+    search->statFolder = ::openat(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (search->statFolder < 0) {
+        FailFromErrno();
+        return INVALID_HANDLE_VALUE;
+    }
+    return StartSearch(std::move(search), false, data);
+}
+
+HANDLE FindFirstFileBeneath(const BeneathFolder& folder, const std::string& relativePattern, WIN32_FIND_DATA* data) {
+    auto search = std::make_shared<Search>();
+    const std::size_t cut = relativePattern.find_last_of("\\/");
+    search->pattern = cut == std::string::npos ? relativePattern : relativePattern.substr(cut + 1);
+    search->relative = cut == std::string::npos ? std::string() : relativePattern.substr(0, cut + 1);
+    if (search->pattern.empty() || search->pattern.find('\0') != std::string::npos) {
+        FailWith(search->pattern.empty() ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+    }
+    search->statFolder = OpenBeneath(folder, search->relative, O_PATH | O_DIRECTORY);
+    if (search->statFolder < 0) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) FailWith(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    search->links = LinkEntries::Beneath;
+    search->beneath = folder.shared_from_this();
+    // A drive's root has no "." and "..", whoever searches it.
+    const bool driveRoot = IsDriveRoot(ToWindowsPath(folder.RealPath())) &&
+                           search->relative.find_first_not_of("/\\.") == std::string::npos;
+    return StartSearch(std::move(search), driveRoot, data);
 }
 
 BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data) {
@@ -448,99 +549,177 @@ FileIdentity IdentityOf(const struct stat& st) {
 // it is erased (deleted, or replaced by another file).
 enum class Removal { Rename, Erase };
 
-// What stands against taking the entry at posixPath (st from lstat) away from its name:
-// a handle that holds the file, or a file inside the folder, without sharing deletion
+// The real path of the folder entry names, as the kernel names the folder it opens;
+// "" when it is no folder (any more).
+std::string RealPathOfFolder(const Entry& entry) {
+    const int fd = ::openat(entry.folder, entry.Name(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::string();
+    char real[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), real, sizeof real);
+    ::close(fd);
+    return length > 0 && static_cast<std::size_t>(length) < sizeof real ? std::string(real, static_cast<std::size_t>(length))
+                                                                        : std::string();
+}
+
+// What stands against taking the entry (st from lstat) away from its name: a handle that
+// holds the file, or a file inside the folder, without sharing deletion
 // (ERROR_SHARING_VIOLATION); for an erasure also the read-only attribute
 // (ERROR_ACCESS_DENIED). ERROR_SUCCESS when nothing does. A link goes by itself,
 // whatever it points to. The caller holds the table's lock.
-DWORD RemovalRefusal(const FileSharingTable::Guard& guard, const std::string& posixPath, const struct stat& st,
+DWORD RemovalRefusal(const FileSharingTable::Guard& guard, const Entry& entry, const struct stat& st,
                      Removal removal) {
     if (S_ISREG(st.st_mode)) {
         if (Sharing().RefusesRemoval(guard, IdentityOf(st))) return ERROR_SHARING_VIOLATION;
         if (removal == Removal::Erase && IsReadOnly(st)) return ERROR_ACCESS_DENIED;
     } else if (S_ISDIR(st.st_mode)) {
-        char real[PATH_MAX];
-        if (!::realpath(posixPath.c_str(), real)) return ERROR_SUCCESS;
-        const std::string folder = real;
+        const std::string folder = RealPathOfFolder(entry);
+        if (folder.empty()) return ERROR_SUCCESS;
         const auto inside = [&folder](const std::string& held) { return PosixPathWithin(held, folder); };
         if (Sharing().RefusesRemovalInside(guard, inside)) return ERROR_SHARING_VIOLATION;
     }
     return ERROR_SUCCESS;
 }
 
-}  // namespace
+bool LinkStatus(const Entry& entry, struct stat& st) {
+    return ::fstatat(entry.folder, entry.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
 
-BOOL IsSymbolicLink(const std::string& path) {
-    std::string posixPath;
-    if (!ToFileSystemPath(path, posixPath)) return 0;
+BOOL IsSymbolicLinkOf(const Entry& entry) {
     struct stat st;
-    if (::lstat(posixPath.c_str(), &st) != 0) return FailForPath(posixPath);
+    if (!LinkStatus(entry, st)) return FailForEntry(entry);
     Succeed();
     return S_ISLNK(st.st_mode) ? 1 : 0;
 }
 
-BOOL CopySymbolicLink(const std::string& existingLink, const std::string& newName) {
-    std::string from, to;
-    if (!ToFileSystemPath(existingLink, from) || !ToFileSystemPath(newName, to)) return 0;
+BOOL CopySymbolicLinkOf(const Entry& from, const Entry& to) {
     char text[PATH_MAX];
-    const ssize_t length = ::readlink(from.c_str(), text, sizeof text - 1);
-    if (length < 0) return FailForPath(from);
+    const ssize_t length = ::readlinkat(from.folder, from.Name(), text, sizeof text - 1);
+    if (length < 0) return FailForEntry(from);
     text[length] = '\0';
-    if (::symlink(text, to.c_str()) != 0) return FailForPath(to);
+    if (::symlinkat(text, to.folder, to.Name()) != 0) return FailForEntry(to);
     return Succeed();
 }
 
-BOOL CheckRemovable(const std::string& path) {
-    std::string posixPath;
-    if (!ToFileSystemPath(path, posixPath)) return 0;
+BOOL CheckRemovableOf(const Entry& entry) {
     struct stat st;
-    if (::lstat(posixPath.c_str(), &st) != 0) return FailForPath(posixPath);
+    if (!LinkStatus(entry, st)) return FailForEntry(entry);
     FileSharingTable::Guard guard = Sharing().Lock();
-    DWORD refusal = RemovalRefusal(guard, posixPath, st, Removal::Erase);
+    DWORD refusal = RemovalRefusal(guard, entry, st, Removal::Erase);
     return refusal == ERROR_SUCCESS ? Succeed() : FailWith(refusal);
+}
+
+// stat, or lstat for a link whose target is gone (listed as the link itself).
+bool StatEntryOf(const Entry& entry, struct stat& st) {
+    return ::fstatat(entry.folder, entry.Name(), &st, 0) == 0 || LinkStatus(entry, st);
+}
+
+DWORD GetFileAttributesOf(const Entry& entry, const std::string& name) {
+    struct stat st;
+    if (!StatEntryOf(entry, st)) {
+        FailForEntry(entry);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    Succeed();
+    return AttributesOf(name, st);
+}
+
+BOOL CreateDirectoryOf(const Entry& entry) {
+    if (::mkdirat(entry.folder, entry.Name(), 0777) != 0) return FailForEntry(entry);
+    return Succeed();
+}
+
+BOOL RemoveDirectoryOf(const Entry& entry) {
+    if (::unlinkat(entry.folder, entry.Name(), AT_REMOVEDIR) != 0)
+        return errno == ENOTDIR ? FailWith(ERROR_DIRECTORY) : FailForEntry(entry);
+    return Succeed();
+}
+
+BOOL DeleteFileOf(const Entry& entry) {
+    // Looked at and removed in one step for the other threads: none opens the file between.
+    FileSharingTable::Guard guard = Sharing().Lock();
+    struct stat st;
+    if (LinkStatus(entry, st)) {
+        if (S_ISDIR(st.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
+        DWORD refusal = RemovalRefusal(guard, entry, st, Removal::Erase);
+        if (refusal != ERROR_SUCCESS) return FailWith(refusal);
+    }
+    if (::unlinkat(entry.folder, entry.Name(), 0) != 0) return FailForEntry(entry);
+    return Succeed();
+}
+
+}  // namespace
+
+BOOL IsSymbolicLink(const std::string& path) {
+    Entry entry;
+    return EntryOfPath(path, entry) ? IsSymbolicLinkOf(entry) : 0;
+}
+
+BOOL CopySymbolicLink(const std::string& existingLink, const std::string& newName) {
+    Entry from, to;
+    return EntryOfPath(existingLink, from) && EntryOfPath(newName, to) ? CopySymbolicLinkOf(from, to) : 0;
+}
+
+BOOL CheckRemovable(const std::string& path) {
+    Entry entry;
+    return EntryOfPath(path, entry) ? CheckRemovableOf(entry) : 0;
 }
 
 // ---- Entries ---------------------------------------------------------------------
 
 DWORD GetFileAttributes(const std::string& path) {
-    std::string posixPath;
-    if (!ToFileSystemPath(path, posixPath)) return INVALID_FILE_ATTRIBUTES;
-    struct stat st;
-    if (!StatEntry(posixPath, st)) {
-        FailForPath(posixPath);
-        return INVALID_FILE_ATTRIBUTES;
-    }
-    Succeed();
-    return AttributesOf(LastComponent(path), st);
+    Entry entry;
+    return EntryOfPath(path, entry) ? GetFileAttributesOf(entry, LastComponent(path)) : INVALID_FILE_ATTRIBUTES;
 }
 
 BOOL CreateDirectory(const std::string& path) {
-    std::string posixPath;
-    if (!ToFileSystemPath(path, posixPath)) return 0;
-    if (::mkdir(posixPath.c_str(), 0777) != 0) return FailForPath(posixPath);
-    return Succeed();
+    Entry entry;
+    return EntryOfPath(path, entry) ? CreateDirectoryOf(entry) : 0;
 }
 
 BOOL RemoveDirectory(const std::string& path) {
-    std::string posixPath;
-    if (!ToFileSystemPath(path, posixPath)) return 0;
-    if (::rmdir(posixPath.c_str()) != 0) return errno == ENOTDIR ? FailWith(ERROR_DIRECTORY) : FailForPath(posixPath);
-    return Succeed();
+    Entry entry;
+    return EntryOfPath(path, entry) ? RemoveDirectoryOf(entry) : 0;
 }
 
 BOOL DeleteFile(const std::string& path) {
-    std::string posixPath;
-    if (!ToFileSystemPath(path, posixPath)) return 0;
-    // Looked at and removed in one step for the other threads: none opens the file between.
-    FileSharingTable::Guard guard = Sharing().Lock();
-    struct stat st;
-    if (::lstat(posixPath.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
-        DWORD refusal = RemovalRefusal(guard, posixPath, st, Removal::Erase);
-        if (refusal != ERROR_SUCCESS) return FailWith(refusal);
-    }
-    if (::unlink(posixPath.c_str()) != 0) return FailForPath(posixPath);
-    return Succeed();
+    Entry entry;
+    return EntryOfPath(path, entry) ? DeleteFileOf(entry) : 0;
+}
+
+DWORD GetFileAttributesAt(int folder, const std::string& name) {
+    Entry entry;
+    return EntryAt(folder, name, entry) ? GetFileAttributesOf(entry, name) : INVALID_FILE_ATTRIBUTES;
+}
+
+BOOL CreateDirectoryAt(int folder, const std::string& name) {
+    Entry entry;
+    return EntryAt(folder, name, entry) ? CreateDirectoryOf(entry) : 0;
+}
+
+BOOL RemoveDirectoryAt(int folder, const std::string& name) {
+    Entry entry;
+    return EntryAt(folder, name, entry) ? RemoveDirectoryOf(entry) : 0;
+}
+
+BOOL DeleteFileAt(int folder, const std::string& name) {
+    Entry entry;
+    return EntryAt(folder, name, entry) ? DeleteFileOf(entry) : 0;
+}
+
+BOOL CheckRemovableAt(int folder, const std::string& name) {
+    Entry entry;
+    return EntryAt(folder, name, entry) ? CheckRemovableOf(entry) : 0;
+}
+
+BOOL IsSymbolicLinkAt(int folder, const std::string& name) {
+    Entry entry;
+    return EntryAt(folder, name, entry) ? IsSymbolicLinkOf(entry) : 0;
+}
+
+BOOL CopySymbolicLinkAt(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName) {
+    Entry from, to;
+    return EntryAt(fromFolder, fromName, from) && EntryAt(toFolder, toName, to) ? CopySymbolicLinkOf(from, to) : 0;
 }
 
 BOOL GetDiskFreeSpaceEx(const std::string& directoryName, std::uint64_t* freeBytesAvailableToCaller,
@@ -560,61 +739,78 @@ BOOL MoveFile(const std::string& existingName, const std::string& newName) {
     return MoveFileEx(existingName, newName, 0);
 }
 
-BOOL MoveFileEx(const std::string& existingName, const std::string& newName, DWORD flags) {
-    std::string from;
-    std::string to;
-    if (!ToFileSystemPath(existingName, from) || !ToFileSystemPath(newName, to)) return 0;
-    // ENOENT may be about either name; the missing one decides the error.
-    auto failed = [&from, &to]() {
-        if (errno != ENOENT) return FailFromErrno();
-        bool sourceMissing = ::access(from.c_str(), F_OK) != 0;
-        errno = ENOENT;
-        return FailForPath(sourceMissing ? from : to);
-    };
-    bool replace = (flags & MOVEFILE_REPLACE_EXISTING) != 0;
-    bool renamed = false;
-    int error = 0;
-    {
-        // Looked at and renamed in one step for the other threads: none opens either
-        // file between.
-        FileSharingTable::Guard guard = Sharing().Lock();
-        struct stat st;
-        DWORD refusal = ::lstat(from.c_str(), &st) == 0 ? RemovalRefusal(guard, from, st, Removal::Rename)
-                                                        : ERROR_SUCCESS;
-        if (refusal == ERROR_SUCCESS && replace && ::lstat(to.c_str(), &st) == 0)
-            refusal = RemovalRefusal(guard, to, st, Removal::Erase);
-        if (refusal != ERROR_SUCCESS) return FailWith(refusal);
-        if (replace) {
-            renamed = ::rename(from.c_str(), to.c_str()) == 0;
-        } else {
-            // Refusing to replace is atomic where the file system supports it; elsewhere
-            // the check before the rename leaves a short window in which a new file (of
-            // another process) could be replaced.
-            renamed = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
-            if (!renamed && (errno == EINVAL || errno == ENOSYS)) {
-                if (::lstat(to.c_str(), &st) == 0) return FailWith(ERROR_ALREADY_EXISTS);
-                renamed = ::rename(from.c_str(), to.c_str()) == 0;
-            }
+namespace {
+
+// The rename of MoveFileEx between two entries, with the share modes' refusals. FALSE with
+// the error set for a refusal; FALSE with the error left to renameError (errno's value) when
+// the rename itself failed, so that the caller may still copy across file systems.
+BOOL RenameEntry(const Entry& from, const Entry& to, bool replace, int& renameError) {
+    renameError = 0;
+    // Looked at and renamed in one step for the other threads: none opens either file between.
+    FileSharingTable::Guard guard = Sharing().Lock();
+    struct stat st;
+    DWORD refusal = LinkStatus(from, st) ? RemovalRefusal(guard, from, st, Removal::Rename) : ERROR_SUCCESS;
+    if (refusal == ERROR_SUCCESS && replace && LinkStatus(to, st))
+        refusal = RemovalRefusal(guard, to, st, Removal::Erase);
+    if (refusal != ERROR_SUCCESS) return FailWith(refusal);
+    bool renamed;
+    if (replace) {
+        renamed = ::renameat(from.folder, from.Name(), to.folder, to.Name()) == 0;
+    } else {
+        // Refusing to replace is atomic where the file system supports it; elsewhere the
+        // check before the rename leaves a short window in which a new file (of another
+        // process) could be replaced.
+        renamed = ::renameat2(from.folder, from.Name(), to.folder, to.Name(), RENAME_NOREPLACE) == 0;
+        if (!renamed && (errno == EINVAL || errno == ENOSYS)) {
+            if (LinkStatus(to, st)) return FailWith(ERROR_ALREADY_EXISTS);
+            renamed = ::renameat(from.folder, from.Name(), to.folder, to.Name()) == 0;
         }
-        error = errno;
     }
     if (renamed) return Succeed();
-    errno = error;
-    if (errno != EXDEV || (flags & MOVEFILE_COPY_ALLOWED) == 0) return failed();
+    renameError = errno;
+    return 0;
+}
+
+// The failure of a rename: ENOENT may be about either name, and the missing one decides.
+BOOL FailRename(const Entry& from, const Entry& to, int error) {
+    if (error != ENOENT) return FailWith(ErrorFromErrno(error));
+    const bool sourceMissing = ::faccessat(from.folder, from.Name(), F_OK, AT_SYMLINK_NOFOLLOW) != 0;
+    errno = ENOENT;
+    return FailForEntry(sourceMissing ? from : to);
+}
+
+}  // namespace
+
+BOOL MoveFileAt(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName) {
+    Entry from, to;
+    if (!EntryAt(fromFolder, fromName, from) || !EntryAt(toFolder, toName, to)) return 0;
+    int error = 0;
+    if (RenameEntry(from, to, false, error)) return 1;
+    return error == 0 ? 0 : FailRename(from, to, error);
+}
+
+BOOL MoveFileEx(const std::string& existingName, const std::string& newName, DWORD flags) {
+    Entry from, to;
+    if (!EntryOfPath(existingName, from) || !EntryOfPath(newName, to)) return 0;
+    const bool replace = (flags & MOVEFILE_REPLACE_EXISTING) != 0;
+    int error = 0;
+    if (RenameEntry(from, to, replace, error)) return 1;
+    if (error == 0) return 0;
+    if (error != EXDEV || (flags & MOVEFILE_COPY_ALLOWED) == 0) return FailRename(from, to, error);
     // Another file system: a plain file is copied and then removed, as Windows does;
     // a folder is not (ERROR_NOT_SAME_DEVICE), its caller copies it entry by entry.
     struct stat st;
-    if (::lstat(from.c_str(), &st) != 0) return FailForPath(from);
+    if (!LinkStatus(from, st)) return FailForEntry(from);
     if (!S_ISREG(st.st_mode)) return FailWith(ERROR_NOT_SAME_DEVICE);
     if (!CopyFile(existingName, newName, !replace)) return 0;
     FileSharingTable::Guard guard = Sharing().Lock();
     DWORD refusal = ERROR_SUCCESS;
     // Taken by another thread while it was copied, or not removable: the move fails
     // and takes its copy back, so that the file is in one place, where it was.
-    if (::lstat(from.c_str(), &st) == 0) refusal = RemovalRefusal(guard, from, st, Removal::Rename);
-    if (refusal == ERROR_SUCCESS && ::unlink(from.c_str()) == 0) return Succeed();
+    if (LinkStatus(from, st)) refusal = RemovalRefusal(guard, from, st, Removal::Rename);
+    if (refusal == ERROR_SUCCESS && ::unlink(from.Name()) == 0) return Succeed();
     if (refusal == ERROR_SUCCESS) refusal = ErrorFromErrno(errno);
-    ::unlink(to.c_str());
+    ::unlink(to.Name());
     return FailWith(refusal);
 }
 
@@ -648,18 +844,17 @@ BOOL CopyFile(const std::string& existingName, const std::string& newName, BOOL 
     return CopyFileEx(existingName, newName, nullptr, failIfExists ? COPY_FILE_FAIL_IF_EXISTS : 0);
 }
 
-BOOL CopyFileEx(const std::string& existingName, const std::string& newName, const LPPROGRESS_ROUTINE& progress,
-                DWORD copyFlags) {
+namespace {
+
+// CopyFileEx between two entries; with O_NOFOLLOW in follow, a link as either is refused.
+BOOL CopyEntry(const Entry& from, const Entry& to, const LPPROGRESS_ROUTINE& progress, DWORD copyFlags, int follow) {
     const bool failIfExists = (copyFlags & COPY_FILE_FAIL_IF_EXISTS) != 0;
-    std::string from;
-    std::string to;
-    if (!ToFileSystemPath(existingName, from) || !ToFileSystemPath(newName, to)) return 0;
     // Both files are opened and taken in one step for the other threads, and held while
     // the bytes go: the source shared for reading only, the target with nobody, as
     // Windows holds them.
     FileSharingTable::Guard guard = Sharing().Lock();
-    int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (source < 0) return FailForPath(from);
+    int source = ::openat(from.folder, from.Name(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | follow);
+    if (source < 0) return errno == ELOOP && follow ? FailWith(ERROR_ACCESS_DENIED) : FailForEntry(from);
     struct stat sourceStat;
     bool statted = ::fstat(source, &sourceStat) == 0;
     DWORD sourceError = !statted ? ErrorFromErrno(errno)
@@ -677,16 +872,18 @@ BOOL CopyFileEx(const std::string& existingName, const std::string& newName, con
     // Made without O_TRUNC: the target is compared with the source before it is emptied.
     mode_t mode = sourceStat.st_mode & 07777;
     bool made = true;
-    int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+    int target = ::openat(to.folder, to.Name(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
     if (target < 0 && errno == EEXIST && !failIfExists) {
         made = false;
-        target = ::open(to.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        target = ::openat(to.folder, to.Name(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | follow);
     }
     if (target < 0) {
         int error = errno;
         ::close(source);
         errno = error;
-        return error == EEXIST ? FailWith(ERROR_FILE_EXISTS) : FailForPath(to);
+        return error == EEXIST ? FailWith(ERROR_FILE_EXISTS)
+               : error == ELOOP && follow ? FailWith(ERROR_ACCESS_DENIED)
+                                          : FailForEntry(to);
     }
     struct stat targetStat;
     DWORD error = ERROR_SUCCESS;
@@ -715,7 +912,7 @@ BOOL CopyFileEx(const std::string& existingName, const std::string& newName, con
         if (!made) ::fchmod(target, mode);
     }
     // A copy that failed half way goes while it is still held, so no one opens it.
-    if ((error != ERROR_SUCCESS && made) || error == ERROR_REQUEST_ABORTED) ::unlink(to.c_str());
+    if ((error != ERROR_SUCCESS && made) || error == ERROR_REQUEST_ABORTED) ::unlinkat(to.folder, to.Name(), 0);
     if (!guard.owns_lock()) guard.lock();
     Sharing().Release(guard, source);
     Sharing().Release(guard, target);
@@ -723,9 +920,26 @@ BOOL CopyFileEx(const std::string& existingName, const std::string& newName, con
     ::close(source);
     if (::close(target) != 0 && error == ERROR_SUCCESS && errno != EINTR) {
         error = ErrorFromErrno(errno);
-        if (made) ::unlink(to.c_str());
+        if (made) ::unlinkat(to.folder, to.Name(), 0);
     }
     return error == ERROR_SUCCESS ? Succeed() : FailWith(error);
+}
+
+}  // namespace
+
+BOOL CopyFileAt(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName,
+                const LPPROGRESS_ROUTINE& progress, DWORD copyFlags) {
+    Entry from, to;
+    return EntryAt(fromFolder, fromName, from) && EntryAt(toFolder, toName, to)
+               ? CopyEntry(from, to, progress, copyFlags, O_NOFOLLOW)
+               : 0;
+}
+
+BOOL CopyFileEx(const std::string& existingName, const std::string& newName, const LPPROGRESS_ROUTINE& progress,
+                DWORD copyFlags) {
+    Entry from, to;
+    return EntryOfPath(existingName, from) && EntryOfPath(newName, to) ? CopyEntry(from, to, progress, copyFlags, 0)
+                                                                       : 0;
 }
 
 BOOL ReplaceFileContents(const std::string& path, const std::string& data) {
@@ -759,7 +973,7 @@ BOOL ReplaceFileContents(const std::string& path, const std::string& data) {
     if (error == 0) {
         // Looked at and renamed in one step for the other threads, as MoveFileEx does.
         FileSharingTable::Guard guard = Sharing().Lock();
-        if (::lstat(target.c_str(), &replaced) == 0) refusal = RemovalRefusal(guard, target, replaced, Removal::Erase);
+        if (::lstat(target.c_str(), &replaced) == 0) refusal = RemovalRefusal(guard, Entry{AT_FDCWD, target}, replaced, Removal::Erase);
         if (refusal == ERROR_SUCCESS && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
     }
     if (error == 0 && refusal == ERROR_SUCCESS) return Succeed();
@@ -822,48 +1036,38 @@ bool OpenedAt(int fd, const struct stat& st, const std::string& realPath, bool m
 
 }  // namespace
 
-HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD shareMode, DWORD creationDisposition,
-                  const std::string& realPath) {
-    std::string posixPath;
-    if (!ToFileSystemPath(path, posixPath)) return INVALID_HANDLE_VALUE;
-    bool reading = (desiredAccess & GENERIC_READ) != 0;
-    bool writing = (desiredAccess & GENERIC_WRITE) != 0;
+namespace {
+
+// The open(2) flags of an access and a disposition; false for a disposition that does not
+// go with the access. truncate tells whether the file is to be emptied once taken.
+bool OpenFlags(DWORD desiredAccess, DWORD creationDisposition, int& flags, bool& truncate) {
+    const bool reading = (desiredAccess & GENERIC_READ) != 0;
+    const bool writing = (desiredAccess & GENERIC_WRITE) != 0;
     // Non-blocking only while opening: a pipe opened for reading would otherwise wait
     // for a writer. The descriptor is made blocking again once it is known to be a file.
-    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (writing ? (reading ? O_RDWR : O_WRONLY) : O_RDONLY);
-    bool truncate = false;
+    flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (writing ? (reading ? O_RDWR : O_WRONLY) : O_RDONLY);
+    truncate = false;
     switch (creationDisposition) {
     case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
     case CREATE_ALWAYS: flags |= O_CREAT; truncate = true; break;
     case OPEN_EXISTING: break;
     case OPEN_ALWAYS: flags |= O_CREAT; break;
     case TRUNCATE_EXISTING: truncate = true; break;
-    default: FailWith(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
+    default: return FailWith(ERROR_INVALID_PARAMETER);
     }
-    if (truncate && !writing) {
-        FailWith(ERROR_INVALID_PARAMETER);
-        return INVALID_HANDLE_VALUE;
-    }
-    // Opened and taken in one step for the other threads: none deletes, renames or
-    // opens the file between. Opening a plain file takes no time worth a second lock.
-    FileSharingTable::Guard guard = Sharing().Lock();
+    return !truncate || writing ? true : FailWith(ERROR_INVALID_PARAMETER);
+}
+
+// The handle of descriptor fd, just opened under the table's lock: only a plain file that
+// openedWhere accepts, that is not read-only when it is to be written, and whose share
+// modes fit, is taken (and emptied when truncate says so); anything else is closed.
+HANDLE TakeOpenedFile(FileSharingTable::Guard& guard, int fd, DWORD desiredAccess, DWORD shareMode, bool truncate,
+                      const std::function<bool(const struct stat&)>& openedWhere) {
     struct stat st;
-    // A read-only file refuses writing whoever asks; the superuser's open would not.
-    if (writing && creationDisposition != CREATE_NEW && ::stat(posixPath.c_str(), &st) == 0 && IsReadOnlyFile(st)) {
-        FailWith(ERROR_ACCESS_DENIED);
-        return INVALID_HANDLE_VALUE;
-    }
-    bool made = false;
-    int fd = OpenMaybeMaking(posixPath, flags, !realPath.empty(), made);
-    if (fd < 0) {
-        if (errno == EEXIST && creationDisposition == CREATE_NEW)
-            FailWith(ERROR_FILE_EXISTS);
-        else
-            FailForPath(posixPath);
-        return INVALID_HANDLE_VALUE;
-    }
     bool ok = ::fstat(fd, &st) == 0;
-    if (ok && (!S_ISREG(st.st_mode) || !OpenedAt(fd, st, realPath, made))) {
+    // A read-only file refuses writing whoever asks; the superuser's open would not.
+    if (ok && (!S_ISREG(st.st_mode) || ((desiredAccess & GENERIC_WRITE) && IsReadOnlyFile(st)) ||
+               (openedWhere && !openedWhere(st)))) {
         ::close(fd);
         FailWith(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
@@ -889,6 +1093,45 @@ HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD shareMode,
     Sharing().Bind(guard, fd, IdentityOf(st), desiredAccess, shareMode);
     Succeed();
     return static_cast<HANDLE>(fd);
+}
+
+}  // namespace
+
+HANDLE CreateFile(const std::string& path, DWORD desiredAccess, DWORD shareMode, DWORD creationDisposition,
+                  const std::string& realPath) {
+    std::string posixPath;
+    int flags = 0;
+    bool truncate = false;
+    if (!ToFileSystemPath(path, posixPath) || !OpenFlags(desiredAccess, creationDisposition, flags, truncate))
+        return INVALID_HANDLE_VALUE;
+    // Opened and taken in one step for the other threads: none deletes, renames or
+    // opens the file between. Opening a plain file takes no time worth a second lock.
+    FileSharingTable::Guard guard = Sharing().Lock();
+    bool made = false;
+    int fd = OpenMaybeMaking(posixPath, flags, !realPath.empty(), made);
+    if (fd < 0) {
+        if (errno == EEXIST && creationDisposition == CREATE_NEW)
+            FailWith(ERROR_FILE_EXISTS);
+        else
+            FailForPath(posixPath);
+        return INVALID_HANDLE_VALUE;
+    }
+    return TakeOpenedFile(guard, fd, desiredAccess, shareMode, truncate,
+                          [fd, &realPath, made](const struct stat& st) { return OpenedAt(fd, st, realPath, made); });
+}
+
+HANDLE CreateFileBeneath(const BeneathFolder& folder, const std::string& relative, DWORD desiredAccess,
+                         DWORD shareMode, DWORD creationDisposition) {
+    int flags = 0;
+    bool truncate = false;
+    if (!OpenFlags(desiredAccess, creationDisposition, flags, truncate)) return INVALID_HANDLE_VALUE;
+    FileSharingTable::Guard guard = Sharing().Lock();
+    const int fd = OpenBeneath(folder, relative, flags, 0666);
+    if (fd < 0) {
+        if (GetLastError() == ERROR_ALREADY_EXISTS && creationDisposition == CREATE_NEW) FailWith(ERROR_FILE_EXISTS);
+        return INVALID_HANDLE_VALUE;
+    }
+    return TakeOpenedFile(guard, fd, desiredAccess, shareMode, truncate, nullptr);
 }
 
 BOOL ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read) {
