@@ -278,6 +278,13 @@ int OpenBeneath(const BeneathFolder& folder, const std::string& relative, int fl
     return WalkBeneath(folder, std::move(steps), flags, mode);
 }
 
+bool IsFolderBeneath(const BeneathFolder& folder, const std::string& relative) {
+    const int fd = OpenBeneath(folder, relative, O_PATH | O_DIRECTORY);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
 // --- One entry ----------------------------------------------------------------------------
 
 EntryBeneath::~EntryBeneath() {
