@@ -18,6 +18,7 @@
 
 #include "engine/FtpTransfer.h"
 #include "engine/WSocket.h"
+#include "platform/Beneath.h"
 
 class TStream;
 class TFtpServer;
@@ -38,10 +39,12 @@ using TReachEvent = std::function<void(TObject* Sender, const std::string& Targe
 
 // A folder outside the home folder that a HomeAsRoot client may still reach (one of the
 // host's virtual folders for it), and the name it goes by: the client sees it, and names
-// it, as "/<Alias>" at its root.
+// it, as "/<Alias>" at its root. Handle: the folder held open (ClientPaths.h), set by
+// SetGrantedFolders; null when it is no folder.
 struct TGrantedFolder {
     std::string Folder;
     std::string Alias;
+    win::FolderRef Handle;
 };
 
 class TFtpCtrlSocket : public TCustomWSocket {
@@ -97,16 +100,20 @@ public:
 
     // --- Folders --------------------------------------------------------------------
     const std::string& HomeFolder() const { return m_homeFolder; }
-    void SetHomeFolder(const std::string& folder) { m_homeFolder = folder; }
+    // Opens the folder (links on its way followed, as the administrator set it): the
+    // client's paths in it are resolved beneath that handle from then on.
+    void SetHomeFolder(const std::string& folder);
+    // The home folder held open; null when it is no folder.
+    const win::FolderRef& HomeHandle() const { return m_homeHandle; }
     const std::string& CurrentFolder() const { return m_currentFolder; }
     void SetCurrentFolder(const std::string& folder) { m_currentFolder = folder; }
     bool HomeAsRoot() const { return m_homeAsRoot; }
     void SetHomeAsRoot(bool value) { m_homeAsRoot = value; }
     // Folders outside the home folder that a HomeAsRoot client may still reach (the
     // host's virtual folders for it, handed over at login). The host decides every
-    // access inside them, as it does at home.
+    // access inside them, as it does at home. Each is opened, as the home folder is.
     const std::vector<TGrantedFolder>& GrantedFolders() const { return m_grantedFolders; }
-    void SetGrantedFolders(const std::vector<TGrantedFolder>& folders) { m_grantedFolders = folders; }
+    void SetGrantedFolders(const std::vector<TGrantedFolder>& folders);
     // Bit 0: accept UNC paths.
     unsigned PathOptions() const { return m_pathOptions; }
     void SetPathOptions(unsigned options) { m_pathOptions = options; }
@@ -238,6 +245,7 @@ private:
     bool m_closeRequested = false;
     bool m_answerDeferred = false;
     std::string m_homeFolder = "C:\\TEMP\\";
+    win::FolderRef m_homeHandle;
     std::string m_currentFolder = m_homeFolder;
     unsigned m_folderChanges = 0;
     bool m_homeAsRoot = false;
@@ -280,12 +288,8 @@ std::string BuildFullPath(const std::string& CurrentFolder, const std::string& P
 // folder, also when a link on its way leads out of them (the real path, PathRules.h,
 // lies outside). Other clients: Path.
 std::string ConfineToHome(TFtpCtrlSocket* Client, const std::string& Path);
-// For a HomeAsRoot client: Path ('/' or '\' separators) made the real path of the
-// granted folder it names at the root ("C:\home\<pub>\a", as "/<pub>/a" is put under
-// the home, gives the folder's "\a"). Any other path, and the paths of other clients:
-// Path as it stands.
-std::string ResolveGrantedFolder(TFtpCtrlSocket* Client, const std::string& Path);
-// What a command's path argument names on the disks: the three rules above in turn.
+// What a command's path argument names on the disks: the three rules above in turn (where
+// it lies among the account's folders, and so beneath which it is acted on: ClientPaths.h).
 std::string ClientFullPath(TFtpCtrlSocket* Client, const std::string& Path);
 // The end of the shortcut chain that Path starts (Path itself when it is no shortcut),
 // every target on the way confined as any path the client names: a shortcut planted in

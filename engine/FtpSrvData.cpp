@@ -57,6 +57,27 @@ THandleStream* EngineFile(const TFtpTransfer& Transfer) {
     return Transfer.OwnsStream() ? dynamic_cast<THandleStream*>(Transfer.Stream()) : nullptr;
 }
 
+// The file of a transfer, opened beneath its account folder (never by its path text), closed
+// with the stream. A download shares its file with readers and writers, an upload with
+// nobody: another writer's bytes would interleave with its own, and a download under way
+// would carry them. Raises as TFileStream does, naming the transfer's path.
+class TOpenedFile : public THandleStream {
+public:
+    TOpenedFile(const TFtpTransfer& Transfer, win::DWORD Access, win::DWORD Disposition)
+        : THandleStream(win::INVALID_HANDLE_VALUE) {
+        const bool reading = Access == win::GENERIC_READ;
+        if (Transfer.Folder)
+            m_handle = win::CreateFileBeneath(*Transfer.Folder, Transfer.Relative, Access,
+                                              reading ? win::FILE_SHARE_READ | win::FILE_SHARE_WRITE : 0, Disposition);
+        if (m_handle != win::INVALID_HANDLE_VALUE) return;
+        if (Disposition == win::CREATE_ALWAYS) throw EFCreateError(Format("Cannot create file %s", Transfer.Path.c_str()));
+        throw EFOpenError(Format("Cannot open file %s", Transfer.Path.c_str()));
+    }
+    ~TOpenedFile() override { win::CloseHandle(m_handle); }
+    TOpenedFile(const TOpenedFile&) = delete;
+    TOpenedFile& operator=(const TOpenedFile&) = delete;
+};
+
 }  // namespace
 
 // --- PORT and PASV ----------------------------------------------------------------------
@@ -357,20 +378,15 @@ void TFtpServer::CmdSTOR(TFtpCtrlSocket* Client, std::string&, std::string& Para
     TFtpTransfer& transfer = Client->BeginTransfer(TTransferKind::Store);
     try {
         transfer.FileName = BuildFilePath(Client, Params);
-        {
-            // The client's folders, its rights and the place the open must reach are judged
-            // on one resolution of each real path, made once; nothing here changes the disk.
-            const win::RealPathMemo oneResolution;
-            std::string filePath = ConfineToHome(Client, BuildFullPath(Client->CurrentFolder(), transfer.FileName));
-            bool allowed = true;
-            TriggerValidatePut(Client, filePath, allowed);
-            if (!allowed) {
-                Client->DropTransfer();
-                Answer = "500 Cannot STOR.";
-                return;
-            }
-            transfer.SetPath(filePath);
+        std::string filePath = ConfineToHome(Client, BuildFullPath(Client->CurrentFolder(), transfer.FileName));
+        bool allowed = true;
+        TriggerValidatePut(Client, filePath, allowed);
+        if (!allowed) {
+            Client->DropTransfer();
+            Answer = "500 Cannot STOR.";
+            return;
         }
+        Client->SetTransferPath(filePath);
         StartDataSession(Client);
         Answer = Format("150 Opening data connection for %s.", Params.c_str());
     } catch (const std::exception& error) {
@@ -416,10 +432,10 @@ void TFtpServer::OpenStorFile(TFtpCtrlSocket* Client) {
     // A new upload empties an existing file at once: cut at its end instead, a crash
     // half way would leave a file of the old size, new bytes before old ones, that a
     // client comparing sizes takes for complete.
-    if (transfer.RestartOffset > 0 && FileExists(transfer.Path))
-        stream = std::make_unique<TFileStream>(transfer.Path, fmOpenWrite | fmShareExclusive, transfer.RealPath);
+    if (transfer.RestartOffset > 0)
+        stream = std::make_unique<TOpenedFile>(transfer, win::GENERIC_WRITE, win::OPEN_ALWAYS);
     else
-        stream = std::make_unique<TFileStream>(transfer.Path, fmCreate, transfer.RealPath);
+        stream = std::make_unique<TOpenedFile>(transfer, win::GENERIC_READ | win::GENERIC_WRITE, win::CREATE_ALWAYS);
     if (transfer.RestartOffset > 0) stream->Seek(transfer.RestartOffset, soBeginning);
     transfer.SetOwnedStream(std::move(stream));
 }
@@ -457,18 +473,15 @@ void TFtpServer::CmdRETR(TFtpCtrlSocket* Client, std::string&, std::string& Para
     TFtpTransfer& transfer = Client->BeginTransfer(TTransferKind::Retrieve);
     try {
         transfer.FileName = BuildFilePath(Client, Params);
-        {
-            const win::RealPathMemo oneResolution;  // as in CmdSTOR
-            std::string filePath = ConfineToHome(Client, BuildFullPath(Client->CurrentFolder(), transfer.FileName));
-            bool allowed = true;
-            TriggerValidateGet(Client, filePath, allowed);
-            if (!allowed) {
-                Client->DropTransfer();
-                Answer = "500 RETR: Permission denied.";
-                return;
-            }
-            transfer.SetPath(ClientShortcutTarget(Client, filePath));
+        std::string filePath = ConfineToHome(Client, BuildFullPath(Client->CurrentFolder(), transfer.FileName));
+        bool allowed = true;
+        TriggerValidateGet(Client, filePath, allowed);
+        if (!allowed) {
+            Client->DropTransfer();
+            Answer = "500 RETR: Permission denied.";
+            return;
         }
+        Client->SetTransferPath(ClientShortcutTarget(Client, filePath));
         StartDataSession(Client);
         Answer = Format("150 Opening data connection for %s.", Params.c_str());
     } catch (const std::exception& error) {
@@ -488,7 +501,7 @@ void TFtpServer::RetrSessionConnected(TFtpCtrlSocket* Client, win::WORD Error, T
     }
     try {
         if (!transfer.Listing && !transfer.OwnsStream() && !transfer.Path.empty() && !transfer.Stream()) {
-            auto stream = std::make_unique<TFileStream>(transfer.Path, fmOpenRead | fmShareDenyNone, transfer.RealPath);
+            auto stream = std::make_unique<TOpenedFile>(transfer, win::GENERIC_READ, win::OPEN_EXISTING);
             // A restart past the end is the client's mistake, told as such: the seek would
             // fail with a text about the file's beginning, or send nothing and succeed.
             if (transfer.RestartOffset > stream->Size())

@@ -15,7 +15,9 @@
 #include <thread>
 
 #include "archive/ZipArch.h"
+#include "engine/ClientPaths.h"
 #include "engine/FtpSrvC.h"
+#include "platform/Beneath.h"
 #include "platform/FileSystem.h"
 #include "platform/PathRules.h"
 #include "platform/Paths.h"
@@ -122,12 +124,10 @@ std::string TFtpServerForm::CheckSiteRight(TFtpCtrlSocket* Client, int Index) {
 }
 
 std::string TFtpServerForm::SiteFullPath(TFtpCtrlSocket* Client, const std::string& Path) {
-    // The "." and ".." steps are resolved before any decision: a path that climbs out of
-    // the home folder is judged where it ends, as the file calls will reach it. A virtual
-    // folder named from the root ("/<pub>/a"), as the client is shown it, is its folder.
-    const std::string path =
-        win::WithoutDotSteps(SitePathUnderHome(Path, Client->HomeAsRoot(), Client->HomeFolder()));
-    return win::ForwardSlashes(ResolveGrantedFolder(Client, path));
+    // The engine's path rules, as for every command: a path that climbs out of the home
+    // folder is judged where it ends, and a virtual folder named from the root
+    // ("/<pub>/a") is its folder.
+    return LocateClientPath(Client, ClientFullPath(Client, Path)).Path;
 }
 
 namespace {
@@ -137,7 +137,14 @@ namespace {
 std::string TakeSitePath(TFtpCtrlSocket* Client, std::string& Arguments, const std::string& Refusal) {
     const std::string token = TakeSiteToken(Arguments);
     if (token.empty()) throw ESiteReply(Refusal);
-    return TFtpServerForm::SiteFullPath(Client, SiteTokenPath(Client->CurrentFolder(), token, Client->HomeAsRoot()));
+    return TFtpServerForm::SiteFullPath(Client, token);
+}
+
+// The entry that Path names, opened beneath the account folder it lies in (the one whose
+// right was checked); false when it does not open there.
+bool OpenSiteEntry(TFtpCtrlSocket* Client, const std::string& Path, win::EntryBeneath& Entry) {
+    const TClientPath located = LocateClientPath(Client, Path);
+    return located.Folder && Entry.Open(*located.Folder, located.Relative);
 }
 
 bool HasWildcards(const std::string& Path) {
@@ -293,14 +300,15 @@ void TFtpServerForm::SiteRename(TFtpCtrlSocket* Client, const std::string& Argum
         throw ESiteReply(kPermissionDenied);
     // Moving a file away takes it out of its folder: a user who may only read there
     // must not empty it this way. The home folder itself never moves.
-    if (!AccessAllowed(Client, source, akFile, amWrite) || win::RealPathWithin(SessionOf(Client).HomeDir, source))
+    if (!AccessAllowed(Client, source, akFile, amWrite) || HoldsHome(Client, source))
         throw ESiteReply(kPermissionDenied);
 
-    // One step to the final name on every drive: a rename never replaces a file, and
-    // one that fails has moved nothing. Moving into the target's folder under the old
-    // name first would replace a file of that name there, and leave the file moved
-    // when the rename after it is refused.
-    if (ShellOperation(win::FO_RENAME, source, target, kSiteFileFlags) != 0) throw ESiteReply(failure);
+    // One step to the final name, in the folders that were decided on: a rename never
+    // replaces a file, and one that fails has moved nothing.
+    win::EntryBeneath from, to;
+    if (!OpenSiteEntry(Client, source, from) || !OpenSiteEntry(Client, target, to) ||
+        !win::MoveFileAt(from.Parent(), from.Name(), to.Parent(), to.Name()))
+        throw ESiteReply(failure);
     RecordFileAccess(FileAccessOf(Client, source, amRead));
     RecordFileAccess(FileAccessOf(Client, target, amWrite));
 }
@@ -310,18 +318,25 @@ void TFtpServerForm::SiteDelete(TFtpCtrlSocket* Client, const std::string& Argum
     std::string rest = Arguments;
     const std::string path = TakeSitePath(Client, rest, failure);
     // A folder deleted, tree and all, needs the right that RMD needs.
-    if (NamesFolder(path) && !FolderRightsAllow(Client, {path})) throw ESiteReply(kPermissionDenied);
+    const bool folder = NamesFolder(path);
+    if (folder && !FolderRightsAllow(Client, {path})) throw ESiteReply(kPermissionDenied);
     if (!CheckAccess(Client, path, akFile, amWrite)) throw ESiteReply(kPermissionDenied);
     // The home folder, or a folder holding it, is never deleted through its own user.
-    if (win::RealPathWithin(SessionOf(Client).HomeDir, path)) throw ESiteReply(kPermissionDenied);
-    if (ShellOperation(win::FO_DELETE, path, std::string(), kSiteDeleteFlags) != 0) throw ESiteReply(failure);
+    if (HoldsHome(Client, path)) throw ESiteReply(kPermissionDenied);
+    // A file goes in the folder that was decided on; names matched by wildcards and whole
+    // trees go through the shell.
+    win::EntryBeneath entry;
+    if (folder || HasWildcards(path)) {
+        if (ShellOperation(win::FO_DELETE, path, std::string(), kSiteDeleteFlags) != 0) throw ESiteReply(failure);
+    } else if (!OpenSiteEntry(Client, path, entry) || !win::DeleteFileAt(entry.Parent(), entry.Name())) {
+        throw ESiteReply(failure);
+    }
     RecordFileAccess(FileAccessOf(Client, path, amWrite));
 }
 
 void TFtpServerForm::SiteExec(TFtpCtrlSocket* Client, const std::string& Arguments) {
     std::string rest = Arguments;
-    const std::string path =
-        SiteFullPath(Client, SiteTokenPath(Client->CurrentFolder(), TakeSiteToken(rest), Client->HomeAsRoot()));
+    const std::string path = SiteFullPath(Client, TakeSiteToken(rest));
     // The program started is the path decided on and nothing else: it goes to the start
     // call in quotes, so no shorter path and no arguments can be read out of it, and a
     // quote inside it (which no Windows name holds) is refused.
@@ -346,11 +361,12 @@ struct ArchivePaths {
 ArchivePaths ResolveArchivePaths(TFtpCtrlSocket* Client, const std::string& Rest) {
     const TSiteArchiveArguments arguments = ParseSiteArchiveArguments(Rest);
     ArchivePaths paths;
-    paths.Dir = TFtpServerForm::SiteFullPath(Client, arguments.Dir);
-    paths.Zip = TFtpServerForm::SiteFullPath(Client, arguments.Zip);
+    paths.Dir = IncludeTrailingBackslash(TFtpServerForm::SiteFullPath(Client, arguments.Dir));
+    // An archive that names no folder of its own lies in the folder; done before the
+    // access decision, so the archive decided on is the one used.
+    const bool bare = ExtractFileName(arguments.Zip) == arguments.Zip && !win::HasDriveLetter(arguments.Zip);
+    paths.Zip = bare ? paths.Dir + arguments.Zip : TFtpServerForm::SiteFullPath(Client, arguments.Zip);
     paths.List = arguments.List;
-    // Done before the access decision, so the archive decided on is the one used.
-    if (UpperCase(ExtractFileName(paths.Zip)) == UpperCase(paths.Zip)) paths.Zip = paths.Dir + paths.Zip;
     return paths;
 }
 

@@ -221,6 +221,7 @@ TEST_F(ServerForms, TheArchiveComponentServesOneCommandAtATimeOffTheLoop) {
         TFtpServerForm form(nullptr);
         TFtpCtrlSocket client(nullptr);
         client.SetUserName("alice");
+        client.SetHomeFolder(m_folder.Windows());
         client.SetFtpState(ftpcReady);
         Sessions[0].UserIndex = 0;
         Sessions[0].Login = "alice";
