@@ -58,6 +58,8 @@ int OpenBeneath(const BeneathFolder& folder, const std::string& relative, int fl
 // command that enters or lists a folder checks so before it takes it. Fails as OpenBeneath
 // does (an entry that is no folder too).
 bool IsFolderBeneath(const BeneathFolder& folder, const std::string& relative);
+// The same for an entry of any kind: whether relative leads to one beneath folder.
+bool IsEntryBeneath(const BeneathFolder& folder, const std::string& relative);
 
 // One entry of a folder opened beneath an account folder: the descriptor of the folder
 // that holds it, and its own name there (one step, no separator). The calls that take an
