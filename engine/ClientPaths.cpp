@@ -1,6 +1,7 @@
 #include "engine/ClientPaths.h"
 
 #include "engine/FtpSrvC.h"
+#include "platform/FileSystem.h"
 #include "platform/PathRules.h"
 #include "ui/SysUtils.h"
 
@@ -40,6 +41,11 @@ TClientPath AccountPathOf(const TFtpCtrlSocket* Client, const std::string& Path)
     TClientPath located = LocateClientPath(Client, Path);
     if (located.Kind == TAccountFolder::None) throw Exception("Cannot accept path outside home folder");
     return located;
+}
+
+bool LeadsOut(const TClientPath& Located) {
+    return Located.Folder && !win::IsEntryBeneath(*Located.Folder, Located.Relative) &&
+           win::GetLastError() == win::ERROR_ACCESS_DENIED;
 }
 
 TClientPath ClientPathOf(TFtpCtrlSocket* Client, const std::string& Argument) {

@@ -39,5 +39,9 @@ struct TClientPath {
 TClientPath LocateClientPath(const TFtpCtrlSocket* Client, const std::string& Path);
 // The same, raising "Cannot accept path outside home folder" for a path in none of them.
 TClientPath AccountPathOf(const TFtpCtrlSocket* Client, const std::string& Path);
+// Whether a link on the way of a located path leads out of its account folder, as it lies
+// now: the checks made before a command acts (the host's rights, a shortcut's target)
+// refuse such a path at once, where the act itself would fail later.
+bool LeadsOut(const TClientPath& Located);
 // A command's path argument (ClientFullPath) located; raises as AccountPathOf.
 TClientPath ClientPathOf(TFtpCtrlSocket* Client, const std::string& Argument);

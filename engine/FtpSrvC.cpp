@@ -470,7 +470,11 @@ std::string ClientShortcutTarget(TFtpCtrlSocket* Client, const std::string& Path
     std::string reached = Path;
     try {
         return ResolveShortcutChain(Path, [Client, &reached](const std::string& target) {
-            return reached = ConfineToHome(Client, target);
+            reached = ConfineToHome(Client, target);
+            // A target that leads out of the account folder it lies in (a link on its way)
+            // is refused as such a path is; a missing one is left to fail where it is used.
+            if (LeadsOut(LocateClientPath(Client, reached))) throw Exception("Cannot accept path outside home folder");
+            return reached;
         });
     } catch (const Exception& error) {
         throw Exception(ShownPathIn(Client, error.Message(), reached));

@@ -387,6 +387,10 @@ void TFtpServer::CmdSTOR(TFtpCtrlSocket* Client, std::string&, std::string& Para
             return;
         }
         Client->SetTransferPath(filePath);
+        // Nothing is made before the data connection comes, but a folder that leads out
+        // of its account folder (a link) is refused now, as a path out of it is.
+        if (transfer.Folder && !win::IsFolderBeneath(*transfer.Folder, ExtractFilePath(transfer.Relative)))
+            throw Exception(Format("Cannot create file %s", ShownPath(Client, filePath).c_str()));
         StartDataSession(Client);
         Answer = Format("150 Opening data connection for %s.", Params.c_str());
     } catch (const std::exception& error) {

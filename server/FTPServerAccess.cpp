@@ -139,9 +139,11 @@ bool TFtpServerForm::AccessAllowed(TFtpCtrlSocket* Client, const std::string& Pa
     const TSessionInfo& session = SessionOf(Client);
     if (AccountRemoved(session)) return false;
     // Decided by the account folder the path lies in, the one the command then acts
-    // beneath: the home's rights, or the other folders' in a virtual folder.
+    // beneath: the home's rights, or the other folders' in a virtual folder. A path that
+    // a link leads out of that folder now is refused at once.
     static const TRightsPlace kPlaces[] = {rpNone, rpHome, rpOther};
     const TClientPath located = LocateClientPath(Client, Path);
+    if (LeadsOut(located)) return false;
     return DecideAccess(session.Rights, AccountLine(session) >= 0, kPlaces[static_cast<int>(located.Kind)], Kind,
                         Access);
 }

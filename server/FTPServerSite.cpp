@@ -127,7 +127,7 @@ std::string TFtpServerForm::SiteFullPath(TFtpCtrlSocket* Client, const std::stri
     // The engine's path rules, as for every command: a path that climbs out of the home
     // folder is judged where it ends, and a virtual folder named from the root
     // ("/<pub>/a") is its folder.
-    return LocateClientPath(Client, ClientFullPath(Client, Path)).Path;
+    return win::ForwardSlashes(LocateClientPath(Client, ClientFullPath(Client, Path)).Path);
 }
 
 namespace {
@@ -361,10 +361,13 @@ struct ArchivePaths {
 ArchivePaths ResolveArchivePaths(TFtpCtrlSocket* Client, const std::string& Rest) {
     const TSiteArchiveArguments arguments = ParseSiteArchiveArguments(Rest);
     ArchivePaths paths;
-    paths.Dir = IncludeTrailingBackslash(TFtpServerForm::SiteFullPath(Client, arguments.Dir));
-    // An archive that names no folder of its own lies in the folder; done before the
-    // access decision, so the archive decided on is the one used.
-    const bool bare = ExtractFileName(arguments.Zip) == arguments.Zip && !win::HasDriveLetter(arguments.Zip);
+    paths.Dir = TFtpServerForm::SiteFullPath(Client, arguments.Dir);
+    if (paths.Dir.back() != '/') paths.Dir += '/';
+    // An archive that names no folder of its own lies in the folder (from a client whose
+    // home is its root, where every command's name lies: in its current folder); done
+    // before the access decision, so the archive decided on is the one used.
+    const bool bare = !Client->HomeAsRoot() && ExtractFileName(arguments.Zip) == arguments.Zip &&
+                      !win::HasDriveLetter(arguments.Zip);
     paths.Zip = bare ? paths.Dir + arguments.Zip : TFtpServerForm::SiteFullPath(Client, arguments.Zip);
     paths.List = arguments.List;
     return paths;

@@ -147,11 +147,8 @@ class SiteTest(unittest.TestCase):
 
         self.assertEqual(reply(ftp, "SITE DELETE %s" % a("c.txt")), "230 SITE DELETE command successful!")
         self.assertFalse(os.path.exists(self.home("alice", "c.txt")))
-        trash = os.path.join(self.host.data, "Trash")
-        with open(os.path.join(trash, "files", "c.txt"), "rb") as f:
-            self.assertEqual(f.read(), b"with a blank")
-        with open(os.path.join(trash, "info", "c.txt.trashinfo")) as f:
-            self.assertIn("Path=" + self.home("alice", "c.txt") + "\n", f.read())
+        # A file is deleted in the folder that was decided on, not moved to the trash.
+        self.assertFalse(os.path.exists(os.path.join(self.host.data, "Trash", "files", "c.txt")))
 
     def test_failed_operations_and_missing_names(self):
         ftp = self.login("alice")
