@@ -4,6 +4,7 @@
 #include <memory>
 #include <random>
 
+#include "engine/ClientPaths.h"
 #include "engine/FtpLimits.h"
 #include "engine/FtpSrv.h"
 #include "platform/FileSystem.h"
@@ -387,9 +388,9 @@ void TFtpServer::CmdSTOR(TFtpCtrlSocket* Client, std::string&, std::string& Para
             return;
         }
         Client->SetTransferPath(filePath);
-        // Nothing is made before the data connection comes, but a folder that leads out
-        // of its account folder (a link) is refused now, as a path out of it is.
-        if (transfer.Folder && !win::IsFolderBeneath(*transfer.Folder, ExtractFilePath(transfer.Relative)))
+        // Nothing is made before the data connection comes, but a path that a link leads
+        // out of its account folder is refused now, as a path out of it is.
+        if (LeadsOut(LocateClientPath(Client, filePath)))
             throw Exception(Format("Cannot create file %s", ShownPath(Client, filePath).c_str()));
         StartDataSession(Client);
         Answer = Format("150 Opening data connection for %s.", Params.c_str());

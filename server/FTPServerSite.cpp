@@ -287,6 +287,23 @@ void TFtpServerForm::StartSiteWork(std::unique_ptr<TSiteWork>& Slot, std::unique
     });
 }
 
+namespace {
+
+// Moves From to To in one step on one file system; to another, a file goes by a copy
+// that never replaces and the source's delete (a copy whose source stays goes again).
+bool MoveEntry(const win::EntryBeneath& From, const win::EntryBeneath& To) {
+    if (win::MoveFileAt(From.Parent(), From.Name(), To.Parent(), To.Name())) return true;
+    if (win::GetLastError() != win::ERROR_NOT_SAME_DEVICE ||
+        !win::CopyFileAt(From.Parent(), From.Name(), To.Parent(), To.Name(), win::LPPROGRESS_ROUTINE(),
+                         win::COPY_FILE_FAIL_IF_EXISTS))
+        return false;
+    if (win::DeleteFileAt(From.Parent(), From.Name())) return true;
+    win::DeleteFileAt(To.Parent(), To.Name());
+    return false;
+}
+
+}  // namespace
+
 void TFtpServerForm::SiteRename(TFtpCtrlSocket* Client, const std::string& Arguments) {
     const std::string failure = "501 Unable to fulfill the SITE RENAME request!";
     std::string rest = Arguments;
@@ -306,8 +323,7 @@ void TFtpServerForm::SiteRename(TFtpCtrlSocket* Client, const std::string& Argum
     // One step to the final name, in the folders that were decided on: a rename never
     // replaces a file, and one that fails has moved nothing.
     win::EntryBeneath from, to;
-    if (!OpenSiteEntry(Client, source, from) || !OpenSiteEntry(Client, target, to) ||
-        !win::MoveFileAt(from.Parent(), from.Name(), to.Parent(), to.Name()))
+    if (!OpenSiteEntry(Client, source, from) || !OpenSiteEntry(Client, target, to) || !MoveEntry(from, to))
         throw ESiteReply(failure);
     RecordFileAccess(FileAccessOf(Client, source, amRead));
     RecordFileAccess(FileAccessOf(Client, target, amWrite));
