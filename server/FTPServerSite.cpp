@@ -1,11 +1,12 @@
-// SITE and HELP: the command list, copy, rename or move, delete into the trash, program
+// SITE and HELP: the command list, copy, rename or move, delete (a folder into the trash), program
 // start, zip and unzip through Zipper, and the password change. The copy and the archive
 // commands run on the work pool (SiteWork.h, ArchiveCommand.h) and are answered when they
 // are done; the others run on the GUI thread. Nothing here opens a window: what goes wrong
 // is told in the reply and the activity log.
 //
-// Every path a client names is made here (its "." and ".." steps resolved) before the
-// access decision, and the operation then gets exactly the path that was decided on.
+// Every path a client names goes through the engine's path rules (engine/ClientPaths.h)
+// before the access decision; RENAME and DELETE of a file then act beneath the account
+// folder that was decided on, never on the path's text again.
 #include "server/FTPServerMainF.h"
 
 #include <algorithm>
