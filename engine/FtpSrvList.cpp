@@ -116,10 +116,11 @@ void TFtpServer::DirectoryCommand(TFtpCtrlSocket* Client, std::string& Params, s
             const std::string pattern = DirListPattern(Client, directory);
             const TClientPath located = AccountPathOf(Client, pattern);
             // The folder listed is read beneath its account folder when the data connection
-            // comes; one that does not open there now (a link that leads out) fails at once.
-            const std::string relativeFolder = ExtractFilePath(located.Relative);
-            if (!win::IsFolderBeneath(*located.Folder, relativeFolder))
-                throw Exception(win::ErrorText(win::GetLastError()));
+            // comes; one that leads out of it now (a link) fails at once, a missing one is
+            // listed as finding nothing.
+            if (!win::IsFolderBeneath(*located.Folder, ExtractFilePath(located.Relative)) &&
+                win::GetLastError() == win::ERROR_ACCESS_DENIED)
+                throw Exception(win::ErrorText(win::ERROR_ACCESS_DENIED));
             transfer.Listing = std::make_unique<TDirListing>(directory, pattern, located.Folder, located.Relative,
                                                              Detailed, showHidden, year);
         }
