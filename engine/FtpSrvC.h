@@ -284,9 +284,9 @@ std::string BuildFullPath(const std::string& CurrentFolder, const std::string& P
 // For a HomeAsRoot client: Path with its "." and ".." steps resolved as the client sees
 // the path (a granted folder's parent is the client's root, where the folder is listed),
 // never above its root, and a granted folder named at the root ("\<alias>") made the
-// folder's real path; raises when Path lies outside the home folder and every granted
-// folder, also when a link on its way leads out of them (the real path, PathRules.h,
-// lies outside). Other clients: Path.
+// folder's path; raises when Path lies outside the home folder and every granted
+// folder. Links are not looked at: the commands act beneath the folder the path lies in
+// (ClientPaths.h), where one that leads out fails. Other clients: Path.
 std::string ConfineToHome(TFtpCtrlSocket* Client, const std::string& Path);
 // What a command's path argument names on the disks: the three rules above in turn (where
 // it lies among the account's folders, and so beneath which it is acted on: ClientPaths.h).
