@@ -28,8 +28,9 @@ TClientPath LocateClientPath(const TFtpCtrlSocket* Client, const std::string& Pa
     located.Path = win::WithOneSeparatorKind(win::WithoutDotSteps(Path));
     std::size_t depth = 0;
     TakeDeeper(located.Path, Client->HomeFolder(), Client->HomeHandle(), TAccountFolder::Home, depth, located);
-    for (const TGrantedFolder& folder : Client->GrantedFolders())
-        TakeDeeper(located.Path, folder.Folder, folder.Handle, TAccountFolder::Granted, depth, located);
+    const std::vector<TGrantedFolder>& granted = Client->GrantedFolders();
+    for (std::size_t i = 0; i < granted.size(); ++i)
+        TakeDeeper(located.Path, granted[i].Folder, Client->GrantedHandle(i), TAccountFolder::Granted, depth, located);
     if (located.Kind == TAccountFolder::None) {
         located.Folder.reset();
         located.Relative.clear();

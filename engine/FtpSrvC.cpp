@@ -107,8 +107,9 @@ void TFtpCtrlSocket::SetHomeFolder(const std::string& folder) {
 
 void TFtpCtrlSocket::SetGrantedFolders(const std::vector<TGrantedFolder>& folders) {
     m_grantedFolders = folders;
-    for (TGrantedFolder& folder : m_grantedFolders)
-        folder.Handle = folder.Folder.empty() ? nullptr : win::BeneathFolder::Open(folder.Folder);
+    m_grantedHandles.clear();
+    for (const TGrantedFolder& folder : m_grantedFolders)
+        m_grantedHandles.push_back(folder.Folder.empty() ? nullptr : win::BeneathFolder::Open(folder.Folder));
 }
 
 // --- Transfer ---------------------------------------------------------------------------

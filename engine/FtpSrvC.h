@@ -39,12 +39,10 @@ using TReachEvent = std::function<void(TObject* Sender, const std::string& Targe
 
 // A folder outside the home folder that a HomeAsRoot client may still reach (one of the
 // host's virtual folders for it), and the name it goes by: the client sees it, and names
-// it, as "/<Alias>" at its root. Handle: the folder held open (ClientPaths.h), set by
-// SetGrantedFolders; null when it is no folder.
+// it, as "/<Alias>" at its root.
 struct TGrantedFolder {
     std::string Folder;
     std::string Alias;
-    win::FolderRef Handle;
 };
 
 class TFtpCtrlSocket : public TCustomWSocket {
@@ -114,6 +112,8 @@ public:
     // access inside them, as it does at home. Each is opened, as the home folder is.
     const std::vector<TGrantedFolder>& GrantedFolders() const { return m_grantedFolders; }
     void SetGrantedFolders(const std::vector<TGrantedFolder>& folders);
+    // The granted folder Index held open; null when it is no folder.
+    const win::FolderRef& GrantedHandle(std::size_t Index) const { return m_grantedHandles[Index]; }
     // Bit 0: accept UNC paths.
     unsigned PathOptions() const { return m_pathOptions; }
     void SetPathOptions(unsigned options) { m_pathOptions = options; }
@@ -250,6 +250,7 @@ private:
     unsigned m_folderChanges = 0;
     bool m_homeAsRoot = false;
     std::vector<TGrantedFolder> m_grantedFolders;
+    std::vector<win::FolderRef> m_grantedHandles;  // one for each granted folder
     TFtpCtrlState m_ftpState = ftpcInvalid;
     int m_userData = 0;
     std::string m_peerAddrText;

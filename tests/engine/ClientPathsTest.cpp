@@ -71,8 +71,9 @@ TEST_F(ClientPaths, APathFallsUnderTheDeepestAccountFolderItsTextLiesIn) {
         EXPECT_EQ(located.Relative, c.relative) << c.path;
         EXPECT_EQ(located.Folder ? located.Folder->RealPath() : std::string(), c.folder.empty() ? "" : top + "/" + c.folder)
             << c.path;
-        if (c.kind == TAccountFolder::None)
+        if (c.kind == TAccountFolder::None) {
             EXPECT_THROW(AccountPathOf(&m_client, c.path), Exception) << c.path;
+        }
     }
 }
 
