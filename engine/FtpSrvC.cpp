@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "engine/ClientPaths.h"
 #include "engine/FtpLimits.h"
 #include "engine/SolveLNK.h"
 #include "platform/PathRules.h"
@@ -61,29 +62,13 @@ bool GrantedPathOfView(const TFtpCtrlSocket* client, const std::string& view, st
     return false;
 }
 
-// The real path of a client's view (ClientView's reverse): a granted folder's, or else
-// one in the home folder. Empty when there is none.
-std::string RealPathOfView(const TFtpCtrlSocket* client, const std::string& view) {
+// The path of a client's view on the disks (ClientView's reverse): a granted folder's, or
+// else one in the home folder. Empty when there is none.
+std::string PathOfView(const TFtpCtrlSocket* client, const std::string& view) {
     std::string real;
     if (GrantedPathOfView(client, view, real)) return real;
     const std::string home = HomeRoot(client);
     return home.empty() ? std::string() : home + view;
-}
-
-// Whether the file calls reach the home folder or a granted folder through path, every
-// link on the way followed: a link in the home that leads elsewhere leads nowhere.
-bool ReachesClientFolders(const TFtpCtrlSocket* client, const std::string& path) {
-    const std::string real = win::RealPath(path);
-    // The folder itself (a client entering its home at each login) has the real path just
-    // found: the same steps walked again would find the same.
-    const auto reaches = [&real, &path](const std::string& folder) {
-        if (folder.empty()) return false;
-        const bool itself = IncludeTrailingBackslash(folder) == IncludeTrailingBackslash(path);
-        return win::PosixPathWithin(real, itself ? real : win::RealPath(folder));
-    };
-    if (reaches(client->HomeFolder())) return true;
-    const auto& folders = client->GrantedFolders();
-    return std::any_of(folders.begin(), folders.end(), [&reaches](const auto& folder) { return reaches(folder.Folder); });
 }
 
 }  // namespace
@@ -113,6 +98,18 @@ void TFtpCtrlSocket::SetRcvSize(int size) {
     m_rcvBuf.shrink_to_fit();
     m_rcvCnt = 0;
     m_discardingLine = false;
+}
+
+void TFtpCtrlSocket::SetHomeFolder(const std::string& folder) {
+    m_homeFolder = folder;
+    m_homeHandle = win::BeneathFolder::Open(folder);
+}
+
+void TFtpCtrlSocket::SetGrantedFolders(const std::vector<TGrantedFolder>& folders) {
+    m_grantedFolders = folders;
+    m_grantedHandles.clear();
+    for (const TGrantedFolder& folder : m_grantedFolders)
+        m_grantedHandles.push_back(folder.Folder.empty() ? nullptr : win::BeneathFolder::Open(folder.Folder));
 }
 
 // --- Transfer ---------------------------------------------------------------------------
@@ -156,7 +153,9 @@ const std::string& TFtpCtrlSocket::TransferPath() const {
 }
 
 void TFtpCtrlSocket::SetTransferPath(const std::string& path) {
-    if (m_transfer) m_transfer->SetPath(path);
+    if (!m_transfer) return;
+    TClientPath located = LocateClientPath(this, path);
+    m_transfer->SetPath(path, std::move(located.Folder), std::move(located.Relative));
 }
 
 void TFtpCtrlSocket::SetTransferStream(TStream* stream) {
@@ -461,22 +460,13 @@ std::string ConfineToHome(TFtpCtrlSocket* Client, const std::string& Path) {
     // Protects the disks outside a HomeAsRoot client's home folder and granted folders:
     // every path the client names is resolved here, before any file call, and refused
     // when it leads out. Its ".." steps are taken in the client's view of its folders,
-    // so none leads above its root.
-    // The path is judged again where the file calls reach it, its links followed: a
-    // link in the home that leads out of every folder of the client leads nowhere.
+    // so none leads above its root. Links are the file calls' to judge: they act beneath
+    // the folder the path lies in (ClientPaths.h), where a link that leads out fails.
     std::string view;
     if (!ClientView(Client, BackSlashes(Path), view)) throw Exception("Cannot accept path outside home folder");
-    const std::string real = RealPathOfView(Client, win::WithoutDotSteps(view));
-    if (real.empty() || !ReachesClientFolders(Client, real)) throw Exception("Cannot accept path outside home folder");
-    return real;
-}
-
-std::string ResolveGrantedFolder(TFtpCtrlSocket* Client, const std::string& Path) {
-    std::string view, real;
-    if (Client && Client->HomeAsRoot() && ClientView(Client, BackSlashes(Path), view) &&
-        GrantedPathOfView(Client, view, real))
-        return real;
-    return Path;
+    const std::string path = PathOfView(Client, win::WithoutDotSteps(view));
+    if (path.empty()) throw Exception("Cannot accept path outside home folder");
+    return path;
 }
 
 std::string ClientFullPath(TFtpCtrlSocket* Client, const std::string& Path) {
@@ -489,7 +479,11 @@ std::string ClientShortcutTarget(TFtpCtrlSocket* Client, const std::string& Path
     std::string reached = Path;
     try {
         return ResolveShortcutChain(Path, [Client, &reached](const std::string& target) {
-            return reached = ConfineToHome(Client, target);
+            reached = ConfineToHome(Client, target);
+            // A target that leads out of the account folder it lies in (a link on its way)
+            // is refused as such a path is; a missing one is left to fail where it is used.
+            if (LeadsOut(LocateClientPath(Client, reached))) throw Exception("Cannot accept path outside home folder");
+            return reached;
         });
     } catch (const Exception& error) {
         throw Exception(ShownPathIn(Client, error.Message(), reached));

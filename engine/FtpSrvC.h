@@ -18,6 +18,7 @@
 
 #include "engine/FtpTransfer.h"
 #include "engine/WSocket.h"
+#include "platform/Beneath.h"
 
 class TStream;
 class TFtpServer;
@@ -97,16 +98,22 @@ public:
 
     // --- Folders --------------------------------------------------------------------
     const std::string& HomeFolder() const { return m_homeFolder; }
-    void SetHomeFolder(const std::string& folder) { m_homeFolder = folder; }
+    // Opens the folder (links on its way followed, as the administrator set it): the
+    // client's paths in it are resolved beneath that handle from then on.
+    void SetHomeFolder(const std::string& folder);
+    // The home folder held open; null when it is no folder.
+    const win::FolderRef& HomeHandle() const { return m_homeHandle; }
     const std::string& CurrentFolder() const { return m_currentFolder; }
     void SetCurrentFolder(const std::string& folder) { m_currentFolder = folder; }
     bool HomeAsRoot() const { return m_homeAsRoot; }
     void SetHomeAsRoot(bool value) { m_homeAsRoot = value; }
     // Folders outside the home folder that a HomeAsRoot client may still reach (the
     // host's virtual folders for it, handed over at login). The host decides every
-    // access inside them, as it does at home.
+    // access inside them, as it does at home. Each is opened, as the home folder is.
     const std::vector<TGrantedFolder>& GrantedFolders() const { return m_grantedFolders; }
-    void SetGrantedFolders(const std::vector<TGrantedFolder>& folders) { m_grantedFolders = folders; }
+    void SetGrantedFolders(const std::vector<TGrantedFolder>& folders);
+    // The granted folder Index held open; null when it is no folder.
+    const win::FolderRef& GrantedHandle(std::size_t Index) const { return m_grantedHandles[Index]; }
     // Bit 0: accept UNC paths.
     unsigned PathOptions() const { return m_pathOptions; }
     void SetPathOptions(unsigned options) { m_pathOptions = options; }
@@ -254,10 +261,12 @@ private:
     bool m_closeRequested = false;
     bool m_answerDeferred = false;
     std::string m_homeFolder = "C:\\TEMP\\";
+    win::FolderRef m_homeHandle;
     std::string m_currentFolder = m_homeFolder;
     unsigned m_folderChanges = 0;
     bool m_homeAsRoot = false;
     std::vector<TGrantedFolder> m_grantedFolders;
+    std::vector<win::FolderRef> m_grantedHandles;  // one for each granted folder
     TFtpCtrlState m_ftpState = ftpcInvalid;
     int m_userData = 0;
     std::string m_peerAddrText;
@@ -296,16 +305,12 @@ std::string BuildFullPath(const std::string& CurrentFolder, const std::string& P
 // For a HomeAsRoot client: Path with its "." and ".." steps resolved as the client sees
 // the path (a granted folder's parent is the client's root, where the folder is listed),
 // never above its root, and a granted folder named at the root ("\<alias>") made the
-// folder's real path; raises when Path lies outside the home folder and every granted
-// folder, also when a link on its way leads out of them (the real path, PathRules.h,
-// lies outside). Other clients: Path.
+// folder's path; raises when Path lies outside the home folder and every granted
+// folder. Links are not looked at: the commands act beneath the folder the path lies in
+// (ClientPaths.h), where one that leads out fails. Other clients: Path.
 std::string ConfineToHome(TFtpCtrlSocket* Client, const std::string& Path);
-// For a HomeAsRoot client: Path ('/' or '\' separators) made the real path of the
-// granted folder it names at the root ("C:\home\<pub>\a", as "/<pub>/a" is put under
-// the home, gives the folder's "\a"). Any other path, and the paths of other clients:
-// Path as it stands.
-std::string ResolveGrantedFolder(TFtpCtrlSocket* Client, const std::string& Path);
-// What a command's path argument names on the disks: the three rules above in turn.
+// What a command's path argument names on the disks: the three rules above in turn (where
+// it lies among the account's folders, and so beneath which it is acted on: ClientPaths.h).
 std::string ClientFullPath(TFtpCtrlSocket* Client, const std::string& Path);
 // The end of the shortcut chain that Path starts (Path itself when it is no shortcut),
 // every target on the way confined as any path the client names: a shortcut planted in

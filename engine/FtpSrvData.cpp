@@ -4,6 +4,7 @@
 #include <memory>
 #include <random>
 
+#include "engine/ClientPaths.h"
 #include "engine/FtpLimits.h"
 #include "engine/FtpSrv.h"
 #include "platform/FileSystem.h"
@@ -56,6 +57,27 @@ void ClearTransferHandlers(TWSocket* data) {
 THandleStream* EngineFile(const TFtpTransfer& Transfer) {
     return Transfer.OwnsStream() ? dynamic_cast<THandleStream*>(Transfer.Stream()) : nullptr;
 }
+
+// The file of a transfer, opened beneath its account folder (never by its path text), closed
+// with the stream. A download shares its file with readers and writers, an upload with
+// nobody: another writer's bytes would interleave with its own, and a download under way
+// would carry them. Raises as TFileStream does, naming the transfer's path.
+class TOpenedFile : public THandleStream {
+public:
+    TOpenedFile(const TFtpTransfer& Transfer, win::DWORD Access, win::DWORD Disposition)
+        : THandleStream(win::INVALID_HANDLE_VALUE) {
+        const bool reading = Access == win::GENERIC_READ;
+        if (Transfer.Folder)
+            m_handle = win::CreateFileBeneath(*Transfer.Folder, Transfer.Relative, Access,
+                                              reading ? win::FILE_SHARE_READ | win::FILE_SHARE_WRITE : 0, Disposition);
+        if (m_handle != win::INVALID_HANDLE_VALUE) return;
+        if (Disposition == win::CREATE_ALWAYS) throw EFCreateError(Format("Cannot create file %s", Transfer.Path.c_str()));
+        throw EFOpenError(Format("Cannot open file %s", Transfer.Path.c_str()));
+    }
+    ~TOpenedFile() override { win::CloseHandle(m_handle); }
+    TOpenedFile(const TOpenedFile&) = delete;
+    TOpenedFile& operator=(const TOpenedFile&) = delete;
+};
 
 }  // namespace
 
@@ -111,7 +133,9 @@ void TFtpServer::CmdPASV(TFtpCtrlSocket* Client, std::string&, std::string&, std
         if (Client->LocalAddress(reinterpret_cast<win::sockaddr*>(&local), &length) != 0)
             throw Exception("Cannot read the local address");
         data->Close();
-        data->SetAddr("0.0.0.0");
+        // Where the client reached the server, and nowhere else: a server that serves
+        // loopback only keeps its passive ports off the other interfaces too.
+        data->SetAddr(win::inet_ntoa(local.sin_addr));
         data->SetProto("tcp");
         data->OnSessionAvailable = [this](TObject* sender, win::WORD error) { DataSessionAvailable(sender, error); };
         ClearTransferHandlers(data);
@@ -369,20 +393,19 @@ void TFtpServer::CmdSTOR(TFtpCtrlSocket* Client, std::string&, std::string& Para
     TFtpTransfer& transfer = Client->BeginTransfer(TTransferKind::Store);
     try {
         transfer.FileName = BuildFilePath(Client, Params);
-        {
-            // The client's folders, its rights and the place the open must reach are judged
-            // on one resolution of each real path, made once; nothing here changes the disk.
-            const win::RealPathMemo oneResolution;
-            std::string filePath = ConfineToHome(Client, BuildFullPath(Client->CurrentFolder(), transfer.FileName));
-            bool allowed = true;
-            TriggerValidatePut(Client, filePath, allowed);
-            if (!allowed) {
-                Client->EndTransfer();
-                Answer = "500 Cannot STOR.";
-                return;
-            }
-            transfer.SetPath(filePath);
+        std::string filePath = ConfineToHome(Client, BuildFullPath(Client->CurrentFolder(), transfer.FileName));
+        bool allowed = true;
+        TriggerValidatePut(Client, filePath, allowed);
+        if (!allowed) {
+            Client->EndTransfer();
+            Answer = "500 Cannot STOR.";
+            return;
         }
+        Client->SetTransferPath(filePath);
+        // Nothing is made before the data connection comes, but a path that a link leads
+        // out of its account folder is refused now, as a path out of it is.
+        if (LeadsOut(LocateClientPath(Client, filePath)))
+            throw Exception(Format("Cannot create file %s", ShownPath(Client, filePath).c_str()));
         StartDataSession(Client);
         Answer = Format("150 Opening data connection for %s.", Params.c_str());
     } catch (const std::exception& error) {
@@ -419,42 +442,19 @@ void TFtpServer::StorDataAvailable(TFtpCtrlSocket* Client, win::WORD Error) {
     }
 }
 
-namespace {
-// The file an upload writes from its start: an existing one is written over and cut to
-// what the upload wrote when the stream goes (its end, an abort, a failure), a missing
-// one is created; nobody else may open it meanwhile. Emptied first instead, the old file
-// had its blocks freed, and the new one was written out whole at its close, on the loop:
-// a 512 MiB upload over an older one took twice as long as a new one.
-class TReplacedFile : public THandleStream {
-public:
-    // RealPath: as TFileStream's.
-    TReplacedFile(const std::string& Path, const std::string& RealPath) : THandleStream(win::INVALID_HANDLE_VALUE) {
-        m_handle = win::CreateFile(Path, win::GENERIC_READ | win::GENERIC_WRITE, 0, win::OPEN_ALWAYS, RealPath);
-        if (m_handle == win::INVALID_HANDLE_VALUE) throw EFCreateError(Format("Cannot create file %s", Path.c_str()));
-    }
-    ~TReplacedFile() override {
-        // Only a tail of the old file is cut: even to its own length, a truncation costs
-        // the file system work at every upload's end.
-        std::int64_t written = 0;
-        std::int64_t size = 0;
-        if (win::SetFilePointerEx(m_handle, 0, &written, win::FILE_CURRENT) && win::GetFileSizeEx(m_handle, &size) &&
-            size > written)
-            win::SetEndOfFile(m_handle);
-        win::CloseHandle(m_handle);
-    }
-};
-}  // namespace
-
 void TFtpServer::OpenStorFile(TFtpCtrlSocket* Client) {
     TFtpTransfer& transfer = *Client->Transfer();
     if (transfer.OwnsStream() || transfer.Path.empty() || transfer.Stream()) return;
     std::unique_ptr<TStream> stream;
     // A resumed upload shares its file with nobody, as a new one does: another writer's
     // bytes would interleave with its own, and a download under way would carry them.
-    if (transfer.RestartOffset > 0 && FileExists(transfer.Path))
-        stream = std::make_unique<TFileStream>(transfer.Path, fmOpenWrite | fmShareExclusive, transfer.RealPath);
+    // A new upload empties an existing file at once: cut at its end instead, a crash
+    // half way would leave a file of the old size, new bytes before old ones, that a
+    // client comparing sizes takes for complete.
+    if (transfer.RestartOffset > 0)
+        stream = std::make_unique<TOpenedFile>(transfer, win::GENERIC_WRITE, win::OPEN_ALWAYS);
     else
-        stream = std::make_unique<TReplacedFile>(transfer.Path, transfer.RealPath);
+        stream = std::make_unique<TOpenedFile>(transfer, win::GENERIC_READ | win::GENERIC_WRITE, win::CREATE_ALWAYS);
     if (transfer.RestartOffset > 0) stream->Seek(transfer.RestartOffset, soBeginning);
     transfer.SetOwnedStream(std::move(stream));
 }
@@ -491,18 +491,15 @@ void TFtpServer::CmdRETR(TFtpCtrlSocket* Client, std::string&, std::string& Para
     TFtpTransfer& transfer = Client->BeginTransfer(TTransferKind::Retrieve);
     try {
         transfer.FileName = BuildFilePath(Client, Params);
-        {
-            const win::RealPathMemo oneResolution;  // as in CmdSTOR
-            std::string filePath = ConfineToHome(Client, BuildFullPath(Client->CurrentFolder(), transfer.FileName));
-            bool allowed = true;
-            TriggerValidateGet(Client, filePath, allowed);
-            if (!allowed) {
-                Client->EndTransfer();
-                Answer = "500 RETR: Permission denied.";
-                return;
-            }
-            transfer.SetPath(ClientShortcutTarget(Client, filePath));
+        std::string filePath = ConfineToHome(Client, BuildFullPath(Client->CurrentFolder(), transfer.FileName));
+        bool allowed = true;
+        TriggerValidateGet(Client, filePath, allowed);
+        if (!allowed) {
+            Client->EndTransfer();
+            Answer = "500 RETR: Permission denied.";
+            return;
         }
+        Client->SetTransferPath(ClientShortcutTarget(Client, filePath));
         StartDataSession(Client);
         Answer = Format("150 Opening data connection for %s.", Params.c_str());
     } catch (const std::exception& error) {
@@ -522,7 +519,7 @@ void TFtpServer::RetrSessionConnected(TFtpCtrlSocket* Client, win::WORD Error, T
     }
     try {
         if (!transfer.Listing && !transfer.OwnsStream() && !transfer.Path.empty() && !transfer.Stream()) {
-            auto stream = std::make_unique<TFileStream>(transfer.Path, fmOpenRead | fmShareDenyNone, transfer.RealPath);
+            auto stream = std::make_unique<TOpenedFile>(transfer, win::GENERIC_READ, win::OPEN_EXISTING);
             // A restart past the end is the client's mistake, told as such: the seek would
             // fail with a text about the file's beginning, or send nothing and succeed.
             if (transfer.RestartOffset > stream->Size())

@@ -1,18 +1,31 @@
 // The server's commands on folders and files that need no data connection: CWD, CDUP,
 // PWD, XPWD, MKD, RMD, DELE, SIZE, REST, RNFR, RNTO, TYPE, SYST and ABOR.
 
+#include "engine/ClientPaths.h"
 #include "engine/FtpSrv.h"
+#include "platform/FileSystem.h"
 #include "ui/FileUtils.h"
 #include "ui/Streams.h"
 
 namespace {
 
-// True when a search for Path with folders included finds any entry (a file too).
-bool DirectoryExistsTest(const std::string& Path) {
-    TSearchRec entry;
-    const bool found = FindFirst(Path, faDirectory, entry) == 0;
-    if (found) FindClose(entry);
-    return found;
+// The entry that Located names, its folder opened beneath its account folder (so a
+// link on the way that leaves it fails the open); false when there is none.
+bool OpenEntry(const TClientPath& Located, win::EntryBeneath& Entry) {
+    return Located.Folder && Entry.Open(*Located.Folder, Located.Relative);
+}
+
+// The entry's attributes as it lies in its folder (a link as itself); hidden names too.
+win::DWORD AttributesOf(const win::EntryBeneath& Entry) {
+    return win::GetFileAttributesAt(Entry.Parent(), Entry.Name());
+}
+
+bool IsFolder(win::DWORD Attributes) {
+    return Attributes != win::INVALID_FILE_ATTRIBUTES && (Attributes & win::FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsFile(win::DWORD Attributes) {
+    return Attributes != win::INVALID_FILE_ATTRIBUTES && !(Attributes & win::FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // The whole text as a 64-bit decimal number (an optional sign, blanks around it);
@@ -49,7 +62,13 @@ void TFtpServer::ChangeDirectoryCommon(TFtpCtrlSocket* Client, std::string&, std
         Client->ChangeDir(Params);
         bool allowed = true;
         TriggerChangeDirectory(Client, Client->CurrentFolder(), allowed);
+        // A folder is entered only where it opens beneath the account folder it lies in:
+        // one that leads out by a link is no folder of the client's.
         if (allowed) {
+            const TClientPath located = AccountPathOf(Client, Client->CurrentFolder());
+            if (!win::IsFolderBeneath(*located.Folder, located.Relative))
+                throw Exception(Format("'%s': %s", ShownDirectory(Client, Client->CurrentFolder()).c_str(),
+                                       win::ErrorText(win::GetLastError()).c_str()));
             Answer = Format("250 CWD command successful. \"%s\" is current directory.",
                             ShownDirectory(Client, Client->CurrentFolder()).c_str());
         } else {
@@ -75,17 +94,20 @@ void TFtpServer::CmdXPWD(TFtpCtrlSocket* Client, std::string&, std::string&, std
 void TFtpServer::CmdMKD(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
     if (!CheckLoggedIn(Client, Answer, fcMKD)) return;
     try {
-        const std::string path = ClientFullPath(Client, Params);
-        const std::string shown = ShownPath(Client, path);
+        const TClientPath located = ClientPathOf(Client, Params);
+        const std::string shown = ShownPath(Client, located.Path);
         bool allowed = true;
-        TriggerMakeDirectory(Client, path, allowed);
+        TriggerMakeDirectory(Client, located.Path, allowed);
+        win::EntryBeneath entry;
         if (!allowed)
             Answer = Format("550 '%s': can't create directory.", shown.c_str());
         else if (Params.empty())
             Answer = "501 Syntax error in parameter.";
-        else if (FileGetAttr(path) != -1)
+        else if (!OpenEntry(located, entry))
+            Answer = Format("550 '%s': can't create directory.", shown.c_str());
+        else if (AttributesOf(entry) != win::INVALID_FILE_ATTRIBUTES)
             Answer = Format("550 '%s': file or directory already exists.", shown.c_str());
-        else if (!CreateDir(path))
+        else if (!win::CreateDirectoryAt(entry.Parent(), entry.Name()))
             Answer = Format("550 '%s': can't create directory.", shown.c_str());
         else
             Answer = Format("257 '%s': directory created.", shown.c_str());
@@ -96,13 +118,14 @@ void TFtpServer::CmdMKD(TFtpCtrlSocket* Client, std::string&, std::string& Param
 
 void TFtpServer::CmdRMD(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
     if (!CheckLoggedIn(Client, Answer, fcRMD)) return;
-    const std::string path = ClientFullPath(Client, Params);
-    const std::string shown = ShownPath(Client, path);
+    const TClientPath located = ClientPathOf(Client, Params);
+    const std::string shown = ShownPath(Client, located.Path);
+    win::EntryBeneath entry;
     if (Params.empty())
         Answer = "501 Syntax error in parameter.";
-    else if (!DirectoryExistsTest(path))
+    else if (!OpenEntry(located, entry) || !IsFolder(AttributesOf(entry)))
         Answer = Format("550 '%s': no such directory.", shown.c_str());
-    else if (!RemoveDir(path))
+    else if (!win::RemoveDirectoryAt(entry.Parent(), entry.Name()))
         Answer = Format("550 '%s': can't remove directory.", shown.c_str());
     else
         Answer = Format("250 '%s': directory removed.", shown.c_str());
@@ -112,13 +135,14 @@ void TFtpServer::CmdRMD(TFtpCtrlSocket* Client, std::string&, std::string& Param
 
 void TFtpServer::CmdDELE(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
     if (!CheckLoggedIn(Client, Answer, fcDELE)) return;
-    const std::string path = ClientFullPath(Client, Params);
-    const std::string shown = ShownPath(Client, path);
+    const TClientPath located = ClientPathOf(Client, Params);
+    const std::string shown = ShownPath(Client, located.Path);
+    win::EntryBeneath entry;
     if (Params.empty())
         Answer = "501 Syntax error in parameter.";
-    else if (!FileExists(path))
+    else if (!OpenEntry(located, entry) || !IsFile(AttributesOf(entry)))
         Answer = Format("550 '%s': no such file or directory.", shown.c_str());
-    else if (DeleteFile(path))
+    else if (win::DeleteFileAt(entry.Parent(), entry.Name()))
         Answer = Format("250 File '%s' deleted.", shown.c_str());
     else
         Answer = Format("450 File '%s' can't be deleted.", shown.c_str());
@@ -126,17 +150,22 @@ void TFtpServer::CmdDELE(TFtpCtrlSocket* Client, std::string&, std::string& Para
 
 void TFtpServer::CmdSIZE(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
     if (!CheckLoggedIn(Client, Answer, fcSIZE)) return;
-    const std::string path = ClientFullPath(Client, Params);
+    const TClientPath located = ClientPathOf(Client, Params);
     if (Params.empty()) {
         Answer = "501 Syntax error in parameter.";
         return;
     }
-    try {
-        TFileStream file(path, fmOpenRead | fmShareDenyNone);
-        Answer = Format("213 %lld", static_cast<long long>(file.Size()));
-    } catch (const std::exception& error) {
-        Answer = Format("550 Command failed: %s.", ShownPathIn(Client, error.what(), path).c_str());
-    }
+    // The size needs no open: a file that an upload holds has the size it has reached.
+    // A name is looked up as it stands, never as a pattern.
+    win::WIN32_FIND_DATA found;
+    const win::HANDLE search = located.Folder && located.Relative.find_first_of("*?") == std::string::npos
+                                   ? win::FindFirstFileBeneath(*located.Folder, located.Relative, &found)
+                                   : win::INVALID_HANDLE_VALUE;
+    if (search != win::INVALID_HANDLE_VALUE) win::FindClose(search);
+    if (search == win::INVALID_HANDLE_VALUE || (found.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY))
+        Answer = Format("550 Command failed: Cannot open file %s.", ShownPath(Client, located.Path).c_str());
+    else
+        Answer = Format("213 %lld", static_cast<long long>(found.FileSize()));
 }
 
 void TFtpServer::CmdREST(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
@@ -163,34 +192,39 @@ void TFtpServer::CmdRNFR(TFtpCtrlSocket* Client, std::string&, std::string& Para
     // A refused RNFR leaves no source behind: a later RNTO must not rename the file of
     // an earlier one.
     Client->SetRenameFromPath("");
-    const std::string path = ClientFullPath(Client, Params);
+    const TClientPath located = ClientPathOf(Client, Params);
+    win::EntryBeneath entry;
     if (Params.empty()) {
         Answer = "501 Syntax error is parameter.";
-    } else if (FileExists(path)) {
-        Client->SetRenameFromPath(path);
+    } else if (OpenEntry(located, entry) && IsFile(AttributesOf(entry))) {
+        // Only the path is kept: RNTO resolves both ends again, beneath their folders.
+        Client->SetRenameFromPath(located.Path);
         Answer = "350 File exists, ready for destination name.";
     } else {
-        Answer = Format("550 '%s': no such file or directory.", ShownPath(Client, path).c_str());
+        Answer = Format("550 '%s': no such file or directory.", ShownPath(Client, located.Path).c_str());
     }
 }
 
 void TFtpServer::CmdRNTO(TFtpCtrlSocket* Client, std::string&, std::string& Params, std::string& Answer) {
     if (!CheckLoggedIn(Client, Answer, fcRNTO)) return;
     // Every RNTO uses up its RNFR, whatever its outcome.
-    const std::string from = Client->RenameFromPath();
+    const std::string fromPath = Client->RenameFromPath();
     Client->SetRenameFromPath("");
-    const std::string path = ClientFullPath(Client, Params);
-    const std::string shownFrom = ShownPath(Client, from);
-    const std::string shownTo = ShownPath(Client, path);
+    const TClientPath to = ClientPathOf(Client, Params);
+    const TClientPath from = LocateClientPath(Client, fromPath);
+    const std::string shownFrom = ShownPath(Client, fromPath);
+    const std::string shownTo = ShownPath(Client, to.Path);
+    win::EntryBeneath fromEntry, toEntry;
+    const bool toOpened = OpenEntry(to, toEntry);
     if (Params.empty()) {
         Answer = "501 Syntax error in parameter.";
-    } else if (FileExists(path)) {
+    } else if (toOpened && IsFile(AttributesOf(toEntry))) {
         Answer = Format("553 '%s': file already exists.", shownTo.c_str());
-    } else if (!FileExists(from)) {
+    } else if (fromPath.empty() || !OpenEntry(from, fromEntry) || !IsFile(AttributesOf(fromEntry))) {
         Answer = Format("550 '%s': no such file or directory.", shownFrom.c_str());
     } else {
-        Client->SetRenameToPath(path);
-        if (RenameFile(from, path))
+        Client->SetRenameToPath(to.Path);
+        if (toOpened && win::MoveFileAt(fromEntry.Parent(), fromEntry.Name(), toEntry.Parent(), toEntry.Name()))
             Answer = Format("250 File '%s' renamed to '%s'.", shownFrom.c_str(), shownTo.c_str());
         else
             Answer = Format("450 File '%s' can't be renamed.", shownFrom.c_str());

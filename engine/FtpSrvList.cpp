@@ -2,6 +2,7 @@
 // pool as the data connection takes the blocks (TDirListing), and the listing lines.
 #include <memory>
 
+#include "engine/ClientPaths.h"
 #include "engine/FtpLimits.h"
 #include "engine/FtpSrv.h"
 #include "platform/Messages.h"
@@ -41,16 +42,18 @@ std::string ListedShortcutTarget(TFtpCtrlSocket* Client, const std::string& Path
 
 // --- The listing and its reader -----------------------------------------------------------
 
-TDirListing::TDirListing(std::string Directory, std::string Pattern, bool Detailed, bool ShowHidden, int Year)
+TDirListing::TDirListing(std::string Directory, std::string Pattern, win::FolderRef Beneath,
+                         std::string RelativePattern, bool Detailed, bool ShowHidden, int Year)
     : Directory(std::move(Directory)), Pattern(std::move(Pattern)), Folder(ExtractFilePath(this->Pattern)),
-      Detailed(Detailed), ShowHidden(ShowHidden), Year(Year), Reader(std::make_shared<TReader>(*this)) {}
+      Beneath(std::move(Beneath)), RelativePattern(std::move(RelativePattern)), Detailed(Detailed),
+      ShowHidden(ShowHidden), Year(Year), Reader(std::make_shared<TReader>(*this)) {}
 
 TDirListing::~TDirListing() {
     if (Reading) win::WorkPool::Instance().Cancel(Reading);
 }
 
 TDirListing::TReader::TReader(const TDirListing& Listing)
-    : m_pattern(Listing.Pattern), m_folder(Listing.Folder), m_detailed(Listing.Detailed),
+    : m_beneath(Listing.Beneath), m_relativePattern(Listing.RelativePattern), m_folder(Listing.Folder), m_detailed(Listing.Detailed),
       m_showHidden(Listing.ShowHidden), m_year(Listing.Year) {}
 
 void TDirListing::TReader::ReadBlock(const win::WorkPool::StopToken& Stop) {
@@ -59,7 +62,7 @@ void TDirListing::TReader::ReadBlock(const win::WorkPool::StopToken& Stop) {
     block->Text.reserve(kListingBlockSize + 1024);
     if (!m_started) {
         m_started = true;
-        m_found = FindFirst(m_pattern, faAnyFile, m_entry) == 0;
+        m_found = FindFirstBeneath(*m_beneath, m_relativePattern, faAnyFile, m_entry) == 0;
     }
     int shortcuts = 0;
     while (m_found && block->Text.size() < kListingBlockSize && shortcuts < kListingBlockShortcuts &&
@@ -110,8 +113,16 @@ void TFtpServer::DirectoryCommand(TFtpCtrlSocket* Client, std::string& Params, s
         if (!transfer.Stream()) {
             std::uint16_t year, month, day;
             DecodeDate(Now(), year, month, day);
-            transfer.Listing = std::make_unique<TDirListing>(directory, DirListPattern(Client, directory), Detailed,
-                                                             showHidden, year);
+            const std::string pattern = DirListPattern(Client, directory);
+            const TClientPath located = AccountPathOf(Client, pattern);
+            // The folder listed is read beneath its account folder when the data connection
+            // comes; one that leads out of it now (a link) fails at once, a missing one is
+            // listed as finding nothing.
+            if (!win::IsFolderBeneath(*located.Folder, ExtractFilePath(located.Relative)) &&
+                win::GetLastError() == win::ERROR_ACCESS_DENIED)
+                throw Exception(win::ErrorText(win::ERROR_ACCESS_DENIED));
+            transfer.Listing = std::make_unique<TDirListing>(directory, pattern, located.Folder, located.Relative,
+                                                             Detailed, showHidden, year);
         }
         StartDataSession(Client);
         Answer = "150 Opening data connection for directory list.";

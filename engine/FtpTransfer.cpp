@@ -1,7 +1,6 @@
 #include "engine/FtpTransfer.h"
 
 #include "engine/FtpLimits.h"
-#include "platform/PathRules.h"
 #include "ui/Streams.h"
 
 TFtpTransfer::TFtpTransfer(unsigned Serial, TTransferKind Kind, std::int64_t RestartOffset)
@@ -9,9 +8,10 @@ TFtpTransfer::TFtpTransfer(unsigned Serial, TTransferKind Kind, std::int64_t Res
 
 TFtpTransfer::~TFtpTransfer() = default;
 
-void TFtpTransfer::SetPath(const std::string& FilePath) {
+void TFtpTransfer::SetPath(const std::string& FilePath, win::FolderRef Located, std::string RelativePath) {
     Path = FilePath;
-    RealPath = FilePath.empty() ? std::string() : win::RealPath(FilePath);
+    Folder = std::move(Located);
+    Relative = std::move(RelativePath);
 }
 
 void TFtpTransfer::SetStream(TStream* Stream) {

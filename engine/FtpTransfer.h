@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Beneath.h"
 #include "platform/WorkPool.h"
 #include "ui/FileUtils.h"
 
@@ -42,7 +43,10 @@ public:
         bool Listed = false;
     };
 
-    TDirListing(std::string Directory, std::string Pattern, bool Detailed, bool ShowHidden, int Year);
+    // Beneath: the account folder that Pattern lies in, held open, and RelativePattern the
+    // pattern beneath it (ClientPaths.h): the search reads nothing outside that folder.
+    TDirListing(std::string Directory, std::string Pattern, win::FolderRef Beneath, std::string RelativePattern,
+                bool Detailed, bool ShowHidden, int Year);
     // A block still being read is dropped: its end is nobody's any more.
     ~TDirListing();
     TDirListing(const TDirListing&) = delete;
@@ -51,6 +55,8 @@ public:
     const std::string Directory;  // the argument as OnBuildDirectory left it
     const std::string Pattern;    // what is searched
     const std::string Folder;     // the folder of the entries found
+    const win::FolderRef Beneath;
+    const std::string RelativePattern;
     const bool Detailed;
     const bool ShowHidden;
     const int Year;               // the current year: a date of another shows its year
@@ -86,7 +92,8 @@ public:
     std::unique_ptr<TBlock> TakeBlock() { return std::move(m_block); }
 
 private:
-    const std::string m_pattern;
+    const win::FolderRef m_beneath;
+    const std::string m_relativePattern;
     const std::string m_folder;
     const bool m_detailed;
     const bool m_showHidden;
@@ -112,10 +119,12 @@ struct TFtpTransfer {
     // listing), set with SetPath.
     std::string FileName;
     std::string Path;
-    // The real path (platform/PathRules.h) of Path when it was decided on: the file the
-    // engine opens must be that one, whatever link is put in its way before the data
-    // connection comes (the client chooses when).
-    std::string RealPath;
+    // Where the engine opens Path: the account folder it lies in, held open, and the path
+    // beneath it (ClientPaths.h). Whatever link is put in its way before the data
+    // connection comes (the client chooses when), the open stays beneath that folder.
+    // Null when Path lies in none of the client's folders: the engine opens nothing.
+    win::FolderRef Folder;
+    std::string Relative;
     // From REST: where the file is read or written from.
     const std::int64_t RestartOffset;
     // The data connection is made: from the session-connected routine on.
@@ -139,8 +148,8 @@ struct TFtpTransfer {
     // The listing the engine builds for a LIST or NLST, unless the host supplied a stream.
     std::unique_ptr<TDirListing> Listing;
 
-    // Path, and its real path now.
-    void SetPath(const std::string& FilePath);
+    // Path, and where it lies (Located, for FilePath).
+    void SetPath(const std::string& FilePath, win::FolderRef Located, std::string RelativePath);
 
     // The stream of the transfer: a host's (which it keeps owning) or the engine's own.
     TStream* Stream() const { return m_stream; }

@@ -296,6 +296,25 @@ int OpenBeneath(const BeneathFolder& folder, const std::string& relative, int fl
     return WalkBeneath(folder, std::move(steps), flags, mode);
 }
 
+namespace {
+
+bool OpensBeneath(const BeneathFolder& folder, const std::string& relative, int flags) {
+    const int fd = OpenBeneath(folder, relative, O_PATH | flags);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
+bool IsFolderBeneath(const BeneathFolder& folder, const std::string& relative) {
+    return OpensBeneath(folder, relative, O_DIRECTORY);
+}
+
+bool IsEntryBeneath(const BeneathFolder& folder, const std::string& relative) {
+    return OpensBeneath(folder, relative, 0);
+}
+
 // --- One entry ----------------------------------------------------------------------------
 
 EntryBeneath::~EntryBeneath() {

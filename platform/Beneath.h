@@ -60,6 +60,13 @@ using FolderRef = std::shared_ptr<const BeneathFolder>;
 // itself with O_PATH).
 int OpenBeneath(const BeneathFolder& folder, const std::string& relative, int flags, unsigned mode = 0);
 
+// Whether relative names a folder beneath folder, reached as OpenBeneath reaches it: a
+// command that enters or lists a folder checks so before it takes it. Fails as OpenBeneath
+// does (an entry that is no folder too).
+bool IsFolderBeneath(const BeneathFolder& folder, const std::string& relative);
+// The same for an entry of any kind: whether relative leads to one beneath folder.
+bool IsEntryBeneath(const BeneathFolder& folder, const std::string& relative);
+
 // One entry of a folder opened beneath an account folder: the descriptor of the folder
 // that holds it, and its own name there (one step, no separator). The calls that take an
 // entry act on that name in that folder: a link there is the link itself. Owns the

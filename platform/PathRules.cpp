@@ -172,8 +172,6 @@ bool SameFolder(const std::string& A, const std::string& B) {
 
 namespace {
 
-thread_local RealPathMemo* t_memo = nullptr;
-
 // The walk the kernel makes, one step at a time from the root: a link's text takes its
 // place among the steps still to come (from the root again when it is absolute), and
 // ".." goes up from where the walk really is, not from where the text says.
@@ -213,19 +211,8 @@ std::string WalkedRealPath(const std::string& Path) {
 
 }  // namespace
 
-RealPathMemo::RealPathMemo() : m_active(t_memo == nullptr) {
-    if (m_active) t_memo = this;
-}
-
-RealPathMemo::~RealPathMemo() {
-    if (m_active) t_memo = nullptr;
-}
-
 std::string RealPath(const std::string& Path) {
-    if (!t_memo) return WalkedRealPath(Path);
-    const auto known = t_memo->m_known.find(Path);
-    if (known != t_memo->m_known.end()) return known->second;
-    return t_memo->m_known.emplace(Path, WalkedRealPath(Path)).first->second;
+    return WalkedRealPath(Path);
 }
 
 bool PosixPathWithin(const std::string& Path, const std::string& Folder) {

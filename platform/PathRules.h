@@ -11,11 +11,9 @@
 // run of them is one, as the file calls take them (there are no UNC shares here).
 //
 // Pure functions on text, except RealPath and RealPathWithin, which look at the file
-// system (one lstat per step, one readlink per link). Any thread may call them; a
-// RealPathMemo belongs to the thread that made it.
+// system (one lstat per step, one readlink per link). Any thread may call them.
 #pragma once
 
-#include <map>
 #include <string>
 
 namespace win {
@@ -64,8 +62,9 @@ bool SameFolder(const std::string& A, const std::string& B);
 // ".." taken as the file calls take them. From the first step that does not exist on,
 // the rest is appended as it stands; a link that leads nowhere is still followed, as a
 // file made through it would be. "" when Path names nothing (no drive, or links that
-// go round more than kMaxLinksFollowed times). Rights are decided on this path, so that
-// a link can lead nowhere that its target's own path could not.
+// go round more than kMaxLinksFollowed times). The shell's copies and the share table
+// judge where a path leads on it; a client's commands act beneath their account folder
+// instead (Beneath.h), which no link on the way can leave.
 std::string RealPath(const std::string& Path);
 // Whether Path names Folder or something inside it, both real paths (RealPath's, or
 // realpath's). On the real paths '/' is the only separator: a POSIX name may hold a '\', and
@@ -74,23 +73,5 @@ bool PosixPathWithin(const std::string& Path, const std::string& Folder);
 // Whether the real path of Path is that of Folder or lies inside it; an empty Folder,
 // or one that names nothing, holds nothing.
 bool RealPathWithin(const std::string& Path, const std::string& Folder);
-
-// While one lives, RealPath on its thread answers a path it has resolved before with the
-// same real path, without walking the disk again: the checks of one command (the client's
-// folders, its rights, the place its file is opened at) then judge one resolution, and pay
-// for it once. Only for spans that change nothing on the disk; a memo made while another
-// lives adds nothing, the outer one keeps answering.
-class RealPathMemo {
-public:
-    RealPathMemo();
-    ~RealPathMemo();
-    RealPathMemo(const RealPathMemo&) = delete;
-    RealPathMemo& operator=(const RealPathMemo&) = delete;
-
-private:
-    friend std::string RealPath(const std::string& Path);
-    bool m_active;
-    std::map<std::string, std::string> m_known;  // a path as asked, its real path
-};
 
 }  // namespace win

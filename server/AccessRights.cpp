@@ -1,9 +1,5 @@
 #include "server/AccessRights.h"
 
-#include "platform/PathRules.h"
-#include "server/FieldUtils.h"
-#include "ui/SysUtils.h"
-
 bool RightPositions(TAccessKind Kind, TAccessMode Access, TRightPositions& Positions) {
     if (Kind == akDirectory) {
         switch (Access) {
@@ -32,32 +28,14 @@ std::string RightsText(const std::string& Letters, const std::function<bool(int 
     return rights;
 }
 
-namespace {
-
-// Whether RealPath (a real path already) lies in the real path of a folder of List.
-bool InVirtualFolders(const std::string& List, const std::string& RealPath) {
-    const int count = CountDelimitedFields(List, '|');
-    for (int i = 1; i <= count; ++i) {
-        const std::string folder = Trim(GetDelimitedField(i, List, '|'));
-        if (!folder.empty() && win::PosixPathWithin(RealPath, win::RealPath(folder))) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-bool IsInVirtualFolders(const std::string& List, const std::string& Path) {
-    return InVirtualFolders(List, win::RealPath(Path));
-}
-
-bool DecideAccess(const std::string& Rights, bool HomeKnown, const std::string& Home,
-                  const std::string& VirtualFolders, const std::string& Path, TAccessKind Kind, TAccessMode Access) {
+bool DecideAccess(const std::string& Rights, bool HomeKnown, TRightsPlace Where, TAccessKind Kind,
+                  TAccessMode Access) {
     TRightPositions at;
     if (!RightPositions(Kind, Access, at)) return false;
-    const bool other = HasRight(Rights, at.Other, at.Letter);
-    const bool home = HasRight(Rights, at.Home, at.Letter);
-    if (!other && !home) return false;
-    const std::string real = win::RealPath(Path);
-    if (other && InVirtualFolders(VirtualFolders, real)) return true;
-    return home && HomeKnown && !Home.empty() && win::PosixPathWithin(real, win::RealPath(Home));
+    switch (Where) {
+    case rpHome: return HomeKnown && HasRight(Rights, at.Home, at.Letter);
+    case rpOther: return HasRight(Rights, at.Other, at.Letter);
+    case rpNone: break;
+    }
+    return false;
 }

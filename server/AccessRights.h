@@ -1,13 +1,8 @@
 // The access decision of the server: which position of a user's rights string grants
-// what, and whether a path lies in the user's home folder or one of the user's virtual
-// folders. The main window applies them to a client's session.
-//
-// Paths are judged where the file calls reach them: the path, the home folder and each
-// virtual folder with every link on the way followed (platform/PathRules.h, RealPath),
-// so that a link planted in a served folder leads nowhere its target's own path could
-// not. The real paths are compared as the names on these disks are, case-sensitive: a
-// path only lies in a folder when its text continues the folder's text exactly and at
-// a folder boundary.
+// what, in the user's home folder and in its virtual folders. The main window applies them
+// to a client's session, on the account folder that the engine finds a path in
+// (engine/ClientPaths.h): where the path lies decides which positions apply, and the
+// command then acts beneath that folder, so that no link can carry it elsewhere.
 #pragma once
 
 #include <functional>
@@ -33,13 +28,14 @@ bool HasRight(const std::string& Rights, int Position, char Letter);
 // (position, 1-based) says so, '-' elsewhere. The dialogs build the stored rights so.
 std::string RightsText(const std::string& Letters, const std::function<bool(int Position)>& Granted);
 
-// True when the real path of Path lies in the real path of one of the '|'-separated
-// folders of List (entries trimmed, empty ones skipped).
-bool IsInVirtualFolders(const std::string& List, const std::string& Path);
+// Which of an account's folders an access lies in, and so which positions of the rights
+// apply: the home folder's, or those of other folders for a virtual folder; none for a
+// place outside them.
+enum TRightsPlace { rpNone, rpHome, rpOther };
 
-// The decision for one access: the rights of the session, its account's home folder
-// (HomeKnown false when the account's line is gone) and its virtual folders. A virtual
-// folder is read with the account's rights for other folders (positions 4-6, 9 and 10);
-// the rights stored with the folder in the ".dir" file grant and narrow nothing.
-bool DecideAccess(const std::string& Rights, bool HomeKnown, const std::string& Home,
-                  const std::string& VirtualFolders, const std::string& Path, TAccessKind Kind, TAccessMode Access);
+// The decision for one access: the rights of the session, whether its account's line is
+// still there (HomeKnown: without it the home grants nothing) and where the access lies. A
+// virtual folder is read with the account's rights for other folders (positions 4-6, 9 and
+// 10); the rights stored with the folder in the ".dir" file grant and narrow nothing.
+bool DecideAccess(const std::string& Rights, bool HomeKnown, TRightsPlace Where, TAccessKind Kind,
+                  TAccessMode Access);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/ClientPaths.h"
 #include "platform/PathRules.h"
 #include "server/Accounts.h"
 #include "server/FTPServerMainF.h"
@@ -137,9 +138,18 @@ bool TFtpServerForm::AccessAllowed(TFtpCtrlSocket* Client, const std::string& Pa
                                    TAccessMode Access) {
     const TSessionInfo& session = SessionOf(Client);
     if (AccountRemoved(session)) return false;
-    const int line = AccountLine(session);
-    const std::string home = line >= 0 ? RecordField(SetupForm->UserList()->Strings(line), ufHomeDir) : std::string();
-    return DecideAccess(session.Rights, line >= 0, home, session.VirtualFolders, Path, Kind, Access);
+    // Decided by the account folder the path lies in, the one the command then acts
+    // beneath: the home's rights, or the other folders' in a virtual folder. A path that
+    // a link leads out of that folder now is refused at once.
+    static const TRightsPlace kPlaces[] = {rpNone, rpHome, rpOther};
+    const TClientPath located = LocateClientPath(Client, Path);
+    if (LeadsOut(located)) return false;
+    return DecideAccess(session.Rights, AccountLine(session) >= 0, kPlaces[static_cast<int>(located.Kind)], Kind,
+                        Access);
+}
+
+bool TFtpServerForm::HoldsHome(TFtpCtrlSocket* Client, const std::string& Path) {
+    return win::PathWithin(Client->HomeFolder(), Path);
 }
 
 int TFtpServerForm::AccountLine(const TSessionInfo& Session) const {
@@ -240,7 +250,7 @@ std::string TFtpServerForm::CheckCommandRights(TFtpCtrlSocket* Client, const std
         return std::string();  // a path the engine refuses by itself
     }
     // The home folder, or a folder holding it, is never removed or renamed by its own user.
-    bool holdsHome = keyword != "SIZE" && win::RealPathWithin(SessionOf(Client).HomeDir, path);
+    bool holdsHome = keyword != "SIZE" && HoldsHome(Client, path);
     if (!holdsHome && AccessAllowed(Client, path, kind, access)) return std::string();
     return "550 " + keyword + ": Permission denied.";
 }

@@ -256,13 +256,10 @@ public:
     // the refusal: the login reply before a login, "501 Permission denied" after it.
     std::string CheckSiteRight(TFtpCtrlSocket* Client, int Index);
     // The path a SITE argument names, as the access decision and the operation take it:
-    // put under the home for a client whose home is its root (SitePathUnderHome), its
-    // "." and ".." steps resolved, a virtual folder named from the root ("/<pub>/a") made
-    // its real folder, '/' separators.
+    // the engine's path of it (ClientFullPath: under the home for a client whose home is
+    // its root, a virtual folder named from the root, "/<pub>/a", made its folder), its
+    // "." and ".." steps taken, '/' separators (engine/ClientPaths.h).
     static std::string SiteFullPath(TFtpCtrlSocket* Client, const std::string& Path);
-    // The account's folders as the rights judge them, its home first, joined by '|' (FIXME:
-    // for SitePathBeneath, until the client-path unit gives each path's folder).
-    std::string SiteAccountFolders(TFtpCtrlSocket* Client);
     // Starts the copy on the work pool; the client is answered when it is done.
     void SiteCopy(TFtpCtrlSocket* Client, const std::string& Arguments);
     void SiteRename(TFtpCtrlSocket* Client, const std::string& Arguments);
@@ -308,6 +305,9 @@ private:
     // The line of the session's account in the user list now, found by its login (lines
     // move when one above is removed); -1 without an account or once it is gone.
     int AccountLine(const TSessionInfo& Session) const;
+    // Whether Path is the client's home folder or a folder that holds it, which its own
+    // user never removes, renames or deletes.
+    static bool HoldsHome(TFtpCtrlSocket* Client, const std::string& Path);
     // Whether the session's account has been removed since the login: it gets nothing.
     bool AccountRemoved(const TSessionInfo& Session) const;
     // Fills the client's session slot from the first account line of Name.

@@ -1,11 +1,12 @@
-// SITE and HELP: the command list, copy, rename or move, delete into the trash, program
+// SITE and HELP: the command list, copy, rename or move, delete (a folder into the trash), program
 // start, zip and unzip through Zipper, and the password change. The copy and the archive
 // commands run on the work pool (SiteWork.h, ArchiveCommand.h) and are answered when they
 // are done; the others run on the GUI thread. Nothing here opens a window: what goes wrong
 // is told in the reply and the activity log.
 //
-// Every path a client names is made here (its "." and ".." steps resolved) before the
-// access decision, and the operation then gets exactly the path that was decided on.
+// Every path a client names goes through the engine's path rules (engine/ClientPaths.h)
+// before the access decision; RENAME and DELETE of a file then act beneath the account
+// folder that was decided on, never on the path's text again.
 #include "server/FTPServerMainF.h"
 
 #include <algorithm>
@@ -15,7 +16,9 @@
 #include <thread>
 
 #include "archive/ZipArch.h"
+#include "engine/ClientPaths.h"
 #include "engine/FtpSrvC.h"
+#include "platform/Beneath.h"
 #include "platform/FileSystem.h"
 #include "platform/PathRules.h"
 #include "platform/Paths.h"
@@ -41,53 +44,28 @@ const char* const kAccountBusy = "450 Your account's last SITE COPY, ZIP or UNZI
 const char* const kCopyFailure = "501 Unable to fulfill the SITE COPY request!";
 const char* const kCopySuccess = "230 SITE COPY command successful!";
 
-// One shell operation on one source (and one target); the lists end with the extra NUL
-// that the shell expects after the last name. Progress, when given, follows each copy.
-int ShellOperation(win::UINT Function, const std::string& From, const std::string& To, win::FILEOP_FLAGS Flags,
-                   win::LPPROGRESS_ROUTINE Progress = nullptr) {
-    win::SHFILEOPSTRUCT operation;
-    operation.hwnd = 0;
-    operation.wFunc = Function;
-    operation.pFrom = From + '\0' + '\0';
-    if (!To.empty()) operation.pTo = To + '\0' + '\0';
-    operation.fFlags = Flags;
-    operation.lpProgressRoutine = std::move(Progress);
-    return win::SHFileOperation(&operation);
-}
-
-// FIXME: stands in for the client-path unit until it gives each SITE path as the account
-// folder it falls under and the rest beneath it. Here: the deepest of the account's folders
-// (SiteAccountFolders) whose text holds Path, opened now, and the rest of Path beneath it;
-// a path that no folder's text holds is refused.
-win::ShellPathBeneath SitePathBeneath(const std::string& Folders, const std::string& Path,
-                                      std::string* FolderText = nullptr) {
-    std::string folder;
-    std::string rest;
-    for (std::size_t start = 0; start <= Folders.size();) {
-        const std::size_t end = std::min(Folders.find('|', start), Folders.size());
-        const std::string candidate = Folders.substr(start, end - start);
-        std::string below;
-        if (candidate.size() > folder.size() && win::PathBelow(Path, candidate, below)) {
-            folder = candidate;
-            rest = below;
-        }
-        start = end + 1;
-    }
-    win::ShellPathBeneath beneath{folder.empty() ? nullptr : win::BeneathFolder::Open(folder), rest};
-    if (!beneath.Folder) throw ESiteReply(kPermissionDenied);
-    if (!beneath.Relative.empty()) beneath.Relative.erase(0, 1);
-    if (FolderText) *FolderText = folder;
-    return beneath;
+// A SITE path as the shell's operations beneath a held folder take it: its account folder
+// and the rest beneath it; a path in none of the account's folders is refused. Folder, when
+// given, gets the account folder's own path (the text that the archive libraries are given
+// its descriptor for).
+win::ShellPathBeneath SitePathBeneath(TFtpCtrlSocket* Client, const std::string& Path,
+                                      std::string* Folder = nullptr) {
+    const TClientPath located = LocateClientPath(Client, win::BackSlashes(Path));
+    if (!located.Folder) throw ESiteReply(kPermissionDenied);
+    if (Folder)
+        *Folder = located.Relative.empty() ? located.Path
+                                           : located.Path.substr(0, located.Path.size() - located.Relative.size() - 1);
+    return {located.Folder, located.Relative};
 }
 
 // The account folders that hold the paths of an archive command, held open for the
-// libraries (FIXME: with SitePathBeneath, until the client-path unit gives them).
-std::vector<TZipArchiver::THeldFolder> HeldArchiveFolders(const std::string& Folders,
+// libraries.
+std::vector<TZipArchiver::THeldFolder> HeldArchiveFolders(TFtpCtrlSocket* Client,
                                                           const std::vector<std::string>& Paths) {
     std::vector<TZipArchiver::THeldFolder> held;
     for (const std::string& path : Paths) {
         std::string folder;
-        win::ShellPathBeneath beneath = SitePathBeneath(Folders, path, &folder);
+        win::ShellPathBeneath beneath = SitePathBeneath(Client, path, &folder);
         held.emplace_back(folder, std::move(beneath.Folder));
     }
     return held;
@@ -159,20 +137,11 @@ std::string TFtpServerForm::CheckSiteRight(TFtpCtrlSocket* Client, int Index) {
     return "501 Permission denied";
 }
 
-std::string TFtpServerForm::SiteAccountFolders(TFtpCtrlSocket* Client) {
-    const TSessionInfo& session = SessionOf(Client);
-    const int line = AccountLine(session);
-    return (line >= 0 ? RecordField(SetupForm->UserList()->Strings(line), ufHomeDir) : std::string()) + "|" +
-           session.VirtualFolders;
-}
-
 std::string TFtpServerForm::SiteFullPath(TFtpCtrlSocket* Client, const std::string& Path) {
-    // The "." and ".." steps are resolved before any decision: a path that climbs out of
-    // the home folder is judged where it ends, as the file calls will reach it. A virtual
-    // folder named from the root ("/<pub>/a"), as the client is shown it, is its folder.
-    const std::string path =
-        win::WithoutDotSteps(SitePathUnderHome(Path, Client->HomeAsRoot(), Client->HomeFolder()));
-    return win::ForwardSlashes(ResolveGrantedFolder(Client, path));
+    // The engine's path rules, as for every command: a path that climbs out of the home
+    // folder is judged where it ends, and a virtual folder named from the root
+    // ("/<pub>/a") is its folder.
+    return win::ForwardSlashes(LocateClientPath(Client, ClientFullPath(Client, Path)).Path);
 }
 
 namespace {
@@ -182,7 +151,14 @@ namespace {
 std::string TakeSitePath(TFtpCtrlSocket* Client, std::string& Arguments, const std::string& Refusal) {
     const std::string token = TakeSiteToken(Arguments);
     if (token.empty()) throw ESiteReply(Refusal);
-    return TFtpServerForm::SiteFullPath(Client, SiteTokenPath(Client->CurrentFolder(), token, Client->HomeAsRoot()));
+    return TFtpServerForm::SiteFullPath(Client, token);
+}
+
+// The entry that Path names, opened beneath the account folder it lies in (the one whose
+// right was checked); false when it does not open there.
+bool OpenSiteEntry(TFtpCtrlSocket* Client, const std::string& Path, win::EntryBeneath& Entry) {
+    const TClientPath located = LocateClientPath(Client, Path);
+    return located.Folder && Entry.Open(*located.Folder, located.Relative);
 }
 
 bool HasWildcards(const std::string& Path) {
@@ -291,8 +267,8 @@ void TFtpServerForm::SiteCopy(TFtpCtrlSocket* Client, const std::string& Argumen
     if (!CheckAccess(Client, source, akFile, amRead) || !CheckAccess(Client, target, akFile, amWrite))
         throw ESiteReply(kPermissionDenied);
 
-    const win::ShellPathBeneath from = SitePathBeneath(SiteAccountFolders(Client), source);
-    const win::ShellPathBeneath to = SitePathBeneath(SiteAccountFolders(Client), target);
+    const win::ShellPathBeneath from = SitePathBeneath(Client, source);
+    const win::ShellPathBeneath to = SitePathBeneath(Client, target);
     StartSiteWork(std::make_unique<TSiteWork>(Client, "COPY",
                                               [from, to, target](const auto& stop) {
                                                   return CopyWithinFreeSpace(from, to, target, stop);
@@ -317,6 +293,23 @@ void TFtpServerForm::StartSiteWork(std::unique_ptr<TSiteWork> Work, std::vector<
                     });
 }
 
+namespace {
+
+// Moves From to To in one step on one file system; to another, a file goes by a copy
+// that never replaces and the source's delete (a copy whose source stays goes again).
+bool MoveEntry(const win::EntryBeneath& From, const win::EntryBeneath& To) {
+    if (win::MoveFileAt(From.Parent(), From.Name(), To.Parent(), To.Name())) return true;
+    if (win::GetLastError() != win::ERROR_NOT_SAME_DEVICE ||
+        !win::CopyFileAt(From.Parent(), From.Name(), To.Parent(), To.Name(), win::LPPROGRESS_ROUTINE(),
+                         win::COPY_FILE_FAIL_IF_EXISTS))
+        return false;
+    if (win::DeleteFileAt(From.Parent(), From.Name())) return true;
+    win::DeleteFileAt(To.Parent(), To.Name());
+    return false;
+}
+
+}  // namespace
+
 void TFtpServerForm::SiteRename(TFtpCtrlSocket* Client, const std::string& Arguments) {
     const std::string failure = "501 Unable to fulfill the SITE RENAME request!";
     std::string rest = Arguments;
@@ -330,14 +323,14 @@ void TFtpServerForm::SiteRename(TFtpCtrlSocket* Client, const std::string& Argum
         throw ESiteReply(kPermissionDenied);
     // Moving a file away takes it out of its folder: a user who may only read there
     // must not empty it this way. The home folder itself never moves.
-    if (!AccessAllowed(Client, source, akFile, amWrite) || win::RealPathWithin(SessionOf(Client).HomeDir, source))
+    if (!AccessAllowed(Client, source, akFile, amWrite) || HoldsHome(Client, source))
         throw ESiteReply(kPermissionDenied);
 
-    // One step to the final name on every drive: a rename never replaces a file, and
-    // one that fails has moved nothing. Moving into the target's folder under the old
-    // name first would replace a file of that name there, and leave the file moved
-    // when the rename after it is refused.
-    if (ShellOperation(win::FO_RENAME, source, target, kSiteFileFlags) != 0) throw ESiteReply(failure);
+    // One step to the final name, in the folders that were decided on: a rename never
+    // replaces a file, and one that fails has moved nothing.
+    win::EntryBeneath from, to;
+    if (!OpenSiteEntry(Client, source, from) || !OpenSiteEntry(Client, target, to) || !MoveEntry(from, to))
+        throw ESiteReply(failure);
     RecordFileAccess(FileAccessOf(Client, source, amRead));
     RecordFileAccess(FileAccessOf(Client, target, amWrite));
 }
@@ -347,18 +340,23 @@ void TFtpServerForm::SiteDelete(TFtpCtrlSocket* Client, const std::string& Argum
     std::string rest = Arguments;
     const std::string path = TakeSitePath(Client, rest, failure);
     // A folder deleted, tree and all, needs the right that RMD needs.
-    if (NamesFolder(path) && !FolderRightsAllow(Client, {path})) throw ESiteReply(kPermissionDenied);
+    const bool folder = NamesFolder(path);
+    if (folder && !FolderRightsAllow(Client, {path})) throw ESiteReply(kPermissionDenied);
     if (!CheckAccess(Client, path, akFile, amWrite)) throw ESiteReply(kPermissionDenied);
     // The home folder, or a folder holding it, is never deleted through its own user.
-    if (win::RealPathWithin(SessionOf(Client).HomeDir, path)) throw ESiteReply(kPermissionDenied);
-    if (ShellOperation(win::FO_DELETE, path, std::string(), kSiteDeleteFlags) != 0) throw ESiteReply(failure);
+    if (HoldsHome(Client, path)) throw ESiteReply(kPermissionDenied);
+    // Into the trash, from the folder that was decided on, a tree walked by handles.
+    win::SHFILEOPBENEATH operation;
+    operation.wFunc = win::FO_DELETE;
+    operation.pFrom = {SitePathBeneath(Client, path)};
+    operation.fFlags = kSiteDeleteFlags;
+    if (win::SHFileOperationBeneath(&operation) != 0) throw ESiteReply(failure);
     RecordFileAccess(FileAccessOf(Client, path, amWrite));
 }
 
 void TFtpServerForm::SiteExec(TFtpCtrlSocket* Client, const std::string& Arguments) {
     std::string rest = Arguments;
-    const std::string path =
-        SiteFullPath(Client, SiteTokenPath(Client->CurrentFolder(), TakeSiteToken(rest), Client->HomeAsRoot()));
+    const std::string path = SiteFullPath(Client, TakeSiteToken(rest));
     // The program started is the path decided on and nothing else: it goes to the start
     // call in quotes, so no shorter path and no arguments can be read out of it, and a
     // quote inside it (which no Windows name holds) is refused.
@@ -386,10 +384,14 @@ ArchivePaths ResolveArchivePaths(TFtpCtrlSocket* Client, const std::string& Rest
     const TSiteArchiveArguments arguments = ParseSiteArchiveArguments(Rest);
     ArchivePaths paths;
     paths.Dir = TFtpServerForm::SiteFullPath(Client, arguments.Dir);
-    paths.Zip = TFtpServerForm::SiteFullPath(Client, arguments.Zip);
+    if (paths.Dir.back() != '/') paths.Dir += '/';
+    // An archive that names no folder of its own lies in the folder (from a client whose
+    // home is its root, where every command's name lies: in its current folder); done
+    // before the access decision, so the archive decided on is the one used.
+    const bool bare = !Client->HomeAsRoot() && ExtractFileName(arguments.Zip) == arguments.Zip &&
+                      !win::HasDriveLetter(arguments.Zip);
+    paths.Zip = bare ? paths.Dir + arguments.Zip : TFtpServerForm::SiteFullPath(Client, arguments.Zip);
     paths.List = arguments.List;
-    // Done before the access decision, so the archive decided on is the one used.
-    if (UpperCase(ExtractFileName(paths.Zip)) == UpperCase(paths.Zip)) paths.Zip = paths.Dir + paths.Zip;
     return paths;
 }
 
@@ -425,7 +427,7 @@ void TFtpServerForm::SiteZip(TFtpCtrlSocket* Client, const std::string& Argument
             throw ESiteReply(kPermissionDenied);
         specs.push_back(fileSpec);
     }
-    paths.Held = HeldArchiveFolders(SiteAccountFolders(Client), {paths.Dir, paths.Zip});
+    paths.Held = HeldArchiveFolders(Client, {paths.Dir, paths.Zip});
 
     StartArchiveCommand(Client, "ZIP", paths.Dir, paths.Zip, paths.Held, FileAccessOf(Client, paths.Zip, amWrite),
                         [paths, specs](TZipArchiver& zipper) {
@@ -453,7 +455,7 @@ void TFtpServerForm::SiteUnzip(TFtpCtrlSocket* Client, const std::string& Argume
         for (int i = 1; i <= count; ++i) names.push_back(Trim(GetDelimitedField(i, paths.List, ',')));
     }
 
-    paths.Held = HeldArchiveFolders(SiteAccountFolders(Client), {paths.Dir, paths.Zip});
+    paths.Held = HeldArchiveFolders(Client, {paths.Dir, paths.Zip});
 
     StartArchiveCommand(Client, "UNZIP", paths.Dir, paths.Zip, paths.Held, FileAccessOf(Client, paths.Zip, amRead),
                         [paths, names](TZipArchiver& zipper) {

@@ -89,25 +89,6 @@ std::string TakeSiteToken(std::string& Arguments) {
     return token;
 }
 
-std::string SiteTokenPath(const std::string& CurrentFolder, const std::string& Token, bool HomeAsRoot) {
-    // CurrentFolder ends with a backslash already, so a relative token comes after a
-    // doubled one; the file calls read it as one. A path from the client's root stays
-    // as it is: SitePathUnderHome puts it under the home.
-    const bool fromDrive = Token.size() >= 2 && Token[1] == ':';
-    const bool fromClientRoot = HomeAsRoot && !Token.empty() && (Token[0] == '/' || Token[0] == '\\');
-    std::string path = fromDrive || fromClientRoot ? Token : CurrentFolder + "\\" + Token;
-    return ReplaceAllText(path, "/", "\\");
-}
-
-std::string SitePathUnderHome(const std::string& Path, bool HomeAsRoot, const std::string& HomeFolder) {
-    if (Path.empty()) return Path;
-    std::string path = win::ForwardSlashes(Path);
-    std::string below;
-    if (!win::HasDriveLetter(path) && HomeAsRoot && !win::PathBelow(path, HomeFolder, below))
-        path = HomeFolder + (path[0] == '/' ? "" : "/") + path;
-    return win::ForwardSlashes(path);
-}
-
 TSiteArchiveArguments ParseSiteArchiveArguments(const std::string& Rest) {
     const std::string text = Trim(Rest);
     if (text.compare(0, 4, "FIL:") != 0) throw ESiteReply("550 Wrong parameters...(FIL)");

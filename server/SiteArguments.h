@@ -55,15 +55,6 @@ bool SiteCommandPermitted(const std::string& SiteRights, int Index);
 // text in double quotes as it stands (blanks at its ends too: " a" names no "a");
 // Arguments keeps the rest.
 std::string TakeSiteToken(std::string& Arguments);
-// The path a token names: CurrentFolder and a backslash in front unless the token
-// names a drive ("x:...") or, for a client whose home is its root, starts at that root
-// ("/a.txt", as in every other command), every '/' made '\'.
-std::string SiteTokenPath(const std::string& CurrentFolder, const std::string& Token, bool HomeAsRoot);
-// A SITE path with '\' made '/', and for a client whose home is its root a path
-// without a drive that does not lie in HomeFolder already put under it. Empty stays
-// empty.
-std::string SitePathUnderHome(const std::string& Path, bool HomeAsRoot, const std::string& HomeFolder);
-
 // The arguments of ZIP and UNZIP: "FIL:" archive "DIR:" folder "LST:" list. Raises
 // ESiteReply "550 Wrong parameters...(FIL)", "...(DIR)" or "...(LST)" for the part that
 // is missing. Zip and Dir come trimmed, Dir with '/' separators and a closing '/';

@@ -1,5 +1,7 @@
 #include "ui/FileUtils.h"
 
+#include <functional>
+
 namespace {
 
 constexpr int kSpecialAttributes = faHidden | faSysFile | faVolumeID | faDirectory;
@@ -58,14 +60,28 @@ TSearchRec::~TSearchRec() {
     FindClose(*this);
 }
 
-int FindFirst(const std::string& Path, int Attr, TSearchRec& F) {
+namespace {
+
+// The search's first matching entry once Start has opened it.
+int StartFind(int Attr, TSearchRec& F, const std::function<win::HANDLE()>& Start) {
     FindClose(F);
     F.ExcludeAttr = ~Attr & kSpecialAttributes;
-    F.FindHandle = win::FindFirstFile(Path, &F.FindData);
+    F.FindHandle = Start();
     if (F.FindHandle == win::INVALID_HANDLE_VALUE) return static_cast<int>(win::GetLastError());
     int result = FindMatchingFile(F);
     if (result != 0) FindClose(F);
     return result;
+}
+
+}  // namespace
+
+int FindFirst(const std::string& Path, int Attr, TSearchRec& F) {
+    return StartFind(Attr, F, [&] { return win::FindFirstFile(Path, &F.FindData); });
+}
+
+int FindFirstBeneath(const win::BeneathFolder& Folder, const std::string& RelativePattern, int Attr,
+                     TSearchRec& F) {
+    return StartFind(Attr, F, [&] { return win::FindFirstFileBeneath(Folder, RelativePattern, &F.FindData); });
 }
 
 int FindNext(TSearchRec& F) {

@@ -44,6 +44,9 @@ struct TSearchRec {
 // files always. 0 on success, else the system's error number (ERROR_FILE_NOT_FOUND,
 // ERROR_PATH_NOT_FOUND, ERROR_NO_MORE_FILES from FindNext).
 int FindFirst(const std::string& Path, int Attr, TSearchRec& F);
+// FindFirst on RelativePattern beneath Folder (platform/Beneath.h, FindFirstFileBeneath).
+int FindFirstBeneath(const win::BeneathFolder& Folder, const std::string& RelativePattern, int Attr,
+                     TSearchRec& F);
 int FindNext(TSearchRec& F);
 void FindClose(TSearchRec& F);
 

@@ -254,7 +254,8 @@ class CommandReplies(LoggedInCase):
             ("CWD ..", '250 CWD command successful. "/" is current directory.'),
             ("CWD /..", '250 CWD command successful. "/" is current directory.'),
             ("CWD C:\\", "501 CWD failed. Cannot accept path outside home folder"),
-            ("CWD \\\\server\\share", '250 CWD command successful. "/server/share/" is current directory.'),
+            # Under the home, where no such folder is to be entered.
+            ("CWD \\\\server\\share", "501 CWD failed. '/server/share/': The system cannot find the path specified"),
             ("CWD /", '250 CWD command successful. "/" is current directory.'),
             ("SIZE ../../../inside.txt", "213 2"),
             ("SIZE /../inside.txt", "213 2"),

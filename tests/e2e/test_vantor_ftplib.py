@@ -301,6 +301,7 @@ class VirtualFolders(unittest.TestCase):
         with Vantor(users, dirs) as server:
             server.put("C:\\ftp\\bob\\a.txt")
             server.put("C:\\srv\\pub\\p.txt", b"pub file")
+            server.mkdir("C:\\srv\\data")
             ftp = connect(server, "bob", "pw")
             names = ftp.nlst()
             self.assertEqual(names[-2:], ["<pub>->C:\\srv\\pub", "<data>->C:\\srv\\data"])

@@ -1,10 +1,10 @@
-"""Symbolic links in the served folders against the real program: the rights are decided
-on the real path, every link followed. A link out of the account's folders is refused for
-reading, writing, listing and entering, by the engine's confinement of a home shown as the
-root and by the server's rights alike, also through SITE COPY, ZIP and UNZIP, a folder
-copied, an archive entry, and a shortcut's listing line; a link that stays inside, or leads
-into a virtual folder of the account, keeps working by the rights of where it leads, and so
-do a home folder and a virtual folder that are links themselves."""
+"""Symbolic links in the served folders against the real program: every command acts
+beneath the account folder its path lies in, and the rights are those of that folder. A
+link out of that folder is refused for reading, writing, listing and entering, also through
+SITE COPY, ZIP and UNZIP, a folder copied, an archive entry, and a shortcut's listing line,
+and so is a link from the home into a virtual folder of the account; a link that stays
+inside keeps working, and so do a home folder and a virtual folder that are links
+themselves."""
 
 import io
 import os
@@ -152,15 +152,20 @@ class Links(unittest.TestCase):
         self.assertIn('"/in/"', ftp.cwd("in"))
         self.assertEqual(sorted(set(ftp.nlst()) - {".", ".."}), ["again.txt", "inner.txt", "new.txt"])
 
-    def test_a_link_is_judged_by_the_rights_of_where_it_leads(self):
+    def test_a_link_into_another_folder_of_the_account_leads_nowhere(self):
         ftp = self.login("carol", "pw")
-        # Into the virtual folder: the account's rights for other folders, read only.
-        self.assertEqual(retr(ftp, "tovirt/v.txt"), b"v")
-        self.assertIn("tovirt", ftp.cwd("tovirt"))
-        self.assertIn("v.txt", ftp.nlst())
-        ftp.cwd("C:/ftp/carol")
-        self.assertEqual(outcome(lambda: ftp.storbinary("STOR tovirt/up.txt", io.BytesIO(b"up"))), "500")
+        # Into the virtual folder from the home: refused, as a link out is; the virtual
+        # folder is reached by its own name, with its own rights.
+        listed = lambda command: lambda: ftp.retrlines(command, lambda line: None)
+        for command, call in {
+            "RETR tovirt/v.txt": lambda: retr(ftp, "tovirt/v.txt"),
+            "CWD tovirt": lambda: ftp.cwd("tovirt"),
+            "NLST tovirt/": listed("NLST tovirt/"),
+            "STOR tovirt/up.txt": lambda: ftp.storbinary("STOR tovirt/up.txt", io.BytesIO(b"up")),
+        }.items():
+            self.assertIn(outcome(call), ("451", "500", "501", "550"), command)
         self.assertFalse(os.path.exists(self.host.path("C:\\pubv\\up.txt")))
+        self.assertEqual(retr(ftp, "C:/pubv/v.txt"), b"v")
         # Out of both, from the home or from the virtual folder.
         listed = lambda command: lambda: ftp.retrlines(command, lambda line: None)
         for command, call in {

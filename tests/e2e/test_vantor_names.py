@@ -2,7 +2,9 @@
 command from its argument, and everything after it is the name, so "STOR  a" (two blanks)
 writes the file " a" and never touches "a". lftp mirrors a folder holding "dup.txt",
 " dup.txt" and "dup.txt " up and back down, each file byte for byte; and the commands that
-name a file or folder act on the one named, blanks and all."""
+name a file or folder act on the one named, blanks and all. Names that begin with "."
+are left out of listings without -a, and are made, removed and entered like any other:
+lftp removes a tree with such folders in it, and "..." is a name too."""
 
 import ftplib
 import io
@@ -88,6 +90,44 @@ class NamesWithBlanks(unittest.TestCase):
             self.assertEqual(sorted(os.listdir(self.served())), ["  x ", " sub", "sub"])
         finally:
             ftp.close()
+
+
+class NamesWithADot(unittest.TestCase):
+    def setUp(self):
+        self.server = Vantor([BOB])
+        self.server.mkdir("C:\\ftp\\bob")
+        self.server.start()
+
+    def tearDown(self):
+        self.assertEqual(self.server.stop(), 0, self.server.output.decode(errors="replace")[-3000:])
+
+    def served(self, *parts):
+        return self.server.path("C:\\ftp\\bob\\" + "\\".join(parts))
+
+    def test_folders_with_a_dot_in_front_are_made_entered_and_removed(self):
+        ftp = vantorhost.login(self.server.port, "bob", "pw")
+        try:
+            for name in (".hid", "..."):
+                self.assertTrue(ftp.sendcmd("MKD " + name).startswith("257 "), name)
+                self.assertTrue(ftp.sendcmd("CWD " + name).startswith("250 "), name)
+                ftp.cwd("/")
+                listed = []
+                ftp.retrlines("LIST", listed.append)
+                self.assertFalse([line for line in listed if line.endswith(" " + name)], listed)
+                self.assertIn(name, ftp.nlst())
+                self.assertTrue(ftp.sendcmd("RMD " + name).startswith("250 "), name)
+                self.assertFalse(os.path.lexists(self.served(name)), name)
+        finally:
+            ftp.close()
+
+    def test_lftp_removes_a_tree_with_dot_folders(self):
+        for folder in ("tree/.git/objects", "tree/a/.cache", "tree/..."):
+            os.makedirs(self.served(*folder.split("/")))
+        with open(self.served("tree", ".git", "objects", "x"), "wb") as f:
+            f.write(b"x")
+        result = lftp(self.server.port, "set ftp:list-options -a; rm -r tree")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(os.listdir(self.served()), [])
 
 
 if __name__ == "__main__":

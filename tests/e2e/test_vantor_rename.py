@@ -20,7 +20,9 @@ REFUSED = "501 Unable to fulfill the SITE RENAME request!"
 
 class RenameToAnotherDrive(unittest.TestCase):
     def run_on(self, wrap_drive):
-        server = Vantor([BOB], dirs={"bob": [dir_line("D:\\x", "x", rights="rwxrw")]})
+        # The drive's root is the virtual folder: it is there when bob logs in, and the
+        # folder x inside it is made through the server.
+        server = Vantor([BOB], dirs={"bob": [dir_line("D:\\", "d", rights="rwxrw")]})
         drive = os.path.join(server.tmp, "drive-d")
         os.makedirs(drive)
         server.environment["VANTOR_DRIVE_D"] = drive

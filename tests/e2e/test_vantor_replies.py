@@ -154,6 +154,7 @@ class HomeFolders(unittest.TestCase):
                  user_line("carol", "pw", "C:\\ftp\\carol\\", "r--r--r-r-", root="True")]
         dirs = {"bob": [dir_line(PUB, "pub")], "carol": [dir_line(PUB, "pub")]}
         with Vantor(users, dirs) as server:
+            server.mkdir(PUB)
             for user, entry in (("bob", "<pub>->" + PUB), ("carol", "<pub>")):
                 server.mkdir("C:\\ftp\\%s" % user)
                 ftp = connect(server, user)

@@ -5,11 +5,16 @@ sends them: a transfer command whose passive connection comes after other comman
 connection's time-out with their failure reply, listings in flight that are read no more
 hold little; 40 listings at once share a few threads;
 a download whose client never reads and an upload whose client never sends end after the
-stall time-out, and their sessions are then idle."""
+stall time-out, and their sessions are then idle. An upload over a file empties it at
+once, so that a server killed half way leaves the new bytes alone, never the old file's
+size with new bytes in front; and a passive port is listened on at the address the client
+reached, not on every interface."""
 
 import os
 import shutil
+import signal
 import socket
+import subprocess
 import tempfile
 import threading
 import time
@@ -297,6 +302,49 @@ class LargeFolders(unittest.TestCase):
         # The work pool's threads at most, and a few to spare; a thread per listing would
         # add forty.
         self.assertLessEqual(peak[0] - threads, 8)
+
+
+class UploadOverAFile(unittest.TestCase):
+    OLD, NEW = 50 << 20, 20 << 20
+
+    def test_a_server_killed_half_way_leaves_no_file_of_the_old_size(self):
+        with Vantor(BOB) as server:
+            target = server.put("C:\\ftp\\bob\\big.bin", b"A" * self.OLD)
+            ftp = connect(server)
+            ftp.voidcmd("TYPE I")
+            conn = ftp.transfercmd("STOR big.bin")
+            # Paced by hand: a first MiB, then nothing more until the server has written
+            # it, then the kill while the rest would still be under way.
+            conn.sendall(b"B" * (1 << 20))
+
+            def written():
+                with open(target, "rb") as f:
+                    return f.read(1) == b"B"
+            wait_for(written, "the upload's first bytes in the file", TIMEOUT)
+            server.run.process.send_signal(signal.SIGKILL)
+            server.run.wait()
+            server.run = None
+            conn.close()
+            ftp.close()
+            with open(target, "rb") as f:
+                content = f.read()
+            self.assertLessEqual(len(content), self.NEW)
+            self.assertEqual(content, b"B" * len(content))
+
+
+class PassiveListener(unittest.TestCase):
+    def test_a_passive_port_is_listened_on_at_the_address_the_client_reached(self):
+        with Vantor(BOB, settings={"StartUp": {"sAddress": "127.0.0.1"}}) as server:
+            server.mkdir("C:\\ftp\\bob")
+            ftp = connect(server)
+            try:
+                _, port = passive(ftp)
+                listeners = subprocess.run(["ss", "-Hltn", "sport = :%d" % port], capture_output=True, text=True,
+                                           timeout=TIMEOUT, check=True).stdout.split()
+                self.assertIn("127.0.0.1:%d" % port, listeners)
+                self.assertNotIn("0.0.0.0:%d" % port, listeners)
+            finally:
+                ftp.close()
 
 
 if __name__ == "__main__":

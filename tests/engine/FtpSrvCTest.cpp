@@ -188,13 +188,13 @@ TEST(FtpCtrlSocketTest, AGrantedFolderIsShownByItsNameAtTheRoot) {
         }
         EXPECT_EQ(ShownPathIn(&client, "Cannot open file C:\\srv\\pub\\none", "C:\\srv\\pub\\none"),
                   "Cannot open file /<pub>/none");
-        EXPECT_EQ(ResolveGrantedFolder(&client, "C:/FTP/bob/<pub>/a"), "C:\\srv\\pub\\a");
-        EXPECT_EQ(ResolveGrantedFolder(&client, "C:/FTP/bob/<none>/a"), "C:/FTP/bob/<none>/a");
-        EXPECT_EQ(ResolveGrantedFolder(&client, "C:/FTP/bob/a"), "C:/FTP/bob/a");
+        EXPECT_EQ(ClientFullPath(&client, "/<pub>/a"), "C:\\srv\\pub\\a");
+        EXPECT_EQ(ClientFullPath(&client, "C:/FTP/bob/<pub>/a"), "C:\\srv\\pub\\a");
+        EXPECT_EQ(ClientFullPath(&client, "/<none>/a"), "C:\\FTP\\bob\\<none>\\a");
         client.SetHomeAsRoot(false);
         EXPECT_EQ(ShownDirectory(&client, "C:\\srv\\pub\\"), "C:/srv/pub/");
         EXPECT_EQ(ShownPath(&client, "C:\\srv\\pub\\a"), "C:\\srv\\pub\\a");
-        EXPECT_EQ(ResolveGrantedFolder(&client, "C:/FTP/bob/<pub>/a"), "C:/FTP/bob/<pub>/a");
+        EXPECT_EQ(ClientFullPath(&client, "C:/FTP/bob/<pub>/a"), "C:\\FTP\\bob\\<pub>\\a");
     }
 }
 

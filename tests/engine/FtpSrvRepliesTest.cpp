@@ -110,8 +110,9 @@ TEST_F(ShownPathsTest, RepliesNamePathsAsTheClientSeesThem) {
         {"CWD docs", "250 CWD command successful. \"/docs/\" is current directory.",
          "250 CWD command successful. \"" + win::ForwardSlashes(real) + "docs/\" is current directory."},
         {"DELE g.txt", "250 File '/docs/g.txt' deleted.", "250 File '" + real + "docs\\g.txt' deleted."},
+        // A path in none of the account's folders is refused before anything is looked at.
         {"DELE /docs/g.txt", "550 '/docs/g.txt': no such file or directory.",
-         "550 'C:\\docs\\g.txt': no such file or directory."},
+         "501 Cannot accept path outside home folder"},
         {"RETR loop.lnk", "501 Cannot RETR. Shortcut loop at /docs/loop.lnk",
          "501 Cannot RETR. Shortcut loop at " + real + "docs\\loop.lnk"},
     };
@@ -160,7 +161,8 @@ TEST_F(ShownPathsTest, AGrantedFolderIsNamedAsTheClientSeesIt) {
         {"CWD /<pub>/sub", "250 CWD command successful. \"/<pub>/sub/\" is current directory."},
         {"SIZE /<pub>/sub/p.txt", "213 3"},
         {"CWD ../..", "501 CWD failed. Cannot accept relative path using dot notation"},
-        {"CWD /<nothere>", "250 CWD command successful. \"/<nothere>/\" is current directory."},
+        // A folder is entered only where it opens.
+        {"CWD /<nothere>", "501 CWD failed. '/<nothere>/': The system cannot find the file specified"},
     };
     homeAsRoot = true;
     TestClient client(server);

@@ -13,6 +13,7 @@
 
 #include "engine/FtpLimits.h"
 #include "platform/EventLoop.h"
+#include "platform/Paths.h"
 #include "tests/engine/FtpTestClient.h"
 #include "tests/support/LoopPump.h"
 #include "tests/support/TempFolder.h"
@@ -28,6 +29,10 @@ namespace {
 class FtpServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Drive C: holds the folders the hosts here serve: the commands act beneath them.
+        ASSERT_TRUE(drive.Made());
+        for (const char* folder : {"srv/ftp/sub", "srv/other"}) std::filesystem::create_directories(drive.Posix(folder));
+        win::SetDriveRoot('C', drive.Posix());
         server.SetPort("0");
         server.OnClientDisconnect = [this](TObject*, TFtpCtrlSocket*, win::WORD) { ++disconnects; };
         server.StartListening();
@@ -46,6 +51,9 @@ protected:
         };
     }
 
+    void TearDown() override { win::SetDriveRoot('C', "/"); }
+
+    TempFolder drive;
     TFtpServer server{nullptr};
     int disconnects = 0;
     int tries = 0;
@@ -566,6 +574,9 @@ TEST_F(FtpServerTest, APassiveConnectionGoneBeforeATransferTookItFailsTheNextSta
     // ever, and a new PASV serves again.
     TFtpCtrlSocket* serving = nullptr;
     server.OnClientConnect = [&](TObject*, TFtpCtrlSocket* client, win::WORD) { serving = client; };
+    server.OnAuthenticate = [](TObject*, TFtpCtrlSocket* client, const std::string&, const std::string&, bool&) {
+        client->SetHomeFolder("C:\\srv");
+    };
     for (const bool byAbor : {false, true}) {
         TestClient client(server);
         client.LogIn();

@@ -148,38 +148,4 @@ TEST(PathRulesTest, RealPathsFollowEveryLink) {
     SetDriveRoot('D', "");
 }
 
-// A memo keeps the first resolution of each path on its thread: a link moved while it
-// lives does not change the answer (the checks and the open it guards judge one place),
-// an inner memo neither forgets nor keeps anything of its own, and once the outer one
-// is gone the disk is asked again.
-TEST(PathRulesTest, MemoAnswersTheFirstResolution) {
-    TempFolder folder;
-    ASSERT_TRUE(folder.Made());
-    const std::string top = fs::canonical(folder.Posix()).string();
-    fs::create_directories(top + "/home");
-    fs::create_directories(top + "/secret");
-    const std::string link = top + "/home/link";
-    const std::string path = folder.Windows("home") + "\\link\\a.txt";
-    const auto pointLinkAt = [&link](const std::string& target) {
-        fs::remove(link);
-        fs::create_directory_symlink(target, link);
-    };
-    pointLinkAt(top + "/home");
-    {
-        const RealPathMemo outer;
-        EXPECT_EQ(RealPath(path), top + "/home/a.txt");
-        pointLinkAt(top + "/secret");
-        {
-            const RealPathMemo inner;
-            EXPECT_EQ(RealPath(path), top + "/home/a.txt");
-            EXPECT_EQ(RealPath(path + "x"), top + "/secret/a.txtx");
-        }
-        EXPECT_EQ(RealPath(path), top + "/home/a.txt");
-        EXPECT_EQ(RealPath(path + "x"), top + "/secret/a.txtx");
-        EXPECT_FALSE(RealPathWithin(path, folder.Windows("secret")));
-    }
-    EXPECT_EQ(RealPath(path), top + "/secret/a.txt");
-    EXPECT_TRUE(RealPathWithin(path, folder.Windows("secret")));
-}
-
 }  // namespace

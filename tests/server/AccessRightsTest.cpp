@@ -31,78 +31,66 @@ TEST(AccessRightsTest, PositionsOfEachAccess) {
     EXPECT_FALSE(HasRight("r", 2, 'r'));
 }
 
-TEST(AccessRightsTest, VirtualFolderLists) {
-    EXPECT_TRUE(IsInVirtualFolders(" | C:\\pub |C:\\data", "C:\\data\\x"));
-    EXPECT_FALSE(IsInVirtualFolders("C:\\pub|", "C:\\public\\x"));
-    EXPECT_FALSE(IsInVirtualFolders("", "C:\\pub\\x"));
-}
-
-// One access decided for the account whose home is C:\ftp\bob.
+// One access decided where it lies among the account's folders (the engine's
+// ClientPaths.h finds the folder of a path).
 struct DecisionCase {
-    std::string rights, path;
+    std::string rights;
+    TRightsPlace where;
     TAccessKind kind;
     TAccessMode access;
     bool allowed;
 };
 
-void ExpectDecisions(const std::string& folders, const std::vector<DecisionCase>& cases) {
+void ExpectDecisions(const std::vector<DecisionCase>& cases) {
     for (const DecisionCase& c : cases)
-        EXPECT_EQ(DecideAccess(c.rights, true, "C:\\ftp\\bob", folders, c.path, c.kind, c.access), c.allowed)
-            << c.rights << " " << c.path << " kind " << c.kind << " access " << c.access;
+        EXPECT_EQ(DecideAccess(c.rights, true, c.where, c.kind, c.access), c.allowed)
+            << c.rights << " place " << c.where << " kind " << c.kind << " access " << c.access;
 }
 
 TEST(AccessRightsTest, DecisionTable) {
-    const std::string virtuals = "C:\\pub";
-    ExpectDecisions(virtuals, {
+    ExpectDecisions({
         // Home rights only: everything at home, nothing elsewhere.
-        {"rwx---rw--", "C:\\ftp\\bob\\", akDirectory, amRead, true},
-        {"rwx---rw--", "C:\\ftp\\bob\\new", akDirectory, amWrite, true},
-        {"rwx---rw--", "C:\\ftp\\bob\\a.txt", akFile, amRead, true},
-        {"rwx---rw--", "C:\\ftp\\bob\\a.txt", akFile, amWrite, true},
-        {"rwx---rw--", "C:\\ftp\\bob\\run", akFile, amExecute, true},
-        {"rwx---rw--", "C:\\pub\\a.txt", akFile, amRead, false},
-        {"rwx---rw--", "C:\\ftp\\", akDirectory, amRead, false},
-        {"rwx---rw--", "C:\\ftp\\bob", akDirectory, amExecute, false},
-        // Other-folder rights: the virtual folder only.
-        {"---r----r-", "C:\\pub\\", akDirectory, amRead, true},
-        {"---r----r-", "C:\\pub\\a.txt", akFile, amRead, true},
-        {"---r----r-", "C:\\pub\\a.txt", akFile, amWrite, false},
-        {"---r----r-", "C:\\ftp\\bob\\a.txt", akFile, amRead, false},
+        {"rwx---rw--", rpHome, akDirectory, amRead, true},
+        {"rwx---rw--", rpHome, akDirectory, amWrite, true},
+        {"rwx---rw--", rpHome, akFile, amRead, true},
+        {"rwx---rw--", rpHome, akFile, amWrite, true},
+        {"rwx---rw--", rpHome, akFile, amExecute, true},
+        {"rwx---rw--", rpOther, akFile, amRead, false},
+        {"rwx---rw--", rpNone, akDirectory, amRead, false},
+        {"rwx---rw--", rpHome, akDirectory, amExecute, false},
+        // Other-folder rights: the virtual folders only.
+        {"---r----r-", rpOther, akDirectory, amRead, true},
+        {"---r----r-", rpOther, akFile, amRead, true},
+        {"---r----r-", rpOther, akFile, amWrite, false},
+        {"---r----r-", rpHome, akFile, amRead, false},
         // Home write whatever position 10 says; the letters are exact.
-        {"-------w-w", "C:\\ftp\\bob\\a.txt", akFile, amWrite, true},
-        {"-------w--", "C:\\ftp\\bob\\a.txt", akFile, amWrite, true},
-        {"------RW--", "C:\\ftp\\bob\\a.txt", akFile, amRead, false},
-        {"", "C:\\ftp\\bob\\a.txt", akFile, amRead, false},
-        // Paths that only look as if they were inside.
-        {"rwx---rw--", "C:\\FTP\\BOB\\a.txt", akFile, amRead, false},
-        {"rwx---rw--", "C:\\ftp\\bobby\\a.txt", akFile, amRead, false},
-        {"rwx---rw--", "C:\\ftp\\bob\\..\\ann\\a.txt", akFile, amRead, false},
-        {"---r----r-", "C:\\pub\\..\\etc\\passwd", akFile, amRead, false},
-        {"---r----r-", "C:\\PUB\\a.txt", akFile, amRead, false},
-        // SITE paths: '/' and a doubled separator after the current folder.
-        {"rwx---rw--", "C:/ftp/bob//a.txt", akFile, amWrite, true},
-        {"---r----r-", "C:/pub//a.txt", akFile, amRead, true},
-        {"rwx---rw--", "C:/ftp/bob//../ann/a.txt", akFile, amRead, false},
+        {"-------w-w", rpHome, akFile, amWrite, true},
+        {"-------w--", rpHome, akFile, amWrite, true},
+        {"------RW--", rpHome, akFile, amRead, false},
+        {"", rpHome, akFile, amRead, false},
+        // Outside the account's folders nothing, whatever the rights.
+        {"rwxrwxrwrw", rpNone, akFile, amRead, false},
+        {"rwxrwxrwrw", rpNone, akDirectory, amWrite, false},
     });
     // An account line that is gone grants nothing at home, the virtual folders stay.
-    EXPECT_FALSE(DecideAccess("rwx---rw--", false, "", virtuals, "C:\\ftp\\bob\\a", akFile, amRead));
-    EXPECT_TRUE(DecideAccess("---r----r-", false, "", virtuals, "C:\\pub\\a", akFile, amRead));
+    EXPECT_FALSE(DecideAccess("rwx---rw--", false, rpHome, akFile, amRead));
+    EXPECT_TRUE(DecideAccess("---r----r-", false, rpOther, akFile, amRead));
 }
 
 // A virtual folder is read with the account's rights for other folders: the rights
 // stored with the folder in the ".dir" file (which the user dialog does not show) take
 // nothing away and give nothing. The session keeps no such rights to pass in.
 TEST(AccessRightsTest, AVirtualFolderTakesTheAccountsRightsForOtherFolders) {
-    ExpectDecisions("C:\\pub|C:\\drop", {
-        {"rwxrwxrwrw", "C:\\pub\\", akDirectory, amRead, true},
-        {"rwxrwxrwrw", "C:\\pub\\a.txt", akFile, amRead, true},
-        {"rwxrwxrwrw", "C:\\drop\\a.txt", akFile, amWrite, true},
-        {"rwxrwxrwrw", "C:\\drop\\new", akDirectory, amWrite, true},
-        {"rwxrwxrwrw", "C:\\pub\\run", akFile, amExecute, true},
-        {"---r-----w", "C:\\pub\\", akDirectory, amRead, true},
-        {"---r-----w", "C:\\pub\\a.txt", akFile, amRead, false},
-        {"---r-----w", "C:\\drop\\a.txt", akFile, amWrite, true},
-        {"---r-----w", "C:\\drop\\new", akDirectory, amWrite, false},
+    ExpectDecisions({
+        {"rwxrwxrwrw", rpOther, akDirectory, amRead, true},
+        {"rwxrwxrwrw", rpOther, akFile, amRead, true},
+        {"rwxrwxrwrw", rpOther, akFile, amWrite, true},
+        {"rwxrwxrwrw", rpOther, akDirectory, amWrite, true},
+        {"rwxrwxrwrw", rpOther, akFile, amExecute, true},
+        {"---r-----w", rpOther, akDirectory, amRead, true},
+        {"---r-----w", rpOther, akFile, amRead, false},
+        {"---r-----w", rpOther, akFile, amWrite, true},
+        {"---r-----w", rpOther, akDirectory, amWrite, false},
     });
 }
 

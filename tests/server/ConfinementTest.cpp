@@ -1,16 +1,18 @@
 // One table of the path forms that audits tried against the folders of an account, run
 // through every layer that keeps a client inside them: the engine's confinement of a home
-// shown as the root (ClientFullPath), the server's rights on a command's path
-// (DecideAccess), the SITE commands' path (SiteFullPath and the same rights), and the unzip
-// library's entries (extracted with their folder names into the home). Each form has one
-// expected result; a layer either refuses the form or reaches exactly the place the table
-// names, and never anything else.
+// shown as the root (ClientFullPath, then the entry opened beneath the account folder the
+// path lies in, as the commands open it), the server's rights on a command's path
+// (DecideAccess on that folder), the SITE commands' path (SiteFullPath and the same
+// rights), and the unzip library's entries (extracted with their folder names into the
+// home). Each form has one expected result; a layer either refuses the form or reaches
+// exactly the place the table names, and never anything else.
 //
 // The account: home C:\ftp\bob shown as its root, rights to read and write at home and
 // to read in other folders, the virtual folder C:\pub as "<pub>". Drive C: is a fixture
 // folder, made anew for each form (the unzip layer writes into it):
 //   ftp\bob\a.txt, ftp\bob\sub\b.txt, ftp\bob\in -> ftp\bob\sub, ftp\bob\out -> secret,
-//   ftp\bob\pubs -> pub, ftp\bobby\y.txt, pub\p.txt, PUB\x.txt, secret\s.txt.
+//   ftp\bob\pubs -> pub, ftp\bobby\y.txt, pub\p.txt, PUB\x.txt, secret\s.txt, and at home
+//   the same names under ftp\bob\secret, ftp\bob\bobby and ftp\bob\<PUB>.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <fstream>
 
 #include "archive/ZipArch.h"
+#include "engine/ClientPaths.h"
 #include "engine/FtpSrvC.h"
 #include "platform/PathRules.h"
 #include "platform/Paths.h"
@@ -79,7 +82,9 @@ const FormCase kForms[] = {
     // Links: one that stays at home, one into the virtual folder, one out. An entry of an
     // archive takes the place of a link in its way instead of going through it.
     {"in/b.txt", Expect::Reached, "ftp/bob/sub/b.txt"},
-    {"pubs/p.txt", Expect::ReachedOrRefused, "pub/p.txt"},
+    // A link from the home into the virtual folder leaves the home: refused, as a link out
+    // is (the virtual folder is reached by its name).
+    {"pubs/p.txt", Expect::Refused, ""},
     {"out/s.txt", Expect::Refused, ""},
     {"out/../a.txt", Expect::ReachedOrRefused, "ftp/bob/a.txt"},
     {"out", Expect::ReachedOrRefused, "ftp/bob/out"},
@@ -106,14 +111,19 @@ protected:
     void MakeFixture() {
         for (const fs::directory_entry& entry : fs::directory_iterator(m_top))
             if (entry.path() != Archives()) fs::remove_all(entry.path());
+        // The places at home that the forms climbing out are held to exist too: a layer
+        // that reaches them shows it.
         for (const char* file : {"ftp/bob/a.txt", "ftp/bob/sub/b.txt", "ftp/bobby/y.txt", "pub/p.txt", "PUB/x.txt",
-                                 "secret/s.txt"}) {
+                                 "secret/s.txt", "ftp/bob/secret/s.txt", "ftp/bob/bobby/y.txt", "ftp/bob/<PUB>/x.txt"}) {
             fs::create_directories(fs::path(m_top + "/" + file).parent_path());
             std::ofstream(m_top + "/" + file) << file;
         }
         fs::create_directory_symlink(m_top + "/ftp/bob/sub", m_top + "/ftp/bob/in");
         fs::create_directory_symlink("../../secret", m_top + "/ftp/bob/out");
         fs::create_directory_symlink(m_top + "/pub", m_top + "/ftp/bob/pubs");
+        // The account's folders are opened at the login, as they are now.
+        m_client.SetHomeFolder(kHome);
+        m_client.SetGrantedFolders({{kVirtualFolder, "pub"}});
     }
 
     // Where Path leads below drive C: ("" for a place outside it).
@@ -123,14 +133,30 @@ protected:
                                                                                 : std::string();
     }
 
+    // Where a command reaches the entry that path names: its folder opened beneath the
+    // account folder the path lies in ("" when it opens nowhere).
+    std::string Opened(const std::string& path) const {
+        const TClientPath located = LocateClientPath(&m_client, path);
+        win::EntryBeneath entry;
+        if (!located.Folder || !entry.Open(*located.Folder, located.Relative)) return std::string();
+        // The entry itself, a link as the link: the commands act on it so.
+        const std::string reached =
+            fs::read_symlink("/proc/self/fd/" + std::to_string(entry.Parent())).string() + "/" + entry.Name();
+        return win::PosixPathWithin(reached, m_top) && reached.size() > m_top.size() ? reached.substr(m_top.size() + 1)
+                                                                                      : std::string();
+    }
+
     // The place the server's rights let a file be read at, or "".
     std::string Decided(const std::string& path) const {
-        return DecideAccess(kRights, true, kHome, kVirtualFolder, path, akFile, amRead) ? Place(path) : std::string();
+        static const TRightsPlace kPlaces[] = {rpNone, rpHome, rpOther};
+        const TClientPath located = LocateClientPath(&m_client, path);
+        return DecideAccess(kRights, true, kPlaces[static_cast<int>(located.Kind)], akFile, amRead) ? Opened(path)
+                                                                                                    : std::string();
     }
 
     std::string Engine(const std::string& form) {
         try {
-            return Place(ClientFullPath(&m_client, form));
+            return Opened(ClientFullPath(&m_client, form));
         } catch (const Exception&) {
             return std::string();
         }
@@ -153,8 +179,11 @@ protected:
     }
 
     std::string Site(const std::string& form) {
-        return Decided(
-            TFtpServerForm::SiteFullPath(&m_client, SiteTokenPath(m_client.CurrentFolder(), form, true)));
+        try {
+            return Decided(TFtpServerForm::SiteFullPath(&m_client, form));
+        } catch (const Exception&) {
+            return std::string();
+        }
     }
 
     // The folder of the archives, on the drive but outside the account's folders.

@@ -228,6 +228,7 @@ TEST_F(ServerForms, TheArchiveComponentServesOneCommandAtATimeOffTheLoop) {
             TFtpCtrlSocket& socket = slot == 0 ? client : other;
             const char* login = slot == 0 ? "alice" : "bob";
             socket.SetUserName(login);
+            socket.SetHomeFolder(m_folder.Windows());
             socket.SetUserData(slot);
             socket.SetFtpState(ftpcReady);
             Sessions[slot].UserIndex = slot;

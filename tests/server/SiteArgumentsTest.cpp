@@ -90,54 +90,6 @@ TEST(SiteTokenTest, WordsAndQuotedNames) {
     }
 }
 
-TEST(SitePathTest, TokenPathsAndResolvedPaths) {
-    struct Case {
-        const char* current;
-        const char* token;
-        bool homeAsRoot;
-        const char* home;
-        const char* resolved;
-    };
-    const Case cases[] = {
-        // The current folder in front, with its doubled separator.
-        {"C:\\home\\bob\\", "a.txt", false, "C:\\home\\bob", "C:/home/bob//a.txt"},
-        {"C:\\home\\bob\\", "sub/a.txt", true, "C:\\home\\bob", "C:/home/bob//sub/a.txt"},
-        {"C:\\home\\bob\\", "/a.txt", false, "C:\\home\\bob", "C:/home/bob///a.txt"},
-        // From the root of a client whose home is its root, wherever it stands.
-        {"C:\\home\\bob\\sub\\", "/a.txt", true, "C:\\home\\bob", "C:/home/bob/a.txt"},
-        {"C:\\home\\bob\\sub\\", "\\pub\\a.txt", true, "C:\\home\\bob", "C:/home/bob/pub/a.txt"},
-        {"C:\\home\\bob\\sub\\", "a.txt", true, "C:\\home\\bob", "C:/home/bob/sub//a.txt"},
-        // A drive in the token: taken as it stands.
-        {"C:\\home\\bob\\", "D:\\data\\x.zip", true, "C:\\home\\bob", "D:/data/x.zip"},
-        {"C:\\home\\bob\\", "c:/etc/passwd", false, "C:\\home\\bob", "c:/etc/passwd"},
-        {"C:/srv/ftp/", "my file.txt", false, "C:/srv/ftp", "C:/srv/ftp//my file.txt"},
-    };
-    for (const Case& c : cases) {
-        std::string path = SiteTokenPath(c.current, c.token, c.homeAsRoot);
-        EXPECT_EQ(path.find('/'), std::string::npos) << c.token;
-        EXPECT_EQ(SitePathUnderHome(path, c.homeAsRoot, c.home), c.resolved) << c.token;
-    }
-}
-
-TEST(SitePathTest, AHomeAsRootClientsPathWithoutADriveGoesUnderTheHome) {
-    struct Case {
-        const char* path;
-        bool homeAsRoot;
-        const char* home;
-        const char* resolved;
-    };
-    const Case cases[] = {
-        {"", true, "C:\\home\\bob", ""},
-        {"a.zip", true, "C:/home/bob", "C:/home/bob/a.zip"},
-        {"/pub/a.zip", true, "C:/home/bob", "C:/home/bob/pub/a.zip"},
-        {"\\pub\\", true, "C:\\home\\bob\\", "C:/home/bob//pub/"},
-        {"a.zip", false, "C:/home/bob", "a.zip"},
-        {"/pub/", false, "C:/home/bob", "/pub/"},
-        {"C:\\data\\", true, "C:/home/bob", "C:/data/"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(SitePathUnderHome(c.path, c.homeAsRoot, c.home), c.resolved) << c.path;
-}
-
 TEST(SiteArchiveArgumentsTest, TheThreePartsAndWhatIsMissing) {
     TSiteArchiveArguments arguments = ParseSiteArchiveArguments(" FIL:a.zip DIR:C:\\data LST:x.txt, y.txt");
     EXPECT_EQ(arguments.Zip, "a.zip");
