@@ -43,9 +43,10 @@ std::string ListedShortcutTarget(TFtpCtrlSocket* Client, const std::string& Path
 // --- The listing and its reader -----------------------------------------------------------
 
 TDirListing::TDirListing(std::string Directory, std::string Pattern, win::FolderRef Beneath,
-                         std::string RelativePattern, bool Detailed, bool ShowHidden, int Year)
+                         std::string RelativePattern, win::FolderRef Listed, bool Detailed, bool ShowHidden, int Year)
     : Directory(std::move(Directory)), Pattern(std::move(Pattern)), Folder(ExtractFilePath(this->Pattern)),
-      Beneath(std::move(Beneath)), RelativePattern(std::move(RelativePattern)), Detailed(Detailed),
+      Beneath(std::move(Beneath)), RelativePattern(std::move(RelativePattern)), Listed(std::move(Listed)),
+      Detailed(Detailed),
       ShowHidden(ShowHidden), Year(Year), Reader(std::make_shared<TReader>(*this)) {}
 
 TDirListing::~TDirListing() {
@@ -53,7 +54,8 @@ TDirListing::~TDirListing() {
 }
 
 TDirListing::TReader::TReader(const TDirListing& Listing)
-    : m_beneath(Listing.Beneath), m_relativePattern(Listing.RelativePattern), m_folder(Listing.Folder), m_detailed(Listing.Detailed),
+    : m_beneath(Listing.Beneath), m_relativePattern(Listing.RelativePattern), m_listedFolder(Listing.Listed),
+      m_folder(Listing.Folder), m_detailed(Listing.Detailed),
       m_showHidden(Listing.ShowHidden), m_year(Listing.Year) {}
 
 void TDirListing::TReader::ReadBlock(const win::WorkPool::StopToken& Stop) {
@@ -62,7 +64,9 @@ void TDirListing::TReader::ReadBlock(const win::WorkPool::StopToken& Stop) {
     block->Text.reserve(kListingBlockSize + 1024);
     if (!m_started) {
         m_started = true;
-        m_found = FindFirstBeneath(*m_beneath, m_relativePattern, faAnyFile, m_entry) == 0;
+        // A folder missing at the command finds nothing, as a search of it would.
+        m_found = m_listedFolder &&
+                  FindFirstBeneath(*m_beneath, m_relativePattern, faAnyFile, m_entry, m_listedFolder.get()) == 0;
     }
     int shortcuts = 0;
     while (m_found && block->Text.size() < kListingBlockSize && shortcuts < kListingBlockShortcuts &&
@@ -115,14 +119,14 @@ void TFtpServer::DirectoryCommand(TFtpCtrlSocket* Client, std::string& Params, s
             DecodeDate(Now(), year, month, day);
             const std::string pattern = DirListPattern(Client, directory);
             const TClientPath located = AccountPathOf(Client, pattern);
-            // The folder listed is read beneath its account folder when the data connection
-            // comes; one that leads out of it now (a link) fails at once, a missing one is
-            // listed as finding nothing.
-            if (!win::IsFolderBeneath(*located.Folder, ExtractFilePath(located.Relative)) &&
-                win::GetLastError() == win::ERROR_ACCESS_DENIED)
+            // The folder listed is held open now, beneath its account folder, and read when
+            // the data connection comes; one that leads out of it (a link) fails at once, a
+            // missing one is listed as finding nothing.
+            win::FolderRef listed = win::BeneathFolder::Within(*located.Folder, ExtractFilePath(located.Relative));
+            if (!listed && win::GetLastError() == win::ERROR_ACCESS_DENIED)
                 throw Exception(win::ErrorText(win::ERROR_ACCESS_DENIED));
             transfer.Listing = std::make_unique<TDirListing>(directory, pattern, located.Folder, located.Relative,
-                                                             Detailed, showHidden, year);
+                                                             std::move(listed), Detailed, showHidden, year);
         }
         StartDataSession(Client);
         Answer = "150 Opening data connection for directory list.";

@@ -45,8 +45,11 @@ public:
 
     // Beneath: the account folder that Pattern lies in, held open, and RelativePattern the
     // pattern beneath it (ClientPaths.h): the search reads nothing outside that folder.
+    // Listed: the folder of the pattern, held open since the command was allowed, so that
+    // the listing reads that folder however it is renamed before the data connection
+    // comes; null for one that was missing then (the listing finds nothing).
     TDirListing(std::string Directory, std::string Pattern, win::FolderRef Beneath, std::string RelativePattern,
-                bool Detailed, bool ShowHidden, int Year);
+                win::FolderRef Listed, bool Detailed, bool ShowHidden, int Year);
     // A block still being read is dropped: its end is nobody's any more.
     ~TDirListing();
     TDirListing(const TDirListing&) = delete;
@@ -57,6 +60,7 @@ public:
     const std::string Folder;     // the folder of the entries found
     const win::FolderRef Beneath;
     const std::string RelativePattern;
+    const win::FolderRef Listed;
     const bool Detailed;
     const bool ShowHidden;
     const int Year;               // the current year: a date of another shows its year
@@ -94,6 +98,7 @@ public:
 private:
     const win::FolderRef m_beneath;
     const std::string m_relativePattern;
+    const win::FolderRef m_listedFolder;
     const std::string m_folder;
     const bool m_detailed;
     const bool m_showHidden;

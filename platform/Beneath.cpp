@@ -256,6 +256,11 @@ std::shared_ptr<const BeneathFolder> BeneathFolder::OfDescriptor(int descriptor)
     return Held(fd);
 }
 
+std::shared_ptr<const BeneathFolder> BeneathFolder::Within(const BeneathFolder& folder, const std::string& relative) {
+    const int fd = OpenBeneath(folder, relative, O_PATH | O_DIRECTORY);
+    return fd < 0 ? nullptr : Held(fd);
+}
+
 std::shared_ptr<const BeneathFolder> BeneathFolder::Held(int fd) {
     const auto none = [](DWORD error) {
         SetLastError(error);

@@ -34,6 +34,10 @@ public:
     // else) is: a descriptor of its own on that very folder, whatever its path has become.
     // nullptr when it is no folder.
     static std::shared_ptr<const BeneathFolder> OfDescriptor(int descriptor);
+    // The folder that relative names beneath folder (OpenBeneath's rules), held open from
+    // now on: whatever is renamed or swapped in its place later, this stays that folder.
+    // nullptr when there is none, or it leads out (ERROR_ACCESS_DENIED).
+    static std::shared_ptr<const BeneathFolder> Within(const BeneathFolder& folder, const std::string& relative);
     ~BeneathFolder();
     BeneathFolder(const BeneathFolder&) = delete;
     BeneathFolder& operator=(const BeneathFolder&) = delete;

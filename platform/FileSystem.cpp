@@ -493,7 +493,8 @@ HANDLE FindFirstFileAt(int folder, const std::string& namePattern, WIN32_FIND_DA
     return StartSearch(std::move(search), false, data);
 }
 
-HANDLE FindFirstFileBeneath(const BeneathFolder& folder, const std::string& relativePattern, WIN32_FIND_DATA* data) {
+HANDLE FindFirstFileBeneath(const BeneathFolder& folder, const std::string& relativePattern, WIN32_FIND_DATA* data,
+                            const BeneathFolder* searched) {
     auto search = std::make_shared<Search>();
     const std::size_t cut = relativePattern.find_last_of("\\/");
     search->pattern = cut == std::string::npos ? relativePattern : relativePattern.substr(cut + 1);
@@ -502,9 +503,11 @@ HANDLE FindFirstFileBeneath(const BeneathFolder& folder, const std::string& rela
         FailWith(search->pattern.empty() ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_NAME);
         return INVALID_HANDLE_VALUE;
     }
-    search->statFolder = OpenBeneath(folder, search->relative, O_PATH | O_DIRECTORY);
+    search->statFolder = searched ? ::openat(searched->Descriptor(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC)
+                                  : OpenBeneath(folder, search->relative, O_PATH | O_DIRECTORY);
     if (search->statFolder < 0) {
-        if (GetLastError() == ERROR_FILE_NOT_FOUND) FailWith(ERROR_PATH_NOT_FOUND);
+        if (searched) FailFromErrno();
+        else if (GetLastError() == ERROR_FILE_NOT_FOUND) FailWith(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
     search->links = LinkEntries::Beneath;

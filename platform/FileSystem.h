@@ -225,10 +225,12 @@ class BeneathFolder;
 HANDLE CreateFileBeneath(const BeneathFolder& folder, const std::string& relative, DWORD desiredAccess,
                          DWORD shareMode, DWORD creationDisposition);
 // FindFirstFile on relativePattern beneath folder: the folder searched is the one that the
-// pattern's folder part names beneath it, read through its descriptor; a link among the
-// entries is described by where it leads while that stays beneath the folder, else as the
-// link itself.
-HANDLE FindFirstFileBeneath(const BeneathFolder& folder, const std::string& relativePattern, WIN32_FIND_DATA* data);
+// pattern's folder part names beneath it, read through its descriptor (searched, when given:
+// that folder held open since it was decided on, however it is renamed meanwhile); a link
+// among the entries is described by where it leads while that stays beneath the folder,
+// else as the link itself.
+HANDLE FindFirstFileBeneath(const BeneathFolder& folder, const std::string& relativePattern, WIN32_FIND_DATA* data,
+                            const BeneathFolder* searched = nullptr);
 
 // File handles. Sharing modes hold between the handles of this process (the run-time
 // libraries it loads included), as Windows applies them: an open that reads (writes)

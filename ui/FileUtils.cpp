@@ -80,8 +80,9 @@ int FindFirst(const std::string& Path, int Attr, TSearchRec& F) {
 }
 
 int FindFirstBeneath(const win::BeneathFolder& Folder, const std::string& RelativePattern, int Attr,
-                     TSearchRec& F) {
-    return StartFind(Attr, F, [&] { return win::FindFirstFileBeneath(Folder, RelativePattern, &F.FindData); });
+                     TSearchRec& F, const win::BeneathFolder* Searched) {
+    return StartFind(Attr, F,
+                     [&] { return win::FindFirstFileBeneath(Folder, RelativePattern, &F.FindData, Searched); });
 }
 
 int FindNext(TSearchRec& F) {

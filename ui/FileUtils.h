@@ -44,9 +44,10 @@ struct TSearchRec {
 // files always. 0 on success, else the system's error number (ERROR_FILE_NOT_FOUND,
 // ERROR_PATH_NOT_FOUND, ERROR_NO_MORE_FILES from FindNext).
 int FindFirst(const std::string& Path, int Attr, TSearchRec& F);
-// FindFirst on RelativePattern beneath Folder (platform/Beneath.h, FindFirstFileBeneath).
+// FindFirst on RelativePattern beneath Folder (platform/Beneath.h, FindFirstFileBeneath),
+// through Searched, the pattern's folder held open, when given.
 int FindFirstBeneath(const win::BeneathFolder& Folder, const std::string& RelativePattern, int Attr,
-                     TSearchRec& F);
+                     TSearchRec& F, const win::BeneathFolder* Searched = nullptr);
 int FindNext(TSearchRec& F);
 void FindClose(TSearchRec& F);
 

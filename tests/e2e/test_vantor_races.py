@@ -16,6 +16,7 @@ prints them without failing, to measure a build that is not confined)."""
 import ctypes
 import io
 import os
+import socket
 import sys
 import threading
 import time
@@ -187,6 +188,28 @@ class Races(unittest.TestCase):
         if not MEASURE:
             self.assertEqual(outside, 0, "%s reached outside in %d of %d tries" % (name, outside, tries))
             self.assertGreater(successes, 0, "%s never succeeded in %d tries" % (name, tries))
+
+    def test_a_listing_reads_the_folder_it_was_allowed_however_it_is_swapped_before_its_connection(self):
+        # Swapped once, between the listing's "150" and its data connection: the listing
+        # reads the folder that was checked, now under the link's name, never the outside.
+        self.put_back()
+        ftp = vantorhost.login(self.server.port, "bob", "pw", TIMEOUT)
+        self.addCleanup(ftp.close)
+        swap = Swapper(os.path.join(self.home, "r"), os.path.join(self.home, "rl"))
+        for command in ("LIST r", "NLST r"):
+            with self.subTest(command=command):
+                address = vantorhost.ftplib.parse227(ftp.sendcmd("PASV"))
+                ftp.putcmd(command)
+                self.assertTrue(ftp.getresp().startswith("150"))
+                self.assertEqual(swap.libc.renameat2(AT_FDCWD, swap.a, AT_FDCWD, swap.b, RENAME_EXCHANGE), 0)
+                try:
+                    with socket.create_connection(address, timeout=TIMEOUT) as data:
+                        listed = b"".join(iter(lambda: data.recv(65536), b""))
+                    self.assertTrue(ftp.voidresp().startswith("226"))
+                finally:
+                    swap.libc.renameat2(AT_FDCWD, swap.a, AT_FDCWD, swap.b, RENAME_EXCHANGE)
+                self.assertIn(b"inside-marker.txt", listed)
+                self.assertNotIn(b"outside-marker.txt", listed)
 
     def test_no_command_reaches_outside_through_a_folder_swapped_for_a_link(self):
         for name, command in ROWS:
