@@ -285,33 +285,33 @@ void ZipJob::Walk(const win::FolderRef& root, const std::string& folder, const s
 
 void ZipJob::Collect(const std::string& fileSpec) {
     const std::size_t before = m_sources.size();
-    PathBeneath spec;
-    if (!SplitFilePath(fileSpec, spec)) {
+    PathBeneath place;
+    if (!SplitFilePath(fileSpec, place)) {
         m_reporter.Message(ZipErrNoMatch, "File not found: " + fileSpec);
         return;
     }
-    const std::size_t slash = spec.relative.rfind('/');
-    const std::string name = slash == std::string::npos ? spec.relative : spec.relative.substr(slash + 1);
+    const std::size_t slash = place.relative.rfind('/');
+    const std::string name = slash == std::string::npos ? place.relative : place.relative.substr(slash + 1);
     if (!HasWildcards(name)) {
         // Named, so followed where it leads beneath its folder.
-        const int descriptor = win::OpenBeneath(*spec.root, spec.relative, O_PATH);
+        const int descriptor = win::OpenBeneath(*place.root, place.relative, O_PATH);
         struct stat status {};
         const bool found = descriptor >= 0 && ::fstat(descriptor, &status) == 0;
         if (descriptor >= 0) ::close(descriptor);
         if (found && S_ISREG(status.st_mode)) {
-            AddSource(fileSpec, spec, status, false);
+            AddSource(fileSpec, place, status, false);
             return;
         }
         if (!found || !S_ISDIR(status.st_mode)) {
             m_reporter.Message(ZipErrNoMatch, "File not found: " + fileSpec);
             return;
         }
-        AddSource(fileSpec, spec, status, true);
-        if (m_params.Recurse) Walk(spec.root, spec.relative, fileSpec, "*", true);
+        AddSource(fileSpec, place, status, true);
+        if (m_params.Recurse) Walk(place.root, place.relative, fileSpec, "*", true);
     } else {
-        const std::string folder = slash == std::string::npos ? std::string() : spec.relative.substr(0, slash);
+        const std::string folder = slash == std::string::npos ? std::string() : place.relative.substr(0, slash);
         const std::size_t cut = fileSpec.rfind('/');
-        Walk(spec.root, folder, cut == std::string::npos ? std::string(".") : fileSpec.substr(0, cut), name, false);
+        Walk(place.root, folder, cut == std::string::npos ? std::string(".") : fileSpec.substr(0, cut), name, false);
     }
     if (m_sources.size() == before) m_reporter.Message(ZipErrNoMatch, "Nothing matches " + fileSpec);
 }
