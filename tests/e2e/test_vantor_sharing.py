@@ -3,7 +3,7 @@ The test sets the pace of each transfer: a curl upload reads its data from a pip
 test fills a part at a time, an ftplib upload sends its first bytes and waits, an ftplib
 download reads its first bytes and stops reading. Meanwhile another client's DELE,
 RNFR/RNTO and SITE DELETE, RENAME, COPY and UNZIP are refused on the held file, and work
-once the transfer has ended; a resumed upload into a file being downloaded is refused; two
+once the transfer has ended (SIZE tells an upload's size so far); a resumed upload into a file being downloaded is refused; two
 resumed uploads to one name do not interleave; and a
 read-only file is not replaced by STOR, although the program may run as the superuser."""
 
@@ -89,8 +89,11 @@ class HeldFiles(unittest.TestCase):
             curl.stdin.write(data[:256 * 1024])
             curl.stdin.flush()
             # The upload holds the file from its first bytes written on.
-            wait_for(lambda: self.size("up.bin") > 0, "the upload's first bytes in the file", TIMEOUT)
+            wait_for(lambda: self.size("up.bin") == 256 * 1024, "the upload's first bytes in the file", TIMEOUT)
             ftp = self.login()
+            # Its size so far is told; a size needs no open that the upload's hold refuses.
+            self.assertEqual(reply(ftp, "SIZE up.bin"), "213 %d" % (256 * 1024))
+            self.assertEqual(self.size("up.bin"), 256 * 1024)
             self.assert_refused_while_held(ftp, "up.bin")
             # An archive with an entry of that name: that entry is refused, the others
             # are extracted, and the reply says why.
