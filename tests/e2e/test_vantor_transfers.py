@@ -52,6 +52,13 @@ def read_all(conn):
     return bytes(data)
 
 
+def sanitized(pid):
+    """Whether the process runs with the address sanitizer, whose quarantine of freed
+    memory makes its resident size no measure of what the program holds."""
+    with open("/proc/%d/maps" % pid) as f:
+        return any("libasan" in line for line in f)
+
+
 def status(pid, key):
     """A number of the process's /proc status (kB for the sizes)."""
     with open("/proc/%d/status" % pid) as f:
@@ -255,7 +262,8 @@ class LargeFolders(unittest.TestCase):
                 self.assertEqual(len(data.recv(1)), 1)
             # Far less than the 450 KiB each held when a run of names was 4,096 long and a
             # block 64 KiB.
-            self.assertLess(status(self.pid(), "VmRSS") - before, listings * 200, "kB for the listings")
+            if not sanitized(self.pid()):
+                self.assertLess(status(self.pid(), "VmRSS") - before, listings * 200, "kB for the listings")
         finally:
             for ftp, data in clients:
                 data.close()
