@@ -202,6 +202,9 @@ void TFtpServerForm::FormCreate(TObject*) {
     }
     PageControlX1->SetActivePage(TabSheetX1);
     m_fileCountList = std::make_unique<TFileCountLog>(FileCountLogFileName());
+    if (!m_fileCountList->ReadFailure().empty())
+        AddLogLine("The transfer log could not be read, counting starts anew: " + m_fileCountList->ReadFailure(),
+                   kLogGreen);
     m_fileCountList->OnWriteFailed = [this](const std::string& failure) {
         AddLogLine("The transfer log could not be written: " + failure, kLogGreen);
     };

@@ -32,9 +32,16 @@ TFileCountLog::TFileCountLog(std::string FileName, std::chrono::milliseconds Wri
       // As if written a period ago: the first count goes to disk at once.
       m_lastWrite(std::chrono::steady_clock::now() - WritePeriod) {
     if (FileExists(m_shared->FileName)) {
-        TStringList lines;
-        LoadRecordFile(lines, m_shared->FileName);
-        m_shared->Counts.SetText(lines.Text());
+        // A server does not stop for its counts: one that cannot be read (a pipe, which
+        // is refused without waiting for a writer) starts them anew, and the first write
+        // puts a regular file in its place.
+        try {
+            TStringList lines;
+            LoadRecordFile(lines, m_shared->FileName);
+            m_shared->Counts.SetText(lines.Text());
+        } catch (const std::exception& error) {
+            m_readFailure = error.what();
+        }
     }
     m_window = win::CreateObjectWindow("TFileCountLogWindow", WindowProc, this);
 }

@@ -27,7 +27,8 @@
 
 class TFileCountLog {
 public:
-    // The counts start from FileName when it exists (raises when it cannot be read).
+    // The counts start from FileName when it exists; one that cannot be read (a pipe, a
+    // file without read rights) leaves them empty, and ReadFailure says why.
     explicit TFileCountLog(std::string FileName,
                            std::chrono::milliseconds WritePeriod = std::chrono::milliseconds(kFileCountWritePeriod));
     ~TFileCountLog();
@@ -44,6 +45,8 @@ public:
     bool Clear();
     // Why the last write failed; "" after a success.
     std::string WriteFailure() const;
+    // Why the file could not be read at the start; "" when it was, or was missing.
+    const std::string& ReadFailure() const { return m_readFailure; }
 
     // Told on the loop, with the reason, when a write fails after one that succeeded.
     std::function<void(const std::string& Failure)> OnWriteFailed;
@@ -77,4 +80,5 @@ private:
     win::WorkPool::Ticket m_write = 0;
     std::chrono::steady_clock::time_point m_lastWrite;
     bool m_failureTold = false;
+    std::string m_readFailure;
 };

@@ -111,6 +111,20 @@ class Counts(unittest.TestCase):
             self.assertEqual(server.read("FileCount.log"),
                              b"C:\\ftp\\bob\\x |8|1   \r\nC:\\ftp\\bob\\x|0|1\r\n")
 
+    def test_a_count_file_that_is_a_pipe_is_no_reason_to_stop_and_is_replaced_by_the_counts(self):
+        # Read, a pipe would hold the start for ever (nobody writes it) or end it.
+        server = Vantor([BOB])
+        server.put("C:\\ftp\\bob\\a.txt", b"a")
+        os.mkfifo(server.file("FileCount.log"), 0o600)
+        with server:
+            log = server.log_once_it_holds("could not be read")
+            self.assertIn("The transfer log could not be read, counting starts anew: Cannot open file", log)
+            ftp = connect(server)
+            self.assertEqual(retr(ftp, "a.txt"), b"a")
+            ftp.quit()
+            self.assertEqual(server.stop(), 0)
+            self.assertEqual(server.read("FileCount.log"), b"C:\\ftp\\bob\\a.txt|1|0\r\n")
+
 
 class AccountFiles(unittest.TestCase):
     def test_a_password_change_keeps_the_mode_of_the_users_file(self):
