@@ -227,7 +227,7 @@ DWORD MissingStep(const BeneathFolder& folder, std::deque<std::string> steps) {
 
 // --- The folder -----------------------------------------------------------------------
 
-BeneathFolder::BeneathFolder(int fd, std::string realPath) : m_fd(fd), m_realPath(std::move(realPath)) {}
+BeneathFolder::BeneathFolder(int fd) : m_fd(fd) {}
 
 BeneathFolder::~BeneathFolder() {
     ::close(m_fd);
@@ -262,23 +262,20 @@ std::shared_ptr<const BeneathFolder> BeneathFolder::Within(const BeneathFolder& 
 }
 
 std::shared_ptr<const BeneathFolder> BeneathFolder::Held(int fd) {
-    const auto none = [](DWORD error) {
-        SetLastError(error);
-        return std::shared_ptr<const BeneathFolder>();
-    };
-    // The kernel names the folder it opened: no link on the way can have changed it since.
-    char real[PATH_MAX];
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t length = ::readlink(link.c_str(), real, sizeof real);
-    const std::string realPath =
-        length > 0 && static_cast<std::size_t>(length) < sizeof real ? std::string(real, static_cast<std::size_t>(length))
-                                                                     : std::string();
-    if (realPath.empty() || realPath[0] != '/') {
-        ::close(fd);
-        return none(ERROR_PATH_NOT_FOUND);
-    }
     SetLastError(ERROR_SUCCESS);
-    return std::shared_ptr<const BeneathFolder>(new BeneathFolder(fd, realPath));
+    return std::shared_ptr<const BeneathFolder>(new BeneathFolder(fd));
+}
+
+const std::string& BeneathFolder::RealPath() const {
+    // The kernel names the folder it holds: no link on the way can change that.
+    std::call_once(m_realPathAsked, [this] {
+        char real[PATH_MAX];
+        const std::string link = "/proc/self/fd/" + std::to_string(m_fd);
+        const ssize_t length = ::readlink(link.c_str(), real, sizeof real);
+        if (length > 0 && static_cast<std::size_t>(length) < sizeof real && real[0] == '/')
+            m_realPath.assign(real, static_cast<std::size_t>(length));
+    });
+    return m_realPath;
 }
 
 // --- Opens beneath it -------------------------------------------------------------------

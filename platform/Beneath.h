@@ -18,6 +18,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace win {
@@ -43,16 +44,19 @@ public:
     BeneathFolder& operator=(const BeneathFolder&) = delete;
 
     int Descriptor() const { return m_fd; }
-    // Its POSIX real path when it was opened: an absolute link that names it, or a place
-    // in it, stays beneath it.
-    const std::string& RealPath() const { return m_realPath; }
+    // Its POSIX real path, as the kernel names the folder when first asked (an absolute
+    // link that names it, or a place in it, stays beneath it); "" when the kernel names
+    // none. Asked for only by the few that need it, so that holding a folder (a login, a
+    // listing) costs one open.
+    const std::string& RealPath() const;
 
 private:
-    BeneathFolder(int fd, std::string realPath);
-    // The folder fd is (owned from here on), with the real path the kernel names it by.
+    // The folder fd is (owned from here on).
+    explicit BeneathFolder(int fd);
     static std::shared_ptr<const BeneathFolder> Held(int fd);
     int m_fd;
-    std::string m_realPath;
+    mutable std::once_flag m_realPathAsked;
+    mutable std::string m_realPath;
 };
 
 using FolderRef = std::shared_ptr<const BeneathFolder>;
